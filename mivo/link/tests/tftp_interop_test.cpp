@@ -1,0 +1,169 @@
+// mivo-cli tftp-serve against real TFTP clients on loopback: curl, tftp-hpa and atftp.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "test_process.h"
+
+namespace mivo::link {
+namespace {
+
+using testing::ReadFile;
+using testing::RunShell;
+using testing::TempFolder;
+using testing::TestProcess;
+using testing::TextOfSize;
+using testing::WriteFile;
+
+// The build's mivo-cli; MIVO_CLI in the environment overrides it.
+const std::string kCli = std::getenv("MIVO_CLI") ? std::getenv("MIVO_CLI") : MIVO_CLI_PATH;
+
+struct Client {
+  const char* name;
+  const char* program;
+  // Shell commands; {P} is the port, {R} the remote name, {L} the local file.
+  const char* get;
+  const char* put;
+};
+
+const Client kClients[] = {
+    {"curl", "curl", "curl -sS -o {L} tftp://127.0.0.1:{P}/{R}",
+     "curl -sS -T {L} tftp://127.0.0.1:{P}/{R}"},
+    {"curl_no_options", "curl", "curl -sS --tftp-no-options -o {L} tftp://127.0.0.1:{P}/{R}",
+     "curl -sS --tftp-no-options -T {L} tftp://127.0.0.1:{P}/{R}"},
+    // tftp-hpa's client exits 0 even after an ERROR packet: the tests compare files.
+    {"tftp_hpa", "tftp", "tftp -m binary 127.0.0.1 {P} -c get {R} {L}",
+     "tftp -m binary 127.0.0.1 {P} -c put {L} {R}"},
+    {"atftp", "atftp", "atftp -g -r {R} -l {L} 127.0.0.1 {P}",
+     "atftp -p -l {L} -r {R} 127.0.0.1 {P}"},
+};
+
+std::string Fill(std::string pattern, const std::string& port, const std::string& remote,
+                 const std::string& local) {
+  for (const auto& [key, value] :
+       {std::pair{"{P}", port}, std::pair{"{R}", remote}, std::pair{"{L}", local}}) {
+    for (std::size_t at; (at = pattern.find(key)) != std::string::npos;) {
+      pattern.replace(at, 3, value);
+    }
+  }
+  return pattern + " >/dev/null 2>&1";
+}
+
+class TftpInterop : public ::testing::TestWithParam<Client> {
+ protected:
+  void SetUp() override {
+    if (kCli.empty()) GTEST_SKIP() << "mivo-cli is not part of this build";
+    if (RunShell(std::string("command -v ") + GetParam().program + " >/dev/null") != 0) {
+      GTEST_SKIP() << GetParam().program << " is not installed";
+    }
+  }
+
+  // Starts the server answering 127.0.0.1 with the given settings text.
+  void StartServer(const std::string& settings) {
+    WriteFile(m_folder / "settings.txt", settings);
+    m_server = std::make_unique<TestProcess>(std::vector<std::string>{
+        kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1", "--settings",
+        (m_folder / "settings.txt").string(), "--receive", ReceivedPath()});
+    const std::string line = m_server->ReadLine();
+    ASSERT_TRUE(line.starts_with("listening on ")) << line;
+    m_port = line.substr(13);
+  }
+  int Get(const std::string& remote, const std::string& local) {
+    return RunShell(Fill(GetParam().get, m_port, remote, (m_folder / local).string()));
+  }
+  int Put(const std::string& local, const std::string& remote) {
+    return RunShell(Fill(GetParam().put, m_port, remote, (m_folder / local).string()));
+  }
+  std::string ReceivedPath() const { return (m_folder / "received.txt").string(); }
+
+  TempFolder m_folder;
+  std::unique_ptr<TestProcess> m_server;
+  std::string m_port;
+};
+
+TEST_P(TftpInterop, GetsSettingsAndFilesFromDisk) {
+  const std::string settings = TextOfSize(1024, 7);
+  ASSERT_NO_FATAL_FAILURE(StartServer(settings));
+  struct Case {
+    std::string remote;
+    std::string expected;
+  };
+  const std::string disk = TextOfSize(1500, 3);
+  WriteFile(m_folder / "ring.dat", disk);
+  WriteFile(m_folder / "empty.dat", "");
+  const Case cases[] = {
+      {"PhoneCNF.txt", settings},
+      {"any/other.txt", settings},
+      {(m_folder / "ring.dat").string(), disk},
+      {(m_folder / "empty.dat").string(), ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string local = "got" + std::to_string(n++);
+    Get(c.remote, local);
+    EXPECT_TRUE(ReadFile(m_folder / local) == c.expected) << c.remote;
+  }
+}
+
+TEST_P(TftpInterop, PutFillsTheSettingsBufferUpTo30720Bytes) {
+  ASSERT_NO_FATAL_FAILURE(StartServer("A=1\r\n"));
+  const std::string fits = TextOfSize(30720, 5);
+  WriteFile(m_folder / "fits.txt", fits);
+  Put("fits.txt", "PhoneCNF.txt");
+  // The server writes the file once the transfer has ended and then says so.
+  EXPECT_EQ(m_server->ReadLine(), "received 30720 bytes");
+  EXPECT_TRUE(ReadFile(ReceivedPath()) == fits);
+
+  std::filesystem::remove(ReceivedPath());
+  WriteFile(m_folder / "over.txt", TextOfSize(30721, 6));
+  const int status = Put("over.txt", "PhoneCNF.txt");
+  if (std::string(GetParam().program) != "tftp") {
+    EXPECT_NE(status, 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(ReceivedPath()));
+
+  // The server is idle again; the buffer holds the 60 blocks taken before the refusal.
+  Get("PhoneCNF.txt", "after.txt");
+  EXPECT_EQ(m_server->ReadLine(), "sent");
+  EXPECT_TRUE(ReadFile(m_folder / "after.txt") == ReadFile(m_folder / "over.txt").substr(0, 30720));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, TftpInterop, ::testing::ValuesIn(kClients),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Files of 65535 blocks and more: the block number wraps on the wire (65535 → 0) and the
+// file arrives whole.
+TEST(TftpInteropLarge, BlockNumberWrapsForFilesOf65535BlocksAndMore) {
+  if (kCli.empty()) GTEST_SKIP() << "mivo-cli is not part of this build";
+  TempFolder folder;
+  TestProcess server({kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1"});
+  const std::string line = server.ReadLine();
+  ASSERT_TRUE(line.starts_with("listening on ")) << line;
+  const std::string port = line.substr(13);
+  struct Case {
+    std::size_t size;
+    const Client* client;
+  } const cases[] = {
+      {33553919, &kClients[0]},
+      {33553920, &kClients[0]},
+      {33554432, &kClients[0]},
+      {33554432, &kClients[2]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.client->name) + " " + std::to_string(c.size));
+    const std::filesystem::path source = folder / "big.img";
+    const std::filesystem::path target = folder / "copy.img";
+    if (!std::filesystem::exists(source) || std::filesystem::file_size(source) != c.size) {
+      WriteFile(source, TextOfSize(c.size, static_cast<unsigned>(c.size)));
+    }
+    std::filesystem::remove(target);
+    RunShell(Fill(c.client->get, port, source.string(), target.string()));
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(std::filesystem::file_size(target), c.size);
+    EXPECT_TRUE(ReadFile(target) == ReadFile(source));
+  }
+}
+
+}  // namespace
+}  // namespace mivo::link
