@@ -438,5 +438,32 @@ TEST_F(ChannelFixture, ReadDuringADialogIsDeferredNotLost) {
   EXPECT_EQ(frame.Lines(), lines);
 }
 
+// The keep-alive pause runs a nested loop: the settimeout reply and a keep-alive tick can
+// arrive before it returns. The reply is handled at once, the tick finds no keep-alive
+// running yet, and the keep-alive starts after the pause.
+TEST_F(ChannelFixture, ReplyAndTickDuringTheKeepAlivePauseAreHandledOnce) {
+  GoOnline();
+  pause.whilePaused.push_back([&] {
+    Receive("CNF settimeout\r\n");
+    channel.OnTimer(CAsyncClientWnd::kKeepAliveTimer);
+  });
+  channel.SetKeepAlive(0);
+  EXPECT_EQ(stream.sent, (std::vector<std::string>{"REQ settimeout 5\r\n", "REQ getmac\r\n",
+                                                   "REQ getfirmwareinfo\r\n"}));
+  EXPECT_EQ(timers.running[CAsyncClientWnd::kKeepAliveTimer], 5000);
+  channel.OnTimer(CAsyncClientWnd::kKeepAliveTimer);
+  EXPECT_EQ(stream.sent.back(), "REQ probe\r\n");
+}
+
+// A close arriving during the pause leaves no keep-alive timer behind.
+TEST_F(ChannelFixture, CloseDuringTheKeepAlivePauseStartsNoTimer) {
+  GoOnline();
+  pause.whilePaused.push_back([&] { channel.OnSocketEvent(kEventClose, 0); });
+  channel.SetKeepAlive(1);
+  EXPECT_FALSE(channel.IsOpen());
+  EXPECT_FALSE(timers.IsRunning(CAsyncClientWnd::kKeepAliveTimer));
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Offline);
+}
+
 }  // namespace
 }  // namespace mivo::link
