@@ -1,10 +1,17 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "link/link_ports.h"
 
 namespace mivo::link {
+
+// The text with every control character but line feed and tab written as "\xNN" (CR LF
+// counts as a line feed), so
+// that a text from a peer (a TFTP error message, a reply) cannot drive the terminal.
+std::string EscapeForTerminal(std::string_view text);
 
 // Message boxes and error dialogs as lines of text, for programs without windows. Never
 // blocks. Counts what it has shown so a caller can tell whether anything went wrong.
