@@ -118,8 +118,6 @@ class PhoneServer::Impl : public PhoneSessionPort, public TftpClientPort {
 
   // PhoneSessionPort
   void Write(const std::string& bytes, int delay_ms) override {
-    // Written at once when nothing waits, so that a reply goes out before a
-    // TFTP request that the same request starts.
     if (m_dropped) return;  // nobody takes it any more
     m_queued_bytes += bytes.size();
     if (m_queued_bytes > kMaxQueuedBytes) {
@@ -127,6 +125,8 @@ class PhoneServer::Impl : public PhoneSessionPort, public TftpClientPort {
       Drop("dropped: the utility does not read its replies");
       return;
     }
+    // Written at once when nothing waits, so that a reply goes out before a
+    // TFTP request that the same request starts.
     if (delay_ms == 0 && m_writes.empty() && m_client) {
       m_writes.push_back({NowMs(), bytes});
       FlushDue(NowMs());
@@ -247,10 +247,10 @@ int PhoneServer::Impl::Run() {
     FlushDue(now);
     if (m_client && m_close_pending && m_writes.empty()) CloseClient(m_close_reason);
     if (m_client && SilenceDeadline() <= now) {
-      const int period = m_session->KeepAliveSeconds() > 0 ? m_session->KeepAliveSeconds()
-                                                           : kDefaultKeepAliveS;
-      CloseClient("closed: the utility was silent for " +
-                  std::to_string(kSilentPeriods * period) + " s");
+      const int period =
+          m_session->KeepAliveSeconds() > 0 ? m_session->KeepAliveSeconds() : kDefaultKeepAliveS;
+      CloseClient("closed: the utility was silent for " + std::to_string(kSilentPeriods * period) +
+                  " s");
     }
     if (auto deadline = m_tftp.Deadline(); deadline && *deadline <= now) {
       m_tftp.OnTimer(now);

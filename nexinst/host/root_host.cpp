@@ -157,7 +157,8 @@ std::unique_ptr<RootHost> RootHost::Open(const Options& options, std::string* er
     windows_dir.pop_back();
   }
   if (!host->InsideRoot(ResolvePathNoCase(windows_dir))) {
-    *error = "system.ini: WindowsDirectory " + windows_dir + " lies outside the root folder " + root;
+    *error =
+        "system.ini: WindowsDirectory " + windows_dir + " lies outside the root folder " + root;
     return nullptr;
   }
   host->m_windows_dir = windows_dir;

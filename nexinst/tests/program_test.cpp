@@ -52,11 +52,10 @@ class ProgramTest : public ::testing::Test {
   // Runs nexinst with `root` as NEXINST_ROOT; `limits` are shell commands run
   // first (ulimit, trap).
   ProgramRun Nexinst(const std::string& root, const std::string& arguments,
-              const std::string& limits = "") {
-    const std::string command = "sh -c '" + limits + " NEXINST_ROOT=\"" + root +
-                                "\" NEXINST_WAIT_SCALE=0 exec \"" +
-                                (m_root / "program/nexinst").string() + "\" " + arguments +
-                                "' 2>&1 </dev/null";
+                     const std::string& limits = "") {
+    const std::string command =
+        "sh -c '" + limits + " NEXINST_ROOT=\"" + root + "\" NEXINST_WAIT_SCALE=0 exec \"" +
+        (m_root / "program/nexinst").string() + "\" " + arguments + "' 2>&1 </dev/null";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -71,8 +70,8 @@ class ProgramTest : public ::testing::Test {
   fs::path m_work, m_root;
 };
 
-const char* const kOptions[] = {"-SetHarbekKey", "-RemoveINF", "-Orvik.Ta", "-LaunchApp x",
-                                "-clearChkBoxZCSVC", ""};
+const char* const kOptions[] = {"-SetHarbekKey", "-RemoveINF",        "-Orvik.Ta",
+                                "-LaunchApp x",  "-clearChkBoxZCSVC", ""};
 
 TEST_F(ProgramTest, AMissingOrUnreadableRootGives255ForEveryOption) {
   std::ofstream(m_work / "a-file") << "not a folder";
@@ -91,8 +90,7 @@ TEST_F(ProgramTest, ARegistryNestedTooDeeplyIsRefusedWithItsLine) {
   Write("registry.reg", text + "]\n");
   const ProgramRun run = Nexinst(m_root.string(), "-SetHarbekKey");
   EXPECT_EQ(run.status, 255);
-  EXPECT_NE(run.output.find("registry.reg:3: key nested deeper than 512 levels"),
-            std::string::npos)
+  EXPECT_NE(run.output.find("registry.reg:3: key nested deeper than 512 levels"), std::string::npos)
       << run.output.substr(0, 500);
 }
 

@@ -115,8 +115,8 @@ TEST_F(RootHostTest, FileOperationsStayInsideTheRoot) {
   ASSERT_TRUE(host) << error;
   const std::string root = m_root.string();
   for (const std::string& path :
-       {root + "/../" + outside.filename().string() + "/victim.inf", outside.string() + "/victim.inf",
-        root + "/Windows/linked/victim.inf"}) {
+       {root + "/../" + outside.filename().string() + "/victim.inf",
+        outside.string() + "/victim.inf", root + "/Windows/linked/victim.inf"}) {
     EXPECT_FALSE(host->FileExists(path)) << path;
     EXPECT_FALSE(host->FileSize(path)) << path;
     EXPECT_FALSE(host->ReadFileStart(path, 10)) << path;

@@ -289,8 +289,8 @@ TEST_F(ProgramTest, DropsAClientThatDoesNotReadItsReplies) {
   // Send until the phone stops reading (its replies back up) or drops us;
   // 64 MiB at most.
   for (size_t sent = 0; sent < (64u << 20);) {
-    const ssize_t n = ::send(flood.fd(), requests.data(), requests.size(),
-                             MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t n =
+        ::send(flood.fd(), requests.data(), requests.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;

@@ -212,7 +212,8 @@ TEST(ValmorToolTest, FrameStopsReadingAfterOneByteTooMany) {
   // `timeout` (exit 124) only guards against a hang.
   const std::string tool = VALMOR_TOOL_PATH;
   EXPECT_EQ(RunShell("(head -c 1600 /dev/zero; while printf x; do sleep 1; done) 2>/dev/null | "
-                     "timeout 30 " + tool + " frame >/dev/null 2>&1"),
+                     "timeout 30 " +
+                     tool + " frame >/dev/null 2>&1"),
             1);
 }
 

@@ -52,8 +52,8 @@ class MivoCliTest : public ::testing::Test {
   CliRun Cli(const std::vector<std::string>& args, const std::string& out = "") const {
     std::string command = "'" MIVO_CLI_PROGRAM "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " >'" + (out.empty() ? Path("stdout") : out) + "' 2>'" + Path("stderr") +
-               "' </dev/null";
+    command +=
+        " >'" + (out.empty() ? Path("stdout") : out) + "' 2>'" + Path("stderr") + "' </dev/null";
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -113,14 +113,14 @@ TEST_F(MivoCliTest, CheckReportsEveryBadLineAndKeepsTheFile) {
 
 TEST_F(MivoCliTest, CheckEscapesControlCharactersOfTheFileName) {
   // A file name holding a line end must not make a bad line look like two.
-  const std::string file =
-      WriteFile("two\nlines\t\x1b[31m.txt", "VDPTTL=999\r\nPhBook_Count=1\r\nPhBook_Name=a\r\n"
-                                            "PhBook_EmailAddr=b\r\nPhBook_Name=c\r\n");
+  const std::string file = WriteFile("two\nlines\t\x1b[31m.txt",
+                                     "VDPTTL=999\r\nPhBook_Count=1\r\nPhBook_Name=a\r\n"
+                                     "PhBook_EmailAddr=b\r\nPhBook_Name=c\r\n");
   const std::string shown = Path("two\\nlines\\t\\x1b[31m.txt");
   const CliRun run = Cli({"check", file});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            shown + ":1: error 2: Number is out of range.: VDPTTL=999\n" + shown + ": 1 bad line\n");
+  EXPECT_EQ(run.out, shown + ":1: error 2: Number is out of range.: VDPTTL=999\n" + shown +
+                         ": 1 bad line\n");
   EXPECT_EQ(run.err, "mivo-cli: " + shown +
                          ":5: phone book line beyond PhBook_Count; this line and the rest of the "
                          "file are not checked\n");
