@@ -17,13 +17,17 @@ std::string_view TrimEnd(std::string_view text) {
 
 }  // namespace
 
-std::string EscapeForTerminal(std::string_view text) {
+std::string EscapeForTerminal(std::string_view text, LineBreaks lineBreaks) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    if (lineBreaks == LineBreaks::kEscape && (c == '\n' || c == '\r' || c == '\t')) {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+      continue;
+    }
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // a line end
     if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f) {
       out += "\\x";
