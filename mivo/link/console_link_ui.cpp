@@ -50,9 +50,7 @@ void ConsoleLinkUi::MessageBox(std::string_view text, std::string_view caption, 
 MessageAnswer ConsoleLinkUi::Ask(std::string_view text, std::string_view caption,
                                  MessageIcon icon, MessageButtons buttons) {
   MessageBox(text, caption, icon);
-  const bool hasCancel =
-      buttons == MessageButtons::kOkCancel || buttons == MessageButtons::kYesNoCancel;
-  return hasCancel ? MessageAnswer::kCancel : MessageAnswer::kNo;
+  return UnansweredBox(buttons);
 }
 
 void ConsoleLinkUi::ErrorDialog(int code, std::string_view captionSuffix,
