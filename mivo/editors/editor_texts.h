@@ -44,12 +44,28 @@ inline constexpr std::string_view kFileTooLarge =
 inline constexpr std::string_view kCsvDefaultName = "PhoneBook.csv";
 inline constexpr std::string_view kCsvFilter = "CSV Files(*.csv)";
 
-// Labels of the phone book fields in the invalid-character message.
+// Labels of the fields in the invalid-character message.
 inline constexpr std::string_view kNameLabel = "Name Edit";
 inline constexpr std::string_view kOfficeLabel = "Office Num Edit";
 inline constexpr std::string_view kHomeLabel = "Home Num Edit";
 inline constexpr std::string_view kCellLabel = "Cellphone Num Edit";
 inline constexpr std::string_view kEmailLabel = "Email Address Edit";
+inline constexpr std::string_view kSpeedButtonLabel = "Speed Button %d Edit";
+inline constexpr std::string_view kSpeedDialImportLabel = "Import from PhoneBook Edit";
+inline constexpr std::string_view kProfileNameLabel = "Profile Name Edit";
+inline constexpr std::string_view kSsidLabel = "SSID Edit";
+inline constexpr std::string_view kHexPasswordLabel = "HEX password Edit";
+inline constexpr std::string_view kAsciiPasswordLabel = "ASCII password Edit";
+inline constexpr std::string_view kEapUserNameLabel = "LEAP username Edit";
+inline constexpr std::string_view kEapPasswordLabel = "LEAP password Edit";
+inline constexpr std::string_view kWepKeyLabel = "WEP key %d Edit";
+inline constexpr std::string_view kGreetingLabel = "Greeting Msg Edit";
+inline constexpr std::string_view kWelcomeLabel = "Welcome Msg Edit";
+inline constexpr std::string_view kVdpIntervalLabel = "VDP Transmit Interval Edit";
+inline constexpr std::string_view kVdpTtlLabel = "VDP Time To Live Edit";
+inline constexpr std::string_view kRingListPathLabel = "RingList File Path Edit";
+inline constexpr std::string_view kNewPasswordLabel = "New Password Edit";
+inline constexpr std::string_view kVerifyPasswordLabel = "Verify New Password Edit";
 
 // printf-style formatting of one of the patterns above with int and C-string arguments.
 template <typename... Args>

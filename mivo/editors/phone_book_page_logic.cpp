@@ -9,10 +9,6 @@
 namespace mivo::editors {
 namespace {
 
-constexpr std::array<std::string_view, kPhoneBookFieldCount> kCheckLabels = {
-    texts::kNameLabel, texts::kOfficeLabel, texts::kHomeLabel, texts::kCellLabel,
-    texts::kEmailLabel};
-
 bool IsNumberField(PhoneBookField field) {
   return field == PhoneBookField::kOffice || field == PhoneBookField::kHome ||
          field == PhoneBookField::kCell;
@@ -32,8 +28,8 @@ void Plain(MessagePort& messages, std::string_view text) {
 
 std::array<FieldCheck, kPhoneBookFieldCount> MakeChecks(PhoneBookPageKind kind) {
   const auto make = [kind](PhoneBookField field) {
-    const PhoneBookFieldSettings settings = FieldSettings(kind, field);
-    return FieldCheck(settings.label, settings.filter.kind, settings.star);
+    const FieldFilterSpec spec = FieldSettings(kind, field);
+    return FieldCheck(spec.label, spec.filter.kind, spec.star);
   };
   return {make(PhoneBookField::kName), make(PhoneBookField::kOffice), make(PhoneBookField::kHome),
           make(PhoneBookField::kCell), make(PhoneBookField::kEmail)};
@@ -41,29 +37,18 @@ std::array<FieldCheck, kPhoneBookFieldCount> MakeChecks(PhoneBookPageKind kind) 
 
 }  // namespace
 
-PhoneBookFieldSettings FieldSettings(PhoneBookPageKind kind, PhoneBookField field) {
-  const int index = static_cast<int>(field);
-  PhoneBookFieldSettings settings;
-  settings.filter.maxLength = kPhoneBookMaxLength[static_cast<size_t>(index)];
-  settings.label = kCheckLabels[static_cast<size_t>(index)];
+FieldFilterSpec FieldSettings(PhoneBookPageKind kind, PhoneBookField field) {
+  constexpr std::array<FilterField, kPhoneBookFieldCount> kTabFields = {
+      FilterField::kPhoneBookName, FilterField::kPhoneBookOffice, FilterField::kPhoneBookHome,
+      FilterField::kPhoneBookCell, FilterField::kPhoneBookEmail};
+  FieldFilterSpec spec = FieldFilter(kTabFields[static_cast<size_t>(field)]);
   if (kind == PhoneBookPageKind::kWizard) {
     // The wizard runs no change check; typing is the only filter.
-    settings.filter.kind = IsNumberField(field) ? FilterKind::Dial : FilterKind::Printable;
-    settings.filter.allowed = IsNumberField(field) ? WithClipboardKeys(kDigitCharacters)
-                                                   : WithClipboardKeys(PrintableCharacters());
-    return settings;
+    spec.changeCheck = false;
+    spec.filter.allowed = IsNumberField(field) ? WithClipboardKeys(kDigitCharacters)
+                                               : WithClipboardKeys(PrintableCharacters());
   }
-  settings.changeCheck = true;
-  if (IsNumberField(field)) {
-    settings.filter.kind = FilterKind::Dial;
-    // The clipboard keys too, so numbers can be copied between fields; a pasted text is
-    // cleaned to the dial characters anyway.
-    settings.filter.allowed = WithClipboardKeys(kDialCharacters);
-  } else {
-    settings.filter.kind = FilterKind::Printable;
-    settings.star = true;
-  }
-  return settings;
+  return spec;
 }
 
 bool EditCommandApplies(EditCommand command, bool fieldFocused, bool fieldHasSelection) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editors/field_check.h"
+#include "editors/filter_fields.h"
 #include "editors/filter_rules.h"
 #include "editors/phone_book_csv.h"
 #include "editors/phone_book_table.h"
@@ -25,15 +26,9 @@ namespace mivo::editors {
 // the first row when a row is selected with none chosen.
 enum class PhoneBookPageKind { kPreferenceTab, kWizard };
 
-// How one edit field of a phone book page filters its input: the filter settings of its
-// CFilterEdit, and, where the page runs the change check, its class, star flag and label.
-struct PhoneBookFieldSettings {
-  FilterSettings filter;
-  bool changeCheck = false;
-  bool star = false;
-  std::string label;
-};
-PhoneBookFieldSettings FieldSettings(PhoneBookPageKind kind, PhoneBookField field);
+// How one edit field of a phone book page filters its input (FieldFilter of the tab's
+// fields; the wizard's fields type printable ASCII or digits only and run no check).
+FieldFilterSpec FieldSettings(PhoneBookPageKind kind, PhoneBookField field);
 
 // Asks the user for a file (a file dialog); nullopt when the user cancelled. The page
 // widget shows the dialog with texts::kCsvDefaultName (Save only) and texts::kCsvFilter.

@@ -303,3 +303,24 @@ TEST_F(PhoneBookPageTest, DocumentExchange) {
 
 }  // namespace
 }  // namespace mivo::editors
+
+namespace mivo::editors {
+namespace {
+
+TEST(PhoneBookFieldSettings, TheWizardTypesFewerCharacters) {
+  const auto typed = [](PhoneBookPageKind kind, PhoneBookField field, char32_t ch) {
+    return DecideTyped(ch, U"", 0, FieldSettings(kind, field).filter).action;
+  };
+  using enum PhoneBookPageKind;
+  EXPECT_EQ(typed(kPreferenceTab, PhoneBookField::kHome, U'*'), TypedAction::kProcess);
+  EXPECT_EQ(typed(kWizard, PhoneBookField::kHome, U'*'), TypedAction::kBeep);
+  EXPECT_EQ(typed(kWizard, PhoneBookField::kHome, kCtrlV), TypedAction::kProcess);
+  EXPECT_EQ(typed(kPreferenceTab, PhoneBookField::kName, U'\u00e9'), TypedAction::kProcess);
+  EXPECT_EQ(typed(kWizard, PhoneBookField::kName, U'\u00e9'), TypedAction::kBeep);
+  EXPECT_EQ(FieldSettings(kWizard, PhoneBookField::kEmail).filter.maxLength, 48);
+  EXPECT_TRUE(FieldSettings(kPreferenceTab, PhoneBookField::kEmail).changeCheck);
+  EXPECT_FALSE(FieldSettings(kWizard, PhoneBookField::kEmail).changeCheck);
+}
+
+}  // namespace
+}  // namespace mivo::editors
