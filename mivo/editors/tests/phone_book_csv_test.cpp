@@ -52,7 +52,7 @@ TEST(PhoneBookCsv, CheckPassReportsTheFirstBadRecord) {
   const CheckCase cases[] = {
       {"lines ending in CR LF", Lines(3), kTab, 0},
       {"lines ending in LF, no end on the last", Lines(2, "\n") + ok, kTab, 0},
-      {"the spec example", "Name:Front Desk,O-Num:1234,H-Num:,C_Num:0912*#,eMail:\r\n", kTab, 0},
+      {"a full entry", "Name:Front Desk,O-Num:1234,H-Num:,C_Num:0912*#,eMail:\r\n", kTab, 0},
       {"comma in an unquoted name", Lines(1) + "Name:Smith, John,O-Num:1,H-Num:,C_Num:,eMail:\r\n",
        kTab, 2},
       {"all numbers empty", Lines(2) + "Name:x,O-Num:,H-Num:,C_Num:,eMail:\r\n", kTab, 3},
