@@ -89,6 +89,17 @@ class FilterEditTest : public QObject {
     QCOMPARE(edit.text(), QString("A1"));
   }
 
+  void textFromAnInputMethodIsCleaned() {
+    CFilterEdit edit;
+    edit.SetFilter({WithBackspace(kDialCharacters), U"", 5, FilterKind::Dial});
+    QSignalSpy changed(&edit, &QLineEdit::textChanged);
+    QInputMethodEvent event;
+    event.setCommitString("12-3456");
+    QApplication::sendEvent(&edit, &event);
+    QCOMPARE(edit.text(), QString("1234"));
+    QCOMPARE(changed.count(), 1);
+  }
+
   void cutAndClearActOnTheSelectionOnly() {
     CFilterEdit edit;
     edit.SetText("abcdef");
