@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "mivo/settings/config_file.h"
-#include "mivo/settings/config_line.h"
+#include "settings/config_file.h"
+#include "settings/config_line.h"
 
 namespace phonesim {
 namespace {

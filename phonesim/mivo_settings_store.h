@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mivo/settings/phone_settings.h"
+#include "settings/phone_settings.h"
 #include "settings_store.h"
 
 namespace phonesim {

@@ -4,13 +4,13 @@
 #include <iostream>
 #include <memory>
 
-#include "connect_session.h"
-#include "console_link_ui.h"
-#include "core_application.h"
-#include "exit_codes.h"
-#include "link_commands.h"
-#include "netlink_config.h"
-#include "usb_link_address.h"
+#include "cli/connect_session.h"
+#include "link/console_link_ui.h"
+#include "cli/core_application.h"
+#include "cli/exit_codes.h"
+#include "cli/link_commands.h"
+#include "link/nl/netlink_config.h"
+#include "link/usb_link_address.h"
 
 namespace mivo::cli {
 
@@ -39,7 +39,7 @@ void addConnectCommand(CLI::App& app) {
   command->add_option("--tftp-port", options->endpoints.tftpPort,
                       "TFTP port (default 69, or MIVO_TFTP_PORT)");
   command->callback([options] {
-    link::ConnectOptions connect;
+    ConnectOptions connect;
     if (auto error = link::ResolveLinkEndpoints(options->endpoints, link::ProcessEnvironment,
                                                 connect.endpoints)) {
       std::cerr << *error << std::endl;
@@ -52,8 +52,8 @@ void addConnectCommand(CLI::App& app) {
       link::ConsoleLinkUi ui(std::cerr);
       return link::SetupUsbLinkAddress(net, ui);
     };
-    const auto application = link::EnsureCoreApplication();
-    const int status = link::RunConnect(connect, std::cout, std::cerr);
+    const auto application = EnsureCoreApplication();
+    const int status = RunConnect(connect, std::cout, std::cerr);
     FinishCommand(status);
   });
 }

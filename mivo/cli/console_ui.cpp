@@ -1,9 +1,9 @@
-#include "console_ui.h"
+#include "cli/console_ui.h"
 
 #include <ostream>
 
-#include "phone_settings.h"
-#include "settings_messages.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_messages.h"
 
 namespace mivo::cli {
 
@@ -19,10 +19,18 @@ ConsoleSettingsUi::ConsoleSettingsUi(std::ostream& err, std::string file,
                                      SettingDialogResult answer, bool reportBadLines)
     : m_err(err), m_file(std::move(file)), m_answer(answer), m_reportBadLines(reportBadLines) {}
 
-void ConsoleSettingsUi::ShowMessage(std::string_view text, std::string_view, MessageIcon) {
+void ConsoleSettingsUi::MessageBox(std::string_view text, std::string_view, MessageIcon) {
   m_err << "mivo-cli: ";
   if (!m_file.empty()) m_err << m_file << ": ";
   m_err << text << '\n';
+}
+
+MessageAnswer ConsoleSettingsUi::Ask(std::string_view text, std::string_view caption,
+                                     MessageIcon icon, MessageButtons buttons) {
+  MessageBox(text, caption, icon);
+  const bool hasCancel =
+      buttons == MessageButtons::kOkCancel || buttons == MessageButtons::kYesNoCancel;
+  return hasCancel ? MessageAnswer::kCancel : MessageAnswer::kNo;
 }
 
 SettingDialogAnswer ConsoleSettingsUi::ShowSettingError(const ParsedSettingLine& line,
@@ -32,7 +40,7 @@ SettingDialogAnswer ConsoleSettingsUi::ShowSettingError(const ParsedSettingLine&
   return {m_answer, {}};
 }
 
-void ConsoleSettingsUi::ShowErrorDialog(int code, std::string_view captionSuffix,
+void ConsoleSettingsUi::ErrorDialog(int code, std::string_view captionSuffix,
                                         std::string_view extra) {
   m_err << "mivo-cli: error " << code;
   if (!captionSuffix.empty()) m_err << " (" << captionSuffix << ")";

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "config_line.h"
-#include "settings_ui.h"
+#include "settings/config_line.h"
+#include "settings/settings_ui.h"
 
 namespace mivo::cli {
 
@@ -26,10 +26,25 @@ class ConsoleSettingsUi : public SettingsUi {
   ConsoleSettingsUi(std::ostream& err, std::string file, SettingDialogResult answer,
                     bool reportBadLines);
 
-  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  // A terminal session asks nobody: prints the question and answers Cancel (or No).
+  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
+                    MessageButtons buttons) override;
+  void ErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) override;
   SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
                                        const SettingErrorContext& context) override;
-  void ShowErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) override;
+
+  // No windows and no log history in a terminal session.
+  bool ViewListExists() const override { return false; }
+  void NotifyAllViews(UpdateHint, const HintArgument&) override {}
+  void PostToWindows(int, int) override {}
+  void OpenOrActivateWindow(int) override {}
+  int ActiveWindowCommand() const override { return 0; }
+  void RedrawStatusBar() override {}
+  void RefreshCurrentSettingsWindow() override {}
+  void AddLogEntry(int, std::string_view, std::string_view, std::string_view) override {}
+  bool AutomaticImportRunning() override { return false; }
+  void PullPhoneBookAndSpeedDial(PhoneSettings&) override {}
 
   const std::vector<BadLine>& badLines() const { return m_badLines; }
 

@@ -10,6 +10,10 @@ enum ExitCode : int {
   kExitBadLines = 1,  // check found bad lines; normalize --strict met a bad line
   kExitUsage = 2,     // unknown command or option, missing argument
   kExitFile = 3,      // a file could not be read or an output could not be written
+  kExitNotConnected = 4,   // not connected (adapter missing, refused, no answer), link lost;
+                           // tftp-serve: the port cannot be bound
+  kExitLoginRefused = 5,   // unknown user name or invalid password
+  kExitBootCode = 6,       // the phone runs only its boot code
 };
 
 // Ends the running command with `code`: a command's callback cannot return a

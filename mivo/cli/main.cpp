@@ -1,9 +1,9 @@
 // mivo-cli: the headless front end of the configuration utility.
 #include <CLI/CLI.hpp>
 
-#include "commands.h"
-#include "exit_codes.h"
-#include "link_commands.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/link_commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"mivo-cli: configuration files of the Velto 5837 phone, without the GUI",

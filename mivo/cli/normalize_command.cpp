@@ -1,12 +1,12 @@
 #include <iostream>
 #include <memory>
 
-#include "commands.h"
-#include "config_file.h"
-#include "console_ui.h"
-#include "exit_codes.h"
-#include "output.h"
-#include "phone_settings.h"
+#include "cli/commands.h"
+#include "settings/config_file.h"
+#include "cli/console_ui.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "settings/phone_settings.h"
 
 namespace mivo::cli {
 namespace {

@@ -1,11 +1,11 @@
-#include "output.h"
+#include "cli/output.h"
 
 #include <iostream>
 
-#include "config_file.h"
-#include "exit_codes.h"
-#include "phone_settings.h"
-#include "settings_ui.h"
+#include "settings/config_file.h"
+#include "cli/exit_codes.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_ui.h"
 
 namespace mivo::cli {
 

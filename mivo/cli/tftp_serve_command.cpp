@@ -6,11 +6,11 @@
 #include <iterator>
 #include <memory>
 
-#include "core_application.h"
-#include "exit_codes.h"
-#include "link_commands.h"
-#include "settings_buffer.h"
-#include "tftp_serve.h"
+#include "cli/core_application.h"
+#include "cli/exit_codes.h"
+#include "cli/link_commands.h"
+#include "settings/settings_buffer.h"
+#include "cli/tftp_serve.h"
 
 namespace mivo::cli {
 
@@ -53,13 +53,13 @@ void addTftpServeCommand(CLI::App& app) {
         FinishCommand(kExitFile);
       }
     }
-    link::TftpServeOptions serve;
+    TftpServeOptions serve;
     serve.port = options->port;
     serve.peer = options->peer;
     serve.settings = buffer.Bytes();
     serve.receivePath = options->receiveFile;
-    const auto application = link::EnsureCoreApplication();
-    const int status = link::RunTftpServe(serve, std::cout, std::cerr);
+    const auto application = EnsureCoreApplication();
+    const int status = RunTftpServe(serve, std::cout, std::cerr);
     FinishCommand(status);
   });
 }

@@ -1,12 +1,12 @@
-#include "command_channel.h"
+#include "link/command_channel.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "error_texts.h"
-#include "link_texts.h"
-#include "replies.h"
+#include "link/error_texts.h"
+#include "link/link_texts.h"
+#include "link/replies.h"
 
 namespace mivo::link {
 namespace {
@@ -94,7 +94,7 @@ void CAsyncClientWnd::Disconnect() {
   status.SetMacAddress("");
   status.SetVersions("", "", "");
   m_ports.frame.RedrawStatusBar();
-  m_ports.frame.StopTftpServer();
+  m_ports.tftp.StopTftpServer();
   m_ports.frame.RefreshCurrentSettingsWindow();
 }
 
@@ -163,8 +163,8 @@ void CAsyncClientWnd::OnSocketEvent(int event, int error) {
       EndConnectingDialog(true);
       if (m_link.status().GetAdminLogin() == 1) {
         m_link.SetLinkState(PhoneLinkState::Online);
-        SendCommand("REQ", "login", "admin qopwix\r\n");
-        m_ports.frame.StartTftpServer();
+        SendCommand("REQ", "login", kAdminLoginArgument);
+        m_ports.tftp.StartTftpServer();
       } else {
         m_link.SetLinkState(PhoneLinkState::ModeQuery);
         SendCommand("REQ", "mode");
@@ -178,7 +178,7 @@ void CAsyncClientWnd::OnSocketEvent(int event, int error) {
     case kEventClose:
       if (m_link.IsPhoneBusyOrOnline()) {
         Disconnect();
-        m_ports.ui.ErrorDialog(305, "", "");
+        m_ports.ui.ErrorDialog(errors::kNoResponseClosed, "", "");
       } else {
         Disconnect();
       }
@@ -222,7 +222,7 @@ void CAsyncClientWnd::OnKeepAliveTick() {
     Disconnect();
     if (!m_keepAliveDialogShown) {
       m_keepAliveDialogShown = true;
-      m_ports.ui.ErrorDialog(305, "", "");
+      m_ports.ui.ErrorDialog(errors::kNoResponseClosed, "", "");
       m_keepAliveDialogShown = false;
     }
   }
@@ -336,7 +336,7 @@ void CAsyncClientWnd::ProcessLine(const std::string& line) {
     ParseFirmwareInfo(text, firmware, bsp, boot);
     linkStatus.SetVersions(firmware, bsp, boot);
   }
-  m_link.NotifyAllViews(kHintPhoneReply, std::string_view(line));
+  m_link.NotifyAllViews(UpdateHint::kPhoneReply, line);
 }
 
 }  // namespace mivo::link

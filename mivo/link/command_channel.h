@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "link_ports.h"
-#include "phone_link_status.h"
-#include "socket_error_reporter.h"
+#include "link/link_ports.h"
+#include "link/phone_link_status.h"
+#include "link/socket_error_reporter.h"
 
 namespace mivo::link {
 
@@ -35,9 +35,10 @@ struct ChannelPorts {
   StreamTransport& transport;
   TimerPort& timers;
   PausePort& pause;
-  UiPort& ui;
+  MessagePort& ui;
   ConnectingDialogPort& connectingDialog;
-  FramePort& frame;
+  WindowPort& frame;
+  TftpControlPort& tftp;
   SocketErrorReporter& reporter;
 };
 

@@ -1,8 +1,8 @@
-#include "console_link_ui.h"
+#include "link/console_link_ui.h"
 
 #include <string>
 
-#include "error_texts.h"
+#include "link/error_texts.h"
 
 namespace mivo::link {
 namespace {
@@ -22,6 +22,14 @@ void ConsoleLinkUi::MessageBox(std::string_view text, std::string_view caption, 
   if (icon != MessageIcon::kInformation) ++m_warnings;
   if (!caption.empty()) m_out << caption << ": ";
   m_out << TrimEnd(text) << std::endl;
+}
+
+MessageAnswer ConsoleLinkUi::Ask(std::string_view text, std::string_view caption,
+                                 MessageIcon icon, MessageButtons buttons) {
+  MessageBox(text, caption, icon);
+  const bool hasCancel =
+      buttons == MessageButtons::kOkCancel || buttons == MessageButtons::kYesNoCancel;
+  return hasCancel ? MessageAnswer::kCancel : MessageAnswer::kNo;
 }
 
 void ConsoleLinkUi::ErrorDialog(int code, std::string_view captionSuffix,

@@ -1,4 +1,4 @@
-#include "error_texts.h"
+#include "link/error_texts.h"
 
 #include <cstdio>
 #include <span>

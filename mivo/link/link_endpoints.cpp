@@ -1,4 +1,4 @@
-#include "link_endpoints.h"
+#include "link/link_endpoints.h"
 
 #include <charconv>
 #include <cstdlib>

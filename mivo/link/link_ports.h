@@ -4,82 +4,39 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
-// Ports through which the link cores reach the user, the windows, timers and the
-// network. The Qt program and mivo-cli implement them; tests implement them with
-// scripted fakes. Every call runs on the one GUI thread. A call documented as modal
-// may run a nested event loop, so socket events and timer ticks can re-enter the
-// cores before it returns.
+#include "ports/message_port.h"
+#include "ports/timer_port.h"
+#include "ports/window_port.h"
+
+// Ports through which the link cores reach the network and the TFTP server; the user,
+// the windows and timers are reached through the shared ports of mivo/ports. The Qt
+// program and mivo-cli implement them; tests implement them with scripted fakes. Every
+// call runs on the one GUI thread. A call documented as modal may run a nested event
+// loop, so socket events and timer ticks can re-enter the cores before it returns.
 
 namespace mivo::link {
 
-enum class MessageIcon { kNone, kWarning, kInformation };
+// The port types every core of mivo shares, under the names the link cores have used.
+using mivo::HintArgument;
+using mivo::MessageIcon;
+using mivo::MessagePort;
+using mivo::PausePort;
+using mivo::TimerPort;
+using mivo::UpdateHint;
+using mivo::WindowPort;
 
-// Message boxes and the "Warning Message" error dialog. Both are modal.
-class UiPort {
+// The TFTP server as the command channel starts and stops it: started when the phone's
+// mode is known, stopped when the connection ends. Stopping from inside one of the
+// server's own calls (a report box open) takes effect at once for the network but
+// destroys the server only after that call has returned.
+class TftpControlPort {
  public:
-  virtual ~UiPort() = default;
-  // An empty caption stands for the program's own title (a plain message box).
-  virtual void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
-  // Shows the error dialog for a phone error code (texts: BuildErrorDialogTexts).
-  virtual void ErrorDialog(int code, std::string_view captionSuffix,
-                           std::string_view extraText) = 0;
-};
-
-// Timers by id (10 keep-alive, 11 TFTP retransmission, 12 connecting dialog). Starting a
-// running timer restarts it with the new period. Ticks come back to the owning core's
-// OnTimer.
-class TimerPort {
- public:
-  virtual ~TimerPort() = default;
-  virtual void StartTimer(int id, int periodMs) = 0;
-  virtual void StopTimer(int id) = 0;
-};
-
-// A blocking pause of the GUI thread.
-class PausePort {
- public:
-  virtual ~PausePort() = default;
-  virtual void Pause(int milliseconds) = 0;
-};
-
-enum UpdateHint : int {
-  kHintPhoneReply = 2,
-  kHintTftpEvent = 4,
-  kHintLinkStateChanged = 5,
-};
-
-// Argument of an update hint: none, a reply line (hint 2) or a transfer kind (hint 4).
-using HintArgument = std::variant<std::monostate, std::string_view, int>;
-
-inline constexpr int kCommandLogin = 32772;
-inline constexpr int kCommandLogout = 32773;
-inline constexpr int kCommandUploadFirmware = 32774;
-inline constexpr int kMessageFirmwareReset = 2029;  // WM_USER + 1005
-
-// The main frame and its windows as the link sees them. Defaults do nothing, so a
-// front end without windows overrides only what it has.
-class FramePort {
- public:
-  virtual ~FramePort() = default;
-  // False during early start-up, before the list of open views exists.
-  virtual bool ViewListExists() const { return true; }
-  // Calls the hook of every open window for the hint, in the order of the view list.
-  // The hooks run synchronously and may change the link state again.
-  virtual void NotifyAllViews(UpdateHint, const HintArgument&) {}
-  // Posts a message to every open, not minimized window of that command.
-  virtual void PostToWindows(int /*commandId*/, int /*message*/) {}
-  // Opens the window of the command, or brings it forward when it is open.
-  virtual void OpenOrActivateWindow(int /*commandId*/) {}
-  // Command id of the active child window (of the current tab for the preference window);
-  // 0 when there is none.
-  virtual int ActiveWindowCommand() const { return 0; }
-  virtual void RedrawStatusBar() {}
-  virtual void RefreshCurrentSettingsWindow() {}
-  // Starts the TFTP server (stopping a running one); false when it could not be created.
-  virtual bool StartTftpServer() { return true; }
-  virtual void StopTftpServer() {}
+  virtual ~TftpControlPort() = default;
+  // Starts the server (stopping a running one); false when it could not be created (the
+  // failure already reported).
+  virtual bool StartTftpServer() = 0;
+  virtual void StopTftpServer() = 0;
 };
 
 struct ReceiveResult {

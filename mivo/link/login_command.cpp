@@ -1,10 +1,10 @@
-#include "login_command.h"
+#include "link/login_command.h"
 
-#include "link_texts.h"
+#include "link/link_texts.h"
 
 namespace mivo::link {
 
-int RunLoginCommand(CAsyncClientWnd& channel, PhoneLink& link, UiPort& ui,
+int RunLoginCommand(CAsyncClientWnd& channel, PhoneLink& link, MessagePort& ui,
                     const std::string& address, std::uint16_t port,
                     const std::function<int()>& setupUsbLinkAddress) {
   if (link.GetLinkState() != PhoneLinkState::Offline) {

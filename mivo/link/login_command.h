@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "command_channel.h"
+#include "link/command_channel.h"
 
 namespace mivo::link {
 
@@ -13,7 +13,7 @@ namespace mivo::link {
 // shown), connects and then, unless the connection came up while the connecting dialog
 // ran, shows "Phone connection failed!". While connected it asks the mode again.
 // Returns 1 when the phone was reached (or the mode request went out), else 0.
-int RunLoginCommand(CAsyncClientWnd& channel, PhoneLink& link, UiPort& ui,
+int RunLoginCommand(CAsyncClientWnd& channel, PhoneLink& link, MessagePort& ui,
                     const std::string& address, std::uint16_t port,
                     const std::function<int()>& setupUsbLinkAddress);
 

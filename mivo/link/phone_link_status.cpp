@@ -1,6 +1,6 @@
-#include "phone_link_status.h"
+#include "link/phone_link_status.h"
 
-#include "link_texts.h"
+#include "link/link_texts.h"
 
 namespace mivo::link {
 namespace {
@@ -35,7 +35,7 @@ void PhoneLink::SetLinkState(PhoneLinkState state) {
     m_frame.PostToWindows(kCommandUploadFirmware, kMessageFirmwareReset);
   }
   m_frame.RedrawStatusBar();
-  m_frame.NotifyAllViews(kHintLinkStateChanged, std::monostate{});
+  m_frame.NotifyAllViews(UpdateHint::kLinkStateChanged, std::monostate{});
 }
 
 int PhoneLink::CheckPhoneReady(int commandId) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "link_ports.h"
+#include "link/link_ports.h"
 
 namespace mivo::link {
 
@@ -67,7 +67,7 @@ class KeepAlivePort {
 // The phone link state of the application and the busy rule. GUI thread only.
 class PhoneLink {
  public:
-  PhoneLink(FramePort& frame, UiPort& ui) : m_frame(frame), m_ui(ui) {}
+  PhoneLink(WindowPort& frame, MessagePort& ui) : m_frame(frame), m_ui(ui) {}
 
   // The channel whose keep-alive a change to Online (re)starts; may stay unset.
   void AttachKeepAlive(KeepAlivePort* keepAlive) { m_keepAlive = keepAlive; }
@@ -96,8 +96,8 @@ class PhoneLink {
   }
 
  private:
-  FramePort& m_frame;
-  UiPort& m_ui;
+  WindowPort& m_frame;
+  MessagePort& m_ui;
   KeepAlivePort* m_keepAlive = nullptr;
   PhoneLinkStatus m_status;
 };

@@ -9,6 +9,15 @@
 
 namespace mivo::link {
 
+// Argument of "REQ login" for the administrator: the phone's own administrator account.
+// The line goes out as "REQ login admin qopwix\r\n\r\n", as the phone has always had it.
+inline constexpr std::string_view kAdminLoginArgument = "admin qopwix\r\n";
+
+// Argument of "REQ login" for the user account with its password.
+inline std::string UserLoginArgument(std::string_view password) {
+  return "user " + std::string(password) + "\r\n";
+}
+
 // 1 when the line holds prefix, one space and the command word, anywhere; else 0.
 int MatchReply(std::string_view line, std::string_view prefix, std::string_view command);
 

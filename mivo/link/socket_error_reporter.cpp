@@ -1,8 +1,8 @@
-#include "socket_error_reporter.h"
+#include "link/socket_error_reporter.h"
 
 #include <string>
 
-#include "error_texts.h"
+#include "link/error_texts.h"
 
 namespace mivo::link {
 
@@ -11,13 +11,13 @@ bool SocketErrorReporter::ReportSocketError(std::string_view prefix, int code) {
   m_reporting = true;
   switch (code) {
     case wsa::kTimedOut:
-      m_ui.ErrorDialog(100, "", "");
+      m_ui.ErrorDialog(errors::kNotResponding, "", "");
       break;
     case wsa::kAddressInUse:
-      m_ui.ErrorDialog(101, "", prefix);
+      m_ui.ErrorDialog(errors::kAddressInUse, "", prefix);
       break;
     case wsa::kConnectionAborted:
-      m_ui.ErrorDialog(305, "", "");
+      m_ui.ErrorDialog(errors::kNoResponseClosed, "", "");
       break;
     default: {
       std::string message(prefix);

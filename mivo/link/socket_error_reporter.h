@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "link_ports.h"
+#include "link/link_ports.h"
 
 namespace mivo::link {
 
@@ -10,7 +10,7 @@ namespace mivo::link {
 // (its dialog runs a nested event loop), further reports are dropped, not queued.
 class SocketErrorReporter {
  public:
-  explicit SocketErrorReporter(UiPort& ui) : m_ui(ui) {}
+  explicit SocketErrorReporter(MessagePort& ui) : m_ui(ui) {}
 
   // 10060 → error dialog 100; 10048 → error dialog 101 with the prefix as extra text;
   // 10053 → error dialog 305; any other code → message box "%s\r\n\n%s" of the prefix and
@@ -20,7 +20,7 @@ class SocketErrorReporter {
   bool IsReporting() const { return m_reporting; }
 
  private:
-  UiPort& m_ui;
+  MessagePort& m_ui;
   bool m_reporting = false;
 };
 

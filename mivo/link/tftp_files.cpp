@@ -1,4 +1,4 @@
-#include "tftp_files.h"
+#include "link/tftp_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

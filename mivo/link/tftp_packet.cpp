@@ -1,4 +1,4 @@
-#include "tftp_packet.h"
+#include "link/tftp_packet.h"
 
 #include <algorithm>
 

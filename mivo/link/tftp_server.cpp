@@ -1,12 +1,12 @@
-#include "tftp_server.h"
+#include "link/tftp_server.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
-#include "link_texts.h"
-#include "tftp_packet.h"
+#include "link/link_texts.h"
+#include "link/tftp_packet.h"
 
 namespace mivo::link {
 namespace {
@@ -30,9 +30,11 @@ bool Contains(std::string_view name, std::string_view part) {
 }  // namespace
 
 CTftpServerWnd::CTftpServerWnd(TftpPorts ports, std::span<char> settingsBuffer,
-                               std::string acceptedPeer, std::uint16_t serverPort)
+                               const BufferHold& settingsHold, std::string acceptedPeer,
+                               std::uint16_t serverPort)
     : m_ports(ports),
       m_settings(settingsBuffer),
+      m_settingsHold(settingsHold),
       m_acceptedPeer(std::move(acceptedPeer)),
       m_serverPort(serverPort) {}
 
@@ -64,7 +66,11 @@ void CTftpServerWnd::OnDatagram(std::span<const std::uint8_t> datagram, std::str
       }
       break;
     case tftp::kWrq:
-      if (idle) {
+      if (idle && m_settingsHold.IsHeld()) {
+        // A load or check reads the buffer across its dialogs; a received file must not
+        // replace the text under it. The phone hears the refusal at once.
+        SendError(tftp::kErrorAccessViolation, m_peer, m_peerPort);
+      } else if (idle) {
         OnWriteRequest();
       } else if (receiving) {
         SendAck(false);
@@ -182,7 +188,7 @@ void CTftpServerWnd::OnAck(std::uint16_t number) {
   const std::uint16_t current = OnWire(m_block);
   if (number != current && number == OnWire(m_block - 1)) return;
   if (number != current) {
-    FailWithError(texts::kTftpWrongAck, 4);
+    FailWithError(texts::kTftpWrongAck, tftp::kErrorIllegalOperation);
     return;
   }
   if (m_block >= m_total) {
@@ -217,12 +223,12 @@ void CTftpServerWnd::OnData(std::uint16_t number, std::span<const std::uint8_t> 
     return;
   }
   if (number != OnWire(m_block + 1)) {
-    FailWithError(texts::kTftpReceiveFailed, 4);
+    FailWithError(texts::kTftpReceiveFailed, tftp::kErrorIllegalOperation);
     return;
   }
   const std::uint64_t offset = m_block * tftp::kBlockSize;
   if (offset + data.size() > m_settings.size()) {
-    FailWithError(texts::kTftpImportTooLarge, 3);
+    FailWithError(texts::kTftpImportTooLarge, tftp::kErrorDiskFull);
     return;
   }
   std::copy(data.begin(), data.end(), m_settings.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -293,7 +299,7 @@ void CTftpServerWnd::Reset() {
 void CTftpServerWnd::SetKind(TransferKind kind) {
   if (kind == m_kind) return;
   m_kind = kind;
-  m_ports.frame.NotifyAllViews(kHintTftpEvent, static_cast<int>(kind));
+  m_ports.frame.NotifyAllViews(UpdateHint::kTftpEvent, static_cast<int>(kind));
 }
 
 void CTftpServerWnd::StartTimer() {

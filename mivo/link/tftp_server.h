@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "link_ports.h"
-#include "socket_error_reporter.h"
-#include "tftp_files.h"
+#include "link/link_ports.h"
+#include "ports/buffer_hold.h"
+#include "link/socket_error_reporter.h"
+#include "link/tftp_files.h"
 
 namespace mivo::link {
 
@@ -23,8 +24,8 @@ enum class TransferKind : std::int32_t {
 struct TftpPorts {
   DatagramTransport& transport;
   TimerPort& timers;
-  UiPort& ui;
-  FramePort& frame;
+  MessagePort& ui;
+  WindowPort& frame;
   SocketErrorReporter& reporter;
   TftpFilePort& files;
 };
@@ -43,10 +44,11 @@ class CTftpServerWnd {
   static constexpr std::size_t kDatagramBuffer = 2048;
 
   // settingsBuffer is the application's 30720-byte settings buffer, read up to its first
-  // zero byte when sending and cleared and filled when receiving. serverPort is only
-  // shown in socket error reports.
-  CTftpServerWnd(TftpPorts ports, std::span<char> settingsBuffer, std::string acceptedPeer,
-                 std::uint16_t serverPort);
+  // zero byte when sending and cleared and filled when receiving; while settingsHold is
+  // held, write requests are refused with an ERROR and the buffer is left alone.
+  // serverPort is only shown in socket error reports.
+  CTftpServerWnd(TftpPorts ports, std::span<char> settingsBuffer, const BufferHold& settingsHold,
+                 std::string acceptedPeer, std::uint16_t serverPort);
   ~CTftpServerWnd();
 
   // Entry points for the binding.
@@ -84,6 +86,7 @@ class CTftpServerWnd {
 
   TftpPorts m_ports;
   std::span<char> m_settings;
+  const BufferHold& m_settingsHold;
   std::string m_acceptedPeer;
   std::uint16_t m_serverPort;
 

@@ -1,9 +1,9 @@
-#include "usb_link_address.h"
+#include "link/usb_link_address.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "link_texts.h"
+#include "link/link_texts.h"
 
 namespace mivo::link {
 namespace {
@@ -19,7 +19,7 @@ bool IsUsbLink(const AdapterInfo& adapter) {
 
 }  // namespace
 
-int SetupUsbLinkAddress(NetConfigPort& net, UiPort& ui) {
+int SetupUsbLinkAddress(NetConfigPort& net, MessagePort& ui) {
   std::vector<int> indexes = net.InterfaceIndexes();
   if (indexes.size() > kMaxInterfaces) indexes.resize(kMaxInterfaces);
   if (std::min(net.LocalAddressCount(), kMaxAddressEntries) == 0) return 1;

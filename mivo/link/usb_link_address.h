@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "link_ports.h"
+#include "link/link_ports.h"
 
 namespace mivo::link {
 
@@ -39,6 +39,6 @@ class NetConfigPort {
 // empty: nothing is changed then). Returns 0 after the message box "... not found or not
 // activated !" when no adapter matches, or "Error add the IP address ..." when every
 // address failed; the caller then does not connect.
-int SetupUsbLinkAddress(NetConfigPort& net, UiPort& ui);
+int SetupUsbLinkAddress(NetConfigPort& net, MessagePort& ui);
 
 }  // namespace mivo::link

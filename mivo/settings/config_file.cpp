@@ -1,14 +1,14 @@
-#include "config_file.h"
+#include "settings/config_file.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
-#include "file_replace.h"
-#include "phone_settings.h"
-#include "settings_messages.h"
-#include "settings_ui.h"
+#include "settings/file_replace.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_messages.h"
+#include "settings/settings_ui.h"
 
 namespace mivo {
 namespace {
@@ -17,7 +17,7 @@ constexpr size_t kPieceSize = 512;
 constexpr int kBufferKBytes = static_cast<int>(kSettingsBufferSize / 1024);
 
 void Warn(SettingsUi& ui, const std::string& text) {
-  ui.ShowMessage(text, kWarningCaption, MessageIcon::kWarning);
+  ui.MessageBox(text, kWarningCaption, MessageIcon::kWarning);
 }
 
 int32_t DecimalOf(std::string_view text) {
@@ -221,16 +221,19 @@ class BufferLoader {
 
 LoadOutcome LoadBuffer(PhoneSettings& settings, LoadMode mode, SettingsBuffer& buffer,
                        SettingsUi& ui, int* stoppedAtLine) {
+  // The loader keeps a view into the buffer while its dialogs run nested event loops.
+  const BufferHold::Scope hold(buffer.Hold());
   return BufferLoader(settings, mode, buffer, ui).Run(stoppedAtLine);
 }
 
 bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, SettingsBuffer& buffer,
           SettingsUi& ui) {
   if (mode == LoadMode::kImport) {
-    ui.RefreshCurrentSettingsView();
+    ui.RefreshCurrentSettingsWindow();
     if (ui.AutomaticImportRunning()) return true;
     return LoadBuffer(settings, mode, buffer, ui) != LoadOutcome::kAborted;
   }
+  const BufferHold::Scope hold(buffer.Hold());  // until the write-back has read the text
   if (!ReadFile(path, buffer, ui)) return false;
   switch (LoadBuffer(settings, mode, buffer, ui)) {
     case LoadOutcome::kAborted:
@@ -297,10 +300,10 @@ bool Write(PhoneSettings& settings, const std::string& path, bool showMessage, S
     Warn(ui, messages::Format(messages::kUnableToWrite, path.c_str()));
     return false;
   }
-  ui.RefreshViews(3);
-  ui.AddLogEntry(messages::kSaveLogType, messages::kSaveLogText, path);
+  ui.NotifyAllViews(UpdateHint::kSettingsReplaced, {});
+  ui.AddLogEntry(messages::kSaveLogType, path, "", "");
   if (showMessage) {
-    ui.ShowMessage(messages::Format(messages::kSaved, path.c_str()), kWarningCaption,
+    ui.MessageBox(messages::Format(messages::kSaved, path.c_str()), kWarningCaption,
                    MessageIcon::kInformation);
   }
   return true;

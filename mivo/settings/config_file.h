@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "config_line.h"
-#include "settings_buffer.h"
+#include "settings/config_line.h"
+#include "settings/settings_buffer.h"
 
 namespace mivo {
 

@@ -1,8 +1,8 @@
-#include "config_line.h"
+#include "settings/config_line.h"
 
 #include <algorithm>
 
-#include "phone_settings.h"
+#include "settings/phone_settings.h"
 
 namespace mivo {
 namespace {

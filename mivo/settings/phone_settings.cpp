@@ -1,12 +1,12 @@
-#include "phone_settings.h"
+#include "settings/phone_settings.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
-#include "setting_table.h"
-#include "settings_ui.h"
+#include "settings/setting_table.h"
+#include "settings/settings_ui.h"
 
 namespace mivo {
 namespace {
@@ -159,7 +159,7 @@ void PhoneSettings::SetDefaults(SettingsUi* ui) {
       for (int i = 0; i < 4; ++i) slot[2 * i + 1] = slot[2 * i];
     }
   }
-  if (ui != nullptr) ui->RefreshViews(3);
+  if (ui != nullptr) ui->NotifyAllViews(UpdateHint::kSettingsReplaced, {});
 }
 
 int PhoneSettings::FindParameter(std::string_view name) const {
@@ -405,7 +405,7 @@ void PhoneSettings::SnapshotTo(PhoneSettings& application, SettingsUi* ui) const
     application.TakeRowAsCommitted(*this, row);
   }
   application.Commit(CommitGroup::kNetworkProfiles);
-  if (ui != nullptr) ui->RefreshViews(6);
+  if (ui != nullptr) ui->NotifyAllViews(UpdateHint::kAppSettingsRefreshed, {});
 }
 
 int32_t PhoneSettings::WorkingNumber(int row) const { return NumberOf(row, Copy::kWorking); }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "setting_parameter.h"
+#include "settings/setting_parameter.h"
 
 namespace mivo {
 

@@ -1,12 +1,12 @@
-#include "setting_error_dialog.h"
+#include "settings/setting_error_dialog.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "config_line.h"
-#include "phone_settings.h"
-#include "settings_buffer.h"
-#include "settings_messages.h"
+#include "settings/config_line.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_buffer.h"
+#include "settings/settings_messages.h"
 
 namespace mivo {
 namespace {

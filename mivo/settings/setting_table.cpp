@@ -1,4 +1,4 @@
-#include "setting_table.h"
+#include "settings/setting_table.h"
 
 #include <algorithm>
 #include <array>

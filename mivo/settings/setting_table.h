@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "setting_parameter.h"
+#include "settings/setting_parameter.h"
 
 namespace mivo {
 

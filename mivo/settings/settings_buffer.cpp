@@ -1,4 +1,4 @@
-#include "settings_buffer.h"
+#include "settings/settings_buffer.h"
 
 #include <cstring>
 

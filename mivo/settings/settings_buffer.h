@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "ports/buffer_hold.h"
+
 namespace mivo {
 
 inline constexpr size_t kSettingsBufferSize = 30720;
@@ -41,8 +43,14 @@ class SettingsBuffer {
   std::span<char, kSettingsBufferSize> Bytes() { return m_bytes; }
   std::span<const char, kSettingsBufferSize> Bytes() const { return m_bytes; }
 
+  // Held by a load or check for as long as it reads the text across dialogs; a receiver
+  // refuses to replace the text meanwhile.
+  BufferHold& Hold() { return m_hold; }
+  const BufferHold& Hold() const { return m_hold; }
+
  private:
   std::array<char, kSettingsBufferSize> m_bytes;
+  BufferHold m_hold;
 };
 
 }  // namespace mivo

@@ -1,12 +1,12 @@
-#include "settings_validation.h"
+#include "settings/settings_validation.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "phone_settings.h"
-#include "settings_messages.h"
-#include "settings_ui.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_messages.h"
+#include "settings/settings_ui.h"
 
 namespace mivo {
 namespace {
@@ -23,7 +23,7 @@ constexpr int kEnable = 1;
 constexpr int kProfiles = 4;
 
 bool Fail(SettingsUi& ui, const std::string& text, MessageIcon icon = MessageIcon::kWarning) {
-  ui.ShowMessage(text, icon == MessageIcon::kNone ? std::string_view() : kWarningCaption, icon);
+  ui.MessageBox(text, icon == MessageIcon::kNone ? std::string_view() : kWarningCaption, icon);
   return false;
 }
 
@@ -159,13 +159,13 @@ bool CheckPhoneSettings(const PhoneSettings* settings, SettingsUi& ui) {
 
 std::optional<std::string> CheckFirmwareImageFile(const std::string& path, SettingsUi& ui) {
   if (path.empty() || !CanOpenForReading(path)) {
-    ui.ShowMessage(messages::Format(messages::kFirmwareMissing, path.c_str()), kWarningCaption,
+    ui.MessageBox(messages::Format(messages::kFirmwareMissing, path.c_str()), kWarningCaption,
                    MessageIcon::kWarning);
     return std::nullopt;
   }
   const std::string lower = ToLower(path);
   if (lower.find(".pkc") == std::string::npos && lower.find(".bin") == std::string::npos) {
-    ui.ShowMessage(messages::Format(messages::kFirmwareExtension, ".pkc", ".bin"), kWarningCaption,
+    ui.MessageBox(messages::Format(messages::kFirmwareExtension, ".pkc", ".bin"), kWarningCaption,
                    MessageIcon::kWarning);
     return std::nullopt;
   }
@@ -174,7 +174,7 @@ std::optional<std::string> CheckFirmwareImageFile(const std::string& path, Setti
                                         ? std::string_view(lower)
                                         : std::string_view(lower).substr(slash + 1);
   if (!fileName.starts_with("p006") && !fileName.starts_with("zrterm_5837")) {
-    ui.ShowErrorDialog(messages::kIncorrectFirmwareVersionCode, "", "");
+    ui.ErrorDialog(messages::kIncorrectFirmwareVersionCode, "", "");
     return std::nullopt;
   }
   return lower;

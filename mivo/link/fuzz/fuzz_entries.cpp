@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "command_channel.h"
-#include "link_fakes.h"
-#include "replies.h"
-#include "tftp_server.h"
+#include "link/command_channel.h"
+#include "link/tests/link_fakes.h"
+#include "link/replies.h"
+#include "link/tftp_server.h"
 
 namespace mivo::link::fuzz {
 namespace {
@@ -63,9 +63,10 @@ int FuzzChannel(const std::uint8_t* data, std::size_t size) {
   FakeUi ui;
   FakeConnectingDialog dialog;
   FakeFrame frame;
+  FakeTftpControl tftp;
   SocketErrorReporter reporter(ui);
   PhoneLink link(frame, ui);
-  CAsyncClientWnd channel(link, {stream, timers, pause, ui, dialog, frame, reporter});
+  CAsyncClientWnd channel(link, {stream, timers, pause, ui, dialog, frame, tftp, reporter});
   dialog.whileRunning = [&] { channel.OnSocketEvent(kEventConnect, 0); };
   channel.Connect("127.0.0.1", 5001);
   link.SetLinkState(PhoneLinkState::Online);
@@ -89,13 +90,14 @@ int FuzzTftpServer(const std::uint8_t* data, std::size_t size) {
   FakeTimers timers;
   FakeUi ui;
   FakeFrame frame;
+  BufferHold hold;
   FakeFiles files;
   files.files["f"] = std::string(1100, 'f');
   files.files["g.bin"] = "";
   SocketErrorReporter reporter(ui);
   std::array<char, 30720> settings{};
   std::fill_n(settings.begin(), 700, 's');
-  CTftpServerWnd server({net, timers, ui, frame, reporter, files}, settings, "192.168.1.1", 69);
+  CTftpServerWnd server({net, timers, ui, frame, reporter, files}, settings, hold, "192.168.1.1", 69);
   ForEachChunk(
       data, size,
       [&](const std::uint8_t* bytes, std::size_t n) {

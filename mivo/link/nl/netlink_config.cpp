@@ -1,4 +1,4 @@
-#include "netlink_config.h"
+#include "link/nl/netlink_config.h"
 
 #include <arpa/inet.h>
 #include <netlink/addr.h>

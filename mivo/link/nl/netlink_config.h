@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "usb_link_address.h"
+#include "link/usb_link_address.h"
 
 struct nl_sock;
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "command_channel.h"
+#include "link/command_channel.h"
 
 namespace mivo::link {
 

@@ -1,6 +1,6 @@
-#include "qt_socket_errors.h"
+#include "link/qt/qt_socket_errors.h"
 
-#include "error_texts.h"
+#include "link/error_texts.h"
 
 namespace mivo::link {
 

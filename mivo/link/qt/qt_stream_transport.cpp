@@ -1,23 +1,19 @@
-#include "qt_stream_transport.h"
+#include "link/qt/qt_stream_transport.h"
 
 #include <sys/socket.h>
 
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <algorithm>
 
-#include "command_channel.h"
-#include "error_texts.h"
-#include "qt_socket_errors.h"
+#include "link/command_channel.h"
+#include "link/error_texts.h"
+#include "link/qt/qt_pause.h"
+#include "link/qt/qt_socket_errors.h"
 
 namespace mivo::link {
 namespace {
 
 constexpr int kCloseWaitMs = 1000;
-
-int RemainingMs(const QDeadlineTimer& deadline) {
-  return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1));
-}
 
 }  // namespace
 
@@ -104,17 +100,27 @@ void QtStreamTransport::Close() {
     // read and discarded until the peer has closed too; only then is the socket closed, so
     // a reply still on its way is not answered with a reset. Bounded, so a silent peer
     // cannot hold the thread.
-    const QDeadlineTimer deadline(kCloseWaitMs);
-    while (socket->bytesToWrite() > 0 && !deadline.hasExpired() &&
-           socket->waitForBytesWritten(RemainingMs(deadline))) {
+    // The waits run in a nested loop that excludes user input, so the window keeps
+    // painting; the socket's own signals no longer reach the channel.
+    NestedWait wait(kCloseWaitMs);
+    QTcpSocket* raw = socket.get();
+    QObject::connect(raw, &QTcpSocket::bytesWritten, raw, [&wait] { wait.Wake(); });
+    QObject::connect(raw, &QTcpSocket::readyRead, raw, [&wait] { wait.Wake(); });
+    QObject::connect(raw, &QTcpSocket::disconnected, raw, [&wait] { wait.Wake(); });
+    QObject::connect(raw, &QTcpSocket::errorOccurred, raw, [&wait] { wait.Wake(); });
+    wait.Run([raw] {
+      return raw->bytesToWrite() == 0 || raw->state() != QAbstractSocket::ConnectedState;
+    });
+    if (raw->state() == QAbstractSocket::ConnectedState) {
+      ::shutdown(static_cast<int>(raw->socketDescriptor()), SHUT_WR);
+      wait.Run([raw] {
+        raw->readAll();
+        return raw->state() != QAbstractSocket::ConnectedState;
+      });
     }
-    ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
-    do {
-      socket->readAll();
-    } while (socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired() &&
-             socket->waitForReadyRead(RemainingMs(deadline)));
-    if (socket->socketDescriptor() != -1) {
-      ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_RDWR);
+    QObject::disconnect(raw, nullptr, raw, nullptr);
+    if (raw->socketDescriptor() != -1) {
+      ::shutdown(static_cast<int>(raw->socketDescriptor()), SHUT_RDWR);
     }
   }
   socket->abort();

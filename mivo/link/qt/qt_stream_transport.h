@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "link_ports.h"
+#include "link/link_ports.h"
 
 namespace mivo::link {
 
@@ -26,6 +26,8 @@ class QtStreamTransport final : public QObject, public StreamTransport {
   int Connect(std::string_view address, std::uint16_t port) override;
   int Send(std::span<const char> bytes) override;
   ReceiveResult Receive(std::span<char> out) override;
+  // Orderly close; waits up to a second for the peer in a nested loop that excludes user
+  // input, so events can re-enter the caller. The transport must outlive the call.
   void Close() override;
 
   // Local address of the connection (the PC's side); empty while closed.

@@ -1,11 +1,11 @@
-#include "qt_tftp_server.h"
+#include "link/qt/qt_tftp_server.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <array>
 
-#include "qt_socket_errors.h"
+#include "link/qt/qt_socket_errors.h"
 
 namespace mivo::link {
 namespace {
@@ -62,15 +62,31 @@ void RetransmitTimerPort::OnTimeout() {
   m_onTick(m_id);
 }
 
-QtTftpServer::QtTftpServer(UiPort& ui, FramePort& frame, SocketErrorReporter& reporter,
-                           TftpFilePort& files, std::span<char> settingsBuffer)
+// Counts the callbacks running on the stack; the last one to return tells the owner.
+class QtTftpServer::CallbackScope {
+ public:
+  explicit CallbackScope(QtTftpServer& server) : m_server(server) { ++m_server.m_depth; }
+  ~CallbackScope() {
+    if (--m_server.m_depth == 0 && m_server.m_onCallbacksDone) m_server.m_onCallbacksDone();
+  }
+
+ private:
+  QtTftpServer& m_server;
+};
+
+QtTftpServer::QtTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
+                           TftpFilePort& files, std::span<char> settingsBuffer,
+                           const BufferHold& settingsHold)
     : m_ui(ui),
       m_frame(frame),
       m_reporter(reporter),
       m_files(files),
       m_settings(settingsBuffer),
+      m_settingsHold(settingsHold),
       m_timers([this](int id) {
-        if (m_server) m_server->OnTimer(id);
+        if (!m_server || m_shutDown) return;
+        const CallbackScope scope(*this);
+        m_server->OnTimer(id);
       }) {}
 
 QtTftpServer::~QtTftpServer() {
@@ -85,8 +101,8 @@ int QtTftpServer::Create(const QHostAddress& bindAddress, quint16 port,
   if (!m_socket.bind(bindAddress, port)) return ToSocketErrorNumber(m_socket.error());
   DropPacketInformation(m_socket.socketDescriptor());
   m_server = std::make_unique<CTftpServerWnd>(
-      TftpPorts{*this, m_timers, m_ui, m_frame, m_reporter, m_files}, m_settings, acceptedPeer,
-      m_socket.localPort());
+      TftpPorts{*this, m_timers, m_ui, m_frame, m_reporter, m_files}, m_settings, m_settingsHold,
+      acceptedPeer, m_socket.localPort());
   connect(&m_socket, &QUdpSocket::readyRead, this, &QtTftpServer::OnReadyRead);
   return 0;
 }
@@ -94,7 +110,8 @@ int QtTftpServer::Create(const QHostAddress& bindAddress, quint16 port,
 // One datagram per notification: the socket notifies again while more are waiting, and
 // not asking first saves a system call per packet.
 void QtTftpServer::OnReadyRead() {
-  if (!m_server) return;
+  if (!m_server || m_shutDown) return;
+  const CallbackScope scope(*this);
   std::array<std::uint8_t, CTftpServerWnd::kDatagramBuffer> buffer;
   QHostAddress sender;
   quint16 senderPort = 0;
@@ -116,6 +133,7 @@ void QtTftpServer::OnReadyRead() {
 
 int QtTftpServer::SendTo(std::span<const std::uint8_t> datagram, std::string_view address,
                          std::uint16_t port) {
+  if (m_shutDown) return 0;  // a stopped server sends nothing more, and has nothing to report
   if (address != m_lastTargetText) {
     m_lastTargetText = std::string(address);
     m_lastTarget =
@@ -125,6 +143,14 @@ int QtTftpServer::SendTo(std::span<const std::uint8_t> datagram, std::string_vie
       m_socket.writeDatagram(reinterpret_cast<const char*>(datagram.data()),
                              static_cast<qint64>(datagram.size()), m_lastTarget, port);
   return sent < 0 ? ToSocketErrorNumber(m_socket.error()) : 0;
+}
+
+void QtTftpServer::Shutdown() {
+  m_shutDown = true;
+  m_socket.disconnect(this);
+  m_timers.StopTimer(CTftpServerWnd::kRetransmitTimer);
+  DiscardPending();
+  m_socket.close();
 }
 
 void QtTftpServer::DiscardPending() {

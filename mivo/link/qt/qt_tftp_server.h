@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "tftp_server.h"
+#include "link/tftp_server.h"
 
 namespace mivo::link {
 
@@ -40,8 +40,9 @@ class RetransmitTimerPort final : public TimerPort {
 // retransmission timer delivered to CTftpServerWnd on the thread's event loop.
 class QtTftpServer final : public QObject, public DatagramTransport {
  public:
-  QtTftpServer(UiPort& ui, FramePort& frame, SocketErrorReporter& reporter, TftpFilePort& files,
-               std::span<char> settingsBuffer);
+  QtTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
+               TftpFilePort& files, std::span<char> settingsBuffer,
+               const BufferHold& settingsHold);
   ~QtTftpServer() override;
 
   // Binds the port (0: any free one) and starts serving the accepted peer address.
@@ -57,14 +58,24 @@ class QtTftpServer final : public QObject, public DatagramTransport {
              std::uint16_t port) override;
   void DiscardPending() override;
 
+  // True while a datagram or a timer tick is being handled (a report box may be open).
+  bool InCallback() const { return m_depth > 0; }
+  // Stops serving at once: the socket closes, the timer stops, nothing more is sent or
+  // delivered. The object may still be inside a callback; destroy it after that returns.
+  void Shutdown();
+  // Called (once each time) when the last running callback has returned.
+  void SetOnCallbacksDone(std::function<void()> callback) { m_onCallbacksDone = std::move(callback); }
+
  private:
+  class CallbackScope;
   void OnReadyRead();
 
-  UiPort& m_ui;
-  FramePort& m_frame;
+  MessagePort& m_ui;
+  WindowPort& m_frame;
   SocketErrorReporter& m_reporter;
   TftpFilePort& m_files;
   std::span<char> m_settings;
+  const BufferHold& m_settingsHold;
   QUdpSocket m_socket;
   RetransmitTimerPort m_timers;
   std::unique_ptr<CTftpServerWnd> m_server;
@@ -73,6 +84,9 @@ class QtTftpServer final : public QObject, public DatagramTransport {
   std::string m_lastSenderText;
   std::string m_lastTargetText;
   QHostAddress m_lastTarget;
+  int m_depth = 0;
+  bool m_shutDown = false;
+  std::function<void()> m_onCallbacksDone;
 };
 
 }  // namespace mivo::link

@@ -1,6 +1,5 @@
-#include "qt_timers.h"
+#include "link/qt/qt_timers.h"
 
-#include <QThread>
 
 namespace mivo::link {
 
@@ -17,7 +16,5 @@ void QtTimerPort::StopTimer(int id) {
   const auto found = m_timers.find(id);
   if (found != m_timers.end()) found->second->stop();
 }
-
-void BlockingPause::Pause(int milliseconds) { QThread::msleep(milliseconds); }
 
 }  // namespace mivo::link

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "link_ports.h"
+#include "link/link_ports.h"
 
 namespace mivo::link {
 
@@ -19,12 +19,6 @@ class QtTimerPort final : public TimerPort {
  private:
   std::function<void(int)> m_onTick;
   std::map<int, std::unique_ptr<QTimer>> m_timers;
-};
-
-// Blocks the thread, as the channel's pause after settimeout does.
-class BlockingPause final : public PausePort {
- public:
-  void Pause(int milliseconds) override;
 };
 
 }  // namespace mivo::link

@@ -1,9 +1,9 @@
-#include "command_channel.h"
+#include "link/command_channel.h"
 
 #include <gtest/gtest.h>
 
 #include "link_fakes.h"
-#include "login_command.h"
+#include "link/login_command.h"
 
 namespace mivo::link {
 namespace {
@@ -17,9 +17,10 @@ struct ChannelFixture : ::testing::Test {
   FakeUi ui;
   FakeConnectingDialog dialog;
   FakeFrame frame;
+  FakeTftpControl tftp;
   SocketErrorReporter reporter{ui};
   PhoneLink link{frame, ui};
-  CAsyncClientWnd channel{link, {stream, timers, pause, ui, dialog, frame, reporter}};
+  CAsyncClientWnd channel{link, {stream, timers, pause, ui, dialog, frame, tftp, reporter}};
 
   // Connects with the connect event delivered while the connecting dialog runs.
   void ConnectToModeQuery() {
@@ -70,7 +71,7 @@ TEST_F(ChannelFixture, ConnectWithAdminFlagLogsInAgainAndStartsTheServer) {
   EXPECT_EQ(stream.sent, sent);
   EXPECT_EQ(pause.pauses, std::vector<int>{1200});
   EXPECT_EQ(timers.running.at(10), 5000);
-  EXPECT_EQ(frame.tftpStarts, 1);
+  EXPECT_EQ(tftp.starts, 1);
 }
 
 TEST_F(ChannelFixture, ConnectFailuresAreReported) {
@@ -330,12 +331,12 @@ TEST_F(ChannelFixture, DisconnectResetsEverythingAndIsHarmlessWhenClosed) {
   EXPECT_EQ(link.status().GetMacAddress(), "");
   EXPECT_EQ(link.status().GetFirmwareVersion(), "");
   EXPECT_FALSE(timers.IsRunning(10));
-  EXPECT_EQ(frame.tftpStops, 1);
+  EXPECT_EQ(tftp.stops, 1);
   EXPECT_EQ(stream.closes, 1);
 
   channel.Disconnect();
   EXPECT_EQ(stream.closes, 1);
-  EXPECT_EQ(frame.tftpStops, 1);
+  EXPECT_EQ(tftp.stops, 1);
   // The partial line of the old connection is gone.
   GoOnline();
   Receive("in 0\r\n");
@@ -352,13 +353,17 @@ TEST(ChannelDisconnect, RunsItsStepsInOrder) {
     PhoneLink* link = nullptr;
     FakeStream* stream = nullptr;
     void NotifyAllViews(UpdateHint hint, const HintArgument&) override {
-      if (hint != kHintLinkStateChanged) return;
+      if (hint != UpdateHint::kLinkStateChanged) return;
       steps->push_back("hint5 closes=" + std::to_string(stream->closes) +
                        " mac=" + link->status().GetMacAddress());
     }
     void RedrawStatusBar() override { steps->push_back("redraw"); }
-    void StopTftpServer() override { steps->push_back("stop tftp"); }
     void RefreshCurrentSettingsWindow() override { steps->push_back("refresh"); }
+  };
+  class OrderTftp : public FakeTftpControl {
+   public:
+    std::vector<std::string>* steps = nullptr;
+    void StopTftpServer() override { steps->push_back("stop tftp"); }
   };
   std::vector<std::string> steps;
   FakeStream stream;
@@ -367,12 +372,14 @@ TEST(ChannelDisconnect, RunsItsStepsInOrder) {
   FakeUi ui;
   FakeConnectingDialog dialog;
   OrderFrame frame;
+  OrderTftp tftp;
+  tftp.steps = &steps;
   SocketErrorReporter reporter(ui);
   PhoneLink link(frame, ui);
   frame.steps = &steps;
   frame.link = &link;
   frame.stream = &stream;
-  CAsyncClientWnd channel(link, {stream, timers, pause, ui, dialog, frame, reporter});
+  CAsyncClientWnd channel(link, {stream, timers, pause, ui, dialog, frame, tftp, reporter});
   dialog.whileRunning = [&] { channel.OnSocketEvent(kEventConnect, 0); };
   channel.Connect("127.0.0.1", 5001);
   link.status().SetMacAddress("AA");
@@ -420,7 +427,7 @@ TEST_F(ChannelFixture, ReceiveFailuresShowTheirMessage) {
 TEST_F(ChannelFixture, ReadDuringADialogIsDeferredNotLost) {
   GoOnline();
   frame.onHint = [&](const FakeFrame::Hint& hint) {
-    if (hint.hint == kHintPhoneReply && hint.line == "CNF login 0") {
+    if (hint.hint == UpdateHint::kPhoneReply && hint.line == "CNF login 0") {
       stream.incoming.push_back("CNF import 0\r\n");
       channel.OnSocketEvent(kEventRead, 0);
       EXPECT_EQ(frame.Lines().size(), 1u);
@@ -429,6 +436,33 @@ TEST_F(ChannelFixture, ReadDuringADialogIsDeferredNotLost) {
   Receive("CNF login 0\r\nCNF upload 0\r\n");
   const std::vector<std::string> lines = {"CNF login 0", "CNF upload 0", "CNF import 0"};
   EXPECT_EQ(frame.Lines(), lines);
+}
+
+// The keep-alive pause runs a nested loop: the settimeout reply and a keep-alive tick can
+// arrive before it returns. The reply is handled at once, the tick finds no keep-alive
+// running yet, and the keep-alive starts after the pause.
+TEST_F(ChannelFixture, ReplyAndTickDuringTheKeepAlivePauseAreHandledOnce) {
+  GoOnline();
+  pause.whilePaused.push_back([&] {
+    Receive("CNF settimeout\r\n");
+    channel.OnTimer(CAsyncClientWnd::kKeepAliveTimer);
+  });
+  channel.SetKeepAlive(0);
+  EXPECT_EQ(stream.sent, (std::vector<std::string>{"REQ settimeout 5\r\n", "REQ getmac\r\n",
+                                                   "REQ getfirmwareinfo\r\n"}));
+  EXPECT_EQ(timers.running[CAsyncClientWnd::kKeepAliveTimer], 5000);
+  channel.OnTimer(CAsyncClientWnd::kKeepAliveTimer);
+  EXPECT_EQ(stream.sent.back(), "REQ probe\r\n");
+}
+
+// A close arriving during the pause leaves no keep-alive timer behind.
+TEST_F(ChannelFixture, CloseDuringTheKeepAlivePauseStartsNoTimer) {
+  GoOnline();
+  pause.whilePaused.push_back([&] { channel.OnSocketEvent(kEventClose, 0); });
+  channel.SetKeepAlive(1);
+  EXPECT_FALSE(channel.IsOpen());
+  EXPECT_FALSE(timers.IsRunning(CAsyncClientWnd::kKeepAliveTimer));
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Offline);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "error_texts.h"
+#include "link/error_texts.h"
 
 #include <gtest/gtest.h>
 
 #include "link_fakes.h"
-#include "socket_error_reporter.h"
+#include "link/socket_error_reporter.h"
 
 namespace mivo::link {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_entries.h"
-#include "tftp_packet.h"
+#include "link/fuzz/fuzz_entries.h"
+#include "link/tftp_packet.h"
 
 namespace mivo::link {
 namespace {

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "command_channel.h"
-#include "link_ports.h"
-#include "tftp_files.h"
-#include "usb_link_address.h"
+#include "link/command_channel.h"
+#include "link/link_ports.h"
+#include "link/tftp_files.h"
+#include "link/usb_link_address.h"
 
 namespace mivo::link::testing {
 
 // Records every message box and error dialog. A modal call first runs the next scripted
 // action, if any, as a nested event loop would deliver events while the box is open.
-class FakeUi : public UiPort {
+class FakeUi : public MessagePort {
  public:
   struct Shown {
     std::string text;
@@ -28,6 +28,15 @@ class FakeUi : public UiPort {
   void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
     shown.push_back({std::string(text), std::string(caption), icon, -1});
     RunNested();
+  }
+  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
+                    MessageButtons) override {
+    shown.push_back({std::string(text), std::string(caption), icon, -1});
+    RunNested();
+    if (answers.empty()) return MessageAnswer::kCancel;
+    const MessageAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
   void ErrorDialog(int code, std::string_view suffix, std::string_view extra) override {
     shown.push_back({std::string(extra), std::string(suffix), MessageIcon::kWarning, code});
@@ -43,6 +52,7 @@ class FakeUi : public UiPort {
 
   std::vector<Shown> shown;
   std::deque<std::function<void()>> whileOpen;
+  std::deque<MessageAnswer> answers;
 
  private:
   void RunNested() {
@@ -66,23 +76,43 @@ class FakeTimers : public TimerPort {
   std::map<int, int> starts;
 };
 
+// A pause runs the next scripted action, as the nested loop of a real pause delivers
+// socket events and timer ticks while it waits.
 class FakePause : public PausePort {
  public:
-  void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
+  void Pause(int milliseconds) override {
+    pauses.push_back(milliseconds);
+    if (whilePaused.empty()) return;
+    auto action = std::move(whilePaused.front());
+    whilePaused.pop_front();
+    action();
+  }
   std::vector<int> pauses;
+  std::deque<std::function<void()>> whilePaused;
 };
 
-class FakeFrame : public FramePort {
+class FakeTftpControl : public TftpControlPort {
+ public:
+  bool StartTftpServer() override {
+    ++starts;
+    return true;
+  }
+  void StopTftpServer() override { ++stops; }
+  int starts = 0;
+  int stops = 0;
+};
+
+class FakeFrame : public WindowPort {
  public:
   struct Hint {
-    int hint;
+    UpdateHint hint;
     std::string line;
     int kind;
   };
   bool ViewListExists() const override { return viewsExist; }
   void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override {
     Hint record{hint, "", -1};
-    if (auto* line = std::get_if<std::string_view>(&argument)) record.line = std::string(*line);
+    if (auto* line = std::get_if<std::string>(&argument)) record.line = std::string(*line);
     if (auto* kind = std::get_if<int>(&argument)) record.kind = *kind;
     hints.push_back(record);
     if (onHint) onHint(record);
@@ -92,31 +122,28 @@ class FakeFrame : public FramePort {
   }
   void OpenOrActivateWindow(int commandId) override { opened.push_back(commandId); }
   int ActiveWindowCommand() const override { return activeCommand; }
-  bool StartTftpServer() override {
-    ++tftpStarts;
-    return true;
-  }
-  void StopTftpServer() override { ++tftpStops; }
+  void RedrawStatusBar() override { ++redraws; }
+  void RefreshCurrentSettingsWindow() override { ++currentSettingsRefreshes; }
 
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
     for (const Hint& h : hints) {
-      if (h.hint == kHintPhoneReply) lines.push_back(h.line);
+      if (h.hint == UpdateHint::kPhoneReply) lines.push_back(h.line);
     }
     return lines;
   }
   std::vector<int> Kinds() const {
     std::vector<int> kinds;
     for (const Hint& h : hints) {
-      if (h.hint == kHintTftpEvent) kinds.push_back(h.kind);
+      if (h.hint == UpdateHint::kTftpEvent) kinds.push_back(h.kind);
     }
     return kinds;
   }
 
   bool viewsExist = true;
   int activeCommand = 0;
-  int tftpStarts = 0;
-  int tftpStops = 0;
+  int redraws = 0;
+  int currentSettingsRefreshes = 0;
   std::vector<Hint> hints;
   std::vector<std::pair<int, int>> posted;
   std::vector<int> opened;

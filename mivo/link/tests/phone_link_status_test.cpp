@@ -1,4 +1,4 @@
-#include "phone_link_status.h"
+#include "link/phone_link_status.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST_F(LinkFixture, SetLinkStateStartsKeepAliveOnlineAndResetsFirmwareWindowsOff
   ASSERT_EQ(frame.posted.size(), 1u);
   EXPECT_EQ(frame.posted[0], std::make_pair(kCommandUploadFirmware, 2029));
   ASSERT_EQ(frame.hints.size(), 2u);
-  EXPECT_EQ(frame.hints[1].hint, kHintLinkStateChanged);
+  EXPECT_EQ(frame.hints[1].hint, UpdateHint::kLinkStateChanged);
 }
 
 TEST_F(LinkFixture, SetLinkStateDoesNothingBeforeTheViewListExists) {

@@ -7,14 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "command_channel.h"
-#include "core_application.h"
-#include "event_wait.h"
+#include "link/command_channel.h"
+#include "link/tests/qt_test_wait.h"
 #include "link_fakes.h"
-#include "qt_event_loop_dialog.h"
-#include "qt_stream_transport.h"
-#include "qt_tftp_server.h"
-#include "replies.h"
+#include "link/qt/qt_event_loop_dialog.h"
+#include "link/qt/qt_stream_transport.h"
+#include "link/qt/qt_tftp_server.h"
+#include "link/replies.h"
 #include "test_process.h"
 
 namespace mivo::link {
@@ -37,7 +36,7 @@ class PhonesimSession : public ::testing::Test {
   }
 
   void StartPhone(std::vector<std::string> options = {}) {
-    m_tftp = std::make_unique<QtTftpServer>(ui, frame, reporter, files, settings);
+    m_tftp = std::make_unique<QtTftpServer>(ui, frame, reporter, files, settings, hold);
     ASSERT_EQ(m_tftp->Create(QHostAddress::LocalHost, 0, "127.0.0.1"), 0);
     std::vector<std::string> argv = {kPhonesim,
                                      "--listen",
@@ -84,6 +83,7 @@ class PhonesimSession : public ::testing::Test {
 
   FakeUi ui;
   FakeFrame frame;
+  FakeTftpControl tftp;
   FakeTimers timers;
   FakePause pause;
   SocketErrorReporter reporter{ui};
@@ -93,8 +93,9 @@ class PhonesimSession : public ::testing::Test {
     if (m_channel) m_channel->OnSocketEvent(event, error);
   }};
   EventLoopConnectingDialog dialog;
-  CAsyncClientWnd channel{link, {transport, timers, pause, ui, dialog, frame, reporter}};
+  CAsyncClientWnd channel{link, {transport, timers, pause, ui, dialog, frame, tftp, reporter}};
   std::array<char, 30720> settings{};
+  BufferHold hold;
   DiskFilePort files;
   std::unique_ptr<QtTftpServer> m_tftp;
   std::unique_ptr<TestProcess> m_phone;
@@ -215,7 +216,7 @@ TEST_F(PhonesimSession, RepliesArrivingDuringANestedDialogAreProcessedAfterIt) {
   ASSERT_NO_FATAL_FAILURE(ConnectToModeQuery());
   int nested = 0;
   frame.onHint = [&](const FakeFrame::Hint& hint) {
-    if (hint.hint != kHintPhoneReply || hint.line != "CNF login 0") return;
+    if (hint.hint != UpdateHint::kPhoneReply || hint.line != "CNF login 0") return;
     ++nested;
     WaitForEvents([] { return false; }, 300);  // the modal dialog
   };

@@ -13,13 +13,12 @@
 #include <memory>
 #include <thread>
 
-#include "core_application.h"
-#include "event_wait.h"
+#include "link/tests/qt_test_wait.h"
 #include "link_fakes.h"
-#include "qt_socket_errors.h"
-#include "qt_stream_transport.h"
-#include "qt_tftp_server.h"
-#include "tftp_packet.h"
+#include "link/qt/qt_socket_errors.h"
+#include "link/qt/qt_stream_transport.h"
+#include "link/qt/qt_tftp_server.h"
+#include "link/tftp_packet.h"
 
 namespace mivo::link {
 namespace {
@@ -50,12 +49,13 @@ TEST(QtTftpServer, AnswersOnlyTheAcceptedAddressFromItsOwnPort) {
   FakeFiles files;
   SocketErrorReporter reporter(ui);
   std::array<char, 30720> settings{};
+  const BufferHold hold;
   settings[0] = 'A';
-  QtTftpServer server(ui, frame, reporter, files, settings);
+  QtTftpServer server(ui, frame, reporter, files, settings, hold);
   ASSERT_EQ(server.Create(QHostAddress::AnyIPv4, 0, "127.0.0.1"), 0);
 
   // A second server on the same port cannot be created: 10048.
-  QtTftpServer second(ui, frame, reporter, files, settings);
+  QtTftpServer second(ui, frame, reporter, files, settings, hold);
   EXPECT_EQ(second.Create(QHostAddress::AnyIPv4, server.LocalPort(), "127.0.0.1"), 10048);
 
   const std::vector<std::uint8_t> request = tftp::MakeRequest(tftp::kRrq, "PhoneCNF.txt");

@@ -1,4 +1,4 @@
-#include "tftp_server.h"
+#include "link/tftp_server.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "link_fakes.h"
-#include "tftp_packet.h"
+#include "link/tftp_packet.h"
 
 namespace mivo::link {
 namespace {
@@ -22,10 +22,11 @@ struct TftpFixture : ::testing::Test {
   FakeTimers timers;
   FakeUi ui;
   FakeFrame frame;
+  BufferHold hold;
   FakeFiles files;
   SocketErrorReporter reporter{ui};
   std::array<char, 30720> settings{};
-  CTftpServerWnd server{{net, timers, ui, frame, reporter, files}, settings, kPhone, 69};
+  CTftpServerWnd server{{net, timers, ui, frame, reporter, files}, settings, hold, kPhone, 69};
 
   void Deliver(const std::vector<std::uint8_t>& datagram, const char* from = kPhone,
                std::uint16_t port = kPhonePort) {

@@ -1,4 +1,4 @@
-#include "usb_link_address.h"
+#include "link/usb_link_address.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include <iostream>
 
-#include "console_link_ui.h"
-#include "netlink_config.h"
-#include "usb_link_address.h"
+#include "link/console_link_ui.h"
+#include "link/nl/netlink_config.h"
+#include "link/usb_link_address.h"
 
 int main() {
   mivo::link::NetlinkConfig net;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "config_file.h"
-#include "phone_settings.h"
-#include "settings_ui.h"
+#include "settings/config_file.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_ui.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "config_file.h"
-#include "config_line.h"
-#include "phone_settings.h"
-#include "settings_ui.h"
+#include "settings/config_file.h"
+#include "settings/config_line.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_ui.h"
 
 namespace mivo::fuzz {
 namespace {
@@ -17,7 +17,21 @@ class CyclingUi : public SettingsUi {
  public:
   explicit CyclingUi(const PhoneSettings& settings) : m_settings(settings) {}
 
-  void ShowMessage(std::string_view, std::string_view, MessageIcon) override {}
+  void MessageBox(std::string_view, std::string_view, MessageIcon) override {}
+  MessageAnswer Ask(std::string_view, std::string_view, MessageIcon, MessageButtons) override {
+    return MessageAnswer::kCancel;
+  }
+  void ErrorDialog(int, std::string_view, std::string_view) override {}
+  bool ViewListExists() const override { return false; }
+  void NotifyAllViews(UpdateHint, const HintArgument&) override {}
+  void PostToWindows(int, int) override {}
+  void OpenOrActivateWindow(int) override {}
+  int ActiveWindowCommand() const override { return 0; }
+  void RedrawStatusBar() override {}
+  void RefreshCurrentSettingsWindow() override {}
+  void AddLogEntry(int, std::string_view, std::string_view, std::string_view) override {}
+  bool AutomaticImportRunning() override { return false; }
+  void PullPhoneBookAndSpeedDial(PhoneSettings&) override {}
 
   SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
                                        const SettingErrorContext&) override {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "config_file.h"
+#include "settings/config_file.h"
 #include "fake_settings_ui.h"
-#include "phone_settings.h"
-#include "settings_messages.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_messages.h"
 #include "temp_dir.h"
 
 namespace mivo {

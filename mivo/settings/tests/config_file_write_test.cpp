@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include "config_file.h"
+#include "settings/config_file.h"
 #include "fake_settings_ui.h"
-#include "phone_settings.h"
-#include "setting_table.h"
+#include "settings/phone_settings.h"
+#include "settings/setting_table.h"
 #include "temp_dir.h"
 
 namespace mivo {
@@ -135,7 +135,7 @@ TEST_F(WriteTest, WriteSavesLogsAndTellsTheUser) {
   EXPECT_EQ(ui.hints, std::vector<int>{3});
   ASSERT_EQ(ui.logEntries.size(), 1u);
   EXPECT_EQ(ui.logEntries[0].type, 7);
-  EXPECT_EQ(ui.logEntries[0].text, "Save settings to configuration file");
+  EXPECT_EQ(ui.logEntries[0].imagePath, "");
   EXPECT_EQ(ui.logEntries[0].path, path);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text,

@@ -1,12 +1,12 @@
-#include "config_line.h"
+#include "settings/config_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "phone_settings.h"
-#include "settings_messages.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_messages.h"
 
 namespace mivo {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "config_line.h"
-#include "settings_ui.h"
+#include "settings/config_line.h"
+#include "settings/settings_ui.h"
 
 namespace mivo::testing {
 
-// Records every call and answers the setting error dialog from a script. An empty
+// Records every call and answers the dialogs from a script. An empty
 // script answers Close, as the dialog does without an active document.
 class FakeSettingsUi : public SettingsUi {
  public:
@@ -23,38 +23,61 @@ class FakeSettingsUi : public SettingsUi {
     ParsedSettingLine line;
     SettingErrorContext context;
   };
-  struct ErrorDialog {
+  struct ErrorDialogCall {
     int code;
     std::string captionSuffix;
     std::string extra;
   };
   struct LogEntry {
     int type;
-    std::string text;
     std::string path;
+    std::string imagePath;
+    std::string model;
   };
 
-  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
+  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
     messages.push_back({std::string(text), std::string(caption), icon});
+    RunNested();
+  }
+  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
+                    MessageButtons) override {
+    messages.push_back({std::string(text), std::string(caption), icon});
+    RunNested();
+    if (askAnswers.empty()) return MessageAnswer::kCancel;
+    const MessageAnswer answer = askAnswers.front();
+    askAnswers.pop_front();
+    return answer;
   }
 
   SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
                                        const SettingErrorContext& context) override {
     dialogs.push_back({line, context});
+    RunNested();
     if (answers.empty()) return {SettingDialogResult::kClose, {}};
     SettingDialogAnswer answer = answers.front();
     answers.pop_front();
     return answer;
   }
 
-  void ShowErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) override {
+  void ErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) override {
     errorDialogs.push_back({code, std::string(captionSuffix), std::string(extra)});
+    RunNested();
   }
-  void RefreshViews(int hint) override { hints.push_back(hint); }
-  void AddLogEntry(int type, std::string_view text, std::string_view path) override {
-    logEntries.push_back({type, std::string(text), std::string(path)});
+
+  bool ViewListExists() const override { return true; }
+  void NotifyAllViews(UpdateHint hint, const HintArgument&) override {
+    hints.push_back(static_cast<int>(hint));
   }
-  void RefreshCurrentSettingsView() override { ++currentViewRefreshes; }
+  void PostToWindows(int, int) override {}
+  void OpenOrActivateWindow(int) override {}
+  int ActiveWindowCommand() const override { return 0; }
+  void RedrawStatusBar() override {}
+  void RefreshCurrentSettingsWindow() override { ++currentViewRefreshes; }
+  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+                   std::string_view modelName) override {
+    logEntries.push_back({type, std::string(settingsPath), std::string(imagePath),
+                          std::string(modelName)});
+  }
   bool AutomaticImportRunning() override { return automaticImport; }
   void PullPhoneBookAndSpeedDial(PhoneSettings& settings) override {
     ++pulls;
@@ -67,14 +90,26 @@ class FakeSettingsUi : public SettingsUi {
 
   std::vector<Message> messages;
   std::vector<DialogCall> dialogs;
-  std::vector<ErrorDialog> errorDialogs;
+  std::vector<ErrorDialogCall> errorDialogs;
   std::vector<LogEntry> logEntries;
   std::vector<int> hints;
   std::deque<SettingDialogAnswer> answers;
+  std::deque<MessageAnswer> askAnswers;
+  // Run one each, in order, from inside the modal calls (message boxes, the setting error
+  // dialog, error dialogs), as the nested event loop of a real dialog delivers events.
+  std::deque<std::function<void()>> whileOpen;
   int currentViewRefreshes = 0;
   int pulls = 0;
   bool automaticImport = false;
   std::function<void(PhoneSettings&)> pull;
+
+ private:
+  void RunNested() {
+    if (whileOpen.empty()) return;
+    auto action = std::move(whileOpen.front());
+    whileOpen.pop_front();
+    action();
+  }
 };
 
 }  // namespace mivo::testing

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_entries.h"
+#include "settings/fuzz/fuzz_entries.h"
 #include "temp_dir.h"
 
 namespace mivo {

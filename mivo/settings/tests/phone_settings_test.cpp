@@ -1,4 +1,4 @@
-#include "phone_settings.h"
+#include "settings/phone_settings.h"
 
 #include <gtest/gtest.h>
 

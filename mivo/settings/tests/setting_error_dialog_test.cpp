@@ -1,9 +1,9 @@
-#include "setting_error_dialog.h"
+#include "settings/setting_error_dialog.h"
 
 #include <gtest/gtest.h>
 
-#include "config_line.h"
-#include "phone_settings.h"
+#include "settings/config_line.h"
+#include "settings/phone_settings.h"
 
 namespace mivo {
 namespace {

@@ -1,4 +1,4 @@
-#include "setting_table.h"
+#include "settings/setting_table.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "phone_settings.h"
+#include "settings/phone_settings.h"
 
 namespace mivo {
 namespace {

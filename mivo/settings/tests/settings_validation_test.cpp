@@ -1,4 +1,4 @@
-#include "settings_validation.h"
+#include "settings/settings_validation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fake_settings_ui.h"
-#include "phone_settings.h"
+#include "settings/phone_settings.h"
 #include "temp_dir.h"
 
 namespace mivo {

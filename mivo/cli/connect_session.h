@@ -4,12 +4,12 @@
 #include <ostream>
 #include <string>
 
-#include "link_endpoints.h"
+#include "link/link_endpoints.h"
 
-namespace mivo::link {
+namespace mivo::cli {
 
 struct ConnectOptions {
-  LinkEndpoints endpoints;
+  link::LinkEndpoints endpoints;
   std::string user = "admin";  // "admin" or "user"
   std::string password;        // sent for "user"; admin logs in with the phone's own password
   // The USB link address setup run before connecting; ignored when the address was
@@ -18,16 +18,9 @@ struct ConnectOptions {
   int replyTimeoutMs = 10000;
 };
 
-enum ConnectExit : int {
-  kConnectOk = 0,
-  kConnectUsage = 2,         // a bad option or environment value
-  kConnectFailed = 4,        // not connected, or the link was lost
-  kConnectLoginRefused = 5,  // unknown user name or invalid password
-  kConnectBootCode = 6,      // the phone runs only its boot code
-};
-
 // Connects, asks the mode, logs in, prints the phone's MAC and its three versions on out,
-// logs out. Messages go to err. Needs a QCoreApplication. Returns a ConnectExit.
+// logs out. Messages go to err. Needs a QCoreApplication. Returns an exit status of
+// mivo-cli (kExitOk, kExitUsage, kExitNotConnected, kExitLoginRefused, kExitBootCode).
 int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace mivo::link
+}  // namespace mivo::cli

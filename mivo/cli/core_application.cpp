@@ -1,6 +1,6 @@
-#include "core_application.h"
+#include "cli/core_application.h"
 
-namespace mivo::link {
+namespace mivo::cli {
 
 std::unique_ptr<QCoreApplication> EnsureCoreApplication() {
   if (QCoreApplication::instance() != nullptr) return nullptr;
@@ -13,4 +13,4 @@ std::unique_ptr<QCoreApplication> EnsureCoreApplication() {
   return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-}  // namespace mivo::link
+}  // namespace mivo::cli

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace mivo::link {
+namespace mivo::cli {
 
 struct TftpServeOptions {
   std::uint16_t port = 69;   // 0: any free port
@@ -20,4 +20,4 @@ struct TftpServeOptions {
 // written, 4 when the port cannot be bound.
 int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace mivo::link
+}  // namespace mivo::cli

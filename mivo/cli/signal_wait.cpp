@@ -1,14 +1,13 @@
-#include "event_wait.h"
+#include "cli/signal_wait.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QEventLoop>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <csignal>
 
-namespace mivo::link {
+namespace mivo::cli {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
@@ -19,22 +18,6 @@ void OnSignal(int number) {
 }
 
 }  // namespace
-
-bool WaitForEvents(const std::function<bool()>& done, int timeoutMs) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(5);
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  deadline.start(timeoutMs);
-  loop.exec();
-  return done();
-}
 
 int RunUntilInterrupted() {
   if (g_signalPipe[0] < 0 &&
@@ -62,4 +45,4 @@ int RunUntilInterrupted() {
   return received;
 }
 
-}  // namespace mivo::link
+}  // namespace mivo::cli

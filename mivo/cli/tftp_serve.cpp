@@ -1,16 +1,18 @@
-#include "tftp_serve.h"
+#include "cli/tftp_serve.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
-#include "console_link_ui.h"
-#include "event_wait.h"
-#include "link_texts.h"
-#include "qt_tftp_server.h"
+#include "link/console_link_ui.h"
+#include "link/link_texts.h"
+#include "link/qt/qt_tftp_server.h"
+#include "cli/signal_wait.h"
 
-namespace mivo::link {
+namespace mivo::cli {
+
+using namespace mivo::link;  // NOLINT: the link's TFTP types throughout
 namespace {
 
 // A served file read 64 KiB at a time: one read for 128 blocks instead of one per block.
@@ -66,15 +68,22 @@ class ReadAheadFilePort final : public TftpFilePort {
 };
 
 // Writes the received settings file once a receive has ended complete.
-class ServeFrame final : public FramePort {
+class ServeFrame final : public WindowPort {
  public:
   ServeFrame(const TftpServeOptions& options, std::ostream& out) : m_options(options), m_out(out) {}
 
   void Attach(const CTftpServerWnd* server) { m_server = server; }
 
+  bool ViewListExists() const override { return true; }
+  void PostToWindows(int, int) override {}
+  void OpenOrActivateWindow(int) override {}
+  int ActiveWindowCommand() const override { return 0; }
+  void RedrawStatusBar() override {}
+  void RefreshCurrentSettingsWindow() override {}
+
   void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override {
     const int* kind = std::get_if<int>(&argument);
-    if (hint != kHintTftpEvent || kind == nullptr) return;
+    if (hint != UpdateHint::kTftpEvent || kind == nullptr) return;
     if (*kind != 0) {
       m_kind = *kind;
       return;
@@ -116,7 +125,8 @@ int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostrea
   SocketErrorReporter reporter(ui);
   ServeFrame frame(options, out);
   ReadAheadFilePort files;
-  QtTftpServer server(ui, frame, reporter, files, options.settings);
+  const BufferHold unheld;  // nothing else reads the buffer of a server alone
+  QtTftpServer server(ui, frame, reporter, files, options.settings, unheld);
   const int error = server.Create(QHostAddress::AnyIPv4, options.port, options.peer);
   if (error != 0) {
     reporter.ReportSocketError(texts::kTftpCreateFailed, error);
@@ -128,4 +138,4 @@ int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostrea
   return frame.writeFailed() ? 3 : 0;
 }
 
-}  // namespace mivo::link
+}  // namespace mivo::cli

@@ -1,0 +1,141 @@
+#include "operations/connect_operation.h"
+
+#include "link/error_texts.h"
+#include "link/replies.h"
+#include "operations/operation_texts.h"
+
+namespace mivo::operations {
+
+using link::PhoneLinkState;
+
+ConnectOperation::ConnectOperation(link::CAsyncClientWnd& channel, link::PhoneLink& link,
+                                   MessagePort& ui, ConnectCredentials credentials,
+                                   int replyTimeoutMs)
+    : m_channel(channel),
+      m_link(link),
+      m_ui(ui),
+      m_credentials(std::move(credentials)),
+      m_replyTimeoutMs(replyTimeoutMs) {}
+
+void ConnectOperation::Enter(Step step) {
+  m_step = step;
+  m_waitedMs = 0;
+}
+
+void ConnectOperation::Finish(ConnectOutcome outcome, std::string failure) {
+  if (m_step == Step::kEnded) return;
+  Enter(Step::kEnded);
+  m_outcome = outcome;
+  m_failure = std::move(failure);
+  if (m_onFinished) m_onFinished();
+}
+
+// Closes the connection; the off-line state it brings is no lost link.
+void ConnectOperation::Close() {
+  if (!m_channel.IsOpen()) return;
+  m_closing = true;
+  m_link.SetLinkState(PhoneLinkState::Closing);
+  m_channel.Disconnect();
+  m_closing = false;
+}
+
+void ConnectOperation::OnConnectFailed() { Finish(ConnectOutcome::kFailed); }
+
+void ConnectOperation::OnWindowOpened(int commandId) {
+  if (m_step != Step::kAwaitMode) return;
+  if (commandId == kCommandUploadFirmware) {
+    Close();
+    Finish(ConnectOutcome::kBootCode, texts::kBootCodeOnly);
+    return;
+  }
+  if (commandId != kCommandLogin) return;
+  Enter(Step::kAwaitLogin);
+  const std::string argument = m_credentials.admin
+                                   ? std::string(link::kAdminLoginArgument)
+                                   : link::UserLoginArgument(m_credentials.password);
+  m_channel.SendCommand("REQ", "login", argument);
+}
+
+void ConnectOperation::OnPhoneReply(const std::string& line) {
+  std::int32_t status = 0;
+  std::string text;
+  switch (m_step) {
+    case Step::kAwaitLogin:
+      if (!link::MatchReply(line, "CNF", "login")) return;
+      link::ParseReply(line, "login", status, text);
+      if (status != 0) {
+        // Decided before the dialog: what arrives while it is open changes nothing.
+        Finish(ConnectOutcome::kLoginRefused);
+        m_ui.ErrorDialog(status == 1 ? link::errors::kUnknownUserName
+                                     : link::errors::kInvalidPassword,
+                         "Login", "");
+        Close();
+        return;
+      }
+      m_link.status().SetAdminLogin(m_credentials.admin ? 1 : 0);
+      Enter(Step::kAwaitIdentity);
+      // Online restarts the keep-alive; its settimeout reply makes the channel ask for
+      // the MAC address and the versions.
+      m_link.SetLinkState(PhoneLinkState::Online);
+      return;
+    case Step::kAwaitIdentity:
+      if (link::MatchReply(line, "CNF", "getmac")) m_macSeen = true;
+      if (link::MatchReply(line, "CNF", "getfirmwareinfo")) m_versionsSeen = true;
+      if (!m_macSeen || !m_versionsSeen || !m_channel.IsOpen()) return;
+      {
+        const link::PhoneLinkStatus& phone = m_link.status();
+        m_identity = {phone.GetMacAddress(), phone.GetFirmwareVersion(), phone.GetBspVersion(),
+                      phone.GetBootVersion()};
+      }
+      Enter(Step::kAwaitLogout);
+      if (m_channel.SendCommand("REQ", "logout") == 0 && m_step == Step::kAwaitLogout) {
+        Close();
+        Finish(ConnectOutcome::kDone);
+      }
+      return;
+    case Step::kAwaitLogout:
+      if (!link::MatchReply(line, "CNF", "logout")) return;
+      Close();
+      Finish(ConnectOutcome::kDone);
+      return;
+    case Step::kAwaitMode:
+    case Step::kEnded:
+      return;
+  }
+}
+
+void ConnectOperation::OnLinkStateChanged(PhoneLinkState state) {
+  if (state != PhoneLinkState::Offline || m_closing || m_step == Step::kEnded) return;
+  if (m_step == Step::kAwaitLogout) {
+    // The phone closed after answering or instead of answering the logout: the visit
+    // itself is complete.
+    Finish(ConnectOutcome::kDone);
+    return;
+  }
+  Finish(ConnectOutcome::kFailed, texts::kLinkLost);
+}
+
+void ConnectOperation::OnTick() {
+  if (m_step == Step::kEnded) return;
+  m_waitedMs += kTickMs;
+  if (m_waitedMs < m_replyTimeoutMs) return;
+  Close();
+  switch (m_step) {
+    case Step::kAwaitMode:
+      Finish(ConnectOutcome::kFailed, texts::kNoModeConfirmation);
+      break;
+    case Step::kAwaitLogin:
+      Finish(ConnectOutcome::kFailed, texts::kNoLoginConfirmation);
+      break;
+    case Step::kAwaitIdentity:
+      Finish(ConnectOutcome::kFailed, texts::kNoIdentity);
+      break;
+    case Step::kAwaitLogout:
+      Finish(ConnectOutcome::kDone);
+      break;
+    case Step::kEnded:
+      break;
+  }
+}
+
+}  // namespace mivo::operations

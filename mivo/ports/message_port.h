@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string_view>
+
+// Message boxes and the numbered "Warning Message" error dialog, as every core of mivo
+// reaches them. Runs on the GUI thread. Every call is modal: it runs a nested event loop,
+// so socket events and timer ticks can re-enter the program before it returns; a caller
+// must not hold views into data that such an event may change.
+
+namespace mivo {
+
+enum class MessageIcon { kNone, kWarning, kInformation, kQuestion };
+
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+
+enum class MessageAnswer { kOk, kCancel, kYes, kNo };
+
+// Caption of the warning and information message boxes. Plain boxes (no icon) pass an
+// empty caption: the binding shows the program's own title.
+inline constexpr std::string_view kWarningCaption = "Warning";
+
+class MessagePort {
+ public:
+  virtual ~MessagePort() = default;
+
+  // A message box with an OK button.
+  virtual void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+
+  // A message box with a choice; returns the button pressed. Closing the box by its
+  // window button answers kCancel where there is a Cancel button, else kNo.
+  virtual MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
+                            MessageButtons buttons) = 0;
+
+  // The "Warning Message" dialog for an error code of the phone link's error table,
+  // "Warning Message - <captionSuffix>" when the suffix is not empty; extraText follows
+  // the code's description.
+  virtual void ErrorDialog(int code, std::string_view captionSuffix,
+                           std::string_view extraText) = 0;
+};
+
+}  // namespace mivo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+// The main frame and its child windows, as the cores notify them.
+
+namespace mivo {
+
+// Update hints broadcast to every open window, each dispatched to its own hook.
+enum class UpdateHint : int {
+  kInitialUpdate = 1,          // re-run the window's initial update
+  kPhoneReply = 2,             // a reply line from the phone (argument: the line)
+  kSettingsReplaced = 3,       // a document's settings were replaced
+  kTftpEvent = 4,              // a TFTP transfer event (argument: the transfer kind)
+  kLinkStateChanged = 5,       // the phone link state changed
+  kAppSettingsRefreshed = 6,   // the application-wide settings were refreshed
+};
+
+// Argument of a hint: nothing, a reply line (owned: it outlives the line buffer it came
+// from, whatever the hooks do) or a transfer kind.
+using HintArgument = std::variant<std::monostate, std::string, int>;
+
+// Command identifiers of the child windows that the cores open or notify.
+inline constexpr int kCommandLogin = 32772;
+inline constexpr int kCommandLogout = 32773;
+inline constexpr int kCommandUploadFirmware = 32774;
+// Posted to the firmware upload windows when the link goes off-line (WM_USER + 1005).
+inline constexpr int kMessageFirmwareReset = 2029;
+
+class WindowPort {
+ public:
+  virtual ~WindowPort() = default;
+
+  // False during early start-up, before the list of open windows exists.
+  virtual bool ViewListExists() const = 0;
+
+  // Calls the hint's hook of every open window, in the order of the window list. Hooks run
+  // synchronously and may open dialogs or change the link state again.
+  virtual void NotifyAllViews(UpdateHint hint, const HintArgument& argument) = 0;
+
+  // Posts a message to every open, not minimised window of that command; it is handled
+  // after the current call has returned.
+  virtual void PostToWindows(int commandId, int message) = 0;
+
+  // Opens the window of the command, or restores and activates it when it is open.
+  virtual void OpenOrActivateWindow(int commandId) = 0;
+
+  // Command id of the active child window (of the current tab for a preference window);
+  // 0 when there is none.
+  virtual int ActiveWindowCommand() const = 0;
+
+  virtual void RedrawStatusBar() = 0;
+
+  // Refreshes the Current Phone Settings window if it is open.
+  virtual void RefreshCurrentSettingsWindow() = 0;
+};
+
+}  // namespace mivo
