@@ -56,7 +56,12 @@ CMainFrame::CMainFrame(CMivoApp& app) : m_app(app), m_client(new CClientFrame(th
   UpdateCommandUi();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The child windows go with the client area; nothing is to be refreshed meanwhile.
+  m_client->disconnect(this);
+  m_toolBar->disconnect(this);
+  m_clock.stop();
+}
 
 QAction* CMainFrame::Action(int commandId) const {
   const auto found = m_actions.find(commandId);
@@ -83,6 +88,7 @@ void CMainFrame::CreateActions() {
   }
   for (int i = 0; i < kMaxRecentFiles; ++i) {
     auto* action = new QAction(this);
+    action->setObjectName(QString("RecentFile%1").arg(i + 1));
     action->setVisible(false);
     connect(action, &QAction::triggered, this, [this, action] {
       m_app.OpenDocumentFile(action->data().toString().toStdString());

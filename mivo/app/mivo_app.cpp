@@ -45,9 +45,11 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
 }
 
 CMivoApp::~CMivoApp() {
-  // Windows first: their views detach from the document as they go.
-  m_mainFrame.reset();
+  // The link may still notify the windows while it closes; the connecting dialog is a
+  // child of the main frame; the views detach from the document as they go.
   m_session.reset();
+  m_connectingDialog.reset();
+  m_mainFrame.reset();
 }
 
 MessagePort& CMivoApp::Messages() { return *m_ports; }
