@@ -16,10 +16,10 @@ class CEmptyView : public CMivoFormView {
              QWidget* parent = nullptr)
       : CMivoFormView(app, std::move(id), commandId, parent),
         m_caption(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()))) {
-    setMinimumSize(360, 240);
   }
 
   QString Caption() const override { return m_caption; }
+  QSize sizeHint() const override { return {420, 300}; }
 
  private:
   QString m_caption;

@@ -107,6 +107,9 @@ CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
   auto* frame = new CChildFrame(m_app.Document(), view);
   frame->setWindowIcon(ProgramIcon());
   m_client->addSubWindow(frame);
+  // As large as the view asks, never larger than the area it lives in.
+  const QSize wanted = frame->sizeHint().expandedTo(view->sizeHint());
+  frame->resize(wanted.boundedTo(m_client->viewport()->size()));
   if (m_app.AutomaticImportFlag() != 0) {
     frame->showMinimized();
     frame->hide();

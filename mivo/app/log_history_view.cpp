@@ -48,7 +48,6 @@ class LogRowDelegate : public QStyledItemDelegate {
 CLogHistoryView::CLogHistoryView(CMivoApp& app, CMivoObjectID id, QWidget* parent)
     : CMivoFormView(app, std::move(id), kCommandLogHistory, parent), m_list(new QTreeWidget(this)) {
   setObjectName("LogHistory");
-  setMinimumSize(480, 240);
   m_list->setObjectName("LogHistoryList");
   m_list->setRootIsDecorated(false);
   m_list->setUniformRowHeights(true);

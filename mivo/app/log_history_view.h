@@ -23,6 +23,7 @@ class CLogHistoryView : public CMivoFormView {
   CLogHistoryView(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
 
   QString Caption() const override;
+  QSize sizeHint() const override { return {760, 320}; }
 
   // Empties the list and inserts one row per record, newest first.
   void Fill();

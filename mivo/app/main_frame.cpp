@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -101,6 +102,7 @@ void CMainFrame::CreateMenus() {
   for (const MenuInfo& info : MenuTable()) {
     QMenu* menu = menuBar()->addMenu(Text(info.title));
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
+    if (info.commands.front() == kCommandWindowCascade) m_windowMenu = menu;
     for (int id : info.commands) {
       if (id == 0) {
         menu->addSeparator();
@@ -114,6 +116,33 @@ void CMainFrame::CreateMenus() {
     }
   }
   UpdateRecentFileActions();
+  connect(m_windowMenu, &QMenu::aboutToShow, this, [this] { UpdateWindowMenu(); });
+}
+
+void CMainFrame::UpdateWindowMenu() {
+  for (QAction* action : m_windowActions) {
+    m_windowMenu->removeAction(action);
+    delete action;
+  }
+  m_windowActions.clear();
+  const QList<QMdiSubWindow*> windows = m_client->subWindowList();
+  int number = 0;
+  for (QMdiSubWindow* window : windows) {
+    if (window->isHidden()) continue;
+    if (number == 0) m_windowActions.push_back(m_windowMenu->addSeparator());
+    ++number;
+    const QString title = fontMetrics().elidedText(window->windowTitle(), Qt::ElideMiddle, 480);
+    QAction* action = m_windowMenu->addAction(
+        number < 10 ? QString("&%1 %2").arg(number).arg(title) : title);
+    action->setCheckable(true);
+    action->setChecked(window == m_client->activeSubWindow());
+    connect(action, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+      if (window == nullptr) return;
+      if (window->isMinimized()) window->showNormal();
+      m_client->setActiveSubWindow(window);
+    });
+    m_windowActions.push_back(action);
+  }
 }
 
 void CMainFrame::CreateToolBar() {

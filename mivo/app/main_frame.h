@@ -79,6 +79,8 @@ class CMainFrame : public QMainWindow {
   void CreateToolBar();
   void CreateStatusBar();
   void UpdateRecentFileActions();
+  // The open windows, listed below Cascade and Tile.
+  void UpdateWindowMenu();
   void OnTimerClock();
   void ToggleWindow(int commandId);
   void OnLogin();
@@ -99,6 +101,8 @@ class CMainFrame : public QMainWindow {
   QLabel* m_clockPane = nullptr;
   QMenu* m_fileMenu = nullptr;
   QAction* m_recentSeparator = nullptr;
+  QMenu* m_windowMenu = nullptr;
+  std::vector<QAction*> m_windowActions;
   std::vector<QAction*> m_recentActions;
   QTimer m_clock;
   int m_startupDone = 0;

@@ -12,7 +12,6 @@ CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* par
     : CMivoFormView(app, std::move(id), kCommandPhonePreference, parent),
       m_settings(std::make_unique<PhoneSettings>()) {
   setObjectName("PhonePreference");
-  setMinimumSize(560, 400);
 }
 
 CPhonePreference::~CPhonePreference() = default;

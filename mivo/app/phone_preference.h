@@ -28,6 +28,7 @@ class CPhonePreference : public CMivoFormView {
 
   // "Phone Profile - %s *" when modified, else "Phone Profile - %s  ".
   QString Caption() const override;
+  QSize sizeHint() const override { return {640, 480}; }
   // Rewrites the frame title from the modified state.
   void UpdateTitle();
 
