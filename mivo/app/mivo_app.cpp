@@ -14,6 +14,7 @@
 #include "app/log_history_view.h"
 #include "app/main_frame.h"
 #include "app/phone_preference.h"
+#include "app/startup_report.h"
 #include "link/link_texts.h"
 #include "link/nl/netlink_config.h"
 #include "link/qt/link_session.h"
@@ -56,6 +57,7 @@ MessagePort& CMivoApp::Messages() { return *m_ports; }
 
 bool CMivoApp::InitInstance() {
   m_mainFrame = std::make_unique<CMainFrame>(*this);
+  StartupReport::Install(*m_mainFrame);
   if (m_mainFrame->RestoreGeometryFromProfile()) {
     m_mainFrame->show();
   } else {
