@@ -9,6 +9,7 @@
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
 #include "app/mivo_form_view.h"
+#include "app/phone_preference.h"
 #include "link/error_texts.h"
 #include "settings/config_line.h"
 
@@ -106,6 +107,10 @@ SettingDialogAnswer AppPorts::ShowSettingError(const ParsedSettingLine& line,
 
 bool AppPorts::AutomaticImportRunning() { return m_app.AutomaticImportFlag() != 0; }
 
-void AppPorts::PullPhoneBookAndSpeedDial(PhoneSettings& settings) { (void)settings; }
+void AppPorts::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
+  if (CPhonePreference* document = m_app.ActiveDocument()) {
+    document->PullPhoneBookAndSpeedDial(settings);
+  }
+}
 
 }  // namespace mivo::app

@@ -23,6 +23,8 @@ void CChildFrame::UpdateCaption() { setWindowTitle(m_view->Caption()); }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
   if (m_force || m_document.CanCloseFrame(*this)) {
+    // Gone for the document at once, though the frame is deleted only later.
+    m_document.RemoveView(m_view);
     QMdiSubWindow::closeEvent(event);
   } else {
     event->ignore();

@@ -39,6 +39,8 @@ class CMainFrame : public QMainWindow {
   void ExecuteCommand(int commandId);
 
   CClientFrame& Client() const { return *m_client; }
+  // The status bar pane that hosts the progress bar of imports and exports.
+  QWidget* ProgressPane() const { return m_progressPane; }
   int StartupDone() const { return m_startupDone; }
 
   // Opens the child window of the command with that identity, or restores and

@@ -40,6 +40,10 @@ class CPhonePreference : public CMivoFormView {
   // it refused.
   bool CheckNetworkProfilePage();
 
+  // Lets the pages store their lists (phone book, speed dial) into the working values of
+  // settings; nothing to store without pages.
+  void PullPhoneBookAndSpeedDial(PhoneSettings& settings) { (void)settings; }
+
   // Called after the settings were replaced or saved: the pages reload from the set.
   void OnSettingsReplaced() override;
 
