@@ -50,6 +50,8 @@ constexpr std::array kCommands = {
     CommandInfo{kCommandAppAbout, "&About",
                 "Display program information, version number and copyright\nAbout", "", kAbout,
                 false},
+    CommandInfo{kCommandEditUndo, "", "Undo the last action\nUndo", "Ctrl+Z; Alt+Backspace", kNone,
+                false},
     CommandInfo{kCommandNextPane, "", "Switch to the next window pane\nNext Pane", "F6", kNone,
                 false},
     CommandInfo{kCommandPreviousPane, "", "Switch back to the previous window pane\nPrevious Pane",

@@ -31,6 +31,7 @@ inline constexpr int kCommandAppExit = 57665;
 inline constexpr int kCommandViewToolbar = 59392;
 inline constexpr int kCommandViewStatusBar = 59393;
 // Not in the menus: panes of the frame's accelerator table.
+inline constexpr int kCommandEditUndo = 57643;
 inline constexpr int kCommandNextPane = 57680;
 inline constexpr int kCommandPreviousPane = 57681;
 using mivo::kCommandLogin;

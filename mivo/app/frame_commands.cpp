@@ -45,6 +45,9 @@ void CMainFrame::ExecuteCommand(int commandId) {
     case kCommandEditPaste:
       if (active != nullptr) active->OnEditPaste();
       return;
+    case kCommandEditUndo:
+      if (active != nullptr) active->OnEditUndo();
+      return;
     case kCommandLogHistory:
     case kCommandCurrentSettings:
       return ToggleWindow(commandId);

@@ -65,6 +65,10 @@ void CMivoFormView::OnEditCopy() {
   OnFocusedField(this, [](auto& field) { field.copy(); });
 }
 
+void CMivoFormView::OnEditUndo() {
+  OnFocusedField(this, [](auto& field) { field.undo(); });
+}
+
 void CMivoFormView::OnEditPaste() {
   OnFocusedField(this, [](auto& field) { field.paste(); });
 }

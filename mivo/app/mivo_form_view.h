@@ -55,6 +55,7 @@ class CMivoFormView : public QWidget {
   virtual void OnEditCut();
   virtual void OnEditCopy();
   virtual void OnEditPaste();
+  virtual void OnEditUndo();
 
  protected:
   CMivoApp& m_app;

@@ -43,7 +43,7 @@ inline std::uint16_t ClosedLoopbackPort() {
 class AppFixture {
  public:
   explicit AppFixture(std::uint16_t phonePort = ClosedLoopbackPort(),
-                      std::string adminStore = {}) {
+                      std::string adminStore = {}, QStringList files = {}) {
     QStandardPaths::setTestModeEnabled(true);
     QSettings().clear();  // no recent files, no remembered geometry
     AppOptions options;
@@ -54,6 +54,7 @@ class AppFixture {
     options.adminStorePath = adminStore.empty() ? (folder / "admin-password").string() : adminStore;
     options.programPath = (folder / "mivo").string();
     options.runStartupSequence = false;
+    options.files = std::move(files);
     app = std::make_unique<CMivoApp>(std::move(options), dialogs);
     app->InitInstance();
   }

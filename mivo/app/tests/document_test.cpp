@@ -97,6 +97,21 @@ class DocumentTest : public QObject {
     QCOMPARE(fixture.app->Log().Records().size(), 2u);
   }
 
+  // Files named on the command line open as Open opens them, without the dialog.
+  void commandLineFilesOpenWithoutTheDialog() {
+    TempFolder files;
+    const std::string first = (files / "a.txt").string();
+    const std::string second = (files / "b.txt").string();
+    link::testing::WriteFile(first, "Prof1_Name=A\r\n");
+    link::testing::WriteFile(second, "Prof1_Name=B\r\n");
+    AppFixture fixture(ClosedLoopbackPort(), {},
+                       {QString::fromStdString(first), QString::fromStdString(second)});
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 2);
+    QVERIFY(fixture.dialogs.fileDialogs.isEmpty());
+    QCOMPARE(fixture.Active()->Id().path, second);
+    QCOMPARE(fixture.app->Log().Records().size(), 2u);
+  }
+
   // Save writes a new document to its untitled path without a dialog and clears the new
   // flag, so closing it asks nothing.
   void saveOnANewDocumentClearsTheNewFlag() {
