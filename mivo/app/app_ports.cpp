@@ -35,10 +35,9 @@ MessageAnswer AppPorts::Ask(std::string_view text, std::string_view caption, Mes
 
 void AppPorts::ErrorDialog(int code, std::string_view captionSuffix, std::string_view extraText) {
   const link::ErrorDialogTexts texts = link::BuildErrorDialogTexts(code, captionSuffix, extraText);
-  m_app.Dialogs().ErrorDialog(m_app.MainFrame(),
-                              {code, QString::fromStdString(texts.caption),
-                               QString::fromStdString(texts.code),
-                               QString::fromStdString(texts.description)});
+  m_app.Dialogs().ErrorDialog(m_app.MainFrame(), {code, QString::fromStdString(texts.caption),
+                                                  QString::fromStdString(texts.code),
+                                                  QString::fromStdString(texts.description)});
 }
 
 bool AppPorts::ViewListExists() const { return m_app.MainFrame() != nullptr; }
@@ -61,7 +60,8 @@ void AppPorts::PostToWindows(int commandId, int message) {
 }
 
 void AppPorts::OpenOrActivateWindow(int commandId) {
-  if (m_app.MainFrame() != nullptr) m_app.MainFrame()->OpenWindow(CMivoObjectID::Window(), commandId);
+  if (m_app.MainFrame() != nullptr)
+    m_app.MainFrame()->OpenWindow(CMivoObjectID::Window(), commandId);
 }
 
 int AppPorts::ActiveWindowCommand() const {

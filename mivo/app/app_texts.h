@@ -16,13 +16,10 @@ inline constexpr std::string_view kAboutLine = "Velto 5837 Configuration Utility
 // Status bar panes and the clock.
 inline constexpr std::string_view kPaneLineStatus = "Line Status";
 inline constexpr std::string_view kPaneProgressBar = "Progress Bar";
-inline constexpr std::string_view kPaneDateTime = "Date and Time";
 inline constexpr std::string_view kClockFormat = "Local Time : %m/%d/%Y   %H:%M:%S";
 
 // Start-up.
-inline constexpr std::string_view kSocketsFailed = "Windows sockets initialization failed.";
 inline constexpr std::string_view kAsyncClientFailed = "Failed to create Async Client!";
-inline constexpr std::string_view kWinSockFailed = "Failed to create WinSock!";
 
 // Windows and documents.
 inline constexpr std::string_view kNoFrame = "No frame defined: Menu ID = %i";
@@ -39,7 +36,6 @@ inline constexpr std::string_view kUntitled = "Untitled";
 inline constexpr std::string_view kConfigDefaultName = "PhoneCNF.txt";
 inline constexpr std::string_view kConfigExtension = "txt";
 inline constexpr std::string_view kConfigFilter = "Configuration Files (*.txt)|*.txt||";
-inline constexpr std::string_view kOpenLogText = "Open settings from configuration file";
 inline constexpr int kDiskFullCode = 200;
 
 // Log history.

@@ -1,8 +1,8 @@
 #include "app/client_frame.h"
 
 #include <QLinearGradient>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 
 namespace mivo::app {

@@ -62,7 +62,8 @@ void Draw(QPainter& p, CommandIcon icon) {
     case CommandIcon::kOpen:
       p.setPen(QPen(kInk, 1.2));
       p.setBrush(QColor(214, 170, 70));
-      p.drawPolygon(QPolygonF({{2.5, 6.5}, {9, 6.5}, {11, 8.5}, {19.5, 8.5}, {19.5, 19.5}, {2.5, 19.5}}));
+      p.drawPolygon(
+          QPolygonF({{2.5, 6.5}, {9, 6.5}, {11, 8.5}, {19.5, 8.5}, {19.5, 19.5}, {2.5, 19.5}}));
       p.setBrush(kYellow);
       p.drawPolygon(QPolygonF({{5.5, 11.5}, {22.5, 11.5}, {19.5, 19.5}, {2.5, 19.5}}));
       break;
@@ -123,8 +124,10 @@ void Draw(QPainter& p, CommandIcon icon) {
       p.drawRoundedRect(QRectF(12.5, 3.5, 9, 17), 2.5, 2.5);
       p.setBrush(QColor(120, 190, 130));
       p.drawRect(QRectF(14.5, 6.5, 5, 4));
-      if (icon == CommandIcon::kLogin) Arrow(p, {2, 12}, {9, 12}, kGreen);
-      else Arrow(p, {9, 12}, {2, 12}, kRed);
+      if (icon == CommandIcon::kLogin)
+        Arrow(p, {2, 12}, {9, 12}, kGreen);
+      else
+        Arrow(p, {9, 12}, {2, 12}, kRed);
       break;
     }
     case CommandIcon::kUpload:

@@ -8,8 +8,8 @@ namespace {
 using enum CommandIcon;
 
 constexpr std::array kCommands = {
-    CommandInfo{kCommandFileNew, "&New\tCtrl+N", "New Phone Preference Window\nNew", "Ctrl+N",
-                kNew, false},
+    CommandInfo{kCommandFileNew, "&New\tCtrl+N", "New Phone Preference Window\nNew", "Ctrl+N", kNew,
+                false},
     CommandInfo{kCommandFileOpen, "&Open...\tCtrl+O", "Load settings from user's disk\nOpen",
                 "Ctrl+O", kOpen, false},
     CommandInfo{kCommandFileSave, "&Save\tCtrl+S", "Save current settings\nSave", "Ctrl+S", kSave,
@@ -31,22 +31,22 @@ constexpr std::array kCommands = {
     CommandInfo{kCommandCurrentSettings, "Current Phone Settings",
                 "Show or hide the phone's current settings\nCurrent Phone Settings", "", kNone,
                 true},
-    CommandInfo{kCommandLogHistory, "&Log History", "Show or hide the log history\nLog History",
-                "", kNone, true},
+    CommandInfo{kCommandLogHistory, "&Log History", "Show or hide the log history\nLog History", "",
+                kNone, true},
     CommandInfo{kCommandViewToolbar, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar", "",
                 kNone, true},
-    CommandInfo{kCommandViewStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar",
-                "", kNone, true},
+    CommandInfo{kCommandViewStatusBar, "&Status Bar",
+                "Show or hide the status bar\nToggle StatusBar", "", kNone, true},
     CommandInfo{kCommandLogin, "Log&in", "Login Phone\nLogin", "", kLogin, false},
     CommandInfo{kCommandLogout, "Log&out", "Logout Phone\nLogout", "", kLogout, false},
     CommandInfo{kCommandUploadFirmware, "&Upload Firmware Image",
                 "Upload firmware image to phone\nUpload Firmware Image", "", kUpload, false},
     CommandInfo{kCommandResetFactory, "&Reset To Factory Default",
                 "Reset to factory default\nRest To Factory Default", "", kNone, false},
-    CommandInfo{kCommandWindowCascade, "&Cascade", "Arrange windows so they overlap\nCascade Windows",
-                "", kNone, false},
-    CommandInfo{kCommandWindowTile, "&Tile", "Arrange windows as non-overlapping tiles\nTile Windows",
-                "", kNone, false},
+    CommandInfo{kCommandWindowCascade, "&Cascade",
+                "Arrange windows so they overlap\nCascade Windows", "", kNone, false},
+    CommandInfo{kCommandWindowTile, "&Tile",
+                "Arrange windows as non-overlapping tiles\nTile Windows", "", kNone, false},
     CommandInfo{kCommandAppAbout, "&About",
                 "Display program information, version number and copyright\nAbout", "", kAbout,
                 false},
@@ -58,10 +58,11 @@ constexpr std::array kCommands = {
                 "Shift+F6", kNone, false},
 };
 
-constexpr std::array kFileMenu = {kCommandFileNew, kCommandFileOpen, kCommandFileSave,
-                                  kCommandFileSaveAs, 0, kRecentFilesSlot, kCommandAppExit};
-constexpr std::array kEditMenu = {kCommandEditCut, kCommandEditCopy, kCommandEditPaste, 0,
-                                  kCommandWizard, kCommandChangeAdminPassword};
+constexpr std::array kFileMenu = {
+    kCommandFileNew,  kCommandFileOpen, kCommandFileSave, kCommandFileSaveAs, 0,
+    kRecentFilesSlot, kCommandAppExit};
+constexpr std::array kEditMenu = {kCommandEditCut, kCommandEditCopy,           kCommandEditPaste, 0,
+                                  kCommandWizard,  kCommandChangeAdminPassword};
 constexpr std::array kViewMenu = {kCommandCurrentSettings, kCommandLogHistory, 0,
                                   kCommandViewToolbar, kCommandViewStatusBar};
 constexpr std::array kConnectionMenu = {kCommandLogin, kCommandLogout, 0, kCommandUploadFirmware,
@@ -70,15 +71,24 @@ constexpr std::array kWindowMenu = {kCommandWindowCascade, kCommandWindowTile};
 constexpr std::array kHelpMenu = {kCommandAppAbout};
 
 constexpr std::array kMenus = {
-    MenuInfo{"&File", kFileMenu},       MenuInfo{"&Edit", kEditMenu},
-    MenuInfo{"&View", kViewMenu},       MenuInfo{"&Connection", kConnectionMenu},
-    MenuInfo{"&Window", kWindowMenu},   MenuInfo{"&Help", kHelpMenu},
+    MenuInfo{"&File", kFileMenu},     MenuInfo{"&Edit", kEditMenu},
+    MenuInfo{"&View", kViewMenu},     MenuInfo{"&Connection", kConnectionMenu},
+    MenuInfo{"&Window", kWindowMenu}, MenuInfo{"&Help", kHelpMenu},
 };
 
-constexpr std::array kToolbar = {kCommandFileNew,   kCommandFileOpen,  kCommandFileSave, 0,
-                                 kCommandEditCut,   kCommandEditCopy,  kCommandEditPaste,
-                                 kCommandWizard,    0,                 kCommandLogin,
-                                 kCommandLogout,    kCommandUploadFirmware, 0,
+constexpr std::array kToolbar = {kCommandFileNew,
+                                 kCommandFileOpen,
+                                 kCommandFileSave,
+                                 0,
+                                 kCommandEditCut,
+                                 kCommandEditCopy,
+                                 kCommandEditPaste,
+                                 kCommandWizard,
+                                 0,
+                                 kCommandLogin,
+                                 kCommandLogout,
+                                 kCommandUploadFirmware,
+                                 0,
                                  kCommandAppAbout};
 
 }  // namespace

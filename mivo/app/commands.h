@@ -38,8 +38,20 @@ using mivo::kCommandLogin;
 using mivo::kCommandLogout;
 using mivo::kCommandUploadFirmware;
 
-enum class CommandIcon { kNone, kNew, kOpen, kSave, kCut, kCopy, kPaste, kWizard, kLogin,
-                         kLogout, kUpload, kAbout };
+enum class CommandIcon {
+  kNone,
+  kNew,
+  kOpen,
+  kSave,
+  kCut,
+  kCopy,
+  kPaste,
+  kWizard,
+  kLogin,
+  kLogout,
+  kUpload,
+  kAbout
+};
 
 struct CommandInfo {
   int id;

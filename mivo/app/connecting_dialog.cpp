@@ -55,8 +55,10 @@ int CConnectingDialog::Position() const { return m_bar->value(); }
 QString CConnectingDialog::StatusText() const { return m_status->text(); }
 
 void CConnectingDialog::closeEvent(QCloseEvent* event) {
-  if (m_ended) QDialog::closeEvent(event);
-  else event->ignore();
+  if (m_ended)
+    QDialog::closeEvent(event);
+  else
+    event->ignore();
 }
 
 }  // namespace mivo::app

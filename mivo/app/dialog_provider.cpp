@@ -54,8 +54,9 @@ QString ToQtFilter(const QString& filter) {
 MessageAnswer QtDialogProvider::Message(QWidget* parent, const QString& text,
                                         const QString& caption, MessageIcon icon,
                                         MessageButtons buttons) {
-  QMessageBox box(ToQt(icon), caption.isEmpty() ? QString::fromUtf8(texts::kAppName.data()) : caption,
-                  text, ToQt(buttons), parent);
+  QMessageBox box(ToQt(icon),
+                  caption.isEmpty() ? QString::fromUtf8(texts::kAppName.data()) : caption, text,
+                  ToQt(buttons), parent);
   switch (box.exec()) {
     case QMessageBox::Ok:
       return MessageAnswer::kOk;

@@ -15,8 +15,7 @@ class CEmptyView : public CMivoFormView {
   CEmptyView(CMivoApp& app, CMivoObjectID id, int commandId, std::string_view caption,
              QWidget* parent = nullptr)
       : CMivoFormView(app, std::move(id), commandId, parent),
-        m_caption(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()))) {
-  }
+        m_caption(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()))) {}
 
   QString Caption() const override { return m_caption; }
   QSize sizeHint() const override { return {420, 300}; }

@@ -67,7 +67,8 @@ void CMivoApp::OpenDocumentFile(const std::string& path) {
 
 void CMivoApp::LoadDocumentFile(const std::string& givenPath) {
   if (!m_mainFrame) return;
-  const std::string path = QFileInfo(QString::fromStdString(givenPath)).absoluteFilePath().toStdString();
+  const std::string path =
+      QFileInfo(QString::fromStdString(givenPath)).absoluteFilePath().toStdString();
   if (!CheckFile(path, *m_ports)) return;
   QPointer<CMivoFormView> view =
       m_mainFrame->OpenWindow(CMivoObjectID::Window(path), kCommandPhonePreference);

@@ -1,13 +1,11 @@
 // The main frame's command handlers, the child window opener and the start-up sequence.
 
 #include <QAction>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 #include "app/about_dialog.h"
-#include "app/app_ports.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/client_frame.h"
@@ -89,8 +87,10 @@ CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
     if (frame == nullptr) continue;
     CMivoFormView* view = frame->View();
     if (view->CommandId() != commandId || !(view->Id() == id)) continue;
-    if (frame->isMinimized()) frame->showNormal();
-    else if (frame->isHidden()) frame->show();
+    if (frame->isMinimized())
+      frame->showNormal();
+    else if (frame->isHidden())
+      frame->show();
     m_client->setActiveSubWindow(frame);
     UpdateCommandUi();
     return view;
@@ -135,8 +135,10 @@ void CMainFrame::ToggleWindow(int commandId) {
   } else if (!frame->isHidden()) {
     frame->hide();
   } else {
-    if (frame->isMinimized()) frame->showNormal();
-    else frame->show();
+    if (frame->isMinimized())
+      frame->showNormal();
+    else
+      frame->show();
     m_client->setActiveSubWindow(frame);
   }
   UpdateCommandUi();

@@ -38,7 +38,8 @@ class LogRowDelegate : public QStyledItemDelegate {
       focus.backgroundColor = selected ? palette.highlight().color() : palette.base().color();
       const QWidget* widget = option.widget;
       QStyle* style = widget != nullptr ? widget->style() : nullptr;
-      if (style != nullptr) style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+      if (style != nullptr)
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
   }
 };

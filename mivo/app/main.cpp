@@ -36,8 +36,8 @@ int main(int argc, char* argv[]) {
       "exchange them with the phone over its USB link.");
   const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
   const QCommandLineOption version("version", "Print the version (3.0) and exit.");
-  const QCommandLineOption phone("phone", "Phone address (default 192.168.1.1, or MIVO_PHONE_ADDRESS).",
-                                 "ADDR");
+  const QCommandLineOption phone(
+      "phone", "Phone address (default 192.168.1.1, or MIVO_PHONE_ADDRESS).", "ADDR");
   const QCommandLineOption phonePort(
       "phone-port", "Command channel TCP port (default 5001, or MIVO_PHONE_PORT).", "N");
   const QCommandLineOption tftpPort("tftp-port",
@@ -65,9 +65,8 @@ int main(int argc, char* argv[]) {
 
   mivo::link::EndpointOptions endpointOptions;
   if (parser.isSet(phone)) endpointOptions.phoneAddress = parser.value(phone).toStdString();
-  for (const auto& [option, target] :
-       {std::pair{&phonePort, &endpointOptions.phonePort},
-        std::pair{&tftpPort, &endpointOptions.tftpPort}}) {
+  for (const auto& [option, target] : {std::pair{&phonePort, &endpointOptions.phonePort},
+                                       std::pair{&tftpPort, &endpointOptions.tftpPort}}) {
     if (!parser.isSet(*option)) continue;
     *target = ParsePort(parser.value(*option));
     if (!*target) {

@@ -91,9 +91,8 @@ void CMainFrame::CreateActions() {
     auto* action = new QAction(this);
     action->setObjectName(QString("RecentFile%1").arg(i + 1));
     action->setVisible(false);
-    connect(action, &QAction::triggered, this, [this, action] {
-      m_app.OpenDocumentFile(action->data().toString().toStdString());
-    });
+    connect(action, &QAction::triggered, this,
+            [this, action] { m_app.OpenDocumentFile(action->data().toString().toStdString()); });
     m_recentActions.push_back(action);
   }
 }
@@ -132,8 +131,8 @@ void CMainFrame::UpdateWindowMenu() {
     if (number == 0) m_windowActions.push_back(m_windowMenu->addSeparator());
     ++number;
     const QString title = fontMetrics().elidedText(window->windowTitle(), Qt::ElideMiddle, 480);
-    QAction* action = m_windowMenu->addAction(
-        number < 10 ? QString("&%1 %2").arg(number).arg(title) : title);
+    QAction* action =
+        m_windowMenu->addAction(number < 10 ? QString("&%1 %2").arg(number).arg(title) : title);
     action->setCheckable(true);
     action->setChecked(window == m_client->activeSubWindow());
     connect(action, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
@@ -151,8 +150,10 @@ void CMainFrame::CreateToolBar() {
   m_toolBar->setMovable(false);
   m_toolBar->setIconSize(QSize(24, 24));
   for (int id : ToolbarTable()) {
-    if (id == 0) m_toolBar->addSeparator();
-    else m_toolBar->addAction(Action(id));
+    if (id == 0)
+      m_toolBar->addSeparator();
+    else
+      m_toolBar->addAction(Action(id));
   }
   connect(m_toolBar, &QToolBar::visibilityChanged, this, [this] { UpdateCommandUi(); });
 }
@@ -221,8 +222,8 @@ void CMainFrame::UpdateCommandUi() {
   Action(kCommandLogin)->setEnabled(link::IsLoginEnabled(state));
   Action(kCommandLogout)->setEnabled(link::IsLogoutEnabled(state));
   const CMivoFormView* active = ActiveView();
-  const bool document = m_startupDone != 0 && active != nullptr &&
-                        active->CommandId() == kCommandPhonePreference;
+  const bool document =
+      m_startupDone != 0 && active != nullptr && active->CommandId() == kCommandPhonePreference;
   for (int id : {kCommandFileSave, kCommandFileSaveAs, kCommandEditCut, kCommandEditCopy,
                  kCommandEditPaste}) {
     Action(id)->setEnabled(document);
@@ -285,9 +286,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 bool CMainFrame::QueryClose() {
   if (!m_app.Log().IsEmpty() && m_startupDone != 0) {
     OpenWindow(CMivoObjectID::Window(), kCommandLogHistory);
-    const MessageAnswer answer =
-        m_app.Messages().Ask(texts::kSaveLogQuestion, "", MessageIcon::kQuestion,
-                             MessageButtons::kYesNoCancel);
+    const MessageAnswer answer = m_app.Messages().Ask(
+        texts::kSaveLogQuestion, "", MessageIcon::kQuestion, MessageButtons::kYesNoCancel);
     if (answer == MessageAnswer::kCancel) return false;
     if (answer == MessageAnswer::kYes && !SaveLogHistory()) return false;
   }

@@ -32,9 +32,9 @@ class DialogProvider;
 
 struct AppOptions {
   link::LinkEndpoints endpoints;
-  QStringList files;             // opened after start-up as Open opens them
-  std::string adminStorePath;    // empty: MIVO_ADMIN_STORE or the machine-wide default
-  std::string programPath;       // the running executable (empty: from Qt)
+  QStringList files;               // opened after start-up as Open opens them
+  std::string adminStorePath;      // empty: MIVO_ADMIN_STORE or the machine-wide default
+  std::string programPath;         // the running executable (empty: from Qt)
   bool runStartupSequence = true;  // tests that only need the windows leave it out
 };
 

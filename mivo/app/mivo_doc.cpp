@@ -54,11 +54,14 @@ bool CMivoDoc::CanCloseFrame(CChildFrame& frame) {
 
 bool CMivoDoc::AskToSave(CPhonePreference& document) {
   std::string_view question;
-  if (document.NewFlag() == 1) question = texts::kSaveNewSettings;
-  else if (document.IsModified()) question = texts::kSaveChanges;
-  else return true;
-  const MessageAnswer answer = m_app.Messages().Ask(question, "", MessageIcon::kQuestion,
-                                                    MessageButtons::kYesNoCancel);
+  if (document.NewFlag() == 1)
+    question = texts::kSaveNewSettings;
+  else if (document.IsModified())
+    question = texts::kSaveChanges;
+  else
+    return true;
+  const MessageAnswer answer =
+      m_app.Messages().Ask(question, "", MessageIcon::kQuestion, MessageButtons::kYesNoCancel);
   if (answer == MessageAnswer::kNo) return true;
   if (answer != MessageAnswer::kYes) return false;
   if (!document.CheckNetworkProfilePage()) return false;

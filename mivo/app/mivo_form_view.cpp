@@ -13,9 +13,12 @@ namespace {
 template <typename Action>
 void OnFocusedField(QWidget* view, Action action) {
   QWidget* focus = view->focusWidget();
-  if (auto* line = qobject_cast<QLineEdit*>(focus)) action(*line);
-  else if (auto* text = qobject_cast<QTextEdit*>(focus)) action(*text);
-  else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) action(*plain);
+  if (auto* line = qobject_cast<QLineEdit*>(focus))
+    action(*line);
+  else if (auto* text = qobject_cast<QTextEdit*>(focus))
+    action(*text);
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+    action(*plain);
 }
 
 }  // namespace

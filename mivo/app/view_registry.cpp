@@ -18,8 +18,10 @@ void ViewRegistry::RegisterView(int commandId, ViewFactory create, CMivoObjectID
   const auto same = std::find_if(m_views.begin(), m_views.end(), [&](const ViewEntry& entry) {
     return entry.commandId == commandId && entry.pattern == pattern;
   });
-  if (same != m_views.end()) same->create = std::move(create);
-  else m_views.push_back({commandId, std::move(pattern), std::move(create)});
+  if (same != m_views.end())
+    same->create = std::move(create);
+  else
+    m_views.push_back({commandId, std::move(pattern), std::move(create)});
 }
 
 bool ViewRegistry::HasFrame(int commandId, const CMivoObjectID& id) const {

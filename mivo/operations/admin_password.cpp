@@ -34,8 +34,7 @@ int SetAdminPassword(const AdminStore& store, std::string_view password, Message
   }
 }
 
-int CheckAdminPassword(const AdminStore& store, std::string_view password,
-                       MessagePort& messages) {
+int CheckAdminPassword(const AdminStore& store, std::string_view password, MessagePort& messages) {
   std::string stored;
   switch (store.ReadDigest(stored)) {
     case AdminStoreStatus::kOk:

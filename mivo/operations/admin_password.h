@@ -28,7 +28,6 @@ int SetAdminPassword(const AdminStore& store, std::string_view password, Message
 // Returns 1 when the digest of password equals the stored digest. Otherwise 0 after
 // "Open Admin data error!" or "Query Admin data error!" (plain box), or the error dialog
 // with code 901 ("Invalid password.") and the caption suffix "Login".
-int CheckAdminPassword(const AdminStore& store, std::string_view password,
-                       MessagePort& messages);
+int CheckAdminPassword(const AdminStore& store, std::string_view password, MessagePort& messages);
 
 }  // namespace mivo::operations

@@ -44,8 +44,8 @@ class TempFile {
   bool IsOpen() const { return m_fd >= 0; }
 
   bool WriteAndRename(std::string_view text, const std::string& target) {
-    bool done = ::fchmod(m_fd, kAdminStoreFileMode) == 0 && WriteAll(m_fd, text) &&
-                ::fsync(m_fd) == 0;
+    bool done =
+        ::fchmod(m_fd, kAdminStoreFileMode) == 0 && WriteAll(m_fd, text) && ::fsync(m_fd) == 0;
     done = ::close(m_fd) == 0 && done;
     m_fd = -1;
     if (done && ::rename(m_path.c_str(), target.c_str()) == 0) {
@@ -121,7 +121,7 @@ AdminStoreStatus AdminStore::WriteDigestOf(std::string_view password) const {
   TempFile temp(m_path);
   if (!temp.IsOpen()) return AdminStoreStatus::kCreateFailed;
   return temp.WriteAndRename(AdminDigest(password), m_path) ? AdminStoreStatus::kOk
-                                                             : AdminStoreStatus::kWriteFailed;
+                                                            : AdminStoreStatus::kWriteFailed;
 }
 
 }  // namespace mivo::operations

@@ -13,8 +13,8 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kColumnGap = 4;
 
-constexpr std::array<std::string_view, 7> kWeekdays = {
-    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Friday", "Saturday"};
 constexpr std::array<std::string_view, 12> kMonths = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
@@ -32,8 +32,10 @@ class NumberedItems {
 
   NumberedItems& Add(std::string_view text, std::string_view value) {
     if (m_first) {
-      if (m_next != 0) m_text += Printf("%d. ", m_next++);
-      else m_next = 1;
+      if (m_next != 0)
+        m_text += Printf("%d. ", m_next++);
+      else
+        m_next = 1;
       m_first = false;
     } else {
       m_text += Printf("     %d. ", m_next++);
@@ -74,8 +76,8 @@ std::string FormatLogTime(const std::tm& time) {
                 time.tm_year + 1900, time.tm_hour, time.tm_min, time.tm_sec);
 }
 
-std::string BuildOperationText(int type, std::string_view settingsPath,
-                               std::string_view imagePath, std::string_view modelName) {
+std::string BuildOperationText(int type, std::string_view settingsPath, std::string_view imagePath,
+                               std::string_view modelName) {
   NumberedItems items(!imagePath.empty());
   switch (type) {
     case kLogImport:
@@ -108,8 +110,7 @@ std::string_view TypeColumnText(int type) {
 }
 
 void LogHistory::AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
-                             std::string_view modelName, std::string_view mac,
-                             const std::tm& now) {
+                             std::string_view modelName, std::string_view mac, const std::tm& now) {
   LogRecord record;
   record.time = FormatLogTime(now);
   record.type = type;
@@ -122,8 +123,8 @@ std::vector<LogRow> LogHistory::Rows() const {
   std::vector<LogRow> rows;
   rows.reserve(m_records.size());
   for (const LogRecord& record : m_records) {
-    rows.push_back({record.time, record.phoneMac, std::string(TypeColumnText(record.type)),
-                    record.operation});
+    rows.push_back(
+        {record.time, record.phoneMac, std::string(TypeColumnText(record.type)), record.operation});
   }
   return rows;
 }

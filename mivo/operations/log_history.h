@@ -33,8 +33,8 @@ struct LogRecord {
 // The four columns of the Log History window and of the saved block.
 inline constexpr int kLogColumns = 4;
 using LogRow = std::array<std::string, kLogColumns>;
-inline constexpr std::array<std::string_view, kLogColumns> kLogHeadings = {
-    "Time", "Phone MAC", "Type", "Operation"};
+inline constexpr std::array<std::string_view, kLogColumns> kLogHeadings = {"Time", "Phone MAC",
+                                                                           "Type", "Operation"};
 
 // "%m/%d/%Y   %H:%M:%S" (three blanks between date and time).
 std::string FormatLogTime(const std::tm& time);
@@ -42,8 +42,8 @@ std::string FormatLogTime(const std::tm& time);
 // The operation text of an entry. Items are numbered when imagePath is not empty ("1. "
 // before the first, "     2. " before the next); with an empty imagePath the first item
 // has no number and the following ones count from 1. An unknown type gives "".
-std::string BuildOperationText(int type, std::string_view settingsPath,
-                               std::string_view imagePath, std::string_view modelName);
+std::string BuildOperationText(int type, std::string_view settingsPath, std::string_view imagePath,
+                               std::string_view modelName);
 
 // The Type column: "Import" (1), "Export" (2 to 4), "Configuration" (5 to 7), else "".
 std::string_view TypeColumnText(int type);

@@ -42,8 +42,8 @@ inline std::uint16_t ClosedLoopbackPort() {
 // refused at once), the start-up sequence run to its end.
 class AppFixture {
  public:
-  explicit AppFixture(std::uint16_t phonePort = ClosedLoopbackPort(),
-                      std::string adminStore = {}, QStringList files = {}) {
+  explicit AppFixture(std::uint16_t phonePort = ClosedLoopbackPort(), std::string adminStore = {},
+                      QStringList files = {}) {
     QStandardPaths::setTestModeEnabled(true);
     QSettings().clear();  // no recent files, no remembered geometry
     AppOptions options;

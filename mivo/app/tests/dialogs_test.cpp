@@ -43,11 +43,20 @@ class DialogsTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("codeText");
     QTest::addColumn<QString>("description");
-    QTest::newRow("900 login") << 900 << "Login" << "" << "Warning Message - Login" << "ERR 900"
+    QTest::newRow("900 login") << 900 << "Login"
+                               << ""
+                               << "Warning Message - Login"
+                               << "ERR 900"
                                << "Unknown user name.\t";
-    QTest::newRow("7 unknown") << 7 << "" << "" << "Warning Message" << "ERR  7"
+    QTest::newRow("7 unknown") << 7 << ""
+                               << ""
+                               << "Warning Message"
+                               << "ERR  7"
                                << "Unknown error !\t";
-    QTest::newRow("101 extra") << 101 << "" << "prefix" << "Warning Message" << "ERR 101"
+    QTest::newRow("101 extra") << 101 << ""
+                               << "prefix"
+                               << "Warning Message"
+                               << "ERR 101"
                                << "The specified address is already in use.\tprefix";
   }
   void errorDialogTexts() {
@@ -102,9 +111,9 @@ class DialogsTest : public QObject {
     QCOMPARE(icon, QMessageBox::Warning);
     // Closing a Yes/No/Cancel box by its window button answers Cancel.
     WhenModalOpens([](QWidget*) {});
-    QCOMPARE(dialogs.Message(nullptr, "x", "", MessageIcon::kQuestion,
-                             MessageButtons::kYesNoCancel),
-             MessageAnswer::kCancel);
+    QCOMPARE(
+        dialogs.Message(nullptr, "x", "", MessageIcon::kQuestion, MessageButtons::kYesNoCancel),
+        MessageAnswer::kCancel);
   }
 };
 

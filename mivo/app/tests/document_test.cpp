@@ -145,8 +145,8 @@ class DocumentTest : public QObject {
     QTest::newRow("no") << int(MessageAnswer::kNo) << QString() << true << false;
     QTest::newRow("cancel") << int(MessageAnswer::kCancel) << QString() << false << false;
     QTest::newRow("yes") << int(MessageAnswer::kYes) << QString("Chosen.txt") << true << true;
-    QTest::newRow("yes, dialog cancelled") << int(MessageAnswer::kYes) << QString() << false
-                                           << false;
+    QTest::newRow("yes, dialog cancelled")
+        << int(MessageAnswer::kYes) << QString() << false << false;
   }
   void closePromptAnswers() {
     QFETCH(int, answer);

@@ -37,11 +37,11 @@ class ExitTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("cancel") << int(MessageAnswer::kCancel) << QString() << false << QString();
     QTest::newRow("no") << int(MessageAnswer::kNo) << QString() << true << QString();
-    QTest::newRow("yes, dialog cancelled") << int(MessageAnswer::kYes) << QString() << false
-                                           << QString();
-    QTest::newRow("yes, cannot create") << int(MessageAnswer::kYes)
-                                        << QString("missing-folder/PhoneLog.log") << false
-                                        << QString("Unable to create log file!");
+    QTest::newRow("yes, dialog cancelled")
+        << int(MessageAnswer::kYes) << QString() << false << QString();
+    QTest::newRow("yes, cannot create")
+        << int(MessageAnswer::kYes) << QString("missing-folder/PhoneLog.log") << false
+        << QString("Unable to create log file!");
     QTest::newRow("yes") << int(MessageAnswer::kYes) << QString("PhoneLog.log") << true
                          << QString();
   }

@@ -142,7 +142,8 @@ class MainFrameTest : public QObject {
   void logHistoryWindowLayoutAndRows() {
     AppFixture fixture;
     QVERIFY(fixture.Startup());
-    auto* view = static_cast<CLogHistoryView*>(fixture.app->Document().FindView(kCommandLogHistory));
+    auto* view =
+        static_cast<CLogHistoryView*>(fixture.app->Document().FindView(kCommandLogHistory));
     fixture.app->AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
     fixture.app->AddLogEntry(1, "", "", "Velto 5837");
     QTreeWidget& list = view->List();

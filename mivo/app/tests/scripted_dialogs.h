@@ -28,8 +28,8 @@ class ScriptedDialogs final : public DialogProvider {
     messages.push_back({text, caption, icon, buttons});
     RunWhileOpen();
     if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
-    if (answers.empty()) return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo
-                                                                  : MessageAnswer::kCancel;
+    if (answers.empty())
+      return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kCancel;
     const MessageAnswer answer = answers.front();
     answers.pop_front();
     return answer;

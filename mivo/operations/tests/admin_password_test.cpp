@@ -18,8 +18,7 @@ class RecordingMessages : public MessagePort {
   void MessageBox(std::string_view text, std::string_view, MessageIcon) override {
     shown.emplace_back(text);
   }
-  MessageAnswer Ask(std::string_view text, std::string_view, MessageIcon,
-                    MessageButtons) override {
+  MessageAnswer Ask(std::string_view text, std::string_view, MessageIcon, MessageButtons) override {
     shown.emplace_back(text);
     return MessageAnswer::kOk;
   }

@@ -41,8 +41,8 @@ TEST(LogHistoryTest, OperationTextAndTypeColumnOfEveryType) {
   const OperationCase cases[] = {
       {1, "", "", "Import settings", "Import"},
       {2, "/home/a/PhoneCNF.txt", "", "Settings exported from /home/a/PhoneCNF.txt", "Export"},
-      {3, "", "/fw/v2.bin", "1. Upload firmware image from /fw/v2.bin     2. Model number : Velto 5837",
-       "Export"},
+      {3, "", "/fw/v2.bin",
+       "1. Upload firmware image from /fw/v2.bin     2. Model number : Velto 5837", "Export"},
       {4, "/a.txt", "/fw/v2.bin",
        "1. Settings exported from /a.txt     2. Upload firmware image from /fw/v2.bin     3. Model "
        "number : Velto 5837",
@@ -101,30 +101,32 @@ TEST(LogHistoryTest, ColumnsArePaddedToTheirWidthPlusFour) {
   EXPECT_EQ(block,
             "\r\n\r\nH\r\n\r\n"
             "Time    Phone MAC     Type    Operation    \r\n"
-            "t       0123456789    " " " "       op           \r\n");
+            "t       0123456789    "
+            " "
+            "       op           \r\n");
 }
 
 // Two saves into one file: two blocks, each after two empty lines, the first kept. The
 // expected file is the reviewed output.
 TEST(LogHistoryTest, TwoSavesAppendTwoBlocksByteForByte) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("mivo-log-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("mivo-log-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "PhoneLog.log").string();
   std::filesystem::remove(path);
 
   LogHistory log;
   log.AddLogEntry(6, "/home/ann/PhoneCNF.txt", "", "Velto 5837", "", At(2026, 12, 12, 9, 0, 1, 6));
-  ASSERT_EQ(AppendLogBlock(path, BuildLogBlock(BuildLogHeader("Velto 5837",
-                                                              At(2026, 12, 12, 9, 30, 0, 6)),
-                                               log.Rows())),
+  ASSERT_EQ(AppendLogBlock(
+                path, BuildLogBlock(BuildLogHeader("Velto 5837", At(2026, 12, 12, 9, 30, 0, 6)),
+                                    log.Rows())),
             LogSaveStatus::kSaved);
   log.AddLogEntry(1, "", "", "Velto 5837", "00:1F:2E:3D:4C:5B", At(2026, 12, 12, 9, 31, 15, 6));
   log.AddLogEntry(3, "", "/srv/fw/phone-3.1.bin", "Velto 5837", "00:1F:2E:3D:4C:5B",
                   At(2026, 12, 12, 9, 40, 7, 6));
-  ASSERT_EQ(AppendLogBlock(path, BuildLogBlock(BuildLogHeader("Velto 5837",
-                                                              At(2026, 12, 13, 18, 2, 3, 0)),
-                                               log.Rows())),
+  ASSERT_EQ(AppendLogBlock(
+                path, BuildLogBlock(BuildLogHeader("Velto 5837", At(2026, 12, 13, 18, 2, 3, 0)),
+                                    log.Rows())),
             LogSaveStatus::kSaved);
 
   EXPECT_EQ(ReadFile(path), ReadFile(MIVO_OPERATIONS_TEST_DATA "/two-saves.log"));
