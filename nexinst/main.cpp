@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
     return 255;
   }
   nexinst::Installer installer(*host);
+  const int32_t code = installer.Run(nexinst::JoinCommandLine(arguments));
+  // A registry change that was lost fails the run, whatever the operation said.
+  if (host->RegistryWriteFailed()) return 255;
   // The process exit status keeps the low 8 bits of the 32-bit exit code.
-  return installer.Run(nexinst::JoinCommandLine(arguments)) & 0xFF;
+  return code & 0xFF;
 }

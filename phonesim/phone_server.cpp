@@ -20,6 +20,14 @@
 namespace phonesim {
 namespace {
 
+// Replies not yet taken by a client that does not read; past this the client is
+// dropped, so that the phone never waits on one client.
+constexpr size_t kMaxQueuedBytes = 256 * 1024;
+// Before the first settimeout the keep-alive period is this long (seconds); a
+// client silent for three periods is closed.
+constexpr int kDefaultKeepAliveS = 30;
+constexpr int kSilentPeriods = 3;
+
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -110,6 +118,13 @@ class PhoneServer::Impl : public PhoneSessionPort, public TftpClientPort {
 
   // PhoneSessionPort
   void Write(const std::string& bytes, int delay_ms) override {
+    if (m_dropped) return;  // nobody takes it any more
+    m_queued_bytes += bytes.size();
+    if (m_queued_bytes > kMaxQueuedBytes) {
+      // Closed by the loop, never from inside a session call.
+      Drop("dropped: the utility does not read its replies");
+      return;
+    }
     // Written at once when nothing waits, so that a reply goes out before a
     // TFTP request that the same request starts.
     if (delay_ms == 0 && m_writes.empty() && m_client) {
@@ -137,6 +152,7 @@ class PhoneServer::Impl : public PhoneSessionPort, public TftpClientPort {
   struct PendingWrite {
     int64_t due;
     std::string bytes;
+    size_t sent = 0;  // bytes already taken by the socket
   };
   struct PendingDatagram {
     int64_t due;
@@ -149,6 +165,12 @@ class PhoneServer::Impl : public PhoneSessionPort, public TftpClientPort {
   void FlushDue(int64_t now);
   void SendNow(const TftpOutgoing& datagram);
   void CloseClient(const std::string& why);
+  // Forgets the queued writes and closes the client from the loop with `why`.
+  void Drop(const std::string& why);
+  bool FrontWriteDue(int64_t now) const {
+    return m_client && !m_writes.empty() && m_writes.front().due <= now;
+  }
+  int64_t SilenceDeadline() const;
   void DeliverTransferResult();
   int PollTimeout(int64_t now) const;
 
@@ -166,9 +188,12 @@ class PhoneServer::Impl : public PhoneSessionPort, public TftpClientPort {
   sockaddr_in m_peer{};
   std::unique_ptr<PhoneSession> m_session;
   std::deque<PendingWrite> m_writes;
+  size_t m_queued_bytes = 0;
   int64_t m_last_write_due = 0;
+  int64_t m_last_received = 0;  // when the client last sent anything
   std::deque<PendingDatagram> m_datagrams;
   bool m_close_pending = false;
+  bool m_dropped = false;  // queued writes forgotten; the client is closed next
   std::string m_close_reason = "closed by the phone";
 };
 
@@ -208,8 +233,10 @@ uint16_t PhoneServer::Impl::ListenPort() const {
 int PhoneServer::Impl::PollTimeout(int64_t now) const {
   std::optional<int64_t> next = m_tftp.Deadline();
   auto earlier = [&next](int64_t due) { next = next ? std::min(*next, due) : due; };
-  if (!m_writes.empty()) earlier(m_writes.front().due);
+  // A due write that is still queued waits for the socket (POLLOUT), not the clock.
+  if (!m_writes.empty() && !FrontWriteDue(now)) earlier(m_writes.front().due);
   for (const auto& pending : m_datagrams) earlier(pending.due);
+  if (m_client) earlier(SilenceDeadline());
   if (!next) return -1;
   return static_cast<int>(std::clamp<int64_t>(*next - now, 0, 60000));
 }
@@ -219,6 +246,12 @@ int PhoneServer::Impl::Run() {
     int64_t now = NowMs();
     FlushDue(now);
     if (m_client && m_close_pending && m_writes.empty()) CloseClient(m_close_reason);
+    if (m_client && SilenceDeadline() <= now) {
+      const int period =
+          m_session->KeepAliveSeconds() > 0 ? m_session->KeepAliveSeconds() : kDefaultKeepAliveS;
+      CloseClient("closed: the utility was silent for " + std::to_string(kSilentPeriods * period) +
+                  " s");
+    }
     if (auto deadline = m_tftp.Deadline(); deadline && *deadline <= now) {
       m_tftp.OnTimer(now);
       DeliverTransferResult();
@@ -229,7 +262,9 @@ int PhoneServer::Impl::Run() {
     nfds_t count = 0;
     fds[count++] = {m_stop_pipe[0].get(), POLLIN, 0};
     fds[count++] = {m_udp.get(), POLLIN, 0};
-    fds[count++] = {m_client ? m_client.get() : m_listen.get(), POLLIN, 0};
+    const short client_events = static_cast<short>(POLLIN | (FrontWriteDue(now) ? POLLOUT : 0));
+    fds[count++] = {m_client ? m_client.get() : m_listen.get(),
+                    m_client ? client_events : static_cast<short>(POLLIN), 0};
     if (m_foreign_udp) fds[count++] = {m_foreign_udp.get(), POLLIN, 0};
     if (::poll(fds, count, PollTimeout(now)) < 0) {
       if (errno == EINTR) continue;
@@ -239,10 +274,10 @@ int PhoneServer::Impl::Run() {
     if (fds[0].revents != 0) return 0;
     if (fds[1].revents != 0) ReadDatagram(m_udp.get(), false);
     if (fds[2].revents != 0) {
-      if (m_client) {
-        ReadClient();
-      } else {
+      if (!m_client) {
         Accept();
+      } else if ((fds[2].revents & ~POLLOUT) != 0) {
+        ReadClient();
       }
     }
     if (count > 3 && fds[3].revents != 0) ReadDatagram(m_foreign_udp.get(), true);
@@ -252,7 +287,9 @@ int PhoneServer::Impl::Run() {
 void PhoneServer::Impl::Accept() {
   sockaddr_in peer{};
   socklen_t length = sizeof peer;
-  Fd client(::accept4(m_listen.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
+  // Never blocking: a client that does not read must not stall the phone.
+  Fd client(::accept4(m_listen.get(), reinterpret_cast<sockaddr*>(&peer), &length,
+                      SOCK_CLOEXEC | SOCK_NONBLOCK));
   if (!client) return;
   if (!m_config.allow_remote && (ntohl(peer.sin_addr.s_addr) >> 24) != 127) {
     Log("connection from " + AddressText(peer) + " refused: not loopback");
@@ -264,6 +301,7 @@ void PhoneServer::Impl::Accept() {
   m_peer = peer;
   m_close_pending = false;
   m_last_write_due = 0;
+  m_last_received = NowMs();
   m_session = std::make_unique<PhoneSession>(*this, m_settings, m_config.behaviour);
   Log("connection from " + AddressText(peer));
 }
@@ -275,34 +313,56 @@ void PhoneServer::Impl::CloseClient(const std::string& why) {
   m_client.Reset();
   m_session.reset();
   m_writes.clear();
+  m_queued_bytes = 0;
   m_datagrams.clear();
   m_close_pending = false;
+  m_dropped = false;
   m_close_reason = "closed by the phone";
+}
+
+void PhoneServer::Impl::Drop(const std::string& why) {
+  m_close_reason = why;
+  m_writes.clear();
+  m_queued_bytes = 0;
+  m_close_pending = true;
+  m_dropped = true;
+}
+
+int64_t PhoneServer::Impl::SilenceDeadline() const {
+  const int period = m_session && m_session->KeepAliveSeconds() > 0 ? m_session->KeepAliveSeconds()
+                                                                    : kDefaultKeepAliveS;
+  return m_last_received + int64_t{kSilentPeriods} * period * 1000;
 }
 
 void PhoneServer::Impl::ReadClient() {
   char buffer[512];
   const ssize_t got = ::recv(m_client.get(), buffer, sizeof buffer, 0);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (got <= 0) {
     CloseClient(got == 0 ? "closed by the utility" : "failed: " + Errno("recv"));
     return;
   }
+  m_last_received = NowMs();
   if (m_close_pending) return;
   m_session->OnBytes(std::string_view(buffer, static_cast<size_t>(got)));
 }
 
 void PhoneServer::Impl::FlushDue(int64_t now) {
-  while (m_client && !m_writes.empty() && m_writes.front().due <= now) {
-    const std::string& bytes = m_writes.front().bytes;
-    if (::send(m_client.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(bytes.size())) {
+  while (FrontWriteDue(now)) {
+    PendingWrite& front = m_writes.front();
+    const ssize_t sent = ::send(m_client.get(), front.bytes.data() + front.sent,
+                                front.bytes.size() - front.sent, MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      break;  // the rest goes when the socket takes it (POLLOUT)
+    }
+    if (sent < 0) {
       // Closed by the loop, never from inside a session call.
-      m_close_reason = "failed: " + Errno("send");
-      m_writes.clear();
-      m_close_pending = true;
+      Drop("failed: " + Errno("send"));
       return;
     }
-    m_writes.pop_front();
+    front.sent += static_cast<size_t>(sent);
+    m_queued_bytes -= static_cast<size_t>(sent);
+    if (front.sent == front.bytes.size()) m_writes.pop_front();
   }
   while (!m_datagrams.empty()) {
     auto due = std::find_if(m_datagrams.begin(), m_datagrams.end(),

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "status_lines.h"
 
@@ -130,6 +131,14 @@ void PhoneSession::Dispatch(const std::string& command, const std::string& argum
   } else if (command == "login") {
     Login(argument);
   } else if (command == "settimeout") {
+    // Seconds; a value that is not a number from 1 to a day keeps the old period.
+    int seconds = 0;
+    const auto [end, error] =
+        std::from_chars(argument.data(), argument.data() + argument.size(), seconds);
+    if (error == std::errc() && end == argument.data() + argument.size() && seconds > 0 &&
+        seconds <= 86400) {
+      m_keep_alive_s = seconds;
+    }
     Reply(command, "CNF settimeout");
   } else if (command == "probe") {
     ++m_probes;

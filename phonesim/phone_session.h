@@ -56,6 +56,9 @@ class PhoneSession {
   void OnTransferDone(const TftpResult& result);
 
   bool CloseRequested() const { return m_close_requested; }
+  // The keep-alive period the utility set with its last valid settimeout, in
+  // seconds; 0 before the first.
+  int KeepAliveSeconds() const { return m_keep_alive_s; }
   bool Busy() const { return m_operation != Operation::kNone; }
 
  private:
@@ -97,6 +100,7 @@ class PhoneSession {
   std::vector<FileToRead> m_files;
   size_t m_next_file = 0;
 
+  int m_keep_alive_s = 0;
   int m_probes = 0;
   int m_getmacs = 0;
   std::string m_held_reply;  // a reply waiting to go out with the next one

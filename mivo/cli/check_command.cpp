@@ -2,9 +2,10 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "settings/config_file.h"
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "settings/config_file.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::cli {
@@ -19,7 +20,9 @@ void addCheckCommand(CLI::App& app) {
   command->callback([file] {
     // The export check: read into the settings buffer, check every line, store
     // nothing; every bad line is kept (Skip) so that all of them are reported.
-    ConsoleSettingsUi ui(std::cerr, *file, SettingDialogResult::kSkip, false);
+    // The file name as shown in messages and FILE:LINE: lines.
+    const std::string shown = EscapeControlCharacters(*file);
+    ConsoleSettingsUi ui(std::cerr, shown, SettingDialogResult::kSkip, false);
     SettingsBuffer buffer;
     if (!ReadFile(*file, buffer, ui)) FinishCommand(kExitFile);
     PhoneSettings settings;
@@ -28,15 +31,18 @@ void addCheckCommand(CLI::App& app) {
         LoadOutcome::kStoppedAtPhoneBook) {
       // The export check stops here too; say so, since the lines from here on are not
       // checked.
-      std::cerr << "mivo-cli: " << *file << ":" << stoppedAt
+      std::cerr << "mivo-cli: " << shown << ":" << stoppedAt
                 << ": phone book line beyond PhBook_Count; this line and the rest of the file "
                    "are not checked\n";
     }
-    for (const BadLine& bad : ui.badLines()) std::cout << FormatBadLine(*file, bad) << '\n';
-    std::cout << *file << ": " << ui.badLines().size()
+    for (const BadLine& bad : ui.badLines()) std::cout << FormatBadLine(shown, bad) << '\n';
+    std::cout << shown << ": " << ui.badLines().size()
               << (ui.badLines().size() == 1 ? " bad line" : " bad lines") << '\n';
     std::cout.flush();
-    if (!std::cout) FinishCommand(kExitFile);
+    if (!std::cout) {
+      std::cerr << "mivo-cli: cannot write to standard output\n";
+      FinishCommand(kExitFile);
+    }
     FinishCommand(ui.badLines().empty() ? kExitOk : kExitBadLines);
   });
 }

@@ -91,10 +91,11 @@ int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& e
   if (!operation.failure().empty()) err << operation.failure() << std::endl;
   if (operation.outcome() == operations::ConnectOutcome::kDone) {
     const operations::PhoneIdentity& phone = operation.identity();
-    out << "MAC address: " << phone.mac << "\n"
-        << "Firmware version: " << phone.firmware << "\n"
-        << "BSP version: " << phone.bsp << "\n"
-        << "Boot version: " << phone.boot << std::endl;
+    // The phone's own texts, so escaped like every peer text.
+    out << "MAC address: " << link::EscapeForTerminal(phone.mac) << "\n"
+        << "Firmware version: " << link::EscapeForTerminal(phone.firmware) << "\n"
+        << "BSP version: " << link::EscapeForTerminal(phone.bsp) << "\n"
+        << "Boot version: " << link::EscapeForTerminal(phone.boot) << std::endl;
   }
   return ExitStatusOf(operation.outcome());
 }

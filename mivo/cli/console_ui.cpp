@@ -28,9 +28,7 @@ void ConsoleSettingsUi::MessageBox(std::string_view text, std::string_view, Mess
 MessageAnswer ConsoleSettingsUi::Ask(std::string_view text, std::string_view caption,
                                      MessageIcon icon, MessageButtons buttons) {
   MessageBox(text, caption, icon);
-  const bool hasCancel =
-      buttons == MessageButtons::kOkCancel || buttons == MessageButtons::kYesNoCancel;
-  return hasCancel ? MessageAnswer::kCancel : MessageAnswer::kNo;
+  return UnansweredBox(buttons);
 }
 
 SettingDialogAnswer ConsoleSettingsUi::ShowSettingError(const ParsedSettingLine& line,

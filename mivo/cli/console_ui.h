@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/config_line.h"
-#include "settings/settings_ui.h"
+#include "settings/headless_settings_ui.h"
 
 namespace mivo::cli {
 
@@ -21,7 +21,7 @@ std::string FormatBadLine(const std::string& file, const BadLine& bad);
 // The settings port for a terminal: messages go to `err` prefixed by "mivo-cli: ",
 // bad lines are collected (and, when `reportBadLines`, printed to `err` at once),
 // and the setting error dialog answers `answer` (Skip keeps going, Close aborts).
-class ConsoleSettingsUi : public SettingsUi {
+class ConsoleSettingsUi : public HeadlessSettingsUi {
  public:
   ConsoleSettingsUi(std::ostream& err, std::string file, SettingDialogResult answer,
                     bool reportBadLines);
@@ -33,18 +33,6 @@ class ConsoleSettingsUi : public SettingsUi {
   void ErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) override;
   SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
                                        const SettingErrorContext& context) override;
-
-  // No windows and no log history in a terminal session.
-  bool ViewListExists() const override { return false; }
-  void NotifyAllViews(UpdateHint, const HintArgument&) override {}
-  void PostToWindows(int, int) override {}
-  void OpenOrActivateWindow(int) override {}
-  int ActiveWindowCommand() const override { return 0; }
-  void RedrawStatusBar() override {}
-  void RefreshCurrentSettingsWindow() override {}
-  void AddLogEntry(int, std::string_view, std::string_view, std::string_view) override {}
-  bool AutomaticImportRunning() override { return false; }
-  void PullPhoneBookAndSpeedDial(PhoneSettings&) override {}
 
   const std::vector<BadLine>& badLines() const { return m_badLines; }
 

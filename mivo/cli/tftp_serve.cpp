@@ -7,6 +7,7 @@
 
 #include "link/console_link_ui.h"
 #include "link/link_texts.h"
+#include "link/qt/local_address.h"
 #include "link/qt/qt_tftp_server.h"
 #include "cli/signal_wait.h"
 
@@ -57,6 +58,10 @@ class ReadAheadFile final : public TftpReadFile {
 
 class ReadAheadFilePort final : public TftpFilePort {
  public:
+  explicit ReadAheadFilePort(const std::vector<std::string>& offered) {
+    for (const std::string& path : offered) m_disk.Offer(path);
+  }
+  bool IsOffered(const std::string& name) const override { return m_disk.IsOffered(name); }
   std::unique_ptr<TftpReadFile> OpenForReading(const std::string& name) override {
     std::unique_ptr<TftpReadFile> file = m_disk.OpenForReading(name);
     if (!file) return nullptr;
@@ -124,10 +129,13 @@ int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostrea
   ConsoleLinkUi ui(err);
   SocketErrorReporter reporter(ui);
   ServeFrame frame(options, out);
-  ReadAheadFilePort files;
+  ReadAheadFilePort files(options.files);
   const BufferHold unheld;  // nothing else reads the buffer of a server alone
   QtTftpServer server(ui, frame, reporter, files, options.settings, unheld);
-  const int error = server.Create(QHostAddress::AnyIPv4, options.port, options.peer);
+  // Listens on the address that reaches the peer only.
+  QHostAddress local = LocalAddressTowards(options.peer);
+  if (local.isNull()) local = QHostAddress(QHostAddress::AnyIPv4);
+  const int error = server.Create(local, options.port, options.peer);
   if (error != 0) {
     reporter.ReportSocketError(texts::kTftpCreateFailed, error);
     return 4;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace mivo::cli {
 
@@ -12,6 +13,7 @@ struct TftpServeOptions {
   std::string peer;          // the one sender address answered
   std::span<char> settings;  // the settings buffer answering ".txt" names
   std::string receivePath;   // where a received file is written; empty: not written
+  std::vector<std::string> files;  // the files served besides the settings
 };
 
 // Runs the TFTP server alone until SIGINT or SIGTERM. Prints "listening on PORT" first on

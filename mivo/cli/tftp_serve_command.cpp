@@ -20,17 +20,24 @@ void addTftpServeCommand(CLI::App& app) {
     std::string peer;
     std::string settingsFile;
     std::string receiveFile;
+    std::vector<std::string> files;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
       "tftp-serve",
       "Run the TFTP server alone until interrupted (SIGINT, SIGTERM). It answers only PEER, "
       "on one port for every transfer. Names containing .txt are read from the settings "
-      "buffer, others from disk; a file written by the peer is saved to --receive. Prints "
-      "'listening on PORT' first.");
+      "buffer; other names only when given with --file; a file written by the peer is saved "
+      "to --receive. Listens on the local address that reaches PEER. Prints 'listening on "
+      "PORT' first.");
   command->add_option("--port", options->port, "UDP port to listen on (0: any free port)")
       ->required();
-  command->add_option("--peer", options->peer, "The one sender address answered")->required();
+  command->add_option("--peer", options->peer, "The one sender address answered (IPv4)")
+      ->required()
+      ->check(CLI::ValidIPV4);
+  command->add_option("--file", options->files,
+                      "A file the peer may read (repeatable); no other file is served")
+      ->allow_extra_args(false);
   command
       ->add_option("--settings", options->settingsFile,
                    "File whose text fills the settings buffer (at most 30719 bytes)")
@@ -40,16 +47,20 @@ void addTftpServeCommand(CLI::App& app) {
     static SettingsBuffer buffer;
     buffer.Clear();
     if (!options->settingsFile.empty()) {
+      // Read at most what can count, plus one byte to tell a file that is too long: a
+      // device or endless file must not be read without bound.
       std::ifstream file(options->settingsFile, std::ios::binary);
-      const std::string text{std::istreambuf_iterator<char>(file), {}};
-      if (!file.good() && !file.eof()) {
+      std::string text(SettingsBuffer::kCapacity + 1, '\0');
+      file.read(text.data(), static_cast<std::streamsize>(text.size()));
+      text.resize(static_cast<std::size_t>(file.gcount()));
+      if (file.bad()) {
         std::cerr << "cannot read " << options->settingsFile << std::endl;
         FinishCommand(kExitFile);
       }
       if (!buffer.Assign(text)) {
-        std::cerr << options->settingsFile << ": " << text.size()
-                  << " bytes do not fit the settings buffer (at most " << SettingsBuffer::kCapacity
-                  << ")" << std::endl;
+        std::cerr << options->settingsFile
+                  << ": does not fit the settings buffer (at most " << SettingsBuffer::kCapacity
+                  << " bytes)" << std::endl;
         FinishCommand(kExitFile);
       }
     }
@@ -58,6 +69,7 @@ void addTftpServeCommand(CLI::App& app) {
     serve.peer = options->peer;
     serve.settings = buffer.Bytes();
     serve.receivePath = options->receiveFile;
+    serve.files = options->files;
     const auto application = EnsureCoreApplication();
     const int status = RunTftpServe(serve, std::cout, std::cerr);
     FinishCommand(status);

@@ -17,19 +17,40 @@ std::string_view TrimEnd(std::string_view text) {
 
 }  // namespace
 
+std::string EscapeForTerminal(std::string_view text, LineBreaks lineBreaks) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (lineBreaks == LineBreaks::kEscape && (c == '\n' || c == '\r' || c == '\t')) {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+      continue;
+    }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // a line end
+    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void ConsoleLinkUi::MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) {
   ++m_shown;
   if (icon != MessageIcon::kInformation) ++m_warnings;
   if (!caption.empty()) m_out << caption << ": ";
-  m_out << TrimEnd(text) << std::endl;
+  m_out << EscapeForTerminal(TrimEnd(text)) << std::endl;
 }
 
 MessageAnswer ConsoleLinkUi::Ask(std::string_view text, std::string_view caption,
                                  MessageIcon icon, MessageButtons buttons) {
   MessageBox(text, caption, icon);
-  const bool hasCancel =
-      buttons == MessageButtons::kOkCancel || buttons == MessageButtons::kYesNoCancel;
-  return hasCancel ? MessageAnswer::kCancel : MessageAnswer::kNo;
+  return UnansweredBox(buttons);
 }
 
 void ConsoleLinkUi::ErrorDialog(int code, std::string_view captionSuffix,
@@ -41,7 +62,8 @@ void ConsoleLinkUi::ErrorDialog(int code, std::string_view captionSuffix,
   for (char& c : description) {
     if (c == '\t') c = ' ';
   }
-  m_out << texts.caption << ": " << texts.code << " " << TrimEnd(description) << std::endl;
+  m_out << texts.caption << ": " << texts.code << " " << EscapeForTerminal(TrimEnd(description))
+        << std::endl;
 }
 
 }  // namespace mivo::link

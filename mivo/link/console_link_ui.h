@@ -1,10 +1,22 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "link/link_ports.h"
 
 namespace mivo::link {
+
+enum class LineBreaks {
+  kKeep,    // line feeds and tabs stay, CR LF counts as a line feed: for messages
+  kEscape,  // written as \n, \r and \t: for a name that must stay on one line
+};
+
+// The text with every other control character (below 0x20, and 0x7F) written as "\xnn",
+// so that a text from outside (a peer's message, a file name) cannot drive the terminal.
+// Other bytes, backslashes included, are kept as they are.
+std::string EscapeForTerminal(std::string_view text, LineBreaks lineBreaks = LineBreaks::kKeep);
 
 // Message boxes and error dialogs as lines of text, for programs without windows. Never
 // blocks. Counts what it has shown so a caller can tell whether anything went wrong.

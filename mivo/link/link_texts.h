@@ -42,6 +42,12 @@ inline constexpr char kTftpConnectionClosed[] = "Connection has been closed !";
 inline constexpr char kTftpServer[] = "TFTP Server";
 inline constexpr char kTftpUnknownOpcode[] = "Unknown Operation Code !";
 inline constexpr char kTftpOpenReadFailed[] = "Open read file \"%s\" for uploading to phone fail !";
+inline constexpr char kTftpNotOffered[] =
+    "Read request for \"%s\" refused: the file was not offered to the phone !";
+inline constexpr char kTftpReceivedZeroByte[] =
+    "The settings received from phone contain a zero byte and cannot be read as text !";
+inline constexpr char kTftpSettingsInUse[] =
+    "The settings received from phone were refused: the settings buffer is in use !";
 inline constexpr char kTftpFileReadFailed[] = "File operation fail during sending data !";
 inline constexpr char kTftpWrongAck[] = "Wrong acknowledgement number from phone !";
 inline constexpr char kTftpFirmwareUpdating[] =

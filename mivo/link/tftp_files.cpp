@@ -38,10 +38,24 @@ class DiskFile final : public TftpReadFile {
 
 }  // namespace
 
-std::unique_ptr<TftpReadFile> DiskFilePort::OpenForReading(const std::string& name) {
-  std::string path = name;
+namespace {
+
+std::string WithSlashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return path;
+}
+
+}  // namespace
+
+void DiskFilePort::Offer(const std::string& path) { m_offered.push_back(WithSlashes(path)); }
+
+bool DiskFilePort::IsOffered(const std::string& name) const {
+  return std::find(m_offered.begin(), m_offered.end(), WithSlashes(name)) != m_offered.end();
+}
+
+std::unique_ptr<TftpReadFile> DiskFilePort::OpenForReading(const std::string& name) {
+  const std::string path = WithSlashes(name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

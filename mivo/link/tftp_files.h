@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace mivo::link {
 
@@ -16,18 +17,30 @@ class TftpReadFile {
   virtual std::int64_t ReadAt(std::uint64_t offset, std::span<char> out) = 0;
 };
 
+// The files the TFTP server may send besides the settings text: only those that the
+// running operation has named to the phone.
 class TftpFilePort {
  public:
   virtual ~TftpFilePort() = default;
-  // nullptr when the file cannot be opened for reading.
+  // Whether a read request for the name may be served at all.
+  virtual bool IsOffered(const std::string& name) const = 0;
+  // nullptr when the file cannot be opened for reading or is no regular file.
   virtual std::unique_ptr<TftpReadFile> OpenForReading(const std::string& name) = 0;
 };
 
 // Files on the local disk, names taken as given (absolute, or relative to the working
-// folder); "\" in a name counts as "/".
+// folder); "\" in a name counts as "/". Serves only the paths offered, compared after
+// that replacement. Opening never blocks (a FIFO or device is refused, not waited on).
 class DiskFilePort final : public TftpFilePort {
  public:
+  void Offer(const std::string& path);
+  void WithdrawAll() { m_offered.clear(); }
+
+  bool IsOffered(const std::string& name) const override;
   std::unique_ptr<TftpReadFile> OpenForReading(const std::string& name) override;
+
+ private:
+  std::vector<std::string> m_offered;
 };
 
 }  // namespace mivo::link

@@ -14,9 +14,12 @@ namespace mivo::link::tftp {
 enum Opcode : std::uint16_t { kRrq = 1, kWrq = 2, kData = 3, kAck = 4, kError = 5 };
 
 // Error codes the server sends.
+inline constexpr std::uint16_t kErrorNotDefined = 0;
+inline constexpr std::uint16_t kErrorFileNotFound = 1;
 inline constexpr std::uint16_t kErrorAccessViolation = 2;
 inline constexpr std::uint16_t kErrorDiskFull = 3;
 inline constexpr std::uint16_t kErrorIllegalOperation = 4;
+inline constexpr std::uint16_t kErrorUnknownTransferId = 5;
 
 inline constexpr std::size_t kBlockSize = 512;
 inline constexpr std::size_t kErrorPacketSize = 256;

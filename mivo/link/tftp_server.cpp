@@ -45,6 +45,12 @@ CTftpServerWnd::~CTftpServerWnd() {
 void CTftpServerWnd::OnDatagram(std::span<const std::uint8_t> datagram, std::string_view sender,
                                 std::uint16_t senderPort) {
   if (sender != m_acceptedPeer) return;
+  // A running transfer belongs to the port it started from: another port of the phone's
+  // address is told so and changes nothing.
+  if (m_kind != TransferKind::Idle && senderPort != m_peerPort) {
+    SendError(tftp::kErrorUnknownTransferId, std::string(sender), senderPort);
+    return;
+  }
   if (datagram.empty()) {
     Report(texts::kTftpConnectionClosed);
     return;
@@ -139,11 +145,13 @@ void CTftpServerWnd::StartSending(const std::string& name) {
     length = ::strnlen(m_settings.data(), m_settings.size());
   } else {
     if (Contains(name, ".pkc") || Contains(name, ".bin")) kind = TransferKind::SendFirmware;
+    if (!m_ports.files.IsOffered(name)) {
+      Refuse(tftp::kErrorAccessViolation, texts::kTftpNotOffered, name);
+      return;
+    }
     m_file = m_ports.files.OpenForReading(name);
     if (!m_file) {
-      std::vector<char> message(std::strlen(texts::kTftpOpenReadFailed) + name.size() + 1);
-      std::snprintf(message.data(), message.size(), texts::kTftpOpenReadFailed, name.c_str());
-      Report(message.data());
+      Refuse(tftp::kErrorFileNotFound, texts::kTftpOpenReadFailed, name);
       return;
     }
     length = m_file->Size();
@@ -205,8 +213,10 @@ void CTftpServerWnd::OnAck(std::uint16_t number) {
   SendBlock(true);
 }
 
+// The file is received into a buffer of the transfer's own; the settings buffer is
+// replaced only when the file is complete, so an abandoned transfer changes nothing.
 void CTftpServerWnd::StartReceiving() {
-  std::fill(m_settings.begin(), m_settings.end(), '\0');
+  m_received.clear();
   m_block = 0;
   m_total = 0;
   SendAck(true);
@@ -226,21 +236,33 @@ void CTftpServerWnd::OnData(std::uint16_t number, std::span<const std::uint8_t> 
     FailWithError(texts::kTftpReceiveFailed, tftp::kErrorIllegalOperation);
     return;
   }
-  const std::uint64_t offset = m_block * tftp::kBlockSize;
-  if (offset + data.size() > m_settings.size()) {
+  if (m_received.size() + data.size() > m_settings.size()) {
     FailWithError(texts::kTftpImportTooLarge, tftp::kErrorDiskFull);
     return;
   }
-  std::copy(data.begin(), data.end(), m_settings.begin() + static_cast<std::ptrdiff_t>(offset));
+  // Settings text ends at a zero byte: the rest of such a file would be acknowledged but
+  // lost. Refused as the configuration file reader refuses one.
+  if (std::find(data.begin(), data.end(), std::uint8_t{0}) != data.end()) {
+    FailWithError(texts::kTftpReceivedZeroByte, tftp::kErrorNotDefined);
+    return;
+  }
+  m_received.insert(m_received.end(), data.begin(), data.end());
   ++m_block;
   if (data.size() >= tftp::kBlockSize) {
     m_retransmissionsLeft = kRetransmissions;
     SendAck(true);
-  } else {
-    SendAck(false);
-    m_completing = true;
-    Reset();
+    return;
   }
+  if (m_settingsHold.IsHeld()) {
+    FailWithError(texts::kTftpSettingsInUse, tftp::kErrorAccessViolation);
+    return;
+  }
+  std::fill(m_settings.begin(), m_settings.end(), '\0');
+  std::copy(m_received.begin(), m_received.end(), m_settings.begin());
+  m_received.clear();
+  SendAck(false);
+  m_completing = true;
+  Reset();
 }
 
 void CTftpServerWnd::SendAck(bool withTimer) {
@@ -248,6 +270,14 @@ void CTftpServerWnd::SendAck(bool withTimer) {
   PutHeader(packet, tftp::kAck, OnWire(m_block));
   Send(packet);
   if (withTimer) StartTimer();
+}
+
+// A request that cannot be served: the peer hears it at once, then the user.
+void CTftpServerWnd::Refuse(std::uint16_t code, const char* format, const std::string& name) {
+  SendError(code, m_peer, m_peerPort);
+  std::vector<char> message(std::strlen(format) + name.size() + 1);
+  std::snprintf(message.data(), message.size(), format, name.c_str());
+  Report(message.data());
 }
 
 // The ERROR goes to the peer of the failed transfer once the user has closed the report;
@@ -285,6 +315,7 @@ bool CTftpServerWnd::Report(std::string_view text, int socketError) {
 
 void CTftpServerWnd::Reset() {
   m_file.reset();
+  m_received.clear();
   m_sending = 1;
   m_block = 0;
   m_total = 0;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/link_ports.h"
 #include "ports/buffer_hold.h"
@@ -33,6 +34,13 @@ struct TftpPorts {
 // The TFTP server (sans-I/O): one transfer at a time through one UDP port, answering only
 // the accepted peer address. Runs on the GUI thread; a report opens a modal message box,
 // so datagrams and ticks can re-enter while it is open.
+//
+// A transfer belongs to the peer port it started from: datagrams from another port of the
+// peer's address get ERROR 5 and change nothing. Read requests for names holding ".txt"
+// are answered from the settings buffer; any other name only when the file port offers it
+// (ERROR 2 otherwise) and it opens as a regular file (ERROR 1 otherwise), each with a
+// report. A received file replaces the settings buffer only once it is complete; one
+// holding a zero byte is refused.
 //
 // Block numbers and the total are counted wide inside; only the block number on the wire
 // wraps (65535 → 0), so files of 65535 blocks and more are sent whole.
@@ -77,6 +85,7 @@ class CTftpServerWnd {
   void SendAck(bool withTimer);
   void SendError(std::uint16_t code, const std::string& address, std::uint16_t port);
   void FailWithError(std::string_view text, std::uint16_t code);
+  void Refuse(std::uint16_t code, const char* format, const std::string& name);
   bool Report(std::string_view text, int socketError = 0);
   void Reset();
   void SetKind(TransferKind kind);
@@ -91,6 +100,7 @@ class CTftpServerWnd {
   std::uint16_t m_serverPort;
 
   std::unique_ptr<TftpReadFile> m_file;
+  std::vector<char> m_received;  // the file being received, until it is complete
   std::string m_peer;
   std::uint16_t m_peerPort = 0;
   int m_sending = 1;

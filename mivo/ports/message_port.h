@@ -19,6 +19,20 @@ enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 // empty caption: the binding shows the program's own title.
 inline constexpr std::string_view kWarningCaption = "Warning";
 
+// What a box that nobody answers gives: Cancel where there is one, else No (OK for kOk).
+inline MessageAnswer UnansweredBox(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::kOk:
+      return MessageAnswer::kOk;
+    case MessageButtons::kOkCancel:
+    case MessageButtons::kYesNoCancel:
+      return MessageAnswer::kCancel;
+    case MessageButtons::kYesNo:
+      break;
+  }
+  return MessageAnswer::kNo;
+}
+
 class MessagePort {
  public:
   virtual ~MessagePort() = default;

@@ -84,6 +84,9 @@ bool Parser::ParseSection(std::string_view line) {
   if (!path.empty() && path.front() == '-') return Fail("key deletion is not accepted");
   std::vector<std::string_view> parts = SplitKeyPath(path);
   if (parts.empty()) return Fail("empty key path");
+  if (parts.size() > kMaxKeyDepth) {
+    return Fail("key nested deeper than " + std::to_string(kMaxKeyDepth) + " levels");
+  }
   m_key = m_top.get();
   for (std::string_view part : parts) m_key = &m_key->ChildOrNew(part);
   return true;
@@ -255,13 +258,37 @@ void WriteValue(std::string& out, const std::string& name, const RegValue& value
   out += '\n';
 }
 
-void WriteKey(std::string& out, const RegKey& key, const std::string& path) {
-  if (!key.values.empty() || key.children.empty()) {
-    out += "[" + path + "]\n";
-    for (const auto& [name, value] : key.values) WriteValue(out, name, value);
-    out += '\n';
+// Writes `top` and every key below it, depth first in stored order. Iterative, so
+// that no nesting of keys can exhaust the stack.
+void WriteKey(std::string& out, const RegKey& top) {
+  struct Level {
+    const RegKey* key;
+    size_t next_child = 0;
+    size_t path_length;  // of `path` up to and including this key's name
+  };
+  std::string path = top.name;
+  std::vector<Level> stack{{&top, 0, path.size()}};
+  auto write_section = [&out, &path](const RegKey& key) {
+    if (!key.values.empty() || key.children.empty()) {
+      out += "[" + path + "]\n";
+      for (const auto& [name, value] : key.values) WriteValue(out, name, value);
+      out += '\n';
+    }
+  };
+  write_section(top);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next_child == level.key->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const RegKey& child = *level.key->children[level.next_child++];
+    path.resize(level.path_length);
+    path += '\\';
+    path += child.name;
+    write_section(child);
+    stack.push_back({&child, 0, path.size()});
   }
-  for (const auto& child : key.children) WriteKey(out, *child, path + "\\" + child->name);
 }
 
 }  // namespace
@@ -274,7 +301,7 @@ std::string WriteRegText(const RegKey& top) {
   std::string out = std::string(kHeader) + "\n\n";
   for (const auto& hive : top.children) {
     if (hive->values.empty() && hive->children.empty()) continue;
-    WriteKey(out, *hive, hive->name);
+    WriteKey(out, *hive);
   }
   return out;
 }

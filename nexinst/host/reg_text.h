@@ -21,6 +21,10 @@ namespace nexinst {
 //
 // Hex lists may continue on the next line after a trailing backslash. Lines
 // starting with ';' are comments; "-" entries (deletions) are not accepted.
+// A key path may hold at most kMaxKeyDepth names (the hive included), as the
+// registry itself allows; a deeper one is an error of its line.
+
+inline constexpr size_t kMaxKeyDepth = 512;
 
 struct RegTextError {
   int line = 0;  // 1-based line of the first error

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,19 +40,29 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-// Writes beside the target and renames, so readers never see half a file.
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) return false;
+// Writes beside the target and renames, so readers never see half a file. The
+// temporary file is a new one of a unique name (mkstemp neither follows a link
+// nor opens a file that exists) and is removed again when anything fails.
+// Returns an empty text, or why the file could not be written.
+std::string WriteFileAtomically(const std::string& path, const std::string& text) {
+  std::string temp = path + ".tmp.XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return std::string("cannot create a temporary file: ") + std::strerror(errno);
+  // The file keeps the mode of the one it replaces, else the usual 0644.
+  struct stat old {};
+  fchmod(fd, stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644);
+  size_t written = 0;
+  while (written < text.size()) {
+    ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
   }
-  std::error_code error;
-  fs::rename(temp, path, error);
-  return !error;
+  std::string failure = written == text.size() ? "" : std::strerror(errno);
+  if (close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
+  if (failure.empty() && rename(temp.c_str(), path.c_str()) != 0) failure = std::strerror(errno);
+  if (!failure.empty()) unlink(temp.c_str());
+  return failure;
 }
 
 bool ParseSystem(const std::string& text, SystemFacts& facts, std::string& windows_dir,
@@ -126,6 +140,12 @@ RootHost::RootHost(const Options& options) : m_options(options) {}
 std::unique_ptr<RootHost> RootHost::Open(const Options& options, std::string* error) {
   std::unique_ptr<RootHost> host(new RootHost(options));
   const std::string& root = options.root;
+  std::error_code fs_error;
+  if (!fs::is_directory(root, fs_error) || access(root.c_str(), R_OK | X_OK) != 0) {
+    *error = "the root folder " + root + " is missing or cannot be read";
+    return nullptr;
+  }
+  host->m_real_root = fs::canonical(root, fs_error).string();
 
   std::string windows_dir;
   if (std::optional<std::string> system = ReadWholeFile(root + "/system.ini")) {
@@ -135,6 +155,11 @@ std::unique_ptr<RootHost> RootHost::Open(const Options& options, std::string* er
   if (!NativePath(windows_dir).starts_with('/')) windows_dir = root + "/" + windows_dir;
   while (windows_dir.size() > 1 && (windows_dir.back() == '/' || windows_dir.back() == '\\')) {
     windows_dir.pop_back();
+  }
+  if (!host->InsideRoot(ResolvePathNoCase(windows_dir))) {
+    *error =
+        "system.ini: WindowsDirectory " + windows_dir + " lies outside the root folder " + root;
+    return nullptr;
   }
   host->m_windows_dir = windows_dir;
 
@@ -157,14 +182,34 @@ std::unique_ptr<RootHost> RootHost::Open(const Options& options, std::string* er
 }
 
 bool RootHost::StoreRegistry(const RegKey& top) {
-  return WriteFileAtomically(m_options.root + "/registry.reg", WriteRegText(top));
+  const std::string path = m_options.root + "/registry.reg";
+  std::string failure = WriteFileAtomically(path, WriteRegText(top));
+  if (failure.empty()) return true;
+  m_registry_write_failed = true;
+  Trace("nexinst: cannot write " + path + ": " + failure + "\n");
+  return false;
+}
+
+bool RootHost::InsideRoot(const std::string& path) const {
+  std::error_code error;
+  std::string real = fs::weakly_canonical(fs::absolute(path, error), error).string();
+  return !error && (real == m_real_root || real.starts_with(m_real_root + "/"));
+}
+
+std::optional<std::string> RootHost::MachinePath(std::string_view path) {
+  std::string resolved = ResolvePathNoCase(path);
+  if (InsideRoot(resolved)) return resolved;
+  Trace("nexinst: refused " + std::string(path) + ": it lies outside the root folder " +
+        m_options.root + "\n");
+  return std::nullopt;
 }
 
 std::string RootHost::ReadProfileString(std::string_view file, std::string_view section,
                                         std::string_view key) {
-  std::string path = ResolvePathNoCase(file);
-  auto it = m_profiles.find(path);
-  if (it == m_profiles.end()) it = m_profiles.emplace(path, ProfileFile::Load(path)).first;
+  std::optional<std::string> path = MachinePath(file);
+  if (!path) return {};
+  auto it = m_profiles.find(*path);
+  if (it == m_profiles.end()) it = m_profiles.emplace(*path, ProfileFile::Load(*path)).first;
   return it->second.Get(section, key);
 }
 
@@ -268,14 +313,17 @@ bool RootHost::BroadcastMessage(std::string_view message_name) {
 }
 
 bool RootHost::FileExists(std::string_view path) {
+  std::optional<std::string> resolved = MachinePath(path);
   std::error_code error;
-  return fs::exists(ResolvePathNoCase(path), error);
+  return resolved && fs::exists(*resolved, error);
 }
 
 std::vector<std::string> RootHost::ListFiles(std::string_view dir, std::string_view extension) {
   std::vector<std::string> names;
+  std::optional<std::string> resolved = MachinePath(dir);
+  if (!resolved) return names;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(ResolvePathNoCase(dir), error)) {
+  for (const auto& entry : fs::directory_iterator(*resolved, error)) {
     std::string name = entry.path().filename().string();
     std::string ext = entry.path().extension().string();
     if (entry.is_regular_file(error) && ext.size() > 1 && EqualsNoCase(ext.substr(1), extension)) {
@@ -287,17 +335,20 @@ std::vector<std::string> RootHost::ListFiles(std::string_view dir, std::string_v
 }
 
 std::optional<uint64_t> RootHost::FileSize(std::string_view path) {
-  std::string resolved = ResolvePathNoCase(path);
-  std::ifstream in(resolved, std::ios::binary);
+  std::optional<std::string> resolved = MachinePath(path);
+  if (!resolved) return std::nullopt;
+  std::ifstream in(*resolved, std::ios::binary);
   std::error_code error;
-  uint64_t size = fs::file_size(resolved, error);
+  uint64_t size = fs::file_size(*resolved, error);
   if (!in || error) return std::nullopt;
   return size;
 }
 
 std::optional<std::vector<uint8_t>> RootHost::ReadFileStart(std::string_view path,
                                                             size_t max_bytes) {
-  std::ifstream in(ResolvePathNoCase(path), std::ios::binary);
+  std::optional<std::string> resolved = MachinePath(path);
+  if (!resolved) return std::nullopt;
+  std::ifstream in(*resolved, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<uint8_t> data(max_bytes);
   in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(max_bytes));
@@ -307,8 +358,9 @@ std::optional<std::vector<uint8_t>> RootHost::ReadFileStart(std::string_view pat
 }
 
 bool RootHost::DeleteFile(std::string_view path) {
+  std::optional<std::string> resolved = MachinePath(path);
   std::error_code error;
-  return fs::remove(ResolvePathNoCase(path), error);
+  return resolved && fs::remove(*resolved, error);
 }
 
 bool RootHost::ServiceManagerAvailable() { return ServiceTable::Load(ServicesPath()).has_value(); }
@@ -334,7 +386,10 @@ bool RootHost::SetServiceStartType(std::string_view service, uint32_t start_type
   ServiceTable::Service* entry = table->Find(service);
   if (!entry) return false;
   entry->start_type = start_type;
-  return WriteFileAtomically(ServicesPath(), table->Write());
+  std::string failure = WriteFileAtomically(ServicesPath(), table->Write());
+  if (failure.empty()) return true;
+  Trace("nexinst: cannot write " + ServicesPath() + ": " + failure + "\n");
+  return false;
 }
 
 }  // namespace nexinst

@@ -10,7 +10,9 @@
 
 namespace nexinst {
 
-// The machine of one run, kept in a root folder:
+// The machine of one run, kept in a root folder (every file it reads, lists or
+// deletes must lie inside it, after ".." and links are resolved; a path that
+// does not is refused with a message on stderr and counts as missing):
 //   registry.reg   the registry (REGEDIT4 text), rewritten atomically after each change
 //   system.ini     [System] Family=9x|NT, Version=5.1, DefaultLangID=0x0409,
 //                  WindowsDirectory=<path, relative to the root when not absolute>
@@ -27,9 +29,15 @@ class RootHost : public Host {
     double wait_scale = 1.0;
   };
 
-  // Loads the root. Returns nullptr with `error` set when registry.reg or
-  // system.ini cannot be read or is malformed; nothing is changed then.
+  // Loads the root. Returns nullptr with `error` set when the root folder is
+  // missing or cannot be read, when registry.reg or system.ini cannot be read or
+  // is malformed, or when WindowsDirectory lies outside the root; nothing is
+  // changed then.
   static std::unique_ptr<RootHost> Open(const Options& options, std::string* error);
+
+  // True once a registry change could not be written to registry.reg (a message
+  // on stderr said why); the program then ends with a failure status.
+  bool RegistryWriteFailed() const { return m_registry_write_failed; }
 
   Registry& registry() override { return m_registry; }
   SystemFacts System() const override { return m_system; }
@@ -62,9 +70,15 @@ class RootHost : public Host {
  private:
   explicit RootHost(const Options& options);
   bool StoreRegistry(const RegKey& top);
+  bool InsideRoot(const std::string& path) const;
+  // `path` resolved as ResolvePathNoCase does, or nullopt after a message when it
+  // lies outside the root.
+  std::optional<std::string> MachinePath(std::string_view path);
   std::string ServicesPath() const { return m_options.root + "/services.ini"; }
 
   Options m_options;
+  std::string m_real_root;  // the root with links and ".." resolved
+  bool m_registry_write_failed = false;
   RegistryTree m_registry;
   SystemFacts m_system;
   std::optional<std::string> m_windows_dir;

@@ -79,6 +79,29 @@ TEST(RegTextTest, ReportsTheFirstBadLine) {
   }
 }
 
+std::string KeyPath(size_t depth) {
+  std::string path = "HKEY_LOCAL_MACHINE";
+  for (size_t level = 1; level < depth; ++level) path += "\\k";
+  return path;
+}
+
+// The registry allows 512 levels of keys: a file at the limit reads and writes
+// back unchanged; one level more (or 50,000) is refused on its own line.
+TEST(RegTextTest, KeysNestAtMost512Levels) {
+  const std::string deepest = "REGEDIT4\n\n[" + KeyPath(kMaxKeyDepth) + "]\n\"v\"=\"x\"\n\n";
+  RegTextError error;
+  std::unique_ptr<RegKey> top = ParseRegText(deepest, &error);
+  ASSERT_TRUE(top) << error.line << ": " << error.reason;
+  EXPECT_EQ(WriteRegText(*top), deepest);
+
+  for (size_t depth : {kMaxKeyDepth + 1, size_t{50000}}) {
+    const std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\n[" + KeyPath(depth) + "]\n";
+    EXPECT_EQ(ParseRegText(text, &error), nullptr) << depth;
+    EXPECT_EQ(error.line, 4) << depth;
+    EXPECT_NE(error.reason.find("512"), std::string::npos) << error.reason;
+  }
+}
+
 TEST(RegistryTreeTest, NamesCompareIgnoringCaseAndKeepTheirCase) {
   RegistryTree tree;
   int stores = 0;

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace nexinst {
 namespace {
@@ -79,6 +81,81 @@ TEST_F(RootHostTest, StoresEveryRegistryChangeAndReadsSystemFacts) {
   EXPECT_EQ(
       text,
       "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevo]\n\"NetBand\"=hex(1):31,32,00,00\n\n");
+}
+
+TEST_F(RootHostTest, RefusesAWindowsDirectoryOutsideTheRoot) {
+  fs::create_directories(m_root / "Windows");
+  const std::string root = m_root.string();
+  const std::string outside[] = {"../outside", "Windows\\..\\..\\outside", "/etc",
+                                 root + "/../outside"};
+  for (const std::string& dir : outside) {
+    Write("system.ini", "[System]\nWindowsDirectory=" + dir + "\n");
+    std::string error;
+    EXPECT_EQ(Open(&error), nullptr) << dir;
+    EXPECT_NE(error.find("outside the root"), std::string::npos) << error;
+  }
+  for (const std::string& dir : {std::string("Windows/../Windows"), root + "/Windows"}) {
+    Write("system.ini", "[System]\nWindowsDirectory=" + dir + "\n");
+    std::string error;
+    EXPECT_NE(Open(&error), nullptr) << dir << ": " << error;
+  }
+}
+
+// Paths that come from the registry or install.ini cannot reach files outside
+// the root, through ".." or a link.
+TEST_F(RootHostTest, FileOperationsStayInsideTheRoot) {
+  const fs::path outside = m_root.string() + "-outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "victim.inf") << "[Version]\n";
+  fs::create_directories(m_root / "Windows");
+  fs::create_directory_symlink(outside, m_root / "Windows/linked");
+  Write("Windows/inf/own.inf", "x");
+  std::string error;
+  std::unique_ptr<RootHost> host = Open(&error);
+  ASSERT_TRUE(host) << error;
+  const std::string root = m_root.string();
+  for (const std::string& path :
+       {root + "/../" + outside.filename().string() + "/victim.inf",
+        outside.string() + "/victim.inf", root + "/Windows/linked/victim.inf"}) {
+    EXPECT_FALSE(host->FileExists(path)) << path;
+    EXPECT_FALSE(host->FileSize(path)) << path;
+    EXPECT_FALSE(host->ReadFileStart(path, 10)) << path;
+    EXPECT_EQ(host->ReadProfileString(path, "Version", "x"), "") << path;
+    EXPECT_FALSE(host->DeleteFile(path)) << path;
+  }
+  EXPECT_TRUE(host->ListFiles(root + "/Windows/linked", "inf").empty());
+  EXPECT_TRUE(host->ListFiles(root + "/../" + outside.filename().string(), "inf").empty());
+  EXPECT_TRUE(fs::exists(outside / "victim.inf"));
+  EXPECT_TRUE(host->DeleteFile(root + "/Windows/../Windows/inf/own.inf"));
+  fs::remove_all(outside);
+}
+
+// A link planted at a temporary name beside registry.reg or services.ini does
+// not redirect the write.
+TEST_F(RootHostTest, WritesThroughFilesOfItsOwnMaking) {
+  const fs::path victim = m_root.string() + "-victim";
+  std::ofstream(victim) << "untouched";
+  Write("services.ini", "[ServiceManager]\nLocked=0\n[WZCSVC]\nState=4\nStartType=2\n");
+  for (const char* name : {"registry.reg.tmp", "services.ini.tmp"}) {
+    fs::create_symlink(victim, m_root / name);
+  }
+  std::string error;
+  std::unique_ptr<RootHost> host = Open(&error);
+  ASSERT_TRUE(host) << error;
+  ASSERT_TRUE(host->registry().CreateKey("SOFTWARE\\Trevo"));
+  ASSERT_TRUE(host->SetServiceStartType("WZCSVC", 3));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_root / "registry.reg")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_root / "services.ini")));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(m_root)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.tmp", "services.ini",
+                                             "services.ini.tmp"}));
+  fs::remove(victim);
 }
 
 TEST_F(RootHostTest, ScaledPausesStillAdvanceTheClock) {

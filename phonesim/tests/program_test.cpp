@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -261,6 +262,62 @@ TEST_F(ProgramTest, ServesOneClientAtATime) {
   EXPECT_TRUE(first.Closed());
   EXPECT_EQ(second.Read(1), "CNF mode 1\r\n");
   Stop();
+}
+
+// Waits, up to a generous limit, for the child to exit; kills it if it does not.
+bool ExitsAfterSigterm(Child& child) {
+  ::kill(child.pid(), SIGTERM);
+  for (int i = 0; i < 100 && child.Running(); ++i) ::usleep(50000);
+  if (!child.Running()) return true;
+  ::kill(child.pid(), SIGKILL);
+  child.Wait();
+  return false;
+}
+
+// A utility that sends requests and never reads the replies: the phone drops
+// it instead of stalling, serves the next client and still ends on SIGTERM.
+TEST_F(ProgramTest, DropsAClientThatDoesNotReadItsReplies) {
+  Start();
+  Socket flood(SOCK_STREAM);
+  int small = 4096;
+  ::setsockopt(flood.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in to = test::Loopback(m_port);
+  ASSERT_EQ(::connect(flood.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  CommandClient next(m_port);
+  std::string requests;
+  while (requests.size() < 65536) requests += "REQ getfirmwareinfo\r\n";
+  // Send until the phone stops reading (its replies back up) or drops us;
+  // 64 MiB at most.
+  for (size_t sent = 0; sent < (64u << 20);) {
+    const ssize_t n =
+        ::send(flood.fd(), requests.data(), requests.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN) break;
+    pollfd writable{flood.fd(), POLLOUT, 0};
+    if (::poll(&writable, 1, 1000) <= 0) break;
+  }
+  next.Send("REQ mode\r\n");
+  EXPECT_EQ(next.Read(1, 10000), "CNF mode 1\r\n");
+  EXPECT_TRUE(ExitsAfterSigterm(*m_phone));
+  EXPECT_NE(m_phone->ReadAll(true).find("does not read"), std::string::npos);
+}
+
+// A client that goes silent is closed after three keep-alive periods (here
+// settimeout 1: three seconds), and the next client is served.
+TEST_F(ProgramTest, ClosesAClientThatStaysSilent) {
+  Start();
+  CommandClient silent(m_port);
+  CommandClient next(m_port);
+  silent.Send("REQ settimeout 1\r\n");
+  EXPECT_EQ(silent.Read(1), "CNF settimeout\r\n");
+  EXPECT_EQ(silent.Read(1, 30000), "");
+  EXPECT_TRUE(silent.Closed());
+  next.Send("REQ mode\r\n");
+  EXPECT_EQ(next.Read(1), "CNF mode 1\r\n");
+  EXPECT_NE(Stop().find("silent"), std::string::npos);
 }
 
 TEST_F(ProgramTest, KeepsItsSettingsInTheStateFileAndFactoryDefaultResetsThem) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "mivo_settings_store.h"
+#include "state_file.h"
 
 namespace phonesim {
 namespace {
@@ -58,6 +64,40 @@ TEST(MivoSettingsStore, StateKeepsEverySettingAndResetRestoresDefaults) {
 
   store.Reset();
   EXPECT_EQ(store.StateText(), defaults);
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A link planted where a fixed temporary name would be must not redirect the
+// write: the state file is written through a file of its own making.
+TEST(StateFile, SaveIgnoresALinkPlantedBesideTheFile) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/phonesim-state-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const fs::path state = dir / "phone.txt";
+  const fs::path victim = dir / "victim";
+  std::ofstream(victim) << "untouched";
+  fs::create_symlink(victim, dir / "phone.txt.tmp");
+
+  MivoSettingsStore store;
+  store.Apply("Prof1_Name=Saved\r\n");
+  std::string error;
+  ASSERT_TRUE(SaveStateFile(state.string(), store, error)) << error;
+  EXPECT_EQ(ReadAll(victim), "untouched");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(state)));
+  EXPECT_TRUE(ReadAll(state) == store.StateText());
+  // Saving again replaces the file and leaves no temporary file behind.
+  ASSERT_TRUE(SaveStateFile(state.string(), store, error)) << error;
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 3u) << "phone.txt, the planted link and its target";
+  fs::remove_all(dir);
 }
 
 }  // namespace

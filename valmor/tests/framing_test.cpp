@@ -1,10 +1,12 @@
 #include "framing.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,49 @@ TEST(ValmorToolTest, FrameAndCrc16Commands) {
   EXPECT_EQ(rc, 2);
   EXPECT_NE(RunTool("--help", {}, &rc).find("crc16"), std::string::npos);
   EXPECT_EQ(rc, 0);
+}
+
+int RunShell(const std::string& script) {
+  const int raw = std::system(("sh -c '" + script + "'").c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+}
+
+TEST(ValmorToolTest, FrameStopsReadingAfterOneByteTooMany) {
+  // The writer never ends its input: the frame is known to be too long after
+  // 1515 bytes, so the tool must answer without waiting for the end of input.
+  // `timeout` (exit 124) only guards against a hang.
+  const std::string tool = VALMOR_TOOL_PATH;
+  EXPECT_EQ(RunShell("(head -c 1600 /dev/zero; while printf x; do sleep 1; done) 2>/dev/null | "
+                     "timeout 30 " +
+                     tool + " frame >/dev/null 2>&1"),
+            1);
+}
+
+TEST(ValmorToolTest, Crc16StreamsItsInput) {
+  // Chunk boundaries do not change the result.
+  std::vector<uint8_t> input(10007);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(i * 31 + i / 251);
+  int rc = -1;
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "%04X\n", Crc16Usb(input));
+  EXPECT_EQ(RunTool("crc16", input, &rc), expected);
+  EXPECT_EQ(rc, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // 512 MiB of input through a process limited to 256 MiB of address space
+  // (sanitizers reserve far more address space than that, so they skip this).
+  const std::string tool = VALMOR_TOOL_PATH;
+  EXPECT_EQ(RunShell("ulimit -v 262144 && head -c 536870912 /dev/zero | " + tool +
+                     " crc16 | grep -qx \"[0-9A-F]\\{4\\}\""),
+            0);
+#endif
+}
+
+TEST(ValmorToolTest, FailedStdoutGivesStatus1) {
+  const std::string tool = VALMOR_TOOL_PATH;
+  for (const char* command : {"frame", "crc16"}) {
+    EXPECT_EQ(RunShell("printf abc | " + tool + " " + command + " >/dev/full 2>/dev/null"), 1)
+        << command;
+  }
 }
 #endif
 

@@ -47,14 +47,17 @@ class MivoCliTest : public ::testing::Test {
     return Path(name);
   }
 
-  CliRun Cli(const std::vector<std::string>& args) const {
+  // Runs mivo-cli with its standard output going to `out` (default: a file read back
+  // into CliRun::out).
+  CliRun Cli(const std::vector<std::string>& args, const std::string& out = "") const {
     std::string command = "'" MIVO_CLI_PROGRAM "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " >'" + Path("stdout") + "' 2>'" + Path("stderr") + "' </dev/null";
+    command +=
+        " >'" + (out.empty() ? Path("stdout") : out) + "' 2>'" + Path("stderr") + "' </dev/null";
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    run.out = ReadWholeFile(Path("stdout"));
+    if (out.empty()) run.out = ReadWholeFile(Path("stdout"));
     run.err = ReadWholeFile(Path("stderr"));
     return run;
   }
@@ -106,6 +109,27 @@ TEST_F(MivoCliTest, CheckReportsEveryBadLineAndKeepsTheFile) {
   const CliRun clean = Cli({"check", WriteFile("good.txt", kGolden)});
   EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(clean.out, Path("good.txt") + ": 0 bad lines\n");
+}
+
+TEST_F(MivoCliTest, CheckEscapesControlCharactersOfTheFileName) {
+  // A file name holding a line end must not make a bad line look like two.
+  const std::string file = WriteFile("two\nlines\t\x1b[31m.txt",
+                                     "VDPTTL=999\r\nPhBook_Count=1\r\nPhBook_Name=a\r\n"
+                                     "PhBook_EmailAddr=b\r\nPhBook_Name=c\r\n");
+  const std::string shown = Path("two\\nlines\\t\\x1b[31m.txt");
+  const CliRun run = Cli({"check", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, shown + ":1: error 2: Number is out of range.: VDPTTL=999\n" + shown +
+                         ": 1 bad line\n");
+  EXPECT_EQ(run.err, "mivo-cli: " + shown +
+                         ":5: phone book line beyond PhBook_Count; this line and the rest of the "
+                         "file are not checked\n");
+}
+
+TEST_F(MivoCliTest, CheckSaysWhyWhenStandardOutputFails) {
+  const CliRun run = Cli({"check", WriteFile("good.txt", kGolden)}, "/dev/full");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "mivo-cli: cannot write to standard output\n");
 }
 
 TEST_F(MivoCliTest, UnreadableFilesGiveAMessageAndStatus3) {

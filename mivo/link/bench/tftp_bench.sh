@@ -28,7 +28,7 @@ trap cleanup EXIT
 
 head -c $((8 * 1024 * 1024)) /dev/urandom > "$work/bench.img"
 
-"$cli" tftp-serve --port 0 --peer 127.0.0.1 > "$work/ours.out" 2>"$work/ours.err" &
+"$cli" tftp-serve --port 0 --peer 127.0.0.1 --file "$work/bench.img" > "$work/ours.out" 2>"$work/ours.err" &
 ours_pid=$!
 for _ in $(seq 50); do grep -q listening "$work/ours.out" && break; sleep 0.1; done
 ours_port=$(awk '/listening on/ {print $3; exit}' "$work/ours.out")

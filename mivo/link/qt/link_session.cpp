@@ -4,6 +4,7 @@
 
 #include "link/link_texts.h"
 #include "link/login_command.h"
+#include "link/qt/local_address.h"
 
 namespace mivo::link {
 
@@ -28,8 +29,12 @@ bool LinkSession::StartTftpServer() {
   auto server = std::make_unique<QtTftpServer>(m_ports.ui, m_ports.windows, m_reporter,
                                                m_ports.files, m_ports.settingsBuffer,
                                                m_ports.settingsHold);
-  const int error =
-      server->Create(QHostAddress::AnyIPv4, m_endpoints.tftpPort, m_endpoints.phoneAddress);
+  // Served on the address of the phone link only: the connection's own end, or the
+  // address that reaches the phone.
+  QHostAddress local(m_transport.LocalAddress());
+  if (local.isNull()) local = LocalAddressTowards(m_endpoints.phoneAddress);
+  if (local.isNull()) local = QHostAddress(QHostAddress::AnyIPv4);
+  const int error = server->Create(local, m_endpoints.tftpPort, m_endpoints.phoneAddress);
   if (error != 0) {
     m_reporter.ReportSocketError(texts::kTftpCreateFailed, error);
     return false;

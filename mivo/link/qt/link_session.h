@@ -55,8 +55,8 @@ class LinkSession final : public QObject, public TftpControlPort {
   // Servers stopped but still inside one of their calls.
   std::size_t retiredServerCount() const { return m_retired.size(); }
 
-  // Starts the TFTP server on the endpoints' TFTP port, answering the phone's address
-  // only (a running one is stopped first). On failure reports "Create TFTP server error"
+  // Starts the TFTP server on the endpoints' TFTP port and the local address of the phone
+  // link, answering the phone's address only (a running one is stopped first). On failure reports "Create TFTP server error"
   // with the socket error and returns false.
   bool StartTftpServer() override;
   void StopTftpServer() override;

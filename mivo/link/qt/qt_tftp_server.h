@@ -51,6 +51,7 @@ class QtTftpServer final : public QObject, public DatagramTransport {
   int Create(const QHostAddress& bindAddress, quint16 port, const std::string& acceptedPeer);
 
   quint16 LocalPort() const { return m_socket.localPort(); }
+  QHostAddress LocalAddress() const { return m_socket.localAddress(); }
   // nullptr until Create succeeded.
   const CTftpServerWnd* Server() const { return m_server.get(); }
 

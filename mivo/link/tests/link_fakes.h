@@ -237,6 +237,7 @@ class FakeDatagrams : public DatagramTransport {
 
 class FakeFiles : public TftpFilePort {
  public:
+  bool IsOffered(const std::string& name) const override { return notOffered.count(name) == 0; }
   std::unique_ptr<TftpReadFile> OpenForReading(const std::string& name) override {
     const auto found = files.find(name);
     if (found == files.end()) return nullptr;
@@ -244,6 +245,7 @@ class FakeFiles : public TftpFilePort {
   }
   std::map<std::string, std::string> files;
   std::set<std::string> unreadable;  // open, but every read fails
+  std::set<std::string> notOffered;
 
  private:
   class MemoryFile : public TftpReadFile {

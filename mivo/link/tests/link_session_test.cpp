@@ -46,6 +46,8 @@ struct SessionFixture : ::testing::Test {
 TEST_F(SessionFixture, ServerStoppedFromInsideItsOwnReportBoxGoesAfterTheBox) {
   auto session = MakeSession(1, 0);
   ASSERT_TRUE(session->StartTftpServer());
+  // Bound to the address that reaches the phone, not to every address.
+  EXPECT_EQ(session->tftpServer()->LocalAddress(), QHostAddress(QHostAddress::LocalHost));
   const quint16 port = session->tftpServer()->LocalPort();
   bool stoppedInside = false;
   ui.whileOpen.push_back([&] {

@@ -61,11 +61,18 @@ class TftpInterop : public ::testing::TestWithParam<Client> {
   }
 
   // Starts the server answering 127.0.0.1 with the given settings text.
-  void StartServer(const std::string& settings) {
+  // Files named in `offered` (inside the test's folder) may be read besides the settings.
+  void StartServer(const std::string& settings, const std::vector<std::string>& offered = {}) {
     WriteFile(m_folder / "settings.txt", settings);
-    m_server = std::make_unique<TestProcess>(std::vector<std::string>{
-        kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1", "--settings",
-        (m_folder / "settings.txt").string(), "--receive", ReceivedPath()});
+    std::vector<std::string> argv = {kCli,        "tftp-serve", "--port",
+                                     "0",         "--peer",     "127.0.0.1",
+                                     "--settings", (m_folder / "settings.txt").string(),
+                                     "--receive", ReceivedPath()};
+    for (const std::string& name : offered) {
+      argv.push_back("--file");
+      argv.push_back((m_folder / name).string());
+    }
+    m_server = std::make_unique<TestProcess>(argv);
     const std::string line = m_server->ReadLine();
     ASSERT_TRUE(line.starts_with("listening on ")) << line;
     m_port = line.substr(13);
@@ -83,9 +90,9 @@ class TftpInterop : public ::testing::TestWithParam<Client> {
   std::string m_port;
 };
 
-TEST_P(TftpInterop, GetsSettingsAndFilesFromDisk) {
+TEST_P(TftpInterop, GetsSettingsAndOfferedFilesFromDisk) {
   const std::string settings = TextOfSize(1024, 7);
-  ASSERT_NO_FATAL_FAILURE(StartServer(settings));
+  ASSERT_NO_FATAL_FAILURE(StartServer(settings, {"ring.dat", "empty.dat", "fifo"}));
   struct Case {
     std::string remote;
     std::string expected;
@@ -93,6 +100,7 @@ TEST_P(TftpInterop, GetsSettingsAndFilesFromDisk) {
   const std::string disk = TextOfSize(1500, 3);
   WriteFile(m_folder / "ring.dat", disk);
   WriteFile(m_folder / "empty.dat", "");
+  WriteFile(m_folder / "secret.dat", "not offered");
   const Case cases[] = {
       {"PhoneCNF.txt", settings},
       {"any/other.txt", settings},
@@ -105,6 +113,23 @@ TEST_P(TftpInterop, GetsSettingsAndFilesFromDisk) {
     Get(c.remote, local);
     EXPECT_TRUE(ReadFile(m_folder / local) == c.expected) << c.remote;
   }
+
+  // Nothing else is served: files never offered, and an offered name that is no regular
+  // file (a FIFO would block a server that opened it for reading and waited).
+  ASSERT_EQ(RunShell("mkfifo " + (m_folder / "fifo").string()), 0);
+  for (const std::string& remote : {(m_folder / "secret.dat").string(), std::string("/etc/passwd"),
+                                   std::string("../../../../etc/passwd"),
+                                   (m_folder / "fifo").string()}) {
+    const std::string local = "refused" + std::to_string(n++);
+    const int status = Get(remote, local);
+    if (std::string(GetParam().program) != "tftp") {
+      EXPECT_NE(status, 0) << remote;
+    }
+    EXPECT_TRUE(ReadFile(m_folder / local).empty()) << remote;
+  }
+  // The server still answers after the refusals.
+  Get("PhoneCNF.txt", "last");
+  EXPECT_TRUE(ReadFile(m_folder / "last") == settings);
 }
 
 TEST_P(TftpInterop, PutFillsTheSettingsBufferUpTo30720Bytes) {
@@ -124,14 +149,33 @@ TEST_P(TftpInterop, PutFillsTheSettingsBufferUpTo30720Bytes) {
   }
   EXPECT_FALSE(std::filesystem::exists(ReceivedPath()));
 
-  // The server is idle again; the buffer holds the 60 blocks taken before the refusal.
+  // The server is idle again, and the refused file left the settings as they were.
   Get("PhoneCNF.txt", "after.txt");
   EXPECT_EQ(m_server->ReadLine(), "sent");
-  EXPECT_TRUE(ReadFile(m_folder / "after.txt") == ReadFile(m_folder / "over.txt").substr(0, 30720));
+  EXPECT_TRUE(ReadFile(m_folder / "after.txt") == fits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, TftpInterop, ::testing::ValuesIn(kClients),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Options that cannot work end the command at once: a peer that is no IPv4 address is a
+// usage error, and a settings "file" without end is read only as far as can count.
+TEST(TftpServeOptions, BadPeerAndEndlessSettingsEndAtOnce) {
+  if (kCli.empty()) GTEST_SKIP() << "mivo-cli is not part of this build";
+  struct Case {
+    std::string arguments;
+    int status;
+  } const cases[] = {
+      {"--port 0 --peer localhost", 2},
+      {"--port 0 --peer 127.0.0.1.5", 2},
+      {"--port 0 --peer 127.0.0.1 --settings /dev/zero", 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunShell(kCli + " tftp-serve " + c.arguments + " >/dev/null 2>&1 </dev/null"),
+              c.status)
+        << c.arguments;
+  }
+}
 
 // Files of 65535 blocks and more: the block number wraps on the wire (65535 → 0) and the
 // file arrives whole. Under the sanitizers (several times slower per packet) only the first
@@ -139,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Clients, TftpInterop, ::testing::ValuesIn(kClients),
 TEST(TftpInteropLarge, BlockNumberWrapsForFilesOf65535BlocksAndMore) {
   if (kCli.empty()) GTEST_SKIP() << "mivo-cli is not part of this build";
   TempFolder folder;
-  TestProcess server({kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1"});
+  TestProcess server({kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1", "--file",
+                      (folder / "big.img").string()});
   const std::string line = server.ReadLine();
   ASSERT_TRUE(line.starts_with("listening on ")) << line;
   const std::string port = line.substr(13);

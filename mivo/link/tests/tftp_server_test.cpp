@@ -42,6 +42,9 @@ struct TftpFixture : ::testing::Test {
     settings.fill(0);
     std::memcpy(settings.data(), text.data(), std::min(text.size(), settings.size()));
   }
+  std::string SettingsText() const {
+    return std::string(settings.data(), ::strnlen(settings.data(), settings.size()));
+  }
   tftp::Packet Last() const { return tftp::ParsePacket(net.sent.back().bytes); }
   // Reads a whole file from the server, acknowledging every block; returns the data.
   std::string ReadAll(const std::string& name, std::vector<std::size_t>* sizes = nullptr) {
@@ -103,13 +106,112 @@ TEST_F(TftpFixture, FirmwareCompletionAnnouncesTheUpdate) {
                             "Firmware image is updating, please wait about one minute...."});
 }
 
-TEST_F(TftpFixture, MissingFileIsReportedWithoutAnyAnswer) {
-  Rrq("missing.cfg");
-  EXPECT_TRUE(net.sent.empty());
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{
-                            "TFTP Server : Open read file \"missing.cfg\" for uploading to phone "
-                            "fail !\n"});
-  EXPECT_EQ(server.Kind(), TransferKind::Idle);
+// A read request that cannot be served is answered at once, so the phone does not wait
+// out its time-out, and reported.
+TEST_F(TftpFixture, UnservableReadRequestsGetAnErrorAndAReport) {
+  files.files["/etc/passwd"] = "root:x:0:0";
+  files.notOffered = {"/etc/passwd", "../../../../etc/passwd"};
+  struct Case {
+    const char* name;
+    std::uint16_t code;
+    const char* report;
+  } const cases[] = {
+      {"missing.cfg", tftp::kErrorFileNotFound,
+       "TFTP Server : Open read file \"missing.cfg\" for uploading to phone fail !\n"},
+      {"/etc/passwd", tftp::kErrorAccessViolation,
+       "TFTP Server : Read request for \"/etc/passwd\" refused: the file was not offered to "
+       "the phone !\n"},
+      {"../../../../etc/passwd", tftp::kErrorAccessViolation,
+       "TFTP Server : Read request for \"../../../../etc/passwd\" refused: the file was not "
+       "offered to the phone !\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net.sent.clear();
+    ui.shown.clear();
+    Rrq(c.name);
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(Last().opcode, tftp::kError);
+    EXPECT_EQ(Last().number, c.code);
+    EXPECT_EQ(net.sent[0].port, kPhonePort);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.report});
+    EXPECT_EQ(server.Kind(), TransferKind::Idle);
+  }
+}
+
+// A transfer belongs to the port it started from. Datagrams from another port of the
+// phone's address (an empty one, an ERROR, a new request, a block) are told "unknown
+// transfer ID" and change nothing.
+TEST_F(TftpFixture, OtherPortsCannotAbortOrTakeOverATransfer) {
+  constexpr std::uint16_t kOther = kPhonePort + 1;
+  const std::string text(700, 's');
+  SetSettings(text);
+  Rrq("PhoneCNF.txt");
+  const std::vector<std::vector<std::uint8_t>> strays = {
+      {}, tftp::MakeError(0), tftp::MakeRequest(tftp::kRrq, "PhoneCNF.txt"),
+      tftp::MakeRequest(tftp::kWrq, "PhoneCNF.txt"), tftp::MakeAck(1)};
+  for (const auto& stray : strays) {
+    net.sent.clear();
+    Deliver(stray, kPhone, kOther);
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].port, kOther);
+    EXPECT_EQ(Last().opcode, tftp::kError);
+    EXPECT_EQ(Last().number, tftp::kErrorUnknownTransferId);
+    EXPECT_EQ(server.Kind(), TransferKind::SendSettings);
+    EXPECT_EQ(server.CurrentBlock(), 1u);
+  }
+  EXPECT_TRUE(ui.shown.empty());
+  // The transfer goes on with its own port.
+  Ack(1);
+  EXPECT_EQ(Last().number, 2);
+  EXPECT_EQ(net.sent.back().port, kPhonePort);
+}
+
+// The received file replaces the settings only once it is complete: an abandoned or
+// refused transfer leaves the earlier settings whole, and a file holding a zero byte (whose
+// rest the text would lose) is refused.
+TEST_F(TftpFixture, ReceivedFileReplacesTheSettingsOnlyWhenCompleteAndClean) {
+  const std::string before = "Prof1_SSID=kept\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::string after;
+    std::vector<std::string> texts;
+  } const cases[] = {
+      {"abandoned",
+       [&] {
+         Wrq();
+         Data(1, std::string(512, 'a'));
+         for (int tick = 0; tick < 3; ++tick) server.OnTimer(11);
+       },
+       before,
+       {"TFTP Server : Send acknowledgement to phone fail !\n"}},
+      {"zero byte",
+       [&] {
+         Wrq();
+         Data(1, std::string("A=1\r\n\0B=2\r\n", 11));
+       },
+       before,
+       {"TFTP Server : The settings received from phone contain a zero byte and cannot be read "
+        "as text !\n"}},
+      {"complete",
+       [&] {
+         Wrq();
+         Data(1, std::string(512, 'c'));
+         Data(2, "end");
+       },
+       std::string(512, 'c') + "end",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSettings(before);
+    ui.shown.clear();
+    c.run();
+    EXPECT_EQ(SettingsText(), c.after);
+    EXPECT_EQ(ui.Texts(), c.texts);
+    EXPECT_EQ(server.Kind(), TransferKind::Idle);
+  }
 }
 
 TEST_F(TftpFixture, ForeignSenderGetsNoAnswer) {

@@ -6,14 +6,14 @@
 #include "settings/config_file.h"
 #include "settings/config_line.h"
 #include "settings/phone_settings.h"
-#include "settings/settings_ui.h"
+#include "settings/headless_settings_ui.h"
 
 namespace mivo::fuzz {
 namespace {
 
 // Answers the setting error dialog in a fixed cycle; the corrected line is the
 // parsed name with the value of the row's default, so Apply makes progress.
-class CyclingUi : public SettingsUi {
+class CyclingUi : public HeadlessSettingsUi {
  public:
   explicit CyclingUi(const PhoneSettings& settings) : m_settings(settings) {}
 
@@ -22,16 +22,6 @@ class CyclingUi : public SettingsUi {
     return MessageAnswer::kCancel;
   }
   void ErrorDialog(int, std::string_view, std::string_view) override {}
-  bool ViewListExists() const override { return false; }
-  void NotifyAllViews(UpdateHint, const HintArgument&) override {}
-  void PostToWindows(int, int) override {}
-  void OpenOrActivateWindow(int) override {}
-  int ActiveWindowCommand() const override { return 0; }
-  void RedrawStatusBar() override {}
-  void RefreshCurrentSettingsWindow() override {}
-  void AddLogEntry(int, std::string_view, std::string_view, std::string_view) override {}
-  bool AutomaticImportRunning() override { return false; }
-  void PullPhoneBookAndSpeedDial(PhoneSettings&) override {}
 
   SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
                                        const SettingErrorContext&) override {
