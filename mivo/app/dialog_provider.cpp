@@ -65,7 +65,7 @@ MessageAnswer QtDialogProvider::Message(QWidget* parent, const QString& text,
     case QMessageBox::No:
       return MessageAnswer::kNo;
     default:
-      return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kCancel;
+      return UnansweredBox(buttons);
   }
 }
 
