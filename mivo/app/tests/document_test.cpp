@@ -112,6 +112,61 @@ class DocumentTest : public QObject {
     QCOMPARE(fixture.app->Log().Records().size(), 2u);
   }
 
+  // The program folder is everything up to the last '/' or '\' of the program's path;
+  // without one, untitled documents are named in the current folder.
+  void programFolderFromThePath() {
+    AppFixture fixture;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/usr/bin/mivo", "/usr/bin/"}, {"mivo", ""}, {"C:\\Velto\\mivo.exe", "C:\\Velto\\"}};
+    for (const auto& [path, folder] : cases) {
+      fixture.app->SetProgramFolder(path);
+      QCOMPARE(fixture.app->ProgramFolder(), folder);
+    }
+    fixture.app->SetProgramFolder("mivo");
+    const std::string name = fixture.app->BuildUntitledName();
+    QVERIFY(name.starts_with("Untitled ") && name.ends_with(".txt"));
+    QCOMPARE(name.find('/'), std::string::npos);
+  }
+
+  // A bad line in a file being opened goes through the setting error dialog: Skip keeps
+  // it and the load goes on; Close aborts the load and the window stays open.
+  void badLinesGoThroughTheSettingErrorDialog() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    const std::string path = Folder(fixture) + "Bad.txt";
+    link::testing::WriteFile(path, "Prof1_Name=Office\r\nBogus=1\r\n");
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.settingChoices = {SettingErrorChoice::kSkip};
+    fixture.app->OpenDocumentFile(path);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 1);
+    QVERIFY(fixture.dialogs.settingErrors[0].startsWith("Error Code : ERR 201\n"));
+    QVERIFY(fixture.dialogs.settingErrors[0].contains("Parameter : Bogus"));
+    QCOMPARE(fixture.app->Log().Records().size(), 1u);  // loaded and logged
+
+    fixture.app->OnFileNew();  // another window is active; Open reuses the file's window
+    fixture.dialogs.settingChoices = {SettingErrorChoice::kClose};
+    fixture.app->OpenDocumentFile(path);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 2);
+    QCOMPARE(fixture.Active()->Id().path, path);
+    QCOMPARE(fixture.app->Log().Records().size(), 1u);  // aborted: not logged
+  }
+
+  // A Save As that cannot write keeps the document's name and new flag.
+  void failedSaveAsKeepsTheDocument() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->OnFileNew();
+    CPhonePreference* document = Document(fixture.Active());
+    const std::string before = document->Id().path;
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.files = {QString::fromStdString(Folder(fixture) + "missing/PhoneCNF.txt")};
+    QVERIFY(!fixture.app->SaveDocumentAs(*document));
+    QCOMPARE(document->Id().path, before);
+    QCOMPARE(document->NewFlag(), 1);
+    QCOMPARE(fixture.dialogs.messages.size(), 1u);
+    QVERIFY(fixture.dialogs.messages.front().text.startsWith("Unable to write the Configuration"));
+  }
+
   // Save writes a new document to its untitled path without a dialog and clears the new
   // flag, so closing it asks nothing.
   void saveOnANewDocumentClearsTheNewFlag() {
