@@ -1,0 +1,116 @@
+#include "app/app_ports.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "app/child_frame.h"
+#include "app/commands.h"
+#include "app/dialog_provider.h"
+#include "app/main_frame.h"
+#include "app/mivo_app.h"
+#include "app/mivo_form_view.h"
+#include "app/phone_preference.h"
+#include "link/error_texts.h"
+#include "settings/config_line.h"
+
+namespace mivo::app {
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+void AppPorts::MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) {
+  m_app.Dialogs().Message(m_app.MainFrame(), FromView(text), FromView(caption), icon,
+                          MessageButtons::kOk);
+}
+
+MessageAnswer AppPorts::Ask(std::string_view text, std::string_view caption, MessageIcon icon,
+                            MessageButtons buttons) {
+  return m_app.Dialogs().Message(m_app.MainFrame(), FromView(text), FromView(caption), icon,
+                                 buttons);
+}
+
+void AppPorts::ErrorDialog(int code, std::string_view captionSuffix, std::string_view extraText) {
+  const link::ErrorDialogTexts texts = link::BuildErrorDialogTexts(code, captionSuffix, extraText);
+  m_app.Dialogs().ErrorDialog(m_app.MainFrame(), {code, QString::fromStdString(texts.caption),
+                                                  QString::fromStdString(texts.code),
+                                                  QString::fromStdString(texts.description)});
+}
+
+bool AppPorts::ViewListExists() const { return m_app.MainFrame() != nullptr; }
+
+void AppPorts::NotifyAllViews(UpdateHint hint, const HintArgument& argument) {
+  m_app.Document().UpdateAllViews(hint, argument);
+  if (hint == UpdateHint::kLinkStateChanged && m_app.MainFrame() != nullptr) {
+    m_app.MainFrame()->UpdateCommandUi();
+  }
+}
+
+void AppPorts::PostToWindows(int commandId, int message) {
+  for (CMivoFormView* view : m_app.Document().Views()) {
+    CChildFrame* frame = view->Frame();
+    if (view->CommandId() != commandId || frame == nullptr || frame->isMinimized()) continue;
+    QTimer::singleShot(0, view, [view = QPointer<CMivoFormView>(view), message] {
+      if (view != nullptr) view->OnPostedMessage(message);
+    });
+  }
+}
+
+void AppPorts::OpenOrActivateWindow(int commandId) {
+  if (m_app.MainFrame() != nullptr)
+    m_app.MainFrame()->OpenWindow(CMivoObjectID::Window(), commandId);
+}
+
+int AppPorts::ActiveWindowCommand() const {
+  const CMainFrame* frame = m_app.MainFrame();
+  const CMivoFormView* view = frame != nullptr ? frame->ActiveView() : nullptr;
+  return view != nullptr ? view->ActiveCommand() : 0;
+}
+
+void AppPorts::RedrawStatusBar() {
+  if (m_app.MainFrame() != nullptr) m_app.MainFrame()->RedrawStatusBar();
+}
+
+void AppPorts::RefreshCurrentSettingsWindow() {
+  if (CMivoFormView* view = m_app.Document().FindView(kCommandCurrentSettings)) {
+    view->OnUpdate(UpdateHint::kAppSettingsRefreshed, std::monostate{});
+  }
+}
+
+void AppPorts::AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+                           std::string_view modelName) {
+  m_app.AddLogEntry(type, settingsPath, imagePath, modelName);
+}
+
+SettingDialogAnswer AppPorts::ShowSettingError(const ParsedSettingLine& line,
+                                               const SettingErrorContext& context) {
+  (void)context;
+  if (m_app.ActiveDocument() == nullptr) return {SettingDialogResult::kClose, {}};
+  const QString text =
+      QString("Error Code : ERR %1\nDescription : %2\n\nParameter : %3\nValue : %4")
+          .arg(line.code, 3, 10, QChar('0'))
+          .arg(FromView(link::ErrorText(line.code)), QString::fromStdString(line.name),
+               QString::fromStdString(line.value));
+  switch (m_app.Dialogs().SettingError(m_app.MainFrame(), text)) {
+    case SettingErrorChoice::kSkip:
+      return {SettingDialogResult::kSkip, {}};
+    case SettingErrorChoice::kDelete:
+      return {SettingDialogResult::kDelete, {}};
+    case SettingErrorChoice::kClose:
+      break;
+  }
+  return {SettingDialogResult::kClose, {}};
+}
+
+bool AppPorts::AutomaticImportRunning() { return m_app.AutomaticImportFlag() != 0; }
+
+void AppPorts::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
+  if (CPhonePreference* document = m_app.ActiveDocument()) {
+    document->PullPhoneBookAndSpeedDial(settings);
+  }
+}
+
+}  // namespace mivo::app

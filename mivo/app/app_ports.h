@@ -1,0 +1,46 @@
+#pragma once
+
+#include "settings/settings_ui.h"
+
+namespace mivo::app {
+
+class CMivoApp;
+
+// The program's side of the ports that the settings core, the link and the operations
+// call: message boxes and the error dialog through the dialog provider, window
+// notification through the document and the main frame, the log through the
+// application. GUI thread only; every dialog call is modal (events re-enter).
+class AppPorts final : public SettingsUi {
+ public:
+  explicit AppPorts(CMivoApp& app) : m_app(app) {}
+
+  // MessagePort
+  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
+                    MessageButtons buttons) override;
+  void ErrorDialog(int code, std::string_view captionSuffix, std::string_view extraText) override;
+
+  // WindowPort
+  bool ViewListExists() const override;
+  void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override;
+  void PostToWindows(int commandId, int message) override;
+  void OpenOrActivateWindow(int commandId) override;
+  int ActiveWindowCommand() const override;
+  void RedrawStatusBar() override;
+  void RefreshCurrentSettingsWindow() override;
+
+  // LogPort
+  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+                   std::string_view modelName) override;
+
+  // SettingsUi
+  SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
+                                       const SettingErrorContext& context) override;
+  bool AutomaticImportRunning() override;
+  void PullPhoneBookAndSpeedDial(PhoneSettings& settings) override;
+
+ private:
+  CMivoApp& m_app;
+};
+
+}  // namespace mivo::app

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include "ports/message_port.h"
+
+class QWidget;
+
+namespace mivo::app {
+
+// A file dialog's settings as the program states them: the default extension without its
+// dot ("txt"), the default file name, and the filter in the "Text (*.x)|*.x||" form.
+struct FileDialogSpec {
+  QString defaultExtension;
+  QString defaultName;
+  QString filter;
+  bool overwritePrompt = true;  // save dialogs: ask before choosing an existing file
+};
+
+// The texts of one "Warning Message" error dialog.
+struct ErrorDialogContent {
+  int code = 0;
+  QString caption;      // "Warning Message", with " - " and the suffix
+  QString codeText;     // "ERR %2d"
+  QString description;  // "%s\t%s"
+};
+
+// What the user chose for a bad line of a configuration file being opened.
+enum class SettingErrorChoice { kSkip, kDelete, kClose };
+
+// Every modal dialog the shell opens, behind one interface so tests can script the
+// user's answers. Each call runs a nested event loop in the real program.
+class DialogProvider {
+ public:
+  virtual ~DialogProvider() = default;
+
+  // A message box; an empty caption stands for the program's title.
+  virtual MessageAnswer Message(QWidget* parent, const QString& text, const QString& caption,
+                                MessageIcon icon, MessageButtons buttons) = 0;
+  virtual void ErrorDialog(QWidget* parent, const ErrorDialogContent& content) = 0;
+  // A bad line of a configuration file being opened ("Unknown Setting"): text holds the
+  // code, its description, the parameter and the value.
+  virtual SettingErrorChoice SettingError(QWidget* parent, const QString& text) = 0;
+  // The chosen path, or an empty text when the user cancelled.
+  virtual QString OpenFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
+  virtual QString SaveFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
+};
+
+// The dialogs of the real program: QMessageBox, the program's error dialog, QFileDialog.
+class QtDialogProvider final : public DialogProvider {
+ public:
+  MessageAnswer Message(QWidget* parent, const QString& text, const QString& caption,
+                        MessageIcon icon, MessageButtons buttons) override;
+  void ErrorDialog(QWidget* parent, const ErrorDialogContent& content) override;
+  SettingErrorChoice SettingError(QWidget* parent, const QString& text) override;
+  QString OpenFileName(QWidget* parent, const FileDialogSpec& spec) override;
+  QString SaveFileName(QWidget* parent, const FileDialogSpec& spec) override;
+};
+
+// The error code of the error dialog that is open, 0 when none: the help topic to show.
+int CurrentHelpCode();
+
+}  // namespace mivo::app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+#include "operations/log_history.h"
+
+namespace mivo::app {
+
+class CMivoApp;
+
+// Appends the Log History window's list to a log file chosen by the user, as one block.
+class CListCtrlSave {
+ public:
+  explicit CListCtrlSave(CMivoApp& app) : m_app(app) {}
+
+  // Asks for the file ("PhoneLog.log", "*.log"), then appends the block. False when the
+  // user cancelled, or after "Insufficient memory to process the history file!" or
+  // "Unable to create log file!" (warning boxes); the log itself is never changed.
+  bool Save(const std::vector<operations::LogRow>& rows);
+
+ private:
+  CMivoApp& m_app;
+};
+
+}  // namespace mivo::app

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <map>
+
+#include "app/mivo_object_id.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace mivo::app {
+
+class CChildFrame;
+class CClientFrame;
+class CLineStatusPane;
+class CMivoApp;
+class CMivoFormView;
+
+// The main window: menus, toolbar and status bar built from the command table, the MDI
+// client area with its background, the child windows, the enabling rules, the clock
+// (timer 16) and the exit prompts. GUI thread only.
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClockTimer = 16;
+  static constexpr int kClockPeriodMs = 1000;
+
+  explicit CMainFrame(CMivoApp& app);
+  ~CMainFrame() override;
+
+  QAction* Action(int commandId) const;
+  // Runs a command as its menu entry would (disabled commands included: the caller
+  // decides).
+  void ExecuteCommand(int commandId);
+
+  CClientFrame& Client() const { return *m_client; }
+  // The status bar pane that hosts the progress bar of imports and exports.
+  QWidget* ProgressPane() const { return m_progressPane; }
+  int StartupDone() const { return m_startupDone; }
+
+  // Opens the child window of the command with that identity, or restores and
+  // activates the one that is open. nullptr after "No frame defined: Menu ID = %i" or
+  // "No view defined: %s ID= %i".
+  CMivoFormView* OpenWindow(const CMivoObjectID& id, int commandId);
+  // The view of the active child window, or nullptr.
+  CMivoFormView* ActiveView() const;
+
+  // Re-evaluates every command's enabled and checked state.
+  void UpdateCommandUi();
+  void RedrawStatusBar();
+  // The text of the clock pane, refreshed by timer 16.
+  QString ClockText() const;
+
+  // Puts the path at the top of the recent files (at most four), in the profile too.
+  void AddRecentFile(const QString& path);
+
+  // The window geometry the profile remembers; false when there is none.
+  bool RestoreGeometryFromProfile();
+
+  // The start-up sequence (command 9999), posted by the application once the window
+  // shows.
+  void OnStartup();
+
+ signals:
+  // The start-up sequence has run to its end (the start-up-done flag is set).
+  void StartupFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void UpdateRecentFileActions();
+  // The open windows, listed below Cascade and Tile.
+  void UpdateWindowMenu();
+  void OnTimerClock();
+  void ToggleWindow(int commandId);
+  void OnLogin();
+  void OnUploadFirmware();
+  void OnAbout();
+  // The exit prompts: the log history, then each new or modified preference window. False
+  // when the program is to keep running.
+  bool QueryClose();
+  bool SaveLogHistory();
+
+  CMivoApp& m_app;
+  CClientFrame* m_client;
+  std::map<int, QAction*> m_actions;
+  QToolBar* m_toolBar = nullptr;
+  CLineStatusPane* m_lineStatus = nullptr;
+  QWidget* m_progressPane = nullptr;
+  QLabel* m_messagePane = nullptr;
+  QLabel* m_clockPane = nullptr;
+  QMenu* m_fileMenu = nullptr;
+  QAction* m_recentSeparator = nullptr;
+  QMenu* m_windowMenu = nullptr;
+  std::vector<QAction*> m_windowActions;
+  std::vector<QAction*> m_recentActions;
+  QTimer m_clock;
+  int m_startupDone = 0;
+  bool m_closing = false;
+};
+
+}  // namespace mivo::app

@@ -1,0 +1,158 @@
+#include "app/mivo_app.h"
+
+#include <QCoreApplication>
+#include <QScreen>
+#include <QTimer>
+#include <ctime>
+#include <new>
+
+#include "app/app_ports.h"
+#include "app/app_texts.h"
+#include "app/commands.h"
+#include "app/connecting_dialog.h"
+#include "app/dialog_provider.h"
+#include "app/log_history_view.h"
+#include "app/main_frame.h"
+#include "app/phone_preference.h"
+#include "app/startup_report.h"
+#include "link/link_texts.h"
+#include "link/nl/netlink_config.h"
+#include "link/qt/link_session.h"
+#include "link/qt/qt_pause.h"
+#include "link/tftp_files.h"
+#include "link/usb_link_address.h"
+#include "operations/admin_password.h"
+
+namespace mivo::app {
+namespace {
+
+std::string StorePath(const AppOptions& options) {
+  return options.adminStorePath.empty() ? operations::AdminStore::PathFromEnvironment()
+                                        : options.adminStorePath;
+}
+
+}  // namespace
+
+CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
+    : m_options(std::move(options)),
+      m_dialogs(dialogs),
+      m_ports(std::make_unique<AppPorts>(*this)),
+      m_document(*this),
+      m_adminStore(StorePath(m_options)) {
+  RegisterShellWindows(m_registry);
+  if (m_options.programPath.empty()) {
+    m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
+  }
+}
+
+CMivoApp::~CMivoApp() {
+  // The link may still notify the windows while it closes; the connecting dialog is a
+  // child of the main frame; the views detach from the document as they go.
+  m_session.reset();
+  m_connectingDialog.reset();
+  m_mainFrame.reset();
+}
+
+MessagePort& CMivoApp::Messages() { return *m_ports; }
+
+bool CMivoApp::InitInstance() {
+  m_mainFrame = std::make_unique<CMainFrame>(*this);
+  StartupReport::Install(*m_mainFrame);
+  if (m_mainFrame->RestoreGeometryFromProfile()) {
+    m_mainFrame->show();
+  } else {
+    // Without a window manager a maximise request is ignored: take the screen first.
+    if (const QScreen* screen = m_mainFrame->screen()) {
+      m_mainFrame->setGeometry(screen->availableGeometry());
+    }
+    m_mainFrame->showMaximized();
+  }
+  for (const QString& file : m_options.files) OpenDocumentFile(file.toStdString());
+  if (m_options.runStartupSequence) {
+    QTimer::singleShot(0, m_mainFrame.get(), [this] { m_mainFrame->OnStartup(); });
+  }
+  return true;
+}
+
+int CMivoApp::LinkState() const {
+  return m_session ? static_cast<int>(m_session->link().GetLinkState()) : 0;
+}
+
+std::string CMivoApp::PhoneMac() const {
+  return m_session ? m_session->link().status().GetMacAddress() : std::string();
+}
+
+std::string CMivoApp::ModelName() const {
+  return m_session ? m_session->link().status().GetModelName() : std::string(texts::kModelName);
+}
+
+bool CMivoApp::CreateLinkSession() {
+  try {
+    m_pause = std::make_unique<link::EventLoopPause>();
+    m_files = std::make_unique<link::DiskFilePort>();
+    m_connectingDialog = std::make_unique<CConnectingDialog>(m_mainFrame.get());
+    m_session = std::make_unique<link::LinkSession>(
+        link::LinkSessionPorts{*m_ports, *m_ports, *m_pause, *m_connectingDialog, *m_files,
+                               m_buffer.Bytes(), m_buffer.Hold()},
+        m_options.endpoints);
+  } catch (const std::bad_alloc&) {
+    m_session.reset();
+    m_ports->MessageBox(texts::kAsyncClientFailed, kWarningCaption, MessageIcon::kWarning);
+    return false;
+  }
+  m_session->link().status().SetModelName(texts::kModelName);
+  return true;
+}
+
+void CMivoApp::RunLoginCommand() {
+  if (!m_session) return;
+  m_session->Login([this] {
+    link::NetlinkConfig net;
+    return link::SetupUsbLinkAddress(net, *m_ports);
+  });
+  if (m_mainFrame) m_mainFrame->RedrawStatusBar();
+}
+
+int CMivoApp::CheckPhoneReady(int commandId) {
+  if (!m_session) {
+    m_ports->MessageBox(link::texts::kPleaseLoginFirst, kWarningCaption, MessageIcon::kWarning);
+    return 0;
+  }
+  return m_session->link().CheckPhoneReady(commandId);
+}
+
+void CMivoApp::CloseLink() {
+  if (m_session && m_session->channel().IsOpen()) m_session->channel().Disconnect();
+}
+
+void CMivoApp::SetProgramFolder(const std::string& programPath) {
+  const std::size_t last = programPath.find_last_of("/\\");
+  m_programFolder = last == std::string::npos ? std::string() : programPath.substr(0, last + 1);
+}
+
+int CMivoApp::SetAdminPassword(std::string_view password) {
+  return operations::SetAdminPassword(m_adminStore, password, *m_ports);
+}
+
+int CMivoApp::CheckAdminPassword(std::string_view password) {
+  return operations::CheckAdminPassword(m_adminStore, password, *m_ports);
+}
+
+void CMivoApp::AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+                           std::string_view modelName) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  m_log.AddLogEntry(type, settingsPath, imagePath, modelName, PhoneMac(), local);
+  if (auto* view = static_cast<CLogHistoryView*>(m_document.FindView(kCommandLogHistory))) {
+    view->Fill();
+  }
+}
+
+CPhonePreference* CMivoApp::ActiveDocument() const {
+  CMivoFormView* view = m_mainFrame ? m_mainFrame->ActiveView() : nullptr;
+  if (view == nullptr || view->CommandId() != kCommandPhonePreference) return nullptr;
+  return static_cast<CPhonePreference*>(view);
+}
+
+}  // namespace mivo::app

@@ -1,0 +1,79 @@
+#include "app/mivo_form_view.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "app/child_frame.h"
+#include "app/mivo_app.h"
+
+namespace mivo::app {
+namespace {
+
+template <typename Action>
+void OnFocusedField(QWidget* view, Action action) {
+  QWidget* focus = view->focusWidget();
+  if (auto* line = qobject_cast<QLineEdit*>(focus))
+    action(*line);
+  else if (auto* text = qobject_cast<QTextEdit*>(focus))
+    action(*text);
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+    action(*plain);
+}
+
+}  // namespace
+
+CMivoFormView::CMivoFormView(CMivoApp& app, CMivoObjectID id, int commandId, QWidget* parent)
+    : QWidget(parent), m_app(app), m_id(std::move(id)), m_commandId(commandId) {
+  m_app.Document().AddView(this);
+}
+
+CMivoFormView::~CMivoFormView() { m_app.Document().RemoveView(this); }
+
+CChildFrame* CMivoFormView::Frame() const {
+  for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
+    if (auto* frame = qobject_cast<CChildFrame*>(widget)) return frame;
+  }
+  return nullptr;
+}
+
+void CMivoFormView::OnUpdate(UpdateHint hint, const HintArgument& argument) {
+  switch (hint) {
+    case UpdateHint::kInitialUpdate:
+      OnInitialUpdate();
+      break;
+    case UpdateHint::kPhoneReply:
+      if (const auto* line = std::get_if<std::string>(&argument)) OnPhoneReply(*line);
+      break;
+    case UpdateHint::kSettingsReplaced:
+      OnSettingsReplaced();
+      break;
+    case UpdateHint::kTftpEvent:
+      OnTftpEvent(std::holds_alternative<int>(argument) ? std::get<int>(argument) : 0);
+      break;
+    case UpdateHint::kLinkStateChanged:
+      OnLinkStateChanged();
+      break;
+    case UpdateHint::kAppSettingsRefreshed:
+      OnAppSettingsRefreshed();
+      break;
+  }
+}
+
+void CMivoFormView::OnEditCut() {
+  OnFocusedField(this, [](auto& field) { field.cut(); });
+}
+
+void CMivoFormView::OnEditCopy() {
+  OnFocusedField(this, [](auto& field) { field.copy(); });
+}
+
+void CMivoFormView::OnEditUndo() {
+  OnFocusedField(this, [](auto& field) { field.undo(); });
+}
+
+void CMivoFormView::OnEditPaste() {
+  OnFocusedField(this, [](auto& field) { field.paste(); });
+}
+
+}  // namespace mivo::app

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "app/mivo_object_id.h"
+#include "ports/window_port.h"
+
+namespace mivo::app {
+
+class CMivoApp;
+class CChildFrame;
+
+// The base of every child window's view. The opener hands over the identity and the
+// command identifier when it creates the view. The document's update hints arrive through
+// OnUpdate, which passes each to its own hook; the Edit menu's Cut, Copy and Paste arrive
+// through the three OnEdit hooks. A view that does not override a hook ignores it.
+// Everything runs on the GUI thread; a hook may open a modal dialog (events re-enter) or
+// close its own window (the frame is deleted later, never inside the hook).
+class CMivoFormView : public QWidget {
+  Q_OBJECT
+
+ public:
+  CMivoFormView(CMivoApp& app, CMivoObjectID id, int commandId, QWidget* parent = nullptr);
+  ~CMivoFormView() override;
+
+  const CMivoObjectID& Id() const { return m_id; }
+  void SetId(CMivoObjectID id) { m_id = std::move(id); }
+  int CommandId() const { return m_commandId; }
+  // The command a busy refusal compares with: the window's own, or for a tabbed window
+  // the command of its current tab.
+  virtual int ActiveCommand() const { return m_commandId; }
+
+  // The frame this view lives in; nullptr before it is framed.
+  CChildFrame* Frame() const;
+
+  // The caption of the window's frame.
+  virtual QString Caption() const = 0;
+
+  // Dispatches a hint to its hook.
+  void OnUpdate(UpdateHint hint, const HintArgument& argument);
+
+  virtual void OnInitialUpdate() {}
+  virtual void OnPhoneReply(const std::string& line) { (void)line; }
+  virtual void OnSettingsReplaced() {}
+  virtual void OnTftpEvent(int kind) { (void)kind; }
+  virtual void OnLinkStateChanged() {}
+  virtual void OnAppSettingsRefreshed() {}
+
+  // A message posted to the window (PostToWindows); handled from the event loop.
+  virtual void OnPostedMessage(int message) { (void)message; }
+
+  // Cut, Copy and Paste act on the focused text field of the view, if any.
+  virtual void OnEditCut();
+  virtual void OnEditCopy();
+  virtual void OnEditPaste();
+  virtual void OnEditUndo();
+
+ protected:
+  CMivoApp& m_app;
+
+ private:
+  CMivoObjectID m_id;
+  int m_commandId;
+};
+
+}  // namespace mivo::app

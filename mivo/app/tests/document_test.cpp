@@ -1,0 +1,271 @@
+// Phone preference documents: the window limit, untitled names, Open, Save, Save As, the
+// close prompts and the titles.
+
+#include <fstream>
+
+#include "app/phone_preference.h"
+#include "app_fixture.h"
+#include "link/tests/test_process.h"
+
+namespace mivo::app::testing {
+namespace {
+
+constexpr char kLimit[] = "The limit on the number of Phone Preference Window has been reached!";
+constexpr char kSaveNew[] = "Save new settings to configuration file?";
+
+CPhonePreference* Document(CMivoFormView* view) {
+  return view != nullptr && view->CommandId() == kCommandPhonePreference
+             ? static_cast<CPhonePreference*>(view)
+             : nullptr;
+}
+
+std::string Folder(const AppFixture& fixture) { return fixture.folder.path().string() + "/"; }
+
+}  // namespace
+
+class DocumentTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName("mivo-document-tests");
+    QApplication::setOrganizationName("mivo-tests");
+  }
+
+  // Five windows are allowed; the sixth New or Open shows the limit before any dialog.
+  void windowLimitBeforeAnyDialog() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.dialogs.messages.clear();
+    for (int i = 0; i < 5; ++i) fixture.app->OnFileNew();
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 5);
+    QVERIFY(fixture.dialogs.messages.empty());
+    fixture.app->OnFileNew();
+    fixture.app->OnFileOpen();
+    QCOMPARE(fixture.dialogs.MessageTexts(), (QStringList{kLimit, kLimit}));
+    QVERIFY(fixture.dialogs.fileDialogs.isEmpty());
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 5);
+  }
+
+  // Untitled 1.txt exists in the program folder and a window is open on Untitled 2.txt:
+  // the next New is Untitled 3.txt there, a new document with default settings.
+  void untitledNameSkipsFilesAndOpenWindows() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    const std::string folder = Folder(fixture);
+    QCOMPARE(fixture.app->ProgramFolder(), folder);
+    link::testing::WriteFile(folder + "Untitled 1.txt", "");
+    fixture.app->OnFileNew();
+    QCOMPARE(fixture.Active()->Id().path, folder + "Untitled 2.txt");
+    fixture.app->OnFileNew();
+    CPhonePreference* third = Document(fixture.Active());
+    QCOMPARE(third->Id().path, folder + "Untitled 3.txt");
+    QCOMPARE(third->NewFlag(), 1);
+    QCOMPARE(third->Id(), (CMivoObjectID{0, 0, 0, folder + "Untitled 3.txt"}));
+  }
+
+  // Open loads the file, logs it, asks to check the security settings; opening it again
+  // reuses its window and loads it again.
+  void openingAnOpenFileReusesItsWindow() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    const std::string path = Folder(fixture) + "PhoneCNF.txt";
+    link::testing::WriteFile(path, "Prof1_Name=Office\r\nPhBook_Count=0\r\n");
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.files = {QString::fromStdString(path)};
+    fixture.app->OnFileOpen();
+    QCOMPARE(fixture.dialogs.fileDialogs, QStringList{"open PhoneCNF.txt"});
+    CPhonePreference* document = Document(fixture.Active());
+    QVERIFY(document != nullptr);
+    QCOMPARE(document->Id().path, path);
+    QCOMPARE(document->NewFlag(), 0);
+    QCOMPARE(fixture.dialogs.MessageTexts(),
+             QStringList{"Please verify Network Security settings before exporting."});
+    QCOMPARE(fixture.app->Log().Records().size(), 1u);
+    QCOMPARE(fixture.app->Log().Records()[0].operation,
+             "Open settings from configuration file " + path);
+    // The File menu lists it above Exit.
+    const QAction* recent = fixture.Frame().findChild<QAction*>("RecentFile1");
+    QVERIFY(recent != nullptr && recent->isVisible());
+    QCOMPARE(recent->data().toString(), QString::fromStdString(path));
+
+    fixture.app->OnFileNew();
+    fixture.dialogs.files = {QString::fromStdString(path)};
+    fixture.app->OnFileOpen();
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 2);
+    QCOMPARE(Document(fixture.Active()), document);
+    QCOMPARE(fixture.app->Log().Records().size(), 2u);
+  }
+
+  // Files named on the command line open as Open opens them, without the dialog.
+  void commandLineFilesOpenWithoutTheDialog() {
+    TempFolder files;
+    const std::string first = (files / "a.txt").string();
+    const std::string second = (files / "b.txt").string();
+    link::testing::WriteFile(first, "Prof1_Name=A\r\n");
+    link::testing::WriteFile(second, "Prof1_Name=B\r\n");
+    AppFixture fixture(ClosedLoopbackPort(), {},
+                       {QString::fromStdString(first), QString::fromStdString(second)});
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 2);
+    QVERIFY(fixture.dialogs.fileDialogs.isEmpty());
+    QCOMPARE(fixture.Active()->Id().path, second);
+    QCOMPARE(fixture.app->Log().Records().size(), 2u);
+  }
+
+  // The program folder is everything up to the last '/' or '\' of the program's path;
+  // without one, untitled documents are named in the current folder.
+  void programFolderFromThePath() {
+    AppFixture fixture;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/usr/bin/mivo", "/usr/bin/"}, {"mivo", ""}, {"C:\\Velto\\mivo.exe", "C:\\Velto\\"}};
+    for (const auto& [path, folder] : cases) {
+      fixture.app->SetProgramFolder(path);
+      QCOMPARE(fixture.app->ProgramFolder(), folder);
+    }
+    fixture.app->SetProgramFolder("mivo");
+    const std::string name = fixture.app->BuildUntitledName();
+    QVERIFY(name.starts_with("Untitled ") && name.ends_with(".txt"));
+    QCOMPARE(name.find('/'), std::string::npos);
+  }
+
+  // A bad line in a file being opened goes through the setting error dialog: Skip keeps
+  // it and the load goes on; Close aborts the load and the window stays open.
+  void badLinesGoThroughTheSettingErrorDialog() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    const std::string path = Folder(fixture) + "Bad.txt";
+    link::testing::WriteFile(path, "Prof1_Name=Office\r\nBogus=1\r\n");
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.settingChoices = {SettingErrorChoice::kSkip};
+    fixture.app->OpenDocumentFile(path);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 1);
+    QVERIFY(fixture.dialogs.settingErrors[0].startsWith("Error Code : ERR 201\n"));
+    QVERIFY(fixture.dialogs.settingErrors[0].contains("Parameter : Bogus"));
+    QCOMPARE(fixture.app->Log().Records().size(), 1u);  // loaded and logged
+
+    fixture.app->OnFileNew();  // another window is active; Open reuses the file's window
+    fixture.dialogs.settingChoices = {SettingErrorChoice::kClose};
+    fixture.app->OpenDocumentFile(path);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 2);
+    QCOMPARE(fixture.Active()->Id().path, path);
+    QCOMPARE(fixture.app->Log().Records().size(), 1u);  // aborted: not logged
+  }
+
+  // A Save As that cannot write keeps the document's name and new flag.
+  void failedSaveAsKeepsTheDocument() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->OnFileNew();
+    CPhonePreference* document = Document(fixture.Active());
+    const std::string before = document->Id().path;
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.files = {QString::fromStdString(Folder(fixture) + "missing/PhoneCNF.txt")};
+    QVERIFY(!fixture.app->SaveDocumentAs(*document));
+    QCOMPARE(document->Id().path, before);
+    QCOMPARE(document->NewFlag(), 1);
+    QCOMPARE(fixture.dialogs.messages.size(), 1u);
+    QVERIFY(fixture.dialogs.messages.front().text.startsWith("Unable to write the Configuration"));
+  }
+
+  // Save writes a new document to its untitled path without a dialog and clears the new
+  // flag, so closing it asks nothing.
+  void saveOnANewDocumentClearsTheNewFlag() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->OnFileNew();
+    CPhonePreference* document = Document(fixture.Active());
+    const std::string path = document->Id().path;
+    QVERIFY(fixture.Action(kCommandFileSave)->isEnabled());
+    fixture.dialogs.messages.clear();
+    fixture.Frame().ExecuteCommand(kCommandFileSave);
+    QVERIFY(fixture.dialogs.fileDialogs.isEmpty());
+    QVERIFY(std::filesystem::file_size(path) > 0);
+    QCOMPARE(document->NewFlag(), 0);
+    QCOMPARE(fixture.app->Log().Records()[0].operation,
+             "Save settings to configuration file " + path);
+    fixture.dialogs.messages.clear();
+    document->Frame()->close();
+    Settle();
+    QVERIFY(fixture.dialogs.messages.empty());
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 0);
+  }
+
+  // Closing a new document asks about it: No closes, Cancel keeps it, Yes saves under a
+  // chosen name and closes, and Yes with the file dialog cancelled keeps it open.
+  void closePromptAnswers_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("no") << int(MessageAnswer::kNo) << QString() << true << false;
+    QTest::newRow("cancel") << int(MessageAnswer::kCancel) << QString() << false << false;
+    QTest::newRow("yes") << int(MessageAnswer::kYes) << QString("Chosen.txt") << true << true;
+    QTest::newRow("yes, dialog cancelled")
+        << int(MessageAnswer::kYes) << QString() << false << false;
+  }
+  void closePromptAnswers() {
+    QFETCH(int, answer);
+    QFETCH(QString, file);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->OnFileNew();
+    CPhonePreference* document = Document(fixture.Active());
+    const std::string chosen = Folder(fixture) + "Chosen.txt";
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.answers = {MessageAnswer(answer)};
+    if (!file.isEmpty()) fixture.dialogs.files = {QString::fromStdString(chosen)};
+    document->Frame()->close();
+    Settle();
+    QCOMPARE(fixture.dialogs.messages.front().text, QString(kSaveNew));
+    QCOMPARE(fixture.dialogs.messages.front().buttons, MessageButtons::kYesNoCancel);
+    QCOMPARE(fixture.Count(kCommandPhonePreference), closed ? 0 : 1);
+    QCOMPARE(std::filesystem::exists(chosen), saved);
+  }
+
+  // With two new documents, closing the one that is not active asks about that one: its
+  // Save As writes its own file and the active one stays new and open.
+  void closePromptConcernsTheClosingWindow() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->OnFileNew();
+    CPhonePreference* first = Document(fixture.Active());
+    fixture.app->OnFileNew();
+    CPhonePreference* second = Document(fixture.Active());
+    QVERIFY(first != second);
+    fixture.dialogs.answers = {MessageAnswer::kYes};
+    const std::string chosen = Folder(fixture) + "First.txt";
+    fixture.dialogs.files = {QString::fromStdString(chosen)};
+    QPointer<CPhonePreference> firstGuard(first);
+    first->Frame()->close();
+    Settle();
+    QVERIFY(firstGuard == nullptr);
+    QVERIFY(std::filesystem::exists(chosen));
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 1);
+    QCOMPARE(second->NewFlag(), 1);
+  }
+
+  // Save As renames the window: title, identity and new flag.
+  void saveAsRenamesAndTitles() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->OnFileNew();
+    CPhonePreference* document = Document(fixture.Active());
+    QCOMPARE(document->Frame()->windowTitle(),
+             QString::fromStdString("Phone Profile - " + document->Id().path + "  "));
+    const std::string chosen = Folder(fixture) + "Renamed.txt";
+    fixture.dialogs.files = {QString::fromStdString(chosen)};
+    fixture.Frame().ExecuteCommand(kCommandFileSaveAs);
+    QCOMPARE(fixture.dialogs.fileDialogs, QStringList{"save PhoneCNF.txt"});
+    QCOMPARE(document->Id().path, chosen);
+    QCOMPARE(document->NewFlag(), 0);
+    QCOMPARE(document->Frame()->windowTitle(),
+             QString::fromStdString("Phone Profile - " + chosen + "  "));
+  }
+};
+
+}  // namespace mivo::app::testing
+
+QTEST_MAIN(mivo::app::testing::DocumentTest)
+#include "document_test.moc"

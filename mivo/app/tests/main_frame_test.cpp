@@ -1,0 +1,168 @@
+// The main window: menus, toolbar, status bar, enabling rules, View toggles, and what the
+// Log History and Current Phone Settings windows do when closed.
+
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/log_history_view.h"
+#include "app/status_panes.h"
+#include "app_fixture.h"
+#include "link/phone_link_status.h"
+#include "link/qt/link_session.h"
+
+namespace mivo::app::testing {
+
+class MainFrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName("mivo-main-frame-tests");
+    QApplication::setOrganizationName("mivo-tests");
+  }
+
+  void menusFollowTheTable() {
+    AppFixture fixture;
+    QStringList titles;
+    for (QAction* menu : fixture.Frame().menuBar()->actions()) titles << menu->text();
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "&Connection", "&Window", "&Help"}));
+    const QMenu* file = fixture.Frame().menuBar()->actions().first()->menu();
+    QStringList entries;
+    for (QAction* action : file->actions()) {
+      if (!action->isSeparator() && action->isVisible()) entries << action->text();
+    }
+    QCOMPARE(entries, (QStringList{"&New", "&Open...", "&Save", "Save &As...", "E&xit"}));
+    QCOMPARE(fixture.Action(kCommandFileNew)->shortcut(), QKeySequence("Ctrl+N"));
+    QCOMPARE(fixture.Action(kCommandWizard)->shortcut(), QKeySequence("Ctrl+W"));
+    QCOMPARE(fixture.Action(kCommandEditPaste)->shortcuts(),
+             (QList<QKeySequence>{QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}));
+    QCOMPARE(fixture.Action(kCommandFileNew)->statusTip(), QString("New Phone Preference Window"));
+    QCOMPARE(fixture.Action(kCommandFileNew)->toolTip(), QString("New"));
+  }
+
+  // New, Open, Save | Cut, Copy, Paste, Wizard | Login, Logout, Upload | About; every
+  // button has a picture and a tool tip.
+  void toolbarHasItsButtonsWithPictures() {
+    AppFixture fixture;
+    const auto* toolBar = fixture.Frame().findChild<QToolBar*>("ToolBar128");
+    QVERIFY(toolBar != nullptr);
+    QStringList buttons;
+    for (QAction* action : toolBar->actions()) {
+      if (action->isSeparator()) {
+        buttons << "|";
+        continue;
+      }
+      buttons << action->toolTip();
+      QVERIFY2(!action->icon().isNull(), qPrintable(action->text()));
+      QVERIFY(!action->icon().pixmap(24, 24).toImage().isNull());
+    }
+    QCOMPARE(buttons.join(' '), QString("New Open Save | Cut Copy Paste Wizard | Login Logout "
+                                        "Upload Firmware Image | About"));
+  }
+
+  void statusBarShowsStateAndClock() {
+    AppFixture fixture;
+    const auto* line = fixture.Frame().findChild<CLineStatusPane*>("LineStatus");
+    QVERIFY(line != nullptr);
+    QCOMPARE(line->Text(), QString("Off-Line"));
+    QCOMPARE(line->CircleColour(), QColor(255, 0, 0));
+    QVERIFY(fixture.Frame().findChild<QWidget*>("ProgressBarPane") != nullptr);
+    QCOMPARE(fixture.Frame().findChild<QWidget*>("ClockPane")->width(), 400);
+    QVERIFY(QRegularExpression(R"(^Local Time : \d\d/\d\d/\d{4}   \d\d:\d\d:\d\d$)")
+                .match(fixture.Frame().ClockText())
+                .hasMatch());
+  }
+
+  // Login and Logout by link state; Save, Save As, Cut, Copy and Paste by the active
+  // window (after start-up).
+  void enablingRulesByStateAndActiveWindow() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    QVERIFY(!fixture.Action(kCommandFileSave)->isEnabled());  // Log History or none active
+    fixture.app->OnFileNew();
+    QCOMPARE(fixture.Active()->CommandId(), kCommandPhonePreference);
+    CChildFrame* preference = fixture.Active()->Frame();
+    CChildFrame* log = fixture.FrameOf(kCommandLogHistory);
+    link::PhoneLink& phone = fixture.app->Session()->link();
+    const std::vector<std::pair<bool, bool>> expected = {
+        {true, false}, {false, false}, {true, false}, {true, false}, {false, true}, {true, false},
+        {false, true}, {false, true},  {false, true}, {false, true}, {false, true}};
+    for (int state = 0; state <= 10; ++state) {
+      phone.SetLinkState(static_cast<link::PhoneLinkState>(state));
+      const auto [login, logout] = expected[static_cast<std::size_t>(state)];
+      QCOMPARE(fixture.Action(kCommandLogin)->isEnabled(), login);
+      QCOMPARE(fixture.Action(kCommandLogout)->isEnabled(), logout);
+      for (CChildFrame* active : {preference, log}) {
+        fixture.Frame().Client().setActiveSubWindow(active);
+        const bool document = active == preference;
+        for (int id : {kCommandFileSave, kCommandFileSaveAs, kCommandEditCut, kCommandEditCopy,
+                       kCommandEditPaste}) {
+          QVERIFY2(fixture.Action(id)->isEnabled() == document,
+                   qPrintable(QString("state %1 command %2").arg(state).arg(id)));
+        }
+        QVERIFY(fixture.Action(kCommandFileNew)->isEnabled());
+        QVERIFY(fixture.Action(kCommandAppAbout)->isEnabled());
+      }
+    }
+  }
+
+  // Start-up opens both windows (Log History minimised); the View entries hide a visible
+  // window and show, restore and activate a hidden one; closing either only minimises it.
+  void viewTogglesAndCloseOnlyMinimises() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    CChildFrame* log = fixture.FrameOf(kCommandLogHistory);
+    CChildFrame* current = fixture.FrameOf(kCommandCurrentSettings);
+    QVERIFY(log != nullptr && current != nullptr);
+    QVERIFY(log->isMinimized());
+    QVERIFY(fixture.Action(kCommandLogHistory)->isChecked());
+
+    fixture.Frame().ExecuteCommand(kCommandLogHistory);
+    QVERIFY(log->isHidden());
+    QVERIFY(!fixture.Action(kCommandLogHistory)->isChecked());
+    fixture.Frame().ExecuteCommand(kCommandLogHistory);
+    QVERIFY(!log->isHidden());
+    QVERIFY(!log->isMinimized());
+    QCOMPARE(fixture.Frame().Client().activeSubWindow(), log);
+    QVERIFY(fixture.Action(kCommandLogHistory)->isChecked());
+
+    for (CChildFrame* frame : {log, current}) {
+      frame->close();
+      Settle();
+      QVERIFY(frame->isMinimized());
+    }
+    QCOMPARE(fixture.Count(kCommandLogHistory), 1);
+    QCOMPARE(fixture.Count(kCommandCurrentSettings), 1);
+  }
+
+  // The list's four columns, their widths and the margins that follow a resize; rows newest
+  // first, refilled on every entry.
+  void logHistoryWindowLayoutAndRows() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    auto* view =
+        static_cast<CLogHistoryView*>(fixture.app->Document().FindView(kCommandLogHistory));
+    fixture.app->AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
+    fixture.app->AddLogEntry(1, "", "", "Velto 5837");
+    QTreeWidget& list = view->List();
+    QCOMPARE(list.headerItem()->text(1), QString("Phone MAC"));
+    for (int column = 0; column < 4; ++column) {
+      QCOMPARE(list.columnWidth(column), CLogHistoryView::kColumnWidths[column]);
+    }
+    QCOMPARE(list.topLevelItemCount(), 2);
+    QCOMPARE(list.topLevelItem(0)->text(3), QString("Import settings"));
+    QCOMPARE(list.topLevelItem(1)->text(1), QString("(Off-Line)"));
+    QCOMPARE(list.topLevelItem(1)->text(2), QString("Configuration"));
+    fixture.Frame().OpenWindow(CMivoObjectID::Window(), kCommandLogHistory);
+    view->Frame()->resize(720, 460);
+    Settle();
+    QCOMPARE(list.geometry(), QRect(10, 50, view->width() - 40, view->height() - 80));
+  }
+};
+
+}  // namespace mivo::app::testing
+
+QTEST_MAIN(mivo::app::testing::MainFrameTest)
+#include "main_frame_test.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "app/dialog_provider.h"
+
+namespace mivo::app::testing {
+
+// The user, scripted: records every dialog and answers from queues (message boxes answer
+// Cancel/No, file dialogs cancel, setting errors close when their queue is empty). An
+// action queued in whileOpen runs inside the next dialog, as events would arrive while it
+// is open.
+class ScriptedDialogs final : public DialogProvider {
+ public:
+  struct Shown {
+    QString text;
+    QString caption;
+    MessageIcon icon = MessageIcon::kNone;
+    MessageButtons buttons = MessageButtons::kOk;
+  };
+
+  MessageAnswer Message(QWidget*, const QString& text, const QString& caption, MessageIcon icon,
+                        MessageButtons buttons) override {
+    messages.push_back({text, caption, icon, buttons});
+    RunWhileOpen();
+    if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
+    if (answers.empty())
+      return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kCancel;
+    const MessageAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ErrorDialog(QWidget*, const ErrorDialogContent& content) override {
+    errors.push_back(content);
+    RunWhileOpen();
+  }
+  SettingErrorChoice SettingError(QWidget*, const QString& text) override {
+    settingErrors << text;
+    RunWhileOpen();
+    if (settingChoices.empty()) return SettingErrorChoice::kClose;
+    const SettingErrorChoice choice = settingChoices.front();
+    settingChoices.pop_front();
+    return choice;
+  }
+  QString OpenFileName(QWidget*, const FileDialogSpec& spec) override {
+    return NextFile("open", spec);
+  }
+  QString SaveFileName(QWidget*, const FileDialogSpec& spec) override {
+    return NextFile("save", spec);
+  }
+
+  QStringList MessageTexts() const {
+    QStringList texts;
+    for (const Shown& shown : messages) texts << shown.text;
+    return texts;
+  }
+
+  std::vector<Shown> messages;
+  std::vector<ErrorDialogContent> errors;
+  QStringList settingErrors;
+  QStringList fileDialogs;  // "open <default name>" / "save <default name>"
+  std::deque<MessageAnswer> answers;
+  std::deque<QString> files;  // an empty text cancels
+  std::deque<SettingErrorChoice> settingChoices;
+  std::deque<std::function<void()>> whileOpen;
+
+ private:
+  QString NextFile(const QString& kind, const FileDialogSpec& spec) {
+    fileDialogs << kind + " " + spec.defaultName;
+    RunWhileOpen();
+    if (files.empty()) return {};
+    QString file = files.front();
+    files.pop_front();
+    return file;
+  }
+  void RunWhileOpen() {
+    if (whileOpen.empty()) return;
+    auto action = std::move(whileOpen.front());
+    whileOpen.pop_front();
+    action();
+  }
+};
+
+}  // namespace mivo::app::testing

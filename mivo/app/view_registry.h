@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "app/mivo_object_id.h"
+
+namespace mivo::app {
+
+class CMivoApp;
+class CMivoFormView;
+
+// Which frame and view a child-window command opens. Lookup takes the first entry whose
+// command matches and whose identity pattern matches the window's identity. The later
+// windows (login, logout, firmware upload, current settings) register themselves here.
+class ViewRegistry {
+ public:
+  using ViewFactory = std::function<CMivoFormView*(CMivoApp&, const CMivoObjectID&)>;
+
+  // Every child window uses the one child frame class; the entry says the command has it.
+  void RegisterFrame(int commandId, CMivoObjectID pattern = CMivoObjectID::Window());
+  // A later registration for the same command and pattern replaces the earlier one.
+  void RegisterView(int commandId, ViewFactory create,
+                    CMivoObjectID pattern = CMivoObjectID::Window());
+
+  bool HasFrame(int commandId, const CMivoObjectID& id) const;
+  // nullptr when no view is registered.
+  const ViewFactory* FindView(int commandId, const CMivoObjectID& id) const;
+
+ private:
+  struct FrameEntry {
+    int commandId;
+    CMivoObjectID pattern;
+  };
+  struct ViewEntry {
+    int commandId;
+    CMivoObjectID pattern;
+    ViewFactory create;
+  };
+  std::vector<FrameEntry> m_frames;
+  std::vector<ViewEntry> m_views;
+};
+
+// The windows of the shell: phone preference, Log History, Current Phone Settings, and
+// the Login window's frame with its caption.
+void RegisterShellWindows(ViewRegistry& registry);
+
+}  // namespace mivo::app

@@ -1,0 +1,127 @@
+#include "operations/admin_store.h"
+
+#include <fcntl.h>
+#include <nettle/md5.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+namespace mivo::operations {
+namespace {
+
+constexpr std::size_t kMaxStoredBytes = 511;
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Closes the descriptor and removes the temporary file unless it was renamed.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& target) : m_path(target + ".XXXXXX") {
+    m_fd = ::mkstemp(m_path.data());
+    if (m_fd < 0) m_path.clear();
+  }
+  ~TempFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_path.empty()) ::unlink(m_path.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0; }
+
+  bool WriteAndRename(std::string_view text, const std::string& target) {
+    bool done =
+        ::fchmod(m_fd, kAdminStoreFileMode) == 0 && WriteAll(m_fd, text) && ::fsync(m_fd) == 0;
+    done = ::close(m_fd) == 0 && done;
+    m_fd = -1;
+    if (done && ::rename(m_path.c_str(), target.c_str()) == 0) {
+      m_path.clear();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string m_path;
+  int m_fd = -1;
+};
+
+}  // namespace
+
+std::string AdminDigest(std::string_view text) {
+  md5_ctx context;
+  md5_init(&context);
+  md5_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+  std::array<std::uint8_t, MD5_DIGEST_SIZE> digest{};
+  md5_digest(&context, digest.size(), digest.data());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * digest.size());
+  for (const std::uint8_t byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 0x0f];
+  }
+  return hex;
+}
+
+std::string AdminStore::PathFromEnvironment() {
+  const char* value = std::getenv(std::string(kAdminStoreVariable).c_str());
+  if (value != nullptr && *value != '\0') return value;
+  return std::string(kDefaultAdminStorePath);
+}
+
+AdminStoreStatus AdminStore::Exists() const {
+  struct stat info {};
+  return ::stat(m_path.c_str(), &info) == 0 ? AdminStoreStatus::kOk : AdminStoreStatus::kNotFound;
+}
+
+AdminStoreStatus AdminStore::ReadDigest(std::string& digest) const {
+  const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? AdminStoreStatus::kNotFound : AdminStoreStatus::kOpenFailed;
+  std::array<char, kMaxStoredBytes> bytes{};
+  std::size_t length = 0;
+  bool failed = false;
+  while (length < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + length, bytes.size() - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  std::string_view text(bytes.data(), length);
+  text = text.substr(0, text.find_first_of(std::string_view("\0\r\n \t", 5)));
+  if (failed || text.empty()) return AdminStoreStatus::kQueryFailed;
+  digest.assign(text);
+  return AdminStoreStatus::kOk;
+}
+
+AdminStoreStatus AdminStore::WriteDigestOf(std::string_view password) const {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    std::filesystem::create_directories(folder, error);
+    if (error) return AdminStoreStatus::kCreateFailed;
+    std::filesystem::permissions(folder, std::filesystem::perms(0755), error);
+  }
+  TempFile temp(m_path);
+  if (!temp.IsOpen()) return AdminStoreStatus::kCreateFailed;
+  return temp.WriteAndRename(AdminDigest(password), m_path) ? AdminStoreStatus::kOk
+                                                            : AdminStoreStatus::kWriteFailed;
+}
+
+}  // namespace mivo::operations

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The log history of one run of the program: what it did with configuration files and
+// phones, newest first. Kept in memory only; at exit the user may append it to a text
+// file as one block (AppendLogBlock). Plain C++, no Qt; GUI thread only.
+
+namespace mivo::operations {
+
+inline constexpr int kLogImport = 1;
+inline constexpr int kLogExport = 2;
+inline constexpr int kLogFirmwareUpload = 3;
+inline constexpr int kLogExportWithFirmware = 4;
+inline constexpr int kLogFileOpened = 6;
+inline constexpr int kLogFileSaved = 7;
+
+inline constexpr std::string_view kNoPhoneMac = "Off-Line";
+inline constexpr std::string_view kLogFileDefaultName = "PhoneLog.log";
+
+struct LogRecord {
+  std::string time;       // "%m/%d/%Y   %H:%M:%S", local time of the entry
+  std::int32_t type = 0;  // one of the kLog... types
+  std::string phoneMac;   // the phone's MAC address, or "(Off-Line)"
+  std::string operation;  // what was done, built by BuildOperationText
+};
+
+// The four columns of the Log History window and of the saved block.
+inline constexpr int kLogColumns = 4;
+using LogRow = std::array<std::string, kLogColumns>;
+inline constexpr std::array<std::string_view, kLogColumns> kLogHeadings = {"Time", "Phone MAC",
+                                                                           "Type", "Operation"};
+
+// "%m/%d/%Y   %H:%M:%S" (three blanks between date and time).
+std::string FormatLogTime(const std::tm& time);
+
+// The operation text of an entry. Items are numbered when imagePath is not empty ("1. "
+// before the first, "     2. " before the next); with an empty imagePath the first item
+// has no number and the following ones count from 1. An unknown type gives "".
+std::string BuildOperationText(int type, std::string_view settingsPath, std::string_view imagePath,
+                               std::string_view modelName);
+
+// The Type column: "Import" (1), "Export" (2 to 4), "Configuration" (5 to 7), else "".
+std::string_view TypeColumnText(int type);
+
+// The records, index 0 the newest. Grows without bound during a run (a run adds a few
+// entries per phone operation).
+class LogHistory {
+ public:
+  // Builds the record with the operation text, the time and the MAC (empty mac: the
+  // phone is off-line, "(Off-Line)" is recorded) and inserts it at the front.
+  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+                   std::string_view modelName, std::string_view mac, const std::tm& now);
+
+  const std::vector<LogRecord>& Records() const { return m_records; }
+  bool IsEmpty() const { return m_records.empty(); }
+
+  // The rows the Log History window shows, newest first.
+  std::vector<LogRow> Rows() const;
+
+ private:
+  std::vector<LogRecord> m_records;
+};
+
+// The five header lines of a saved block, each ended by CR LF; the date in English.
+std::string BuildLogHeader(std::string_view modelName, const std::tm& now);
+
+// Width in characters of each column: the longer of its heading and its longest cell.
+std::array<std::size_t, kLogColumns> MeasureLogColumns(const std::vector<LogRow>& rows);
+
+// One saved block: two empty lines, the header, an empty line, the headings, then one
+// line per row; each cell (a blank for an empty one) padded with blanks to its column's
+// width plus four. Lines end in CR LF.
+std::string BuildLogBlock(std::string_view header, const std::vector<LogRow>& rows);
+
+enum class LogSaveStatus { kSaved, kCannotOpen, kWriteFailed };
+
+// Appends block to the file at path, creating it when missing; earlier blocks stay.
+// kCannotOpen: nothing written; the caller shows "Unable to create log file!".
+// kWriteFailed: the file may hold part of the block.
+LogSaveStatus AppendLogBlock(const std::string& path, std::string_view block);
+
+}  // namespace mivo::operations
