@@ -106,7 +106,7 @@ class Process {
     ::close(fds[1]);
     m_out = ::fdopen(fds[0], "r");
   }
-  ~Process() { Stop(SIGKILL); }
+  ~Process() { Stop(); }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
@@ -195,7 +195,7 @@ struct Transfer {
 };
 
 Transfer RunTransfer(const std::string& host_ns, const std::string& phone_ns, uint64_t total,
-                     std::atomic<bool>* stop = nullptr) {
+                     std::atomic<bool>* stop = nullptr, time_t patience_s = 5) {
   Transfer result;
   int listener = -1;
   {
@@ -213,9 +213,13 @@ Transfer RunTransfer(const std::string& host_ns, const std::string& phone_ns, ui
     if (listener >= 0) ::close(listener);
     return result;
   }
+  // Neither end waits longer than this for the other: after a halt no FIN
+  // or reset ever arrives.
+  const timeval patience{patience_s, 0};
   std::thread receiver([&] {
     const int fd = ::accept(listener, nullptr, nullptr);
     if (fd < 0) return;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     std::vector<uint8_t> buffer(1 << 16);
     ssize_t n = 0;
     while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
@@ -228,8 +232,7 @@ Transfer RunTransfer(const std::string& host_ns, const std::string& phone_ns, ui
   {
     InNamespace in(host_ns);
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval timeout{20, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     if (in.ok() && fd >= 0 &&
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       std::vector<uint8_t> block(1 << 16);
@@ -354,7 +357,8 @@ TEST_F(ValmorTapNetns, PingOfEverySizeGoesThroughWithoutLoss) {
   EXPECT_GT(stats["bulk_out_pad_wrapped"], 0u);
   EXPECT_GT(stats["bulk_out_changed_packets"], 0u);
   EXPECT_GT(stats["bulk_out_first_packet_marker"], 0u);
-  EXPECT_GE(stats["bulk_in_padded"], 1473u);
+  EXPECT_GE(stats["bulk_in_transfers"], 1473u);
+  EXPECT_GT(stats["bulk_in_padded"], 0u);
 }
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
@@ -382,7 +386,7 @@ TEST_F(ValmorTapNetns, SigtermDuringATransferHaltsWithinTwoSeconds) {
   StartTap();
   AddressHost();
   std::atomic<bool> stop{false};
-  std::thread traffic([&] { RunTransfer(m_host->name(), m_phone->name(), 1ull << 40, &stop); });
+  std::thread traffic([&] { RunTransfer(m_host->name(), m_phone->name(), 1ull << 40, &stop, 1); });
   std::this_thread::sleep_for(1s);
   EXPECT_GT(Stats()["xmit_ok"], 100u);
   const auto start = Clock::now();

@@ -157,7 +157,7 @@ TEST_F(TapBindingTest, BridgeCarriesFramesToThePhoneSideAndBack) {
   EXPECT_GT(counters.out_pad_none, 0u);
   EXPECT_GT(counters.out_pad_wrapped, 0u);
   EXPECT_EQ(counters.in_transfers, back.size());
-  EXPECT_EQ(counters.in_padded, back.size());  // 3 + L + P never a whole number of USB packets
+  EXPECT_EQ(counters.in_padded, back.size());  // none of these lengths needs no pad
   phone.Stop();
   binding->Stop();
 }
