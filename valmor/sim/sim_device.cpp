@@ -32,6 +32,7 @@ SimDevice::~SimDevice() {
     m_stop = true;
   }
   m_changed.notify_all();
+  m_work.notify_all();
   m_far_end_room.notify_all();
   m_thread.join();
 }
@@ -39,7 +40,7 @@ SimDevice::~SimDevice() {
 void SimDevice::StackThread() {
   std::unique_lock lock(m_mutex);
   for (;;) {
-    m_changed.wait(lock, [this] { return m_stop || !m_completions.empty(); });
+    m_work.wait(lock, [this] { return m_stop || !m_completions.empty(); });
     if (m_stop) return;
     const Completion c = m_completions.front();
     m_completions.pop_front();
@@ -56,6 +57,9 @@ void SimDevice::StackThread() {
 void SimDevice::Finish(Irp* irp, UsbdStatus urb_status) {
   if (irp->urb != nullptr) irp->urb->status = urb_status;
   m_completions.push_back(Completion{irp, IrpStatusFor(urb_status)});
+  // The stack thread has a condition of its own, so that the many changes
+  // that queue nothing (say a bulk-out transfer completed inline) never wake it.
+  m_work.notify_one();
 }
 
 NtStatus SimDevice::CallDriver(Irp* irp) {
@@ -83,12 +87,18 @@ NtStatus SimDevice::CallDriver(Irp* irp) {
   } else if ((bulk_out && m_inline_out) || (!bulk_out && m_inline_control)) {
     // Completed before the call returns, on the caller's thread, as a USB
     // stack may do; the completion routine runs without the device's lock.
-    const UsbdStatus status = bulk_out ? HandleBulkOut(urb) : HandleUrb(irp);
+    // A bridged frame goes to the far end after the unlock, so that bulk-in
+    // is not held up by the far end's write; the buffer it lies in stays
+    // untouched until this transfer completes, below.
+    std::span<const uint8_t> bridged;
+    FarEnd* far_end = m_far_end;
+    const UsbdStatus status = bulk_out ? HandleBulkOut(urb, &bridged) : HandleUrb(irp);
     urb->status = status;
     irp->status = IrpStatusFor(status);
     PumpBulkIn();
     lock.unlock();
     m_changed.notify_all();
+    if (!bridged.empty()) far_end->Transmit(bridged);
     const NtStatus result = irp->status;
     irp->completion(irp, irp->context);
     return result;
@@ -253,13 +263,20 @@ UsbdStatus SimDevice::HandleUrb(Irp* irp) {
   return USBD_STATUS_STALL_PID;
 }
 
-UsbdStatus SimDevice::HandleBulkOut(Urb* urb) {
+UsbdStatus SimDevice::HandleBulkOut(Urb* urb, std::span<const uint8_t>* deferred) {
   ++m_out_count;
   if (BulkFault(&m_out_attempts, m_faults.fail_bulk_out_every)) {
     ++m_counters.out_failed;
     return m_stalled ? USBD_STATUS_STALL_PID : USBD_STATUS_DEV_NOT_RESPONDING;
   }
-  if (m_far_end != nullptr) BridgeBulkOut(urb);
+  if (m_far_end != nullptr) {
+    const std::span<const uint8_t> frame = BridgeBulkOut(urb);
+    if (deferred != nullptr) {
+      *deferred = frame;
+    } else if (!frame.empty()) {
+      m_far_end->Transmit(frame);
+    }
+  }
   if (m_loopback) {
     // The device undoes the packet-change map and sends the frame back, no
     // pad. The transfer is decoded in the bulk-in buffer itself: one
@@ -280,7 +297,7 @@ UsbdStatus SimDevice::HandleBulkOut(Urb* urb) {
   return std::exchange(m_fail_next_out, 0);
 }
 
-void SimDevice::BridgeBulkOut(const Urb* urb) {
+std::span<const uint8_t> SimDevice::BridgeBulkOut(const Urb* urb) {
   // The device decodes a copy: the transfer buffer belongs to the driver.
   const auto n = std::min<uint32_t>(urb->transfer_length, sizeof m_bridge_buffer);
   if (n != 0) std::memcpy(m_bridge_buffer, urb->buffer, n);
@@ -295,8 +312,7 @@ void SimDevice::BridgeBulkOut(const Urb* urb) {
       ++m_counters.out_changed_packets;
     }
   }
-  const std::span<const uint8_t> frame = DecodeBulkOut(std::span<uint8_t>(m_bridge_buffer, n));
-  if (!frame.empty()) m_far_end->Transmit(frame);
+  return DecodeBulkOut(std::span<uint8_t>(m_bridge_buffer, n));
 }
 
 UsbdStatus SimDevice::HandleControl(Urb* urb) {

@@ -36,9 +36,9 @@ struct DfuBehaviour {
 };
 
 // Where the device's Ethernet side goes in bridge mode: every frame decoded
-// from a bulk-out transfer is handed to Transmit, on the thread that submitted
-// the transfer or on the device's stack thread, with the device's lock held
-// (so Transmit must not call back into the device).
+// from a bulk-out transfer is handed to Transmit, one at a time, on the thread
+// that submitted the transfer or on the device's stack thread, maybe with the
+// device's lock held (so Transmit must not call back into the device).
 class FarEnd {
  public:
   virtual ~FarEnd() = default;
@@ -181,8 +181,12 @@ class SimDevice : public host::UsbDevice {
   host::UsbdStatus HandleUrb(host::Irp* irp);      // under m_mutex
   host::UsbdStatus HandleControl(host::Urb* urb);  // under m_mutex
   host::UsbdStatus HandleDfu(host::Urb* urb);      // under m_mutex
-  host::UsbdStatus HandleBulkOut(host::Urb* urb);  // under m_mutex
-  void BridgeBulkOut(const host::Urb* urb);        // under m_mutex
+  // Under m_mutex. In bridge mode the decoded frame goes to the far end at
+  // once, or, with `deferred`, is left there for the caller to send.
+  host::UsbdStatus HandleBulkOut(host::Urb* urb, std::span<const uint8_t>* deferred = nullptr);
+  // Decodes the transfer into m_bridge_buffer and counts it; the frame, or
+  // empty when the header does not fit. Under m_mutex.
+  std::span<const uint8_t> BridgeBulkOut(const host::Urb* urb);
   // Counts one bulk transfer about to be answered (and the stall it may
   // start); true when the transfer must fail. Under m_mutex.
   bool BulkFault(uint64_t* attempts, uint32_t every);
@@ -191,7 +195,8 @@ class SimDevice : public host::UsbDevice {
 
   Config m_config;
   mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
+  std::condition_variable m_changed;  // anything changed: for the Wait functions
+  std::condition_variable m_work;     // a completion was queued: for the stack thread
   std::deque<Completion> m_completions;
   bool m_stop = false;
 

@@ -92,7 +92,11 @@ void TapBinding::Stop() {
 
 TapBinding::PoolPacket* TapBinding::TakeFree(bool wait) {
   std::unique_lock lock(m_pool_mutex);
-  if (wait) m_pool_changed.wait(lock, [this] { return m_stopping || !m_free.empty(); });
+  // Once the pool ran dry, reading waits until a batch's worth is back, so
+  // that it is not woken for every single completion.
+  if (wait) {
+    m_pool_changed.wait(lock, [this] { return m_stopping || m_free.size() >= kMaxSendBatch; });
+  }
   if (m_free.empty() || m_stopping) return nullptr;
   PoolPacket* packet = m_free.back();
   m_free.pop_back();
@@ -100,13 +104,13 @@ TapBinding::PoolPacket* TapBinding::TakeFree(bool wait) {
 }
 
 void TapBinding::GiveBack(PoolPacket* packet) {
-  bool was_empty = false;
+  bool refilled = false;
   {
     std::lock_guard lock(m_pool_mutex);
-    was_empty = m_free.empty();
     m_free.push_back(packet);
+    refilled = m_free.size() == kMaxSendBatch;
   }
-  if (was_empty) m_pool_changed.notify_all();
+  if (refilled) m_pool_changed.notify_all();
 }
 
 size_t TapBinding::FreePackets() {

@@ -74,6 +74,6 @@ veth_mbits=$(measure "$left" "$right" 10.58.37.2)
 echo "valmor-tap: $tap_mbits Mbit/s (valmor-tap used ${tap_cpu}% of one core; 2 cores in all)"
 echo "veth:       $veth_mbits Mbit/s"
 awk -v a="$tap_mbits" -v b="$veth_mbits" 'BEGIN { printf "ratio valmor-tap/veth: %.3f\n", a / b }'
-awk -v a="$tap_mbits" 'BEGIN { printf "goal of 480 Mbit/s through the driver: %s\n", a >= 480 ? "met" : "NOT met" }'
+awk -v a="$tap_mbits" 'BEGIN { printf "goal of 480 Mbit/s through the driver: %s\n", (a >= 480 ? "met" : "NOT met") }'
 echo "driver and device counters after the run:"
 echo "$stats" | grep -E '^(xmit_ok|rcv_ok|xmit_error|rcv_error|rcv_no_buffer|far_end_dropped) ' | sed 's/^/  /'

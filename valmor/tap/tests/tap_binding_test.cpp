@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,7 @@ struct AddressCase {
   std::optional<std::vector<uint8_t>> network_address;
   std::vector<uint8_t> expected_mac;
 };
+void PrintTo(const AddressCase& address, std::ostream* os) { *os << address.name; }
 
 class InterfaceSettingsTest : public TapBindingTest,
                               public ::testing::WithParamInterface<AddressCase> {};
