@@ -56,7 +56,6 @@ ip netns exec "$pc" env -u MIVO_PHONE_ADDRESS -u MIVO_PHONE_PORT -u MIVO_TFTP_PO
 
 echo "=== ip addr of the adapter"
 ip -n "$pc" addr show dev vlt0
-ip -n "$pc" -d link show dev vlt0 | grep alias
 
 echo "=== the driver's statistics (valmor-tap --stats)"
 ip netns exec "$pc" "$tap" --ifname vlt0 --stats

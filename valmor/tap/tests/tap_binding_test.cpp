@@ -205,5 +205,26 @@ TEST_F(TapBindingTest, InjectedFaultsAreRecovered) {
   binding->Stop();
 }
 
+// A stalled device refuses pipe resets, so the driver escalates to a device
+// reset, which clears the stall; frames flow again and none is lost on
+// bulk-in.
+TEST_F(TapBindingTest, StallIsClearedByADeviceReset) {
+  FakeTap phone_tap;
+  PhoneSide phone(phone_tap, device);
+  device.SetRecordBulkOut(false);
+  device.SetFaults(sim::BulkFaults{0, 0, 10});
+  ASSERT_EQ(Start(), "");
+  phone.Start();
+  binding->StartForwarding();
+  for (int i = 0; i < 30; ++i) phone_tap.QueueRead(sim::MakeFrame(200, static_cast<uint8_t>(i)));
+  EXPECT_EQ(tap.WaitWritten(30).size(), 30u);
+  const sim::BulkCounters counters = device.Counters();
+  EXPECT_EQ(counters.stalls, 1);
+  EXPECT_GE(counters.reset_port, 1);
+  EXPECT_EQ(binding->Stats().device_state, 5);
+  phone.Stop();
+  binding->Stop();
+}
+
 }  // namespace
 }  // namespace valmor::tap::test
