@@ -68,6 +68,7 @@ std::string TapBinding::ConfigureInterface() {
     return "cannot set the interface's alias";
   }
   if (!m_io.SetMtu(QueryU32(OID_GEN_MAXIMUM_FRAME_SIZE))) return "cannot set the interface's MTU";
+  m_send_batch = std::clamp(QueryU32(OID_GEN_MAXIMUM_SEND_PACKETS), 1u, kMaxSendBatch);
   if (!m_io.SetUp()) return "cannot bring the interface up";
   return {};
 }
@@ -124,7 +125,7 @@ void TapBinding::ForwardLoop() {
     uint32_t count = 0;
     // Frames that wait already go in one call; the first one may wait for a
     // packet to come back from the driver.
-    while (count < kMaxSendBatch) {
+    while (count < m_send_batch) {
       PoolPacket* packet = TakeFree(count == 0);
       if (packet == nullptr) break;
       const int length = m_io.ReadFrame(packet->bytes);

@@ -46,7 +46,8 @@ class TapBinding : public host::NdisWrapper, public host::NdisPort {
   // are with the driver, reading from the interface waits (the kernel queues
   // or drops, as with any slow adapter).
   static constexpr size_t kPoolPackets = 64;
-  // Frames handed to one send-packets call at most (OID_GEN_MAXIMUM_SEND_PACKETS).
+  // Frames handed to one send-packets call at most; the driver's
+  // OID_GEN_MAXIMUM_SEND_PACKETS lowers it.
   static constexpr uint32_t kMaxSendBatch = 8;
 
   // `io` and `device` must outlive the binding.
@@ -126,6 +127,7 @@ class TapBinding : public host::NdisWrapper, public host::NdisPort {
   std::vector<PoolPacket*> m_free;  // under m_pool_mutex
 
   std::atomic<bool> m_stopping{false};
+  uint32_t m_send_batch = kMaxSendBatch;  // set by Start, read by the forwarder
   std::thread m_forwarder;
 
   // Receive side: used by the driver's RXThread only.
