@@ -93,10 +93,10 @@ void TapBinding::Stop() {
 
 TapBinding::PoolPacket* TapBinding::TakeFree(bool wait) {
   std::unique_lock lock(m_pool_mutex);
-  // Once the pool ran dry, reading waits until a batch's worth is back, so
-  // that it is not woken for every single completion.
-  if (wait) {
-    m_pool_changed.wait(lock, [this] { return m_stopping || m_free.size() >= kMaxSendBatch; });
+  // Once the pool ran dry, reading waits until half of it is back, so that
+  // it is woken once for many completions, not for each.
+  if (wait && m_free.empty()) {
+    m_pool_changed.wait(lock, [this] { return m_stopping || m_free.size() >= kRefillLevel; });
   }
   if (m_free.empty() || m_stopping) return nullptr;
   PoolPacket* packet = m_free.back();
@@ -109,7 +109,7 @@ void TapBinding::GiveBack(PoolPacket* packet) {
   {
     std::lock_guard lock(m_pool_mutex);
     m_free.push_back(packet);
-    refilled = m_free.size() == kMaxSendBatch;
+    refilled = m_free.size() == kRefillLevel;
   }
   if (refilled) m_pool_changed.notify_all();
 }

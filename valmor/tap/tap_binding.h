@@ -46,6 +46,7 @@ class TapBinding : public host::NdisWrapper, public host::NdisPort {
   // are with the driver, reading from the interface waits (the kernel queues
   // or drops, as with any slow adapter).
   static constexpr size_t kPoolPackets = 64;
+  static constexpr size_t kRefillLevel = kPoolPackets / 2;
   // Frames handed to one send-packets call at most; the driver's
   // OID_GEN_MAXIMUM_SEND_PACKETS lowers it.
   static constexpr uint32_t kMaxSendBatch = 8;
