@@ -6,10 +6,13 @@
 #include <time.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "host/kernel.h"
 #include "sim/sim_device.h"

@@ -3,11 +3,12 @@
 // A TapIo without a system interface: frames to read are queued by the test,
 // written frames and interface settings are recorded.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
