@@ -142,10 +142,12 @@ int Run(const Options& options) {
                 << std::endl;
     }
   }
+  // The counters as they stood before the halt unloads the driver.
+  if (options.verbose) std::cerr << report();
   stats.Stop();
   binding.Stop();  // halts the driver: no packet left with it, its threads joined
   phone.Stop();
-  if (options.verbose) std::cerr << "valmor-tap: halted\n" << report();
+  if (options.verbose) std::cerr << "valmor-tap: halted\n";
   return kExitOk;  // the interfaces go with their descriptors
 }
 
