@@ -342,6 +342,7 @@ TEST_F(ValmorTapNetns, SetupFailuresSayWhatFailed) {
 // ways, so the bulk-out pad rule wraps (33 + L modulo 64 from 61 to 63) and
 // needs no pad (50 to 60), and the packet-change rule changes packets.
 TEST_F(ValmorTapNetns, PingOfEverySizeGoesThroughWithoutLoss) {
+  if (Shell("command -v ping >/dev/null") != 0) GTEST_SKIP() << "ping (iputils-ping) missing";
   StartTap();
   AddressHost();
   const std::string failures = m_host->Exec(
