@@ -406,14 +406,19 @@ TEST_F(ValmorTapNetns, SigtermDuringATransferHaltsWithinTwoSeconds) {
 TEST_F(ValmorTapNetns, MivoCliConnectsThroughTheAdapter) {
   if (kPhonesim.empty() || kMivoCli.empty()) GTEST_SKIP() << "phonesim or mivo-cli not built";
   StartTap();
+  // The phone's own port: the namespace is the test's, so nothing else holds it.
   Process phone({"ip", "netns", "exec", m_phone->name(), kPhonesim, "--allow-remote", "--listen",
-                 "192.168.1.1:0"},
+                 "192.168.1.1:5001"},
                 m_stderr + ".phonesim");
-  const std::string port = phone.ReadLine();
-  ASSERT_FALSE(port.empty()) << ReadFile(m_stderr + ".phonesim");
+  bool listening = false;
+  for (int i = 0; i < 100 && !listening; ++i) {
+    listening = !m_phone->Exec("ss -Hltn 'sport = :5001'").empty();
+    if (!listening) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(listening) << ReadFile(m_stderr + ".phonesim");
   const std::string out =
       m_host->Exec("env -u MIVO_PHONE_ADDRESS -u MIVO_PHONE_PORT -u MIVO_TFTP_PORT " + kMivoCli +
-                   " connect --phone-port " + port + " 2>&1; echo \"exit $?\"");
+                   " connect 2>&1; echo \"exit $?\"");
   EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
   EXPECT_NE(out.find("MAC address: 02:00:00:00:58:37"), std::string::npos) << out;
   EXPECT_NE(m_host->Exec("ip -4 -o addr show dev " + m_ifname).find("192.168.1.2/24"),
