@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libcli11-dev libinih-dev libbenchmark-dev pkg-config
   # test peers and tools
   curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils imagemagick
+  iperf3 iputils-ping
 )
 
 missing=()
