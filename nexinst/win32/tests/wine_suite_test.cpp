@@ -146,10 +146,14 @@ class WinePrefix {
       *error = "wineboot -i failed with " + std::to_string(status) + ": " + ReadText(log);
       return false;
     }
-    // One server for the whole suite instead of one per Wine program.
+    // A fresh server for the suite, kept until its end (one per Wine program
+    // otherwise). Services start slowly, and time out, under the server
+    // that made the prefix.
+    Execute({{kWineServer, "-k"}, {}});
     Execute({{kWineServer, "-p"}, {}});
     return true;
   }
+
 
   void Destroy() {
     if (m_dir.empty()) return;
