@@ -3,7 +3,9 @@
 // instead of the file-backed host.
 //
 // One Wine prefix (made fresh in a temporary folder) serves the whole
-// program; scenarios run in sequence. For each scenario:
+// program; scenarios run in sequence. A first test checks that the registry
+// port keeps the exact bytes it writes, which regedit's export cannot show.
+// For each scenario:
 //   - the starting registry.reg is imported with "regedit /S", the Windows
 //     version is set for nexinst.exe through the prefix's registry, the
 //     default language comes from LANG/LC_ALL;
@@ -439,19 +441,37 @@ struct ServiceFacts {
 
 // ---------------------------------------------------------------------------
 
-class WineScenario : public ::testing::TestWithParam<std::string> {
- protected:
-  static void SetUpTestSuite() {
+// The one prefix of the program, made before the first test and removed
+// after the last.
+class WineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
     if (Win64Dir().empty()) return;
     g_prefix = new WinePrefix;
-    if (!g_prefix->Create(&g_prefix_error)) return;
+    g_prefix->Create(&g_prefix_error);
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
     if (g_prefix) g_prefix->Destroy();
     delete g_prefix;
     g_prefix = nullptr;
   }
+};
 
+TEST(Win32Registry, KeepsTypesAndExactBytesInTheRealRegistry) {
+  if (Win64Dir().empty()) GTEST_SKIP() << kNotEnabled;
+  ASSERT_TRUE(g_prefix_error.empty()) << g_prefix_error;
+  fs::path out = g_prefix->dir() / "registry_check.txt";
+  int status = g_prefix->Execute(
+      {{kWine, WindowsPath(Win64Dir() / "win32/tests/nexinst_registry_check.exe")},
+       {},
+       "/dev/null",
+       out,
+       g_prefix->dir() / "registry_check.log"});
+  EXPECT_EQ(status, 0) << ReadText(out);
+}
+
+class WineScenario : public ::testing::TestWithParam<std::string> {
+ protected:
   void SetUp() override {
     if (Win64Dir().empty()) GTEST_SKIP() << kNotEnabled;
     ASSERT_TRUE(g_prefix_error.empty()) << g_prefix_error;
@@ -756,6 +776,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, WineScenario, ::testing::ValuesIn(ScenarioNa
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new WineEnvironment);
   if (Win64Dir().empty()) {
     std::printf("%s: set NEXINST_WIN64_DIR to the win64 build's nexinst folder\n", kNotEnabled);
   }
