@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -238,6 +239,8 @@ std::vector<std::string> Win32Host::ListFiles(std::string_view dir, std::string_
     }
   } while (FindNextFileA(search, &found));
   FindClose(search);
+  // The file system decides the search order; sorted, runs repeat exactly.
+  std::sort(names.begin(), names.end());
   return names;
 }
 

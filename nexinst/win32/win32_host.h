@@ -52,6 +52,7 @@ class Win32Host : public Host {
   bool AskYesNo(std::string_view caption, const std::vector<std::string>& lines) override;
   bool BroadcastMessage(std::string_view message_name) override;
   bool FileExists(std::string_view path) override;
+  // Sorted by name.
   std::vector<std::string> ListFiles(std::string_view dir, std::string_view extension) override;
   std::optional<uint64_t> FileSize(std::string_view path) override;
   std::optional<std::vector<uint8_t>> ReadFileStart(std::string_view path,
