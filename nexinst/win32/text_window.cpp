@@ -69,10 +69,11 @@ bool ShowFixedPitchTextWindow(std::string_view caption, const std::vector<std::s
                               WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, kMargin, kMargin,
                               text_width, text_height, window, nullptr, instance, nullptr);
   SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  HWND ok = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                            kMargin + (text_width - kButtonWidth) / 2, 2 * kMargin + text_height,
-                            kButtonWidth, kButtonHeight, window,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+  HWND ok =
+      CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                      kMargin + (text_width - kButtonWidth) / 2, 2 * kMargin + text_height,
+                      kButtonWidth, kButtonHeight, window,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
   ShowWindow(window, SW_SHOWNORMAL);
   SetFocus(ok);
 

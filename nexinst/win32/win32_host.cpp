@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "messages.h"
 #include "text.h"
 #include "text_window.h"
 
@@ -179,7 +180,7 @@ std::optional<uint32_t> Win32Host::ExitCode(ProcessId process) {
 
 void Win32Host::MessageBox(std::string_view caption, std::string_view text) {
   std::string caption_text(caption), body(text);
-  UINT icon = caption == "Warning" ? MB_ICONEXCLAMATION : MB_ICONINFORMATION;
+  UINT icon = caption == msg::kWarningCaption ? MB_ICONEXCLAMATION : MB_ICONINFORMATION;
   if (MessageBoxA(nullptr, body.c_str(), caption_text.c_str(), MB_OK | icon) > 0) return;
   std::fprintf(stderr, "%s: %s\n", caption_text.c_str(), body.c_str());
   std::fflush(stderr);
@@ -311,8 +312,7 @@ bool Win32Host::SetServiceStartType(std::string_view service, uint32_t start_typ
                                     SERVICE_QUERY_STATUS | SERVICE_CHANGE_CONFIG));
   if (!handle) return false;
   return ChangeServiceConfigA(handle.get(), SERVICE_NO_CHANGE, start_type, SERVICE_NO_CHANGE,
-                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr) != 0;
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
 }
 
 }  // namespace nexinst

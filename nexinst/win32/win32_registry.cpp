@@ -59,9 +59,9 @@ bool Win32Registry::CreateKey(std::string_view path) {
   if (path.empty()) return false;
   std::string subkey(path);
   HKEY key = nullptr;
-  LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
-                                nullptr);
+  LONG status =
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
@@ -75,7 +75,8 @@ std::optional<std::vector<std::string>> Win32Registry::SubKeys(std::string_view 
   char name[256];
   for (DWORD index = 0;; ++index) {
     DWORD length = sizeof(name);
-    LONG status = RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    LONG status =
+        RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS) break;
     names.emplace_back(name, length);
   }
@@ -95,8 +96,8 @@ std::optional<std::vector<std::pair<std::string, RegValue>>> Win32Registry::Valu
   std::string name(max_name + 1, '\0');
   for (DWORD index = 0;; ++index) {
     DWORD length = static_cast<DWORD>(name.size());
-    LONG status = RegEnumValueA(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr,
-                                nullptr);
+    LONG status =
+        RegEnumValueA(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_MORE_DATA) {
       // A value with a longer name appeared since the key was measured.
       name.resize(name.size() * 2);
@@ -120,8 +121,7 @@ std::optional<RegValue> Win32Registry::QueryValue(std::string_view path,
   return value;
 }
 
-bool Win32Registry::SetValue(std::string_view path, std::string_view name,
-                             const RegValue& value) {
+bool Win32Registry::SetValue(std::string_view path, std::string_view name, const RegValue& value) {
   KeyHandle key;
   if (!key.Open(path, KEY_SET_VALUE)) return false;
   std::string value_name(name);

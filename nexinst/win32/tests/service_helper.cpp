@@ -64,7 +64,8 @@ int Create(SC_HANDLE manager, const char* name, DWORD state, DWORD start_type) {
                              start_type, SERVICE_ERROR_IGNORE, command.c_str(), nullptr, nullptr,
                              nullptr, nullptr, nullptr);
     DWORD error = GetLastError();
-    if (service || (error != ERROR_SERVICE_EXISTS && error != ERROR_SERVICE_MARKED_FOR_DELETE)) break;
+    if (service || (error != ERROR_SERVICE_EXISTS && error != ERROR_SERVICE_MARKED_FOR_DELETE))
+      break;
     Sleep(100);
   }
   if (!service) {
@@ -95,7 +96,8 @@ int Query(SC_HANDLE manager, const char* name) {
   QueryServiceConfigA(service, nullptr, 0, &needed);
   std::string buffer(needed, '\0');
   auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-  DWORD start_type = QueryServiceConfigA(service, config, needed, &needed) ? config->dwStartType : 0;
+  DWORD start_type =
+      QueryServiceConfigA(service, config, needed, &needed) ? config->dwStartType : 0;
   std::printf("State=%lu\nStartType=%lu\n", status.dwCurrentState, start_type);
   CloseServiceHandle(service);
   return 0;
@@ -105,7 +107,8 @@ int Delete(SC_HANDLE manager, const char* name) {
   SC_HANDLE service = OpenServiceA(manager, name, SERVICE_ALL_ACCESS);
   if (!service) return 0;
   SERVICE_STATUS status{};
-  if (ControlService(service, SERVICE_CONTROL_STOP, &status)) WaitForState(service, SERVICE_STOPPED);
+  if (ControlService(service, SERVICE_CONTROL_STOP, &status))
+    WaitForState(service, SERVICE_STOPPED);
   bool ok = DeleteService(service);
   CloseServiceHandle(service);
   // The service manager removes it once its process has ended.
