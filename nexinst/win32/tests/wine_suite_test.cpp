@@ -404,10 +404,12 @@ TEST_P(WineScenario, MatchesExpectedFiles) {
 
   std::map<std::string, std::optional<ServiceFacts>> services_after;
   for (const auto& [name, facts] : services) services_after[name] = QueryService(name);
+  // The root and the prefix's Windows folder (C:\windows) show as the Linux
+  // runner names them: $ROOT and $ROOT/<WindowsDirectory>.
   std::set<std::string> after = RegLines(
       ReplaceAll(
           ReplaceAll(Export(m_keys, "after"), ReplaceAll(m_windows_root, "\\", "\\\\"), "$ROOT"),
-          "C:\\\\windows/", "$ROOT/" + m_windows_name + "/"),
+          "C:\\\\windows\\\\", "$ROOT/" + m_windows_name + "\\\\"),
       &error);
   ASSERT_TRUE(error.empty()) << "export after the run: " << error;
   std::set<std::string> expected_registry = RegLines(ReadText(expected / "registry.reg"), &error);
