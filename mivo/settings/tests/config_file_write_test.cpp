@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -210,6 +211,24 @@ TEST_F(WriteTest, SavingKeepsPermissionsAndSymbolicLinks) {
   EXPECT_TRUE(HasName(ReadWholeFile(real), "Prof1_SSID"));
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(WriteTest, NewFileTakesItsModeFromTheUmask) {
+  namespace fs = std::filesystem;
+  struct Case {
+    mode_t umask;
+    fs::perms expected;
+  };
+  for (const Case& c :
+       {Case{022, fs::perms(0644)}, Case{077, fs::perms(0600)}, Case{0, fs::perms(0666)}}) {
+    const std::string path = dir.Path("new-" + std::to_string(c.umask) + ".txt");
+    const mode_t earlier = ::umask(c.umask);
+    const bool written = Write(settings, path, false, ui);
+    const mode_t during = ::umask(earlier);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(during, c.umask) << "the writer must leave the umask alone";
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, c.expected) << c.umask;
+  }
 }
 
 TEST_F(WriteTest, OpenedAndSavedFileReadsBackTheSame) {
