@@ -128,6 +128,8 @@ PhoneSettings::PhoneSettings() {
 }
 
 const SettingParameter& PhoneSettings::Parameter(int row) const {
+  static constexpr SettingParameter kNoParameter{};
+  if (row < 0 || row >= kSettingRowCount) return kNoParameter;
   return SettingTable()[static_cast<size_t>(row)];
 }
 
