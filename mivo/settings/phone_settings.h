@@ -81,7 +81,8 @@ class PhoneSettings {
   // Writes the working copy of the row's slot from a value text, normally one that
   // passed CheckValue (itemIndex from it). Also accepts values that failed their
   // check and never writes past the slot: a text or path is cut to its slot (64 or
-  // 127 characters), a number is read from its leading digits and saturates at
+  // 127 characters, then without the blanks and tabs the cut leaves at its end, which
+  // a written file would not read back), a number is read from its leading digits and saturates at
   // INT32_MAX, an address that does not parse as four numbers 0..255 stores
   // nothing, a choice index outside the option list is stored as given (Format line
   // then fails for it). Returns false when nothing was stored (bad row or address).

@@ -244,6 +244,11 @@ TEST_F(PhoneSettingsTest, StoreOfFailedValuesNeverLeavesItsSlot) {
   EXPECT_EQ(settings.WorkingText(next), "ring.xml");
   settings.CommitAll();
   EXPECT_EQ(settings.CommittedText(ssid), std::string(64, 'a'));
+  // Blanks at the cut end would not read back from a written file.
+  ASSERT_TRUE(settings.StoreValue(ssid, std::string(62, 'a') + " \tbbb", 0));
+  EXPECT_EQ(settings.WorkingText(ssid), std::string(62, 'a'));
+  ASSERT_TRUE(settings.StoreValue(ssid, std::string(61, 'a') + " \t ", 0));  // not cut
+  EXPECT_EQ(settings.WorkingText(ssid), std::string(61, 'a') + " \t ");
 
   // An address that does not parse stores nothing.
   const int ip = Row("Prof1_IPaddress");
