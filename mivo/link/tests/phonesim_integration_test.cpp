@@ -8,18 +8,25 @@
 #include <memory>
 
 #include "link/command_channel.h"
-#include "link/tests/qt_test_wait.h"
 #include "link_fakes.h"
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
 #include "link/replies.h"
-#include "test_process.h"
+#include "testsupport/phonesim_process.h"
+#include "testsupport/qt_wait.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo::link {
 namespace {
 
-using namespace testing;  // NOLINT: the fakes and helpers
+using namespace testing;  // NOLINT: the fakes
+using testsupport::EnsureCoreApplication;
+using testsupport::PhonesimProcess;
+using testsupport::ReadFile;
+using testsupport::RunShell;
+using testsupport::TempFolder;
+using testsupport::WaitForEvents;
 
 const std::string kPhonesim = std::getenv("PHONESIM") ? std::getenv("PHONESIM") : PHONESIM_PATH;
 const std::string kCli = std::getenv("MIVO_CLI") ? std::getenv("MIVO_CLI") : MIVO_CLI_PATH;
@@ -38,21 +45,14 @@ class PhonesimSession : public ::testing::Test {
   void StartPhone(std::vector<std::string> options = {}) {
     m_tftp = std::make_unique<QtTftpServer>(ui, frame, reporter, files, settings, hold);
     ASSERT_EQ(m_tftp->Create(QHostAddress::LocalHost, 0, "127.0.0.1"), 0);
-    std::vector<std::string> argv = {kPhonesim,
-                                     "--listen",
-                                     "127.0.0.1:0",
-                                     "--tftp-port",
-                                     std::to_string(m_tftp->LocalPort()),
-                                     "--tftp-timeout",
-                                     "300"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    m_phone = std::make_unique<TestProcess>(argv);
-    m_port = m_phone->ReadLine();
-    ASSERT_FALSE(m_port.empty());
+    options.insert(options.begin(),
+                   {"--tftp-port", std::to_string(m_tftp->LocalPort()), "--tftp-timeout", "300"});
+    m_phone = std::make_unique<PhonesimProcess>(kPhonesim, options);
+    ASSERT_NE(m_phone->Port(), 0) << m_phone->FirstLine();
   }
 
   void ConnectToModeQuery() {
-    ASSERT_EQ(channel.Connect("127.0.0.1", static_cast<std::uint16_t>(std::stoi(m_port))), 0);
+    ASSERT_EQ(channel.Connect("127.0.0.1", m_phone->Port()), 0);
     ASSERT_EQ(link.GetLinkState(), PhoneLinkState::ModeQuery);
     ASSERT_TRUE(WaitForEvents([&] { return !frame.opened.empty(); }, kWaitMs));
   }
@@ -98,8 +98,7 @@ class PhonesimSession : public ::testing::Test {
   BufferHold hold;
   DiskFilePort files;
   std::unique_ptr<QtTftpServer> m_tftp;
-  std::unique_ptr<TestProcess> m_phone;
-  std::string m_port;
+  std::unique_ptr<PhonesimProcess> m_phone;
 
  private:
   bool m_attached = [this] { return m_channel = &channel, true; }();
@@ -277,10 +276,10 @@ TEST_F(PhonesimSession, ModeWithoutStatusMeansBootCodeAndSplitRepliesJoin) {
 TEST(ConnectCommand, PrintsIdentityOrExplainsTheRefusal) {
   if (kPhonesim.empty() || kCli.empty()) GTEST_SKIP() << "phonesim or mivo-cli not built";
   TempFolder folder;
-  TestProcess phone({kPhonesim, "--listen", "127.0.0.1:0", "--user-password", "secret"});
-  const std::string port = phone.ReadLine();
-  ASSERT_FALSE(port.empty());
-  const std::string base = kCli + " connect --phone 127.0.0.1 --phone-port " + port;
+  PhonesimProcess phone(kPhonesim, {"--user-password", "secret"});
+  ASSERT_NE(phone.Port(), 0) << phone.FirstLine();
+  const std::string base =
+      kCli + " connect --phone 127.0.0.1 --phone-port " + std::to_string(phone.Port());
   struct Case {
     std::string options;
     int exit;

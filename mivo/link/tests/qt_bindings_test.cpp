@@ -13,17 +13,19 @@
 #include <memory>
 #include <thread>
 
-#include "link/tests/qt_test_wait.h"
 #include "link_fakes.h"
 #include "link/qt/qt_socket_errors.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
 #include "link/tftp_packet.h"
+#include "testsupport/qt_wait.h"
 
 namespace mivo::link {
 namespace {
 
 using namespace testing;  // NOLINT: the fakes
+using testsupport::EnsureCoreApplication;
+using testsupport::WaitForEvents;
 
 const std::unique_ptr<QCoreApplication> g_application = EnsureCoreApplication();
 

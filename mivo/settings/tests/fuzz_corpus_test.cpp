@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/fuzz/fuzz_entries.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo {
 namespace {
@@ -64,7 +64,7 @@ TEST(FuzzCorpus, ParserAndLoaderSurviveNastyInputs) {
 TEST(FuzzCorpus, SeedFilesOfTheFuzzers) {
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(MIVO_SETTINGS_FUZZ_CORPUS)) {
-    const std::string input = testing::ReadWholeFile(entry.path().string());
+    const std::string input = testsupport::ReadFile(entry.path().string());
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
     EXPECT_EQ(fuzz::FuzzConfigLine(data, input.size()), 0);
     EXPECT_EQ(fuzz::FuzzConfigLoad(data, input.size()), 0);
