@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "socket_helpers.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/wait_until.h"
 #include "tftp_client.h"
+#include "tftp_packet.h"
 
 namespace phonesim {
 namespace {
@@ -83,17 +84,32 @@ class TftpdHpaTest : public ::testing::Test {
       m_server = std::make_unique<test::Child>(std::vector<std::string>{
           "/usr/sbin/in.tftpd", "-L", "-u", "root", "-c", "-s", m_folder.path().string(), "-a",
           "127.0.0.1:" + std::to_string(m_port)});
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (m_server->Running()) return;
+      if (Answers()) return;
     }
     FAIL() << "tftpd-hpa did not start";
+  }
+
+  // Whether the server just started answers on m_port: a read request for a file that
+  // is not there brings a reply (its ERROR). Asked again until one comes or the server
+  // has exited.
+  bool Answers() {
+    test::Socket probe(SOCK_DGRAM);
+    const std::vector<uint8_t> request = EncodeRequest(TftpOpcode::kRrq, "no-such-file");
+    const sockaddr_in to = test::Loopback(m_port);
+    const bool answered = mivo::testsupport::WaitUntil([&] {
+      if (!m_server->Running()) return true;
+      ::sendto(probe.fd(), request.data(), request.size(), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      return test::Readable(probe.fd(), 20);
+    });
+    return answered && m_server->Running();
   }
   void TearDown() override { m_server.reset(); }
 
   static TftpClient::Settings Fast() {
     TftpClient::Settings settings;
     settings.timeout_ms = 200;
-    settings.retries = 10;  // also covers the server's start-up
+    settings.retries = 10;
     return settings;
   }
   static std::string Text(size_t size) {
