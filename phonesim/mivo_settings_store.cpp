@@ -4,17 +4,9 @@
 
 #include "settings/config_file.h"
 #include "settings/config_line.h"
+#include "settings/phone_book_records.h"
 
 namespace phonesim {
-namespace {
-
-constexpr int kPhoneBookFirstRow = 181;
-constexpr int kPhoneBookLastRow = 185;  // PhBook_EmailAddr of record 0
-constexpr int kPhoneBookRecords = 100;
-
-bool IsPhoneBookRow(int row) { return row >= kPhoneBookFirstRow && row <= kPhoneBookLastRow; }
-
-}  // namespace
 
 void MivoSettingsStore::CommitEverything() {
   m_settings.CommitAll();
@@ -24,7 +16,7 @@ void MivoSettingsStore::CommitEverything() {
 
 std::vector<std::string> MivoSettingsStore::Apply(std::string_view text) {
   std::vector<std::string> rejected;
-  int records_done = 0;
+  int32_t records_done = 0;
   int count = 0;
   size_t position = 0;
   mivo::BufferLine line;
@@ -38,14 +30,12 @@ std::vector<std::string> MivoSettingsStore::Apply(std::string_view text) {
       continue;
     }
     if (parsed.name == "PhBook_Count") count = std::atoi(parsed.value.c_str());
-    if (IsPhoneBookRow(row)) {
-      if (records_done >= count || records_done >= kPhoneBookRecords) {
+    if (mivo::IsPhoneBookRecordRow(row)) {
+      row = records_done < count ? mivo::StepPhoneBookRecord(row, records_done) : -1;
+      if (row < 0) {
         rejected.push_back(trimmed);
         continue;
       }
-      const bool last_of_record = row == kPhoneBookLastRow;
-      row += 5 * records_done;
-      if (last_of_record) ++records_done;
     }
     m_settings.StoreValue(row, parsed.value, parsed.itemIndex);
   }
@@ -77,18 +67,14 @@ std::string MivoSettingsStore::StateText() {
 
 bool MivoSettingsStore::LoadState(std::string_view text, std::string& error) {
   m_settings.SetDefaults();
-  int records_done = 0;
+  int32_t records_done = 0;
   size_t position = 0;
   mivo::BufferLine line;
   while (mivo::NextLine(text, position, line)) {
     mivo::ParsedSettingLine parsed;
     int row = mivo::ParseLine(line.text, m_settings, parsed);
     if (row == mivo::kParseComment) continue;
-    if (row >= 0 && IsPhoneBookRow(row)) {
-      const bool last_of_record = row == kPhoneBookLastRow;
-      row = records_done < kPhoneBookRecords ? row + 5 * records_done : -1;
-      if (last_of_record) ++records_done;
-    }
+    row = mivo::StepPhoneBookRecord(row, records_done);
     if (row < 0 || parsed.code != mivo::kCheckAccepted) {
       error = line.text;
       CommitEverything();

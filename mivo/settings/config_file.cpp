@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "settings/file_replace.h"
+#include "settings/phone_book_records.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
 #include "settings/settings_ui.h"
@@ -30,10 +31,6 @@ int32_t DecimalOf(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
-bool IsPhoneBookRecordRow(int row) {
-  return row >= kRowPhBookFirst && row < kRowPhBookFirst + kRowsPerRecord;
-}
-
 // Phone book bookkeeping of one load.
 struct PhoneBookCursor {
   int32_t count = 0;        // the value of the last PhBook_Count line
@@ -50,10 +47,8 @@ StoreStep StoreParsedLine(PhoneSettings& settings, int row, const ParsedSettingL
                           PhoneBookCursor& phoneBook, bool store = true) {
   if (IsPhoneBookRecordRow(row)) {
     if (phoneBook.recordsDone >= phoneBook.count) return StoreStep::kStop;
-    if (phoneBook.recordsDone >= kPhoneBookRecords) return StoreStep::kStored;
-    const int target = row + kRowsPerRecord * phoneBook.recordsDone;
-    if (row == kRowPhBookFirst + kRowsPerRecord - 1) ++phoneBook.recordsDone;
-    if (store) settings.StoreValue(target, parsed.value, parsed.itemIndex);
+    const int target = StepPhoneBookRecord(row, phoneBook.recordsDone);
+    if (store && target >= 0) settings.StoreValue(target, parsed.value, parsed.itemIndex);
     return StoreStep::kStored;
   }
   if (store) settings.StoreValue(row, parsed.value, parsed.itemIndex);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
 
 namespace mivo {
 namespace {
@@ -22,10 +23,22 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// Creates a new file "<target>.XXXXXX" beside the target and returns its descriptor
+// (-1 when no file can be made there). `mode` goes to open(), so the process's umask
+// (or the folder's default ACL) applies to it as to any file the program creates;
+// the umask itself is never touched, as other threads may be creating files too.
+int CreateTempFile(const std::string& target, mode_t mode, std::string& path) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::uniform_int_distribution<size_t> pick(0, sizeof(kLetters) - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = target + ".";
+    for (int i = 0; i < 6; ++i) path += kLetters[pick(source)];
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -42,15 +55,16 @@ FileReplacement::FileReplacement(const std::string& path) : m_target(path) {
     m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     return;
   }
-  m_temp = m_target + ".XXXXXX";
-  m_fd = ::mkstemp(m_temp.data());
+  // A new file gets the mode any new file of the program gets. A replaced file keeps
+  // its bits exactly: the copy starts private and is then given them, so its
+  // contents are never readable by more users than the earlier file's.
+  m_fd = CreateTempFile(m_target, exists ? 0600 : 0666, m_temp);
   if (m_fd < 0) {
     m_temp.clear();
     return;
   }
-  const mode_t mode = exists
-                          ? static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask)
-                          : NewFileMode();
+  if (!exists) return;
+  const auto mode = static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
   if (::fchmod(m_fd, mode) != 0) {
     ::close(m_fd);
     m_fd = -1;

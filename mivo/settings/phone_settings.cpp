@@ -128,6 +128,8 @@ PhoneSettings::PhoneSettings() {
 }
 
 const SettingParameter& PhoneSettings::Parameter(int row) const {
+  static constexpr SettingParameter kNoParameter{};
+  if (row < 0 || row >= kSettingRowCount) return kNoParameter;
   return SettingTable()[static_cast<size_t>(row)];
 }
 
@@ -241,7 +243,12 @@ bool PhoneSettings::StoreValue(int row, std::string_view value, int32_t itemInde
   }
   if (IsTextKind(kind)) {
     const size_t size = TextSlotSize(kind);
-    const size_t length = std::min(value.size(), size - 1);
+    size_t length = std::min(value.size(), size - 1);
+    // The reader trims blanks from a value's ends, so blanks that a cut leaves at the
+    // end would not read back from a written file.
+    if (length < value.size()) {
+      while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == '\t')) --length;
+    }
     std::memset(slot, 0, size);
     if (length > 0) std::memcpy(slot, value.data(), length);
     return true;

@@ -54,8 +54,15 @@ class PhoneSettings {
   // refresh all views with hint 3 afterwards.
   void SetDefaults(SettingsUi* ui = nullptr);
 
+  // Rows are 0..RowCount()-1. Every method below that takes a row accepts any int:
+  // a row outside the table (negative, RowCount() or more) reads nothing and stores
+  // nothing; what each returns for it is said at the method.
   int RowCount() const { return kSettingRowCount; }
-  const SettingParameter& Parameter(int row) const;  // row must be 0..RowCount()-1
+
+  // The row's parameter. A row outside the table gives one shared empty parameter:
+  // empty name and constraint, kind 0 (no kind: CheckValue gives 202, StoreValue
+  // stores nothing), group code 0 and no value group (ValueGroupIndex gives -1).
+  const SettingParameter& Parameter(int row) const;
 
   // First row, in table order, whose name equals `name` ignoring case, or whose
   // name is the current name of a legacy pair whose legacy name equals `name`
@@ -74,7 +81,8 @@ class PhoneSettings {
   // Writes the working copy of the row's slot from a value text, normally one that
   // passed CheckValue (itemIndex from it). Also accepts values that failed their
   // check and never writes past the slot: a text or path is cut to its slot (64 or
-  // 127 characters), a number is read from its leading digits and saturates at
+  // 127 characters, then without the blanks and tabs the cut leaves at its end, which
+  // a written file would not read back), a number is read from its leading digits and saturates at
   // INT32_MAX, an address that does not parse as four numbers 0..255 stores
   // nothing, a choice index outside the option list is stored as given (Format line
   // then fails for it). Returns false when nothing was stored (bad row or address).
@@ -82,11 +90,12 @@ class PhoneSettings {
 
   // Appends name, "=", the committed value and CR LF to `line`. For a choice or list
   // whose committed index has no item it appends only name and "=" and returns
-  // false; the writer then writes no line for the row.
+  // false; the writer then writes no line for the row. A row outside the table
+  // appends nothing and returns false.
   bool FormatLine(int row, std::string& line) const;
 
   // The committed value as the file writes it ("Enable", "60", "10.0.0.1"). Empty
-  // for a choice index without item.
+  // for a choice index without item and for a row outside the table.
   std::string CommittedValueText(int row) const;
   std::string WorkingValueText(int row) const;
 

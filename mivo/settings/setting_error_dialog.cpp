@@ -50,6 +50,8 @@ int SettingDialogStartRow(const PhoneSettings& settings, const ParsedSettingLine
 }
 
 int SettingDialogStepRow(const PhoneSettings& settings, int row, int step) {
+  if (row < 0 || row >= settings.RowCount() || step == 0) return row;
+  step = step > 0 ? 1 : -1;
   for (int next = row + step; next >= 0 && next < settings.RowCount(); next += step) {
     if (!IsSecurityRow(settings, next)) return next;
   }

@@ -26,8 +26,10 @@ bool SettingDialogSkipEnabled(int32_t code);
 // not found).
 int SettingDialogStartRow(const PhoneSettings& settings, const ParsedSettingLine& line);
 
-// The parameter spin: the next row in direction `step` (+1 or -1) from `row`,
-// skipping rows in the security list; stays at `row` at either end of the table.
+// The parameter spin: the next row in direction `step` (+1 or -1; any positive or
+// negative step counts as one row that way) from `row`, skipping rows in the
+// security list; stays at `row` at either end of the table. A row outside the
+// table, or a step of 0, is returned as it is.
 int SettingDialogStepRow(const PhoneSettings& settings, int row, int step);
 
 // What the value field shows when the parameter text changes.

@@ -8,12 +8,15 @@
 
 namespace mivo {
 
-// The fixed setting table: 681 rows in their fixed order, with room for 1024.
-// Built on first use (thread-safe static) and never changed afterwards.
+// The fixed setting table: 681 rows in their fixed order, with room for 1024; the
+// rows after the 681st are empty (all zero). Built on first use (thread-safe
+// static) and never changed afterwards. The span has a fixed size, so a caller
+// indexing it with a computed row checks the row first (PhoneSettings::Parameter
+// does).
 std::span<const SettingParameter, kSettingTableCapacity> SettingTable();
 
 // The default value text of a row as the configuration file writes it ("Enable",
-// "192.168.1.3", "Profile2", ""). Empty for rows past the row count.
+// "192.168.1.3", "Profile2", ""). Empty for a row outside 0..680.
 std::string_view DefaultValueText(int row);
 
 // Membership in the security list (79 names; exact, case-sensitive, whole name).

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "socket_helpers.h"
+#include "testsupport/phonesim_process.h"
 #include "tftp_packet.h"
 
 namespace phonesim {
@@ -184,15 +185,15 @@ class ProgramTest : public ::testing::Test {
  protected:
   // Starts phonesim on a free port, talking to our TFTP server.
   void Start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments = {
-        PHONESIM_PROGRAM, "--listen", "127.0.0.1:0", "--tftp-port", std::to_string(m_tftp.Port()),
-        "--tftp-timeout", "200",      "-v"};
+    std::vector<std::string> arguments = {"--tftp-port", std::to_string(m_tftp.Port()),
+                                          "--tftp-timeout", "200", "-v"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    m_phone = std::make_unique<Child>(arguments, true);
-    const std::string port = m_phone->ReadLine();
-    ASSERT_FALSE(port.empty());
-    ASSERT_EQ(port.find_first_not_of("0123456789"), std::string::npos) << port;
-    m_port = static_cast<uint16_t>(std::stoi(port));
+    mivo::testsupport::PhonesimStart logged;
+    logged.captureLog = true;
+    m_phone =
+        std::make_unique<mivo::testsupport::PhonesimProcess>(PHONESIM_PROGRAM, arguments, logged);
+    m_port = m_phone->Port();
+    ASSERT_NE(m_port, 0) << m_phone->FirstLine();
   }
   // Stops phonesim; returns its log and checks that stdout held only the port.
   std::string Stop() {
@@ -205,7 +206,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   UtilityTftpServer m_tftp;
-  std::unique_ptr<Child> m_phone;
+  std::unique_ptr<mivo::testsupport::PhonesimProcess> m_phone;
   uint16_t m_port = 0;
 };
 

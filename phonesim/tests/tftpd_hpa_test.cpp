@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "socket_helpers.h"
+#include "testsupport/temp_folder.h"
+#include "testsupport/wait_until.h"
 #include "tftp_client.h"
+#include "tftp_packet.h"
 
 namespace phonesim {
 namespace {
@@ -75,32 +77,39 @@ class TftpdHpaTest : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists("/usr/sbin/in.tftpd")) GTEST_SKIP() << "tftpd-hpa is not installed";
     if (::geteuid() != 0) GTEST_SKIP() << "tftpd-hpa needs root for its chroot folder";
-    m_folder = fs::temp_directory_path() /
-               ("phonesim-tftpd-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(m_folder);
     // Another test may take the free port before the server binds it; the
     // server then exits at once and we try another port.
     for (int attempt = 0; attempt < 5; ++attempt) {
       m_port = test::FreeUdpPort();
-      m_server = std::make_unique<test::Child>(
-          std::vector<std::string>{"/usr/sbin/in.tftpd", "-L", "-u", "root", "-c", "-s",
-                                   m_folder.string(), "-a", "127.0.0.1:" + std::to_string(m_port)});
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (m_server->Running()) return;
+      m_server = std::make_unique<test::Child>(std::vector<std::string>{
+          "/usr/sbin/in.tftpd", "-L", "-u", "root", "-c", "-s", m_folder.path().string(), "-a",
+          "127.0.0.1:" + std::to_string(m_port)});
+      if (Answers()) return;
     }
     FAIL() << "tftpd-hpa did not start";
   }
-  void TearDown() override {
-    m_server.reset();
-    std::error_code ignored;
-    fs::remove_all(m_folder, ignored);
+
+  // Whether the server just started answers on m_port: a read request for a file that
+  // is not there brings a reply (its ERROR). Asked again until one comes or the server
+  // has exited.
+  bool Answers() {
+    test::Socket probe(SOCK_DGRAM);
+    const std::vector<uint8_t> request = EncodeRequest(TftpOpcode::kRrq, "no-such-file");
+    const sockaddr_in to = test::Loopback(m_port);
+    const bool answered = mivo::testsupport::WaitUntil([&] {
+      if (!m_server->Running()) return true;
+      ::sendto(probe.fd(), request.data(), request.size(), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      return test::Readable(probe.fd(), 20);
+    });
+    return answered && m_server->Running();
   }
+  void TearDown() override { m_server.reset(); }
 
   static TftpClient::Settings Fast() {
     TftpClient::Settings settings;
     settings.timeout_ms = 200;
-    settings.retries = 10;  // also covers the server's start-up
+    settings.retries = 10;
     return settings;
   }
   static std::string Text(size_t size) {
@@ -109,13 +118,10 @@ class TftpdHpaTest : public ::testing::Test {
     return text;
   }
   std::string FileText(const std::string& name) {
-    std::ifstream in(m_folder / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return mivo::testsupport::ReadFile(m_folder / name);
   }
 
-  fs::path m_folder;
+  mivo::testsupport::TempFolder m_folder;
   uint16_t m_port = 0;
   std::unique_ptr<test::Child> m_server;
 };

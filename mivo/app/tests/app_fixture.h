@@ -15,12 +15,13 @@
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
 #include "app/mivo_form_view.h"
-#include "link/tests/test_process.h"
+#include "testsupport/child_process.h"
+#include "testsupport/temp_folder.h"
 #include "scripted_dialogs.h"
 
 namespace mivo::app::testing {
 
-using link::testing::TempFolder;
+using testsupport::TempFolder;
 
 // Delivers what is posted, closed windows' deletion included.
 inline void Settle() {

@@ -5,7 +5,8 @@
 
 #include "app/phone_preference.h"
 #include "app_fixture.h"
-#include "link/tests/test_process.h"
+#include "testsupport/child_process.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo::app::testing {
 namespace {
@@ -54,7 +55,7 @@ class DocumentTest : public QObject {
     QVERIFY(fixture.Startup());
     const std::string folder = Folder(fixture);
     QCOMPARE(fixture.app->ProgramFolder(), folder);
-    link::testing::WriteFile(folder + "Untitled 1.txt", "");
+    testsupport::WriteFile(folder + "Untitled 1.txt", "");
     fixture.app->OnFileNew();
     QCOMPARE(fixture.Active()->Id().path, folder + "Untitled 2.txt");
     fixture.app->OnFileNew();
@@ -70,7 +71,7 @@ class DocumentTest : public QObject {
     AppFixture fixture;
     QVERIFY(fixture.Startup());
     const std::string path = Folder(fixture) + "PhoneCNF.txt";
-    link::testing::WriteFile(path, "Prof1_Name=Office\r\nPhBook_Count=0\r\n");
+    testsupport::WriteFile(path, "Prof1_Name=Office\r\nPhBook_Count=0\r\n");
     fixture.dialogs.messages.clear();
     fixture.dialogs.files = {QString::fromStdString(path)};
     fixture.app->OnFileOpen();
@@ -102,8 +103,8 @@ class DocumentTest : public QObject {
     TempFolder files;
     const std::string first = (files / "a.txt").string();
     const std::string second = (files / "b.txt").string();
-    link::testing::WriteFile(first, "Prof1_Name=A\r\n");
-    link::testing::WriteFile(second, "Prof1_Name=B\r\n");
+    testsupport::WriteFile(first, "Prof1_Name=A\r\n");
+    testsupport::WriteFile(second, "Prof1_Name=B\r\n");
     AppFixture fixture(ClosedLoopbackPort(), {},
                        {QString::fromStdString(first), QString::fromStdString(second)});
     QCOMPARE(fixture.Count(kCommandPhonePreference), 2);
@@ -134,7 +135,7 @@ class DocumentTest : public QObject {
     AppFixture fixture;
     QVERIFY(fixture.Startup());
     const std::string path = Folder(fixture) + "Bad.txt";
-    link::testing::WriteFile(path, "Prof1_Name=Office\r\nBogus=1\r\n");
+    testsupport::WriteFile(path, "Prof1_Name=Office\r\nBogus=1\r\n");
     fixture.dialogs.messages.clear();
     fixture.dialogs.settingChoices = {SettingErrorChoice::kSkip};
     fixture.app->OpenDocumentFile(path);

@@ -71,7 +71,7 @@ class ExitTest : public QObject {
     QVERIFY(!logMinimised);
     if (!message.isEmpty()) QCOMPARE(fixture.dialogs.messages.back().text, message);
     if (closed && !file.isEmpty()) {
-      const std::string saved = link::testing::ReadFile(path.toStdString());
+      const std::string saved = testsupport::ReadFile(path.toStdString());
       QVERIFY(saved.starts_with("\r\n\r\n************************* Velto 5837 Log History"));
       QVERIFY(saved.find("Import settings") < saved.find("Open settings from configuration file"));
     }

@@ -24,7 +24,7 @@ class StartupTest : public QObject {
     AppFixture fixture;
     const std::string store = (fixture.folder / "admin-password").string();
     QVERIFY(fixture.Startup());
-    QCOMPARE(link::testing::ReadFile(store), std::string("e551b7c23bf6810a4d1ea76177c4d6d7"));
+    QCOMPARE(testsupport::ReadFile(store), std::string("e551b7c23bf6810a4d1ea76177c4d6d7"));
     struct stat info {};
     QCOMPARE(::stat(store.c_str(), &info), 0);
     QCOMPARE(info.st_mode & 07777, 0644u);
@@ -36,7 +36,7 @@ class StartupTest : public QObject {
   // A store that cannot be made: its message, then the program closes.
   void failingStoreClosesTheProgram() {
     TempFolder blocked;
-    link::testing::WriteFile(blocked / "file", "x");
+    testsupport::WriteFile(blocked / "file", "x");
     AppFixture fixture(ClosedLoopbackPort(), (blocked / "file/admin-password").string());
     QVERIFY(fixture.Frame().isVisible());
     QVERIFY(!fixture.Startup());
@@ -51,7 +51,7 @@ class StartupTest : public QObject {
   void reachesThePhoneOnLoopback() {
     const char* phonesim = std::getenv("PHONESIM");
     if (phonesim == nullptr) QSKIP("PHONESIM not set");
-    link::testing::TestProcess phone({phonesim, "--listen", "127.0.0.1:0", "--tftp-port", "9"});
+    testsupport::ChildProcess phone({phonesim, "--listen", "127.0.0.1:0", "--tftp-port", "9"});
     const QString port = QString::fromStdString(phone.ReadLine());
     QVERIFY(port.toUInt() != 0);
     AppFixture fixture(static_cast<std::uint16_t>(port.toUInt()));

@@ -22,7 +22,7 @@ std::string Chunks(const std::vector<std::string>& chunks) {
 std::string Bytes(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // Nasty inputs through the fuzz targets' entry functions; under the sanitizer build any
-// read or write out of bounds fails the test.
+// read or write out of bounds fails the test, and a broken invariant of an entry aborts it.
 TEST(FuzzInputs, RepliesChannelAndServerSurviveNastyInputs) {
   std::string garbage;
   for (int i = 0; i < 4000; ++i) garbage += static_cast<char>((i * 131) % 256);

@@ -8,13 +8,15 @@
 
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/tests/link_fakes.h"
-#include "link/tests/qt_test_wait.h"
+#include "testsupport/qt_wait.h"
 #include "link/tftp_packet.h"
 
 namespace mivo::link {
 namespace {
 
 using namespace testing;  // NOLINT: the fakes
+using testsupport::EnsureCoreApplication;
+using testsupport::WaitForEvents;
 
 const std::unique_ptr<QCoreApplication> g_application = EnsureCoreApplication();
 constexpr int kWaitMs = 5000;

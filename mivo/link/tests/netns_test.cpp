@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "test_process.h"
+#include "testsupport/child_process.h"
+#include "testsupport/phonesim_process.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo::link {
 namespace {
 
-using testing::ReadFile;
-using testing::RunShell;
-using testing::TempFolder;
-using testing::TestProcess;
+using testsupport::PhonesimProcess;
+using testsupport::ReadFile;
+using testsupport::RunShell;
+using testsupport::TempFolder;
 
 const std::string kTool = USB_LINK_SETUP_TOOL;
 const std::string kPhonesim = std::getenv("PHONESIM") ? std::getenv("PHONESIM") : PHONESIM_PATH;
@@ -106,10 +108,12 @@ TEST_F(UsbLinkNamespace, ConnectReachesThePhoneThroughTheUsbLink) {
   ASSERT_EQ(phoneSide.Ip("addr add 192.168.1.1/24 dev eth0"), 0);
   ASSERT_EQ(phoneSide.Ip("link set eth0 up"), 0);
 
-  TestProcess phone({"ip", "netns", "exec", phoneSide.name(), kPhonesim, "--allow-remote",
-                     "--listen", "192.168.1.1:0"});
-  const std::string port = phone.ReadLine();
-  ASSERT_FALSE(port.empty());
+  testsupport::PhonesimStart inPhoneSide;
+  inPhoneSide.listen = "192.168.1.1:0";
+  inPhoneSide.wrapper = {"ip", "netns", "exec", phoneSide.name()};
+  PhonesimProcess phone(kPhonesim, {"--allow-remote"}, inPhoneSide);
+  ASSERT_NE(phone.Port(), 0) << phone.FirstLine();
+  const std::string port = phone.FirstLine();
   TempFolder folder;
   const int status = pc.Exec("env -u MIVO_PHONE_ADDRESS " + kCli + " connect --phone-port " + port +
                              " > " + (folder / "out").string() + " 2>&1");

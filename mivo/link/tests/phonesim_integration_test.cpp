@@ -8,24 +8,82 @@
 #include <memory>
 
 #include "link/command_channel.h"
-#include "link/tests/qt_test_wait.h"
 #include "link_fakes.h"
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
 #include "link/replies.h"
-#include "test_process.h"
+#include "testsupport/phonesim_process.h"
+#include "testsupport/qt_wait.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo::link {
 namespace {
 
-using namespace testing;  // NOLINT: the fakes and helpers
+using namespace testing;  // NOLINT: the fakes
+using testsupport::EnsureCoreApplication;
+using testsupport::PhonesimProcess;
+using testsupport::ReadFile;
+using testsupport::RunShell;
+using testsupport::TempFolder;
+using testsupport::WaitForEvents;
 
 const std::string kPhonesim = std::getenv("PHONESIM") ? std::getenv("PHONESIM") : PHONESIM_PATH;
 const std::string kCli = std::getenv("MIVO_CLI") ? std::getenv("MIVO_CLI") : MIVO_CLI_PATH;
-constexpr int kWaitMs = 10000;
 // One application object for every test of the program, made before any test's objects.
 const std::unique_ptr<QCoreApplication> g_application = EnsureCoreApplication();
+
+// The channel's connection with a look ahead: PeekUntil() takes arriving bytes into a store
+// of its own, from which Receive() serves first, but only up to the text it waits for; what
+// follows stays with the binding, which still has to deliver it.
+class PeekingTransport final : public StreamTransport {
+ public:
+  explicit PeekingTransport(StreamTransport& inner) : m_inner(inner) {}
+
+  int Open() override {
+    Forget();
+    return m_inner.Open();
+  }
+  int Connect(std::string_view address, std::uint16_t port) override {
+    return m_inner.Connect(address, port);
+  }
+  int Send(std::span<const char> bytes) override { return m_inner.Send(bytes); }
+  ReceiveResult Receive(std::span<char> out) override {
+    if (m_held.empty()) {
+      const ReceiveResult result = m_inner.Receive(out);
+      m_seen.append(out.data(), result.bytes);
+      return result;
+    }
+    const std::size_t n = std::min(out.size(), m_held.size());
+    std::copy_n(m_held.begin(), n, out.begin());
+    m_held.erase(0, n);
+    return {n, 0};
+  }
+  void Close() override {
+    m_inner.Close();
+    Forget();
+  }
+
+  // Whether `text` has come in (read by the channel already or not).
+  bool PeekUntil(std::string_view text) {
+    char byte = 0;
+    while (m_seen.find(text) == std::string::npos && m_inner.Receive({&byte, 1}).bytes == 1) {
+      m_held += byte;
+      m_seen += byte;
+    }
+    return m_seen.find(text) != std::string::npos;
+  }
+
+ private:
+  void Forget() {
+    m_held.clear();
+    m_seen.clear();
+  }
+
+  StreamTransport& m_inner;
+  std::string m_held;
+  std::string m_seen;
+};
 
 // The utility's side in one process: a channel on a real TCP connection and a TFTP server
 // on a real UDP port; timers are ticked by the test, dialogs and messages recorded.
@@ -35,26 +93,22 @@ class PhonesimSession : public ::testing::Test {
     if (kPhonesim.empty()) GTEST_SKIP() << "phonesim is not part of this build";
   }
 
-  void StartPhone(std::vector<std::string> options = {}) {
+  // With `logged`, phonesim's log is kept for m_phone->Log() (pass -v for a full one).
+  void StartPhone(std::vector<std::string> options = {}, bool logged = false) {
     m_tftp = std::make_unique<QtTftpServer>(ui, frame, reporter, files, settings, hold);
     ASSERT_EQ(m_tftp->Create(QHostAddress::LocalHost, 0, "127.0.0.1"), 0);
-    std::vector<std::string> argv = {kPhonesim,
-                                     "--listen",
-                                     "127.0.0.1:0",
-                                     "--tftp-port",
-                                     std::to_string(m_tftp->LocalPort()),
-                                     "--tftp-timeout",
-                                     "300"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    m_phone = std::make_unique<TestProcess>(argv);
-    m_port = m_phone->ReadLine();
-    ASSERT_FALSE(m_port.empty());
+    options.insert(options.begin(),
+                   {"--tftp-port", std::to_string(m_tftp->LocalPort()), "--tftp-timeout", "300"});
+    testsupport::PhonesimStart start;
+    start.captureLog = logged;
+    m_phone = std::make_unique<PhonesimProcess>(kPhonesim, options, start);
+    ASSERT_NE(m_phone->Port(), 0) << m_phone->FirstLine();
   }
 
   void ConnectToModeQuery() {
-    ASSERT_EQ(channel.Connect("127.0.0.1", static_cast<std::uint16_t>(std::stoi(m_port))), 0);
+    ASSERT_EQ(channel.Connect("127.0.0.1", m_phone->Port()), 0);
     ASSERT_EQ(link.GetLinkState(), PhoneLinkState::ModeQuery);
-    ASSERT_TRUE(WaitForEvents([&] { return !frame.opened.empty(); }, kWaitMs));
+    ASSERT_TRUE(WaitForEvents([&] { return !frame.opened.empty(); }));
   }
 
   // Logs in as admin and goes on-line; waits for the identity the settimeout brings.
@@ -70,11 +124,17 @@ class PhonesimSession : public ::testing::Test {
 
   // Waits for the count-th line holding text.
   bool WaitForLine(const std::string& text, std::size_t count = 1) {
-    return WaitForEvents([&] { return Count(text) >= count; }, kWaitMs);
+    return WaitForEvents([&] { return Count(text) >= count; });
   }
   std::size_t Count(const std::string& text) const {
     std::size_t n = 0;
     for (const std::string& line : frame.Lines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  int LogCount(const std::string& text) const {
+    const std::string log = m_phone->Log();
+    int n = 0;
+    for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
     return n;
   }
   std::string SettingsText() const {
@@ -92,14 +152,14 @@ class PhonesimSession : public ::testing::Test {
   QtStreamTransport transport{[this](int event, int error) {
     if (m_channel) m_channel->OnSocketEvent(event, error);
   }};
+  PeekingTransport reading{transport};
   EventLoopConnectingDialog dialog;
-  CAsyncClientWnd channel{link, {transport, timers, pause, ui, dialog, frame, tftp, reporter}};
+  CAsyncClientWnd channel{link, {reading, timers, pause, ui, dialog, frame, tftp, reporter}};
   std::array<char, 30720> settings{};
   BufferHold hold;
   DiskFilePort files;
   std::unique_ptr<QtTftpServer> m_tftp;
-  std::unique_ptr<TestProcess> m_phone;
-  std::string m_port;
+  std::unique_ptr<PhonesimProcess> m_phone;
 
  private:
   bool m_attached = [this] { return m_channel = &channel, true; }();
@@ -218,7 +278,8 @@ TEST_F(PhonesimSession, RepliesArrivingDuringANestedDialogAreProcessedAfterIt) {
   frame.onHint = [&](const FakeFrame::Hint& hint) {
     if (hint.hint != UpdateHint::kPhoneReply || hint.line != "CNF login 0") return;
     ++nested;
-    WaitForEvents([] { return false; }, 300);  // the modal dialog
+    // The modal dialog, open until the rest of the getmac reply has come in.
+    EXPECT_TRUE(WaitForEvents([&] { return reading.PeekUntil("CNF getmac 02:00:00:00:58:37"); }));
   };
   channel.SendCommand("REQ", "login", "admin qopwix\r\n");
   channel.SendCommand("REQ", "getmac");
@@ -235,18 +296,18 @@ TEST_F(PhonesimSession, LostConnectionInTheBusyGroupShows305) {
   channel.SendCommand("REQ", "login", "admin qopwix\r\n");
   ASSERT_TRUE(WaitForLine("CNF login"));
   link.SetLinkState(PhoneLinkState::Online);
-  ASSERT_TRUE(WaitForEvents([&] { return !channel.IsOpen(); }, kWaitMs));
+  ASSERT_TRUE(WaitForEvents([&] { return !channel.IsOpen(); }));
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Offline);
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ERR 305"});
 }
 
 TEST_F(PhonesimSession, UnansweredProbesCloseTheLinkOnTheFourthTick) {
-  ASSERT_NO_FATAL_FAILURE(StartPhone({"--probe-limit", "0"}));
+  ASSERT_NO_FATAL_FAILURE(StartPhone({"--probe-limit", "0", "-v"}, true));
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  for (int tick = 0; tick < 4; ++tick) {
-    channel.OnTimer(10);
-    WaitForEvents([] { return false; }, 50);
-  }
+  channel.OnTimer(10);  // the probe
+  // The phone has read it and leaves it unanswered; the next three ticks are tolerated.
+  ASSERT_TRUE(WaitForEvents([&] { return LogCount("probe left unconfirmed") == 1; }));
+  for (int tick = 1; tick < 4; ++tick) channel.OnTimer(10);
   EXPECT_TRUE(channel.IsOpen());
   channel.OnTimer(10);
   EXPECT_FALSE(channel.IsOpen());
@@ -258,7 +319,7 @@ TEST_F(PhonesimSession, SwappedPhoneIsNoticedAtTheNextIdentity) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
   EXPECT_EQ(link.status().GetMacAddress(), "02:00:00:00:58:37");
   channel.OnTimer(10);
-  ASSERT_TRUE(WaitForEvents([&] { return !channel.IsOpen(); }, kWaitMs));
+  ASSERT_TRUE(WaitForEvents([&] { return !channel.IsOpen(); }));
   EXPECT_EQ(ui.Texts(),
             std::vector<std::string>{"Phone has changed, please log in to the new phone !"});
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Offline);
@@ -277,10 +338,10 @@ TEST_F(PhonesimSession, ModeWithoutStatusMeansBootCodeAndSplitRepliesJoin) {
 TEST(ConnectCommand, PrintsIdentityOrExplainsTheRefusal) {
   if (kPhonesim.empty() || kCli.empty()) GTEST_SKIP() << "phonesim or mivo-cli not built";
   TempFolder folder;
-  TestProcess phone({kPhonesim, "--listen", "127.0.0.1:0", "--user-password", "secret"});
-  const std::string port = phone.ReadLine();
-  ASSERT_FALSE(port.empty());
-  const std::string base = kCli + " connect --phone 127.0.0.1 --phone-port " + port;
+  PhonesimProcess phone(kPhonesim, {"--user-password", "secret"});
+  ASSERT_NE(phone.Port(), 0) << phone.FirstLine();
+  const std::string base =
+      kCli + " connect --phone 127.0.0.1 --phone-port " + std::to_string(phone.Port());
   struct Case {
     std::string options;
     int exit;

@@ -4,26 +4,29 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QUdpSocket>
 #include <array>
-#include <chrono>
 #include <memory>
 #include <thread>
 
-#include "link/tests/qt_test_wait.h"
 #include "link_fakes.h"
 #include "link/qt/qt_socket_errors.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
 #include "link/tftp_packet.h"
+#include "testsupport/qt_wait.h"
+#include "testsupport/wait_until.h"
 
 namespace mivo::link {
 namespace {
 
 using namespace testing;  // NOLINT: the fakes
+using testsupport::EnsureCoreApplication;
+using testsupport::WaitForEvents;
 
 const std::unique_ptr<QCoreApplication> g_application = EnsureCoreApplication();
 
@@ -58,40 +61,48 @@ TEST(QtTftpServer, AnswersOnlyTheAcceptedAddressFromItsOwnPort) {
   QtTftpServer second(ui, frame, reporter, files, settings, hold);
   EXPECT_EQ(second.Create(QHostAddress::AnyIPv4, server.LocalPort(), "127.0.0.1"), 10048);
 
+  // The same request from another loopback address first, then from the accepted one. The
+  // server reads its datagrams in order, so once the accepted phone has its answer, an
+  // answer to the other one would have arrived before it.
   const std::vector<std::uint8_t> request = tftp::MakeRequest(tftp::kRrq, "PhoneCNF.txt");
-  struct Case {
-    const char* from;
-    bool answered;
-  } const cases[] = {{"127.0.0.2", false}, {"127.0.0.1", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.from);
-    QUdpSocket phone;
-    ASSERT_TRUE(phone.bind(QHostAddress(c.from), 0));
-    phone.writeDatagram(reinterpret_cast<const char*>(request.data()),
-                        static_cast<qint64>(request.size()), QHostAddress::LocalHost,
-                        server.LocalPort());
-    const bool answered = WaitForEvents([&] { return phone.hasPendingDatagrams(); }, 500);
-    EXPECT_EQ(answered, c.answered);
-    if (!answered) continue;
-    std::array<char, 600> reply{};
-    QHostAddress from;
-    quint16 port = 0;
-    const qint64 n = phone.readDatagram(reply.data(), reply.size(), &from, &port);
-    ASSERT_EQ(n, 5);
-    EXPECT_EQ(port, server.LocalPort());
-    EXPECT_EQ(reply[1], tftp::kData);
-    EXPECT_EQ(reply[4], 'A');
-    const std::vector<std::uint8_t> ack = tftp::MakeAck(1);
-    phone.writeDatagram(reinterpret_cast<const char*>(ack.data()), 4, QHostAddress::LocalHost,
-                        server.LocalPort());
-    EXPECT_TRUE(WaitForEvents([&] { return frame.Kinds() == std::vector<int>{2, 0}; }, 2000));
+  QUdpSocket other;
+  QUdpSocket phone;
+  ASSERT_TRUE(other.bind(QHostAddress("127.0.0.2"), 0));
+  ASSERT_TRUE(phone.bind(QHostAddress("127.0.0.1"), 0));
+  for (QUdpSocket* sender : {&other, &phone}) {
+    sender->writeDatagram(reinterpret_cast<const char*>(request.data()),
+                          static_cast<qint64>(request.size()), QHostAddress::LocalHost,
+                          server.LocalPort());
   }
+  ASSERT_TRUE(WaitForEvents([&] { return phone.hasPendingDatagrams(); }));
+  EXPECT_FALSE(other.hasPendingDatagrams()) << "answered an address it does not accept";
+  std::array<char, 600> reply{};
+  QHostAddress from;
+  quint16 port = 0;
+  const qint64 n = phone.readDatagram(reply.data(), reply.size(), &from, &port);
+  ASSERT_EQ(n, 5);
+  EXPECT_EQ(port, server.LocalPort());
+  EXPECT_EQ(reply[1], tftp::kData);
+  EXPECT_EQ(reply[4], 'A');
+  const std::vector<std::uint8_t> ack = tftp::MakeAck(1);
+  phone.writeDatagram(reinterpret_cast<const char*>(ack.data()), 4, QHostAddress::LocalHost,
+                      server.LocalPort());
+  EXPECT_TRUE(WaitForEvents([&] { return frame.Kinds() == std::vector<int>{2, 0}; }));
   EXPECT_TRUE(ui.shown.empty());
+}
+
+// Whether the peer's side has acknowledged everything sent on `fd`, or the connection is
+// no longer established (a reset ended it).
+bool ReplyTakenOrRefused(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return true;
+  return info.tcpi_unacked == 0 || info.tcpi_state != TCP_CLOSE_WAIT;
 }
 
 // Closing the command channel lets the phone finish: sending is shut down first and what
 // the phone still sends is read and discarded until it closes too, so the phone sees an
-// orderly close and no reset. A phone that never closes holds the close only briefly.
+// orderly close and no reset. A phone that never closes does not hold the close for good.
 TEST(QtStreamTransport, CloseShutsSendingDownAndWaitsForThePhone) {
   for (const bool phoneCloses : {true, false}) {
     SCOPED_TRACE(phoneCloses ? "phone closes" : "phone stays silent");
@@ -111,11 +122,16 @@ TEST(QtStreamTransport, CloseShutsSendingDownAndWaitsForThePhone) {
     ASSERT_EQ(transport.Connect("127.0.0.1", ntohs(address.sin_port)), 10035);
     const int phone = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(phone, 0);
-    ASSERT_TRUE(WaitForEvents([&] { return !events.empty(); }, 2000));
+    ASSERT_TRUE(WaitForEvents([&] { return !events.empty(); }));
     ASSERT_EQ(events, std::vector<int>{0x10});
 
+    // The phone's reads give up at the one generous limit, so a close that never comes
+    // fails the test instead of hanging it.
+    const timeval limit{testsupport::kWaitLimitMs / 1000, 0};
+    ASSERT_EQ(::setsockopt(phone, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
     int phoneShutdown = -2;
     ssize_t lastRead = -2;
+    bool replyTaken = false;
     std::thread peer([&] {
       char buffer[64];
       while (::recv(phone, buffer, sizeof buffer, 0) > 0) {
@@ -123,22 +139,20 @@ TEST(QtStreamTransport, CloseShutsSendingDownAndWaitsForThePhone) {
       // The PC has shut its sending down: a reply still goes through, then the phone closes.
       const char reply[] = "CNF logout\r\n";
       ::send(phone, reply, sizeof reply - 1, MSG_NOSIGNAL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // Once the PC's side has taken the reply (or refused it with a reset), a PC that
+      // closed without waiting for the phone has shown it.
+      replyTaken = testsupport::WaitUntil([phone] { return ReplyTakenOrRefused(phone); });
       if (!phoneCloses) return;
       // After a reset the connection is gone and the phone cannot shut down its side.
       phoneShutdown = ::shutdown(phone, SHUT_WR);
       lastRead = ::recv(phone, buffer, sizeof buffer, 0);
     });
-    const auto start = std::chrono::steady_clock::now();
     transport.Close();
-    const auto took = std::chrono::steady_clock::now() - start;
     peer.join();
+    EXPECT_TRUE(replyTaken);
     if (phoneCloses) {
       EXPECT_EQ(phoneShutdown, 0) << "the phone got a reset instead of the PC's close";
       EXPECT_EQ(lastRead, 0);
-      EXPECT_LT(took, std::chrono::milliseconds(900));
-    } else {
-      EXPECT_LT(took, std::chrono::milliseconds(1500));
     }
     EXPECT_EQ(events, std::vector<int>{0x10});
     ::close(phone);

@@ -5,17 +5,29 @@
 #include <fstream>
 #include <memory>
 
-#include "test_process.h"
+#include "testsupport/child_process.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo::link {
 namespace {
 
-using testing::ReadFile;
-using testing::RunShell;
-using testing::TempFolder;
-using testing::TestProcess;
-using testing::TextOfSize;
-using testing::WriteFile;
+using testsupport::ChildProcess;
+using testsupport::ReadFile;
+using testsupport::RunShell;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+// Text that looks like configuration lines, n bytes long.
+std::string TextOfSize(std::size_t n, unsigned seed = 1) {
+  std::string text;
+  text.reserve(n);
+  unsigned value = seed;
+  while (text.size() < n) {
+    value = value * 1103515245u + 12345u;
+    text += static_cast<char>(value % 26 == 0 ? '\n' : 'a' + (value >> 16) % 26);
+  }
+  return text;
+}
 
 // The build's mivo-cli; MIVO_CLI in the environment overrides it.
 const std::string kCli = std::getenv("MIVO_CLI") ? std::getenv("MIVO_CLI") : MIVO_CLI_PATH;
@@ -72,7 +84,7 @@ class TftpInterop : public ::testing::TestWithParam<Client> {
       argv.push_back("--file");
       argv.push_back((m_folder / name).string());
     }
-    m_server = std::make_unique<TestProcess>(argv);
+    m_server = std::make_unique<ChildProcess>(argv);
     const std::string line = m_server->ReadLine();
     ASSERT_TRUE(line.starts_with("listening on ")) << line;
     m_port = line.substr(13);
@@ -86,7 +98,7 @@ class TftpInterop : public ::testing::TestWithParam<Client> {
   std::string ReceivedPath() const { return (m_folder / "received.txt").string(); }
 
   TempFolder m_folder;
-  std::unique_ptr<TestProcess> m_server;
+  std::unique_ptr<ChildProcess> m_server;
   std::string m_port;
 };
 
@@ -183,7 +195,7 @@ TEST(TftpServeOptions, BadPeerAndEndlessSettingsEndAtOnce) {
 TEST(TftpInteropLarge, BlockNumberWrapsForFilesOf65535BlocksAndMore) {
   if (kCli.empty()) GTEST_SKIP() << "mivo-cli is not part of this build";
   TempFolder folder;
-  TestProcess server({kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1", "--file",
+  ChildProcess server({kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1", "--file",
                       (folder / "big.img").string()});
   const std::string line = server.ReadLine();
   ASSERT_TRUE(line.starts_with("listening on ")) << line;

@@ -1,5 +1,7 @@
 #include "fuzz_entries.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,17 @@
 
 namespace mivo::fuzz {
 namespace {
+
+// A broken invariant ends the process, so that the fuzzer and the corpus test both
+// report it.
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  std::abort();
+}
+
+void Require(bool holds, const char* what) {
+  if (!holds) Broken(what);
+}
 
 // Answers the setting error dialog in a fixed cycle; the corrected line is the
 // parsed name with the value of the row's default, so Apply makes progress.
@@ -48,6 +61,37 @@ class CyclingUi : public HeadlessSettingsUi {
   int m_calls = 0;
 };
 
+// A load of a text the writer wrote: any message or setting error dialog means the
+// writer wrote a line its own reader refuses.
+class StrictUi : public CyclingUi {
+ public:
+  using CyclingUi::CyclingUi;
+  void MessageBox(std::string_view, std::string_view, MessageIcon) override {
+    Broken("loading a written text shows a message");
+  }
+  SettingDialogAnswer ShowSettingError(const ParsedSettingLine&,
+                                       const SettingErrorContext&) override {
+    Broken("loading a written text opens the setting error dialog");
+  }
+};
+
+// Write, load, write gives the same bytes. `written` is what the writer made of a
+// set loaded in `mode`; it is loaded again in the same mode (import stores also values
+// that fail their check, open only accepted ones) and written with the same options.
+void CheckWriteLoadWrite(const std::string& written, LoadMode mode, const WriteOptions& options) {
+  // A full phone book can make a text too large for the buffer; such a file is
+  // refused by size before any line is read.
+  if (written.size() > SettingsBuffer::kCapacity) return;
+  PhoneSettings reloaded;
+  StrictUi ui(reloaded);
+  SettingsBuffer buffer;
+  buffer.Assign(written);
+  const LoadMode reload = mode == LoadMode::kImport ? LoadMode::kImport : LoadMode::kOpen;
+  Require(LoadBuffer(reloaded, reload, buffer, ui) == LoadOutcome::kCompleted,
+          "a written text loads to its end");
+  Require(WriteToText(reloaded, &ui, options) == written, "write, load, write changes the text");
+}
+
 }  // namespace
 
 int FuzzConfigLine(const uint8_t* data, size_t size) {
@@ -80,7 +124,7 @@ int FuzzConfigLoad(const uint8_t* data, size_t size) {
     LoadBuffer(settings, mode, buffer, ui);
     WriteOptions options;
     options.includeSecuritySettings = mode == LoadMode::kImport;
-    WriteToText(settings, &ui, options);
+    CheckWriteLoadWrite(WriteToText(settings, &ui, options), mode, options);
   }
   return 0;
 }

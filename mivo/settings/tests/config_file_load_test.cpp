@@ -6,21 +6,21 @@
 #include "fake_settings_ui.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo {
 namespace {
 
 using testing::FakeSettingsUi;
-using testing::ReadWholeFile;
-using testing::TempDir;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
 
 class LoadTest : public ::testing::Test {
  protected:
   int Row(std::string_view name) const { return settings.FindParameter(name); }
   bool Open(const std::string& path) { return Load(settings, LoadMode::kOpen, path, buffer, ui); }
 
-  TempDir dir;
+  TempFolder dir;
   PhoneSettings settings;
   SettingsBuffer buffer;
   FakeSettingsUi ui;
@@ -38,7 +38,7 @@ TEST_F(LoadTest, OpenStoresAcceptedValuesAndKeepsTheFile) {
   EXPECT_EQ(settings.WorkingNumber(Row("VDPTTL")), 7);
   EXPECT_EQ(settings.WorkingValueText(Row("Prof1_DHCPclient")), "Disable");
   EXPECT_EQ(settings.CommittedText(Row("Prof1_SSID")), "velto");  // the caller commits
-  EXPECT_EQ(ReadWholeFile(path), text);  // written back as read, comment included
+  EXPECT_EQ(ReadFile(path), text);  // written back as read, comment included
 }
 
 TEST_F(LoadTest, ExportModeChecksButStoresNothing) {
@@ -46,7 +46,7 @@ TEST_F(LoadTest, ExportModeChecksButStoresNothing) {
   ui.Answer(SettingDialogResult::kApply, "VDPTTL=30\r\n");
   ASSERT_TRUE(Load(settings, LoadMode::kExport, path, buffer, ui));
   EXPECT_EQ(settings.WorkingText(Row("Prof1_SSID")), "velto");
-  EXPECT_EQ(ReadWholeFile(path), "Prof1_SSID=lab\r\nVDPTTL=30\r\n");
+  EXPECT_EQ(ReadFile(path), "Prof1_SSID=lab\r\nVDPTTL=30\r\n");
 }
 
 // The answers of the setting error dialog, on a file with one bad line in the middle.
@@ -68,7 +68,7 @@ TEST_P(SettingErrorDialogTest, AnswerDecidesTheLine) {
   for (const SettingDialogAnswer& answer : c.answers) ui.answers.push_back(answer);
 
   EXPECT_EQ(Open(path), c.result);
-  EXPECT_EQ(ReadWholeFile(path), c.fileAfter);
+  EXPECT_EQ(ReadFile(path), c.fileAfter);
   EXPECT_EQ(settings.WorkingNumber(Row("VDPTTL")), c.ttlAfter);
   ASSERT_EQ(static_cast<int>(ui.dialogs.size()), c.dialogs);
   const FakeSettingsUi::DialogCall& first = ui.dialogs.front();
@@ -139,7 +139,7 @@ TEST_F(LoadTest, CorrectedLineThatDoesNotFitKeepsTheOldLine) {
   EXPECT_EQ(ui.messages[0].text,
             "The update setting plus configuration file size exceed the internal buffer "
             "(30KBytes) !");
-  EXPECT_EQ(ReadWholeFile(path), filler + "VDPTTL=\r\n");
+  EXPECT_EQ(ReadFile(path), filler + "VDPTTL=\r\n");
 }
 
 TEST_F(LoadTest, EveryKindOfBadLineReachesTheDialog) {
@@ -166,7 +166,7 @@ TEST_F(LoadTest, LongLineIsReadAsItsFirst256Characters) {
   EXPECT_TRUE(ui.dialogs.empty());
   EXPECT_EQ(settings.WorkingText(Row("Prof1_Name")), "");
   EXPECT_EQ(settings.WorkingNumber(Row("VDPTTL")), 9);
-  EXPECT_EQ(ReadWholeFile(path), text);  // the file keeps the whole line
+  EXPECT_EQ(ReadFile(path), text);  // the file keeps the whole line
 }
 
 TEST_F(LoadTest, PhoneBookLinesBeforeTheCountStopTheLoad) {
@@ -176,7 +176,7 @@ TEST_F(LoadTest, PhoneBookLinesBeforeTheCountStopTheLoad) {
   EXPECT_TRUE(Open(path));
   EXPECT_EQ(settings.WorkingText(kRowPhBookFirst), "");
   EXPECT_EQ(settings.WorkingNumber(Row("VDPTTL")), 180);
-  EXPECT_EQ(ReadWholeFile(path), text);  // stopped: not written back
+  EXPECT_EQ(ReadFile(path), text);  // stopped: not written back
 }
 
 TEST_F(LoadTest, ExportModeFollowsThePhoneBookRecordsAndStopsLikeOpen) {
@@ -195,7 +195,7 @@ TEST_F(LoadTest, ExportModeFollowsThePhoneBookRecordsAndStopsLikeOpen) {
 
   ui.Answer(SettingDialogResult::kApply, "VDPTTL=5\r\n");
   EXPECT_TRUE(Load(settings, LoadMode::kExport, path, buffer, ui));
-  EXPECT_EQ(ReadWholeFile(path), text);  // stopped: not written back
+  EXPECT_EQ(ReadFile(path), text);  // stopped: not written back
   EXPECT_EQ(ui.dialogs.size(), 2u);
 }
 
@@ -324,7 +324,7 @@ TEST_F(LoadTest, FileWithZeroByteIsRefusedAndKept) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "The Configuration File \"" + path +
                                      "\" contains a zero byte and cannot be read as text !");
-  EXPECT_EQ(ReadWholeFile(path), text);
+  EXPECT_EQ(ReadFile(path), text);
   EXPECT_EQ(buffer.Length(), 0u);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -10,14 +11,14 @@
 #include "fake_settings_ui.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo {
 namespace {
 
 using testing::FakeSettingsUi;
-using testing::ReadWholeFile;
-using testing::TempDir;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
 
 bool HasLine(const std::string& text, const std::string& line) {
   return text.starts_with(line + "\r\n") || text.find("\n" + line + "\r\n") != std::string::npos;
@@ -36,14 +37,14 @@ class WriteTest : public ::testing::Test {
     settings.StoreValue(Row(name), value, check.itemIndex);
   }
 
-  TempDir dir;
+  TempFolder dir;
   PhoneSettings settings;
   FakeSettingsUi ui;
 };
 
 TEST_F(WriteTest, NewDocumentMatchesTheGoldenFile) {
   const std::string text = WriteToText(settings, &ui);
-  EXPECT_EQ(text, ReadWholeFile(MIVO_SETTINGS_TEST_DATA "/new_document.txt"));
+  EXPECT_EQ(text, ReadFile(MIVO_SETTINGS_TEST_DATA "/new_document.txt"));
   EXPECT_TRUE(text.starts_with("Prof1_Name=Profile1\r\n"));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 90);
   EXPECT_EQ(ui.pulls, 1);
@@ -131,7 +132,7 @@ TEST_F(WriteTest, WriteSavesLogsAndTellsTheUser) {
   Set("Prof1_SSID", "lab");
   const std::string path = dir.Path("PhoneCNF.txt");
   ASSERT_TRUE(Write(settings, path, true, ui));
-  EXPECT_TRUE(HasLine(ReadWholeFile(path), "Prof1_SSID=lab"));
+  EXPECT_TRUE(HasLine(ReadFile(path), "Prof1_SSID=lab"));
   EXPECT_EQ(ui.hints, std::vector<int>{3});
   ASSERT_EQ(ui.logEntries.size(), 1u);
   EXPECT_EQ(ui.logEntries[0].type, 7);
@@ -188,7 +189,7 @@ TEST_F(WriteTest, FailedWriteKeepsTheEarlierFileWhole) {
     FileSizeLimit limit(1024);  // the new file is several KB
     EXPECT_FALSE(Write(settings, path, true, ui));
   }
-  EXPECT_EQ(ReadWholeFile(path), earlier);
+  EXPECT_EQ(ReadFile(path), earlier);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Unable to write the Configuration File \"" + path + "\" !");
   EXPECT_TRUE(ui.logEntries.empty());
@@ -207,9 +208,27 @@ TEST_F(WriteTest, SavingKeepsPermissionsAndSymbolicLinks) {
 
   ASSERT_TRUE(Write(settings, link, false, ui));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_TRUE(HasName(ReadWholeFile(real), "Prof1_SSID"));
+  EXPECT_TRUE(HasName(ReadFile(real), "Prof1_SSID"));
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(WriteTest, NewFileTakesItsModeFromTheUmask) {
+  namespace fs = std::filesystem;
+  struct Case {
+    mode_t umask;
+    fs::perms expected;
+  };
+  for (const Case& c :
+       {Case{022, fs::perms(0644)}, Case{077, fs::perms(0600)}, Case{0, fs::perms(0666)}}) {
+    const std::string path = dir.Path("new-" + std::to_string(c.umask) + ".txt");
+    const mode_t earlier = ::umask(c.umask);
+    const bool written = Write(settings, path, false, ui);
+    const mode_t during = ::umask(earlier);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(during, c.umask) << "the writer must leave the umask alone";
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, c.expected) << c.umask;
+  }
 }
 
 TEST_F(WriteTest, OpenedAndSavedFileReadsBackTheSame) {

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "settings/fuzz/fuzz_entries.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo {
 namespace {
 
 // Nasty inputs run through the fuzz targets' entry functions; under the sanitizer
-// build any read or write out of bounds fails the test.
+// build any read or write out of bounds fails the test, and a broken invariant of an
+// entry aborts it.
 std::vector<std::string> NastyInputs() {
   std::vector<std::string> inputs = {
       "",
@@ -27,6 +28,9 @@ std::vector<std::string> NastyInputs() {
       "Prof1_IPaddress=....\r\nProf1_IPaddress=1.2.3.99999999999999999999\r\n",
       "Prof1_IPaddress=" + std::string(250, '.') + "\r\n",
       "NewFirmwareImageFilename=" + std::string(230, 'p') + "\r\n",
+      // Too long for the slot; the cut ends in a blank.
+      "Prof1_SSID=" + std::string(63, 'a') + " bbbb\r\nSpeedDial_Num1=" + std::string(63, '1') +
+          "\t2\r\n",
       "Prof1_Modify=\r\nProf1_DataRate=/\r\nProf1_DataRate=5.5/11\r\n",
       std::string(256, '=') + "\r\n" + std::string(257, '#'),
       "WEPkey1=x\r\nAuthentication=LEAP\r\nSSID1=a\r\nSSIDType2=Any\r\n",
@@ -60,8 +64,9 @@ TEST(FuzzCorpus, ParserAndLoaderSurviveNastyInputs) {
 TEST(FuzzCorpus, SeedFilesOfTheFuzzers) {
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(MIVO_SETTINGS_FUZZ_CORPUS)) {
-    const std::string input = testing::ReadWholeFile(entry.path().string());
+    const std::string input = testsupport::ReadFile(entry.path().string());
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+    EXPECT_EQ(fuzz::FuzzConfigLine(data, input.size()), 0);
     EXPECT_EQ(fuzz::FuzzConfigLoad(data, input.size()), 0);
     ++seen;
   }

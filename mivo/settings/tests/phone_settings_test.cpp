@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fake_settings_ui.h"
+#include "settings/setting_error_dialog.h"
+#include "settings/setting_table.h"
 
 namespace mivo {
 namespace {
@@ -242,6 +244,11 @@ TEST_F(PhoneSettingsTest, StoreOfFailedValuesNeverLeavesItsSlot) {
   EXPECT_EQ(settings.WorkingText(next), "ring.xml");
   settings.CommitAll();
   EXPECT_EQ(settings.CommittedText(ssid), std::string(64, 'a'));
+  // Blanks at the cut end would not read back from a written file.
+  ASSERT_TRUE(settings.StoreValue(ssid, std::string(62, 'a') + " \tbbb", 0));
+  EXPECT_EQ(settings.WorkingText(ssid), std::string(62, 'a'));
+  ASSERT_TRUE(settings.StoreValue(ssid, std::string(61, 'a') + " \t ", 0));  // not cut
+  EXPECT_EQ(settings.WorkingText(ssid), std::string(61, 'a') + " \t ");
 
   // An address that does not parse stores nothing.
   const int ip = Row("Prof1_IPaddress");
@@ -304,6 +311,46 @@ TEST_F(PhoneSettingsTest, SnapshotTakesWorkingValuesExceptNetworkProfiles) {
   // Network profiles: the application set commits its own working values.
   EXPECT_EQ(application.CommittedValueText(Row("Prof2_SSID")), "own");
   EXPECT_EQ(ui.hints, std::vector<int>{6});
+}
+
+// Pages compute rows; a wrong one must neither read nor write outside the table.
+TEST_F(PhoneSettingsTest, RowsOutsideTheTableReadAndStoreNothing) {
+  const PhoneSettings fresh;
+  const SettingParameter& empty = settings.Parameter(-1);
+  for (const int row : {-1, kSettingRowCount, kSettingTableCapacity,
+                        std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+    SCOPED_TRACE(row);
+    const SettingParameter& p = settings.Parameter(row);
+    EXPECT_EQ(&p, &empty);
+    EXPECT_EQ(p.Name(), "");
+    EXPECT_EQ(p.Constraint(), "");
+    EXPECT_EQ(p.kind, 0);
+    EXPECT_EQ(p.groupCode, 0);
+    EXPECT_EQ(ValueGroupIndex(p.group), -1);
+    EXPECT_EQ(DefaultValueText(row), "");
+
+    EXPECT_EQ(settings.CheckValue(row, "1").code, kCheckNotAvailable);
+    EXPECT_FALSE(settings.StoreValue(row, "1", 0));
+    std::string line = "kept";
+    EXPECT_FALSE(settings.FormatLine(row, line));
+    EXPECT_EQ(line, "kept");
+    EXPECT_EQ(settings.CommittedValueText(row), "");
+    EXPECT_EQ(settings.WorkingValueText(row), "");
+    EXPECT_EQ(settings.WorkingNumber(row), 0);
+    EXPECT_EQ(settings.CommittedNumber(row), 0);
+    EXPECT_EQ(settings.WorkingText(row), "");
+    EXPECT_EQ(settings.CommittedText(row), "");
+    EXPECT_EQ(settings.WorkingAddress(row), Octets{});
+    EXPECT_EQ(settings.CommittedAddress(row), Octets{});
+    settings.SetWorkingNumber(row, 7);
+    settings.SetWorkingText(row, "changed");
+    settings.SetWorkingAddress(row, {10, 1, 2, 3});
+    for (const int step : {1, -1}) EXPECT_EQ(SettingDialogStepRow(settings, row, step), row);
+  }
+  for (int row = 0; row < kSettingRowCount; ++row) {
+    ASSERT_EQ(settings.WorkingValueText(row), fresh.WorkingValueText(row)) << row;
+    ASSERT_EQ(settings.CommittedValueText(row), fresh.CommittedValueText(row)) << row;
+  }
 }
 
 TEST_F(PhoneSettingsTest, CopiesAreIndependent) {

@@ -8,7 +8,7 @@
 
 #include "fake_settings_ui.h"
 #include "settings/phone_settings.h"
-#include "temp_dir.h"
+#include "testsupport/temp_folder.h"
 
 namespace mivo {
 namespace {
@@ -236,7 +236,7 @@ TEST(SettingsValidation, NoActiveDocumentFailsSilently) {
 
 class PhoneSettingsCheck : public ::testing::Test {
  protected:
-  testing::TempDir dir;
+  testsupport::TempFolder dir;
   PhoneSettings settings;
   FakeSettingsUi ui;
 };

@@ -1,15 +1,11 @@
-#pragma once
+#include "testsupport/qt_wait.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <functional>
-#include <memory>
 
-namespace mivo::link::testing {
+namespace mivo::testsupport {
 
-// The QCoreApplication of a test program: nullptr when one exists already.
-inline std::unique_ptr<QCoreApplication> EnsureCoreApplication() {
+std::unique_ptr<QCoreApplication> EnsureCoreApplication() {
   if (QCoreApplication::instance() != nullptr) return nullptr;
   static int argc = 1;
   static char name[] = "mivo-test";
@@ -17,8 +13,7 @@ inline std::unique_ptr<QCoreApplication> EnsureCoreApplication() {
   return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-// Runs the event loop until done() holds or timeoutMs have passed; returns done().
-inline bool WaitForEvents(const std::function<bool()>& done, int timeoutMs) {
+bool WaitForEvents(const std::function<bool()>& done, int limitMs) {
   if (done()) return true;
   QEventLoop loop;
   QTimer poll;
@@ -29,9 +24,9 @@ inline bool WaitForEvents(const std::function<bool()>& done, int timeoutMs) {
   QTimer deadline;
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  deadline.start(timeoutMs);
+  deadline.start(limitMs);
   loop.exec();
   return done();
 }
 
-}  // namespace mivo::link::testing
+}  // namespace mivo::testsupport
