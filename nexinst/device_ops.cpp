@@ -238,7 +238,9 @@ void Installer::SetHarbekKey() {
 
   std::optional<std::string> windows = m_host.WindowsDirectory();
   if (!m_registry.KeyExists(kSharedDllsKey) || !windows) return;
-  std::string system = *windows + (IsNt() ? "/System32/" : "/System/");
+  // The value names are compared as text with the paths Windows itself
+  // writes there, so they take its separator whatever the host's.
+  std::string system = *windows + (IsNt() ? "\\System32\\" : "\\System\\");
   for (const char* file : {"TRQMP3.VXD", "TRQMP5.SYS", "TRQLIBW.DLL"}) {
     m_registry.SetValue(kSharedDllsKey, system + file, RegValue::Dword(2));
   }

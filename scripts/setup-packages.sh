@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the project builds and tests with.
 # Idempotent: when all packages are present it changes nothing and exits 0.
+# Usage: scripts/setup-packages.sh [win64]
+#   win64: also the Windows build of nexinst (MinGW-w64 cross compiler and its
+#   libgcrypt) and Wine, which runs its tests; only the win64 preset needs them.
 set -euo pipefail
 
 packages=(
@@ -9,7 +12,14 @@ packages=(
   libgtest-dev libgmock-dev libcli11-dev libinih-dev libbenchmark-dev pkg-config
   # test peers and tools
   curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils imagemagick
+  iperf3 iputils-ping
 )
+for extra in "$@"; do
+  case "$extra" in
+    win64) packages+=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine64) ;;
+    *) echo "setup-packages: unknown package set \"$extra\" (known: win64)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,6 @@
 // failed bulk transfer, the restart after power-on and the firmware update.
 
 #include <chrono>
-#include <thread>
 
 #include "driver.h"
 #include "trace.h"
@@ -31,6 +30,8 @@ void PowerOnRestart(Adapter* adapter) {
 // One pass over ControlWork. Each bit is taken off the word before its work
 // runs, so that a request raised meanwhile (say a bulk-in error right after
 // recovery restarted bulk-in) is kept for the next pass instead of being lost.
+// The word is only ever changed bit by bit (fetch_or, fetch_and): a completion
+// may add VNET_REQ_RECOVER at any moment, and a plain store would drop it.
 void RunControlWork(Adapter* adapter) {
   adapter->ControlWork.fetch_and(kControlWorkMask);
   if ((adapter->ControlWork.fetch_and(~VNET_REQ_POWER_ON) & VNET_REQ_POWER_ON) != 0) {
@@ -40,14 +41,14 @@ void RunControlWork(Adapter* adapter) {
     Recover(adapter);
   }
   if ((adapter->ControlWork & VNET_REQ_FW_UPDATE) != 0) {
-    if (adapter->AdapterState != VNET_STATE_POWERED_DOWN) {
-      FirmwareUpdate(adapter);
-      // The update frees its own image; one still held arrived during the
-      // update and is queued again instead of being forgotten.
-      adapter->ControlWork = FirmwareImageHeld() ? VNET_REQ_FW_UPDATE : 0;
-    } else {
-      adapter->ControlWork.fetch_and(~VNET_REQ_FW_UPDATE);  // the image stays held
-    }
+    // The bit stays set while the update runs, so TXThread keeps off the
+    // device. Taken off afterwards and set again when an image is still held:
+    // one that arrived during the update has its own bit (set by
+    // ReceiveImage after it stored the image), so neither is lost.
+    const bool powered_down = adapter->AdapterState == VNET_STATE_POWERED_DOWN;
+    if (!powered_down) FirmwareUpdate(adapter);
+    adapter->ControlWork.fetch_and(~VNET_REQ_FW_UPDATE);  // powered down: the image stays held
+    if (!powered_down && FirmwareImageHeld()) adapter->ControlWork.fetch_or(VNET_REQ_FW_UPDATE);
   }
 }
 
@@ -87,8 +88,9 @@ void ControlThread(Adapter* adapter) {
     }
     if (adapter->TransmitBusy != 0) {
       // Requests run only while no bulk-out transfer is in flight. The short
-      // pause keeps this retry from spinning a core while the transfer ends.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // pause keeps this retry from spinning a core while the transfer ends;
+      // it goes through the host layer like every other wait of the driver.
+      KeDelay(std::chrono::milliseconds(1));
       WakeControlThread(adapter);
       continue;
     }
@@ -136,7 +138,7 @@ bool Recover(Adapter* adapter) {
     if (took_bulk_in) Release(adapter);
     if (!NtSuccess(ResetDevice(adapter))) {
       VnetTrace(kTraceError, "Device RESET FAILED. Device must be Removed. Driver Halted.\n");
-      adapter->ControlWork = 0;
+      adapter->ControlWork.store(0);  // the device is failed: no request runs any more
       InterlockedExchange(adapter->DeviceFailed, 1u);
       RejectQueue(adapter);
       result = false;
@@ -167,7 +169,9 @@ void SetPower(Adapter* adapter, uint32_t power_state) {
   adapter->DevicePowerState = power_state;
   if (power_state == kPowerD0) {
     VnetTrace(kTraceProgress, "Power ON\n");
-    adapter->ControlWork = VNET_REQ_POWER_ON;
+    // Added to the word: a recovery a completion asked for just before must
+    // still run (after the restart, in the order of the work).
+    adapter->ControlWork.fetch_or(VNET_REQ_POWER_ON);
     WakeControlThread(adapter);
   } else {
     VnetTrace(kTraceProgress, "Power OFF\n");

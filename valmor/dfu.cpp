@@ -277,7 +277,9 @@ NtStatus ReceiveImage(Adapter* adapter, const uint8_t* image, uint32_t length,
   }
   adapter->FwStatus = 3;
   *bytes_read = length;
-  adapter->ControlWork = VNET_REQ_FW_UPDATE;
+  // Added to the word after the image is stored: a recovery asked for
+  // meanwhile still runs, before the update.
+  adapter->ControlWork.fetch_or(VNET_REQ_FW_UPDATE);
   WakeControlThread(adapter);
   return NDIS_STATUS_SUCCESS;
 }

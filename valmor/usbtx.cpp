@@ -13,9 +13,13 @@ namespace {
 
 using namespace host;
 
-NdisPacket*& Link(NdisPacket* packet) {
-  return reinterpret_cast<NdisPacket*&>(packet->MiniportReserved[0]);
+// The queue link of a packet lives in MiniportReserved[0]. It is stored and
+// loaded as a void* and converted, never read through a reinterpreted
+// reference, so the compiler sees every access to the slot.
+NdisPacket* Link(const NdisPacket* packet) {
+  return static_cast<NdisPacket*>(packet->MiniportReserved[0]);
 }
+void SetLink(NdisPacket* packet, NdisPacket* next) { packet->MiniportReserved[0] = next; }
 
 bool SendsRefused(const Adapter* adapter) {
   return adapter->Halting != 0 || adapter->DeviceFailed != 0 || adapter->RecoveryPending != 0 ||
@@ -24,23 +28,20 @@ bool SendsRefused(const Adapter* adapter) {
 
 // Unlinks the head packet under QueueLock; null when the queue is empty.
 NdisPacket* TakeHead(Adapter* adapter) {
-  adapter->QueueLock.Acquire();
+  KSpinLockGuard guard(adapter->QueueLock);
   NdisPacket* packet = adapter->TxQHead;
   if (packet != nullptr) {
     adapter->TxQHead = Link(packet);
     if (adapter->TxQHead == nullptr) adapter->TxQTail = nullptr;
-    Link(packet) = nullptr;
+    SetLink(packet, nullptr);
     --adapter->TxQCount;
   }
-  adapter->QueueLock.Release();
   return packet;
 }
 
 bool QueueEmpty(Adapter* adapter) {
-  adapter->QueueLock.Acquire();
-  const bool empty = adapter->TxQHead == nullptr;
-  adapter->QueueLock.Release();
-  return empty;
+  KSpinLockGuard guard(adapter->QueueLock);
+  return adapter->TxQHead == nullptr;
 }
 
 // Copies the packet's chain to offset 33 of the transmit buffer. Returns the
@@ -155,16 +156,15 @@ void VNETSendPackets(NdisHandle context, NdisPacket** packets, uint32_t count) {
       continue;
     }
     packet->status = NDIS_STATUS_PENDING;
-    Link(packet) = nullptr;
-    adapter->QueueLock.Acquire();
+    SetLink(packet, nullptr);
+    KSpinLockGuard guard(adapter->QueueLock);
     if (adapter->TxQTail == nullptr) {
       adapter->TxQHead = packet;
     } else {
-      Link(adapter->TxQTail) = packet;
+      SetLink(adapter->TxQTail, packet);
     }
     adapter->TxQTail = packet;
     ++adapter->TxQCount;
-    adapter->QueueLock.Release();
   }
   WakeTxThread(adapter);
 }
@@ -182,10 +182,13 @@ void TXThread(Adapter* adapter) {
 }
 
 void RejectQueue(Adapter* adapter) {
-  adapter->QueueLock.Acquire();
-  const uint32_t pending = adapter->TxQCount;
-  const void* head = adapter->TxQHead;
-  adapter->QueueLock.Release();
+  uint32_t pending = 0;
+  const void* head = nullptr;
+  {
+    KSpinLockGuard guard(adapter->QueueLock);
+    pending = adapter->TxQCount;
+    head = adapter->TxQHead;
+  }
   VnetTrace(kTraceProgress, "Pending packets to reject = %d (Adapter->TxQHead=%08X)\n",
             static_cast<int>(pending),
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(head) & 0xFFFFFFFFu));

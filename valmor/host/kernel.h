@@ -43,6 +43,8 @@ class KEvent {
 };
 
 // The queue lock of the driver. The saved interrupt level has no meaning here.
+// Hold it through KSpinLockGuard, so that every path out of a locked region
+// releases it.
 class KSpinLock {
  public:
   void Acquire() { m_mutex.lock(); }
@@ -50,6 +52,18 @@ class KSpinLock {
 
  private:
   std::mutex m_mutex;
+};
+
+// Holds a KSpinLock for its own lifetime.
+class [[nodiscard]] KSpinLockGuard {
+ public:
+  explicit KSpinLockGuard(KSpinLock& lock) : m_lock(lock) { m_lock.Acquire(); }
+  ~KSpinLockGuard() { m_lock.Release(); }
+  KSpinLockGuard(const KSpinLockGuard&) = delete;
+  KSpinLockGuard& operator=(const KSpinLockGuard&) = delete;
+
+ private:
+  KSpinLock& m_lock;
 };
 
 inline int32_t InterlockedIncrement(std::atomic<int32_t>& value) { return ++value; }

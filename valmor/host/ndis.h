@@ -25,10 +25,12 @@ struct NdisBuffer {
 };
 
 // A packet handed to the miniport. `MiniportReserved` is the miniport's own
-// area while it holds the packet (the driver links its queue through slot 0).
+// area while it holds the packet (the driver links its queue through slot 0);
+// `ProtocolReserved` is the sender's, which the miniport never touches.
 struct NdisPacket {
   std::vector<NdisBuffer> buffers;
   void* MiniportReserved[4] = {};
+  void* ProtocolReserved[4] = {};
   NtStatus status = NDIS_STATUS_SUCCESS;
 
   uint32_t TotalLength() const {

@@ -32,13 +32,15 @@ SimDevice::~SimDevice() {
     m_stop = true;
   }
   m_changed.notify_all();
+  m_work.notify_all();
+  m_far_end_room.notify_all();
   m_thread.join();
 }
 
 void SimDevice::StackThread() {
   std::unique_lock lock(m_mutex);
   for (;;) {
-    m_changed.wait(lock, [this] { return m_stop || !m_completions.empty(); });
+    m_work.wait(lock, [this] { return m_stop || !m_completions.empty(); });
     if (m_stop) return;
     const Completion c = m_completions.front();
     m_completions.pop_front();
@@ -55,6 +57,9 @@ void SimDevice::StackThread() {
 void SimDevice::Finish(Irp* irp, UsbdStatus urb_status) {
   if (irp->urb != nullptr) irp->urb->status = urb_status;
   m_completions.push_back(Completion{irp, IrpStatusFor(urb_status)});
+  // The stack thread has a condition of its own, so that the many changes
+  // that queue nothing (say a bulk-out transfer completed inline) never wake it.
+  m_work.notify_one();
 }
 
 NtStatus SimDevice::CallDriver(Irp* irp) {
@@ -82,12 +87,18 @@ NtStatus SimDevice::CallDriver(Irp* irp) {
   } else if ((bulk_out && m_inline_out) || (!bulk_out && m_inline_control)) {
     // Completed before the call returns, on the caller's thread, as a USB
     // stack may do; the completion routine runs without the device's lock.
-    const UsbdStatus status = bulk_out ? HandleBulkOut(urb) : HandleUrb(irp);
+    // A bridged frame goes to the far end after the unlock, so that bulk-in
+    // is not held up by the far end's write; the buffer it lies in stays
+    // untouched until this transfer completes, below.
+    std::span<const uint8_t> bridged;
+    FarEnd* far_end = m_far_end;
+    const UsbdStatus status = bulk_out ? HandleBulkOut(urb, &bridged) : HandleUrb(irp);
     urb->status = status;
     irp->status = IrpStatusFor(status);
     PumpBulkIn();
     lock.unlock();
     m_changed.notify_all();
+    if (!bridged.empty()) far_end->Transmit(bridged);
     const NtStatus result = irp->status;
     irp->completion(irp, irp->context);
     return result;
@@ -132,10 +143,25 @@ void SimDevice::PumpBulkIn() {
     Finish(irp, std::exchange(m_fail_next_in, 0));
     return;
   }
+  if (m_stalled) {
+    m_pending_in = nullptr;
+    irp->urb->transfer_length = 0;
+    ++m_counters.in_failed;
+    Finish(irp, USBD_STATUS_STALL_PID);
+    return;
+  }
   if (m_bulk_in.empty()) return;
   m_pending_in = nullptr;
+  if (BulkFault(&m_in_attempts, m_faults.fail_bulk_in_every)) {
+    // The data stays queued for the transfer after the recovery.
+    irp->urb->transfer_length = 0;
+    ++m_counters.in_failed;
+    Finish(irp, m_stalled ? USBD_STATUS_STALL_PID : USBD_STATUS_DEV_NOT_RESPONDING);
+    return;
+  }
   const std::vector<uint8_t> data = std::move(m_bulk_in.front());
   m_bulk_in.pop_front();
+  m_far_end_room.notify_one();
   if (data.size() > irp->urb->transfer_length) {
     irp->urb->transfer_length = 0;
     Finish(irp, USBD_STATUS_BUFFER_OVERRUN);
@@ -143,7 +169,18 @@ void SimDevice::PumpBulkIn() {
   }
   if (!data.empty()) std::memcpy(irp->urb->buffer, data.data(), data.size());
   irp->urb->transfer_length = static_cast<uint32_t>(data.size());
+  ++m_counters.in_transfers;
+  if (data.size() >= kBulkInHeaderSize && data[2] != 0) ++m_counters.in_padded;
   Finish(irp, USBD_STATUS_SUCCESS);
+}
+
+bool SimDevice::BulkFault(uint64_t* attempts, uint32_t every) {
+  ++*attempts;
+  if (m_faults.stall_after != 0 && ++m_bulk_transfers == m_faults.stall_after) {
+    m_stalled = true;
+    ++m_counters.stalls;
+  }
+  return m_stalled || (every != 0 && *attempts % every == 0);
 }
 
 std::vector<uint8_t> SimDevice::ConfigurationDescriptor() const {
@@ -215,6 +252,7 @@ UsbdStatus SimDevice::HandleUrb(Irp* irp) {
     case UrbFunction::kControlTransfer:
       return HandleControl(urb);
     case UrbFunction::kResetPipe:
+      if (m_stalled) return USBD_STATUS_STALL_PID;  // only a port reset clears the stall
       if (m_fail_reset_pipe > 0) {
         --m_fail_reset_pipe;
         return USBD_STATUS_STALL_PID;
@@ -225,8 +263,20 @@ UsbdStatus SimDevice::HandleUrb(Irp* irp) {
   return USBD_STATUS_STALL_PID;
 }
 
-UsbdStatus SimDevice::HandleBulkOut(Urb* urb) {
+UsbdStatus SimDevice::HandleBulkOut(Urb* urb, std::span<const uint8_t>* deferred) {
   ++m_out_count;
+  if (BulkFault(&m_out_attempts, m_faults.fail_bulk_out_every)) {
+    ++m_counters.out_failed;
+    return m_stalled ? USBD_STATUS_STALL_PID : USBD_STATUS_DEV_NOT_RESPONDING;
+  }
+  if (m_far_end != nullptr) {
+    const std::span<const uint8_t> frame = BridgeBulkOut(urb);
+    if (deferred != nullptr) {
+      *deferred = frame;
+    } else if (!frame.empty()) {
+      m_far_end->Transmit(frame);
+    }
+  }
   if (m_loopback) {
     // The device undoes the packet-change map and sends the frame back, no
     // pad. The transfer is decoded in the bulk-in buffer itself: one
@@ -245,6 +295,24 @@ UsbdStatus SimDevice::HandleBulkOut(Urb* urb) {
   }
   if (m_record_out) m_out.emplace_back(urb->buffer, urb->buffer + urb->transfer_length);
   return std::exchange(m_fail_next_out, 0);
+}
+
+std::span<const uint8_t> SimDevice::BridgeBulkOut(const Urb* urb) {
+  // The device decodes a copy: the transfer buffer belongs to the driver.
+  const auto n = std::min<uint32_t>(urb->transfer_length, sizeof m_bridge_buffer);
+  if (n != 0) std::memcpy(m_bridge_buffer, urb->buffer, n);
+  ++m_counters.out_transfers;
+  if (n >= kHeaderSize) {
+    const uint8_t pad = m_bridge_buffer[2];
+    if (pad == 0) ++m_counters.out_pad_none;
+    if (pad >= 51) ++m_counters.out_pad_wrapped;
+    if (m_bridge_buffer[kMarkerOffset] == kChangeMarker) ++m_counters.out_marked;
+    const uint8_t* map = m_bridge_buffer + kMapOffset;
+    if (std::any_of(map + 1, map + (kHeaderSize - kMapOffset), [](uint8_t b) { return b != 0; })) {
+      ++m_counters.out_changed_packets;
+    }
+  }
+  return DecodeBulkOut(std::span<uint8_t>(m_bridge_buffer, n));
 }
 
 UsbdStatus SimDevice::HandleControl(Urb* urb) {
@@ -333,6 +401,7 @@ UsbdStatus SimDevice::HandleDfu(Urb* urb) {
 
 void SimDevice::ResetPort(Irp* irp) {
   ++m_reset_port;
+  m_stalled = false;
   if (m_fail_reset_port > 0) {
     --m_fail_reset_port;
     Finish(irp, USBD_STATUS_DEV_NOT_RESPONDING);
@@ -375,6 +444,55 @@ void SimDevice::QueueFrame(std::span<const uint8_t> frame, uint8_t pad) {
   transfer.insert(transfer.end(), frame.begin(), frame.end());
   transfer.resize(transfer.size() + pad, 0);
   QueueBulkIn(std::move(transfer));
+}
+
+void SimDevice::SetFarEnd(FarEnd* far_end) {
+  std::lock_guard lock(m_mutex);
+  m_far_end = far_end;
+}
+
+bool SimDevice::ReceiveFromFarEnd(std::span<const uint8_t> frame, std::chrono::milliseconds wait) {
+  constexpr size_t kMinimumFrame = 60;
+  if (frame.size() > kMaxFrame) {
+    std::lock_guard lock(m_mutex);
+    ++m_counters.far_end_dropped;
+    return false;
+  }
+  const size_t length = std::max(frame.size(), kMinimumFrame);
+  const auto r = static_cast<uint32_t>((kBulkInHeaderSize + length) % kUsbPacketSize);
+  const uint32_t pad = r < 50 ? 50 - r : r > 60 ? 114 - r : 0;
+  std::vector<uint8_t> transfer(kBulkInHeaderSize + length + pad, 0);
+  transfer[0] = static_cast<uint8_t>(length & 0xFF);
+  transfer[1] = static_cast<uint8_t>(length >> 8);
+  transfer[2] = static_cast<uint8_t>(pad);
+  if (!frame.empty()) std::memcpy(transfer.data() + kBulkInHeaderSize, frame.data(), frame.size());
+  {
+    std::unique_lock lock(m_mutex);
+    if (!m_far_end_room.wait_for(lock, wait,
+                                 [this] { return m_stop || m_bulk_in.size() < kFarEndQueue; }) ||
+        m_stop) {
+      ++m_counters.far_end_dropped;
+      return false;
+    }
+    m_bulk_in.push_back(std::move(transfer));
+    PumpBulkIn();
+  }
+  m_changed.notify_all();
+  return true;
+}
+
+void SimDevice::SetFaults(const BulkFaults& faults) {
+  std::lock_guard lock(m_mutex);
+  m_faults = faults;
+}
+
+BulkCounters SimDevice::Counters() const {
+  std::lock_guard lock(m_mutex);
+  BulkCounters counters = m_counters;
+  counters.reset_pipe_in = m_reset_pipe[kBulkInPipe];
+  counters.reset_pipe_out = m_reset_pipe[kBulkOutPipe];
+  counters.reset_port = m_reset_port;
+  return counters;
 }
 
 void SimDevice::FailNextBulkIn(UsbdStatus status) {

@@ -35,6 +35,44 @@ struct DfuBehaviour {
   bool fail_detach = false;
 };
 
+// Where the device's Ethernet side goes in bridge mode: every frame decoded
+// from a bulk-out transfer is handed to Transmit, one at a time, on the thread
+// that submitted the transfer or on the device's stack thread, maybe with the
+// device's lock held (so Transmit must not call back into the device).
+class FarEnd {
+ public:
+  virtual ~FarEnd() = default;
+  virtual void Transmit(std::span<const uint8_t> frame) = 0;
+};
+
+// Faults the device injects into its bulk transfers (0: off).
+struct BulkFaults {
+  uint32_t fail_bulk_in_every = 0;   // every Nth bulk-in transfer fails; its data stays queued
+  uint32_t fail_bulk_out_every = 0;  // every Nth bulk-out transfer fails; its frame is lost
+  // After this many bulk transfers both bulk endpoints stall: transfers fail
+  // and pipe resets are refused until a port reset clears the stall. Once.
+  uint32_t stall_after = 0;
+};
+
+// What the device counted on its bulk endpoints.
+struct BulkCounters {
+  uint64_t out_transfers = 0;
+  uint64_t out_changed_packets =
+      0;                         // transfers with a USB packet changed by the packet-change rule
+  uint64_t out_marked = 0;       // transfers with the first-packet marker set
+  uint64_t out_pad_none = 0;     // pad count 0 (33 + L modulo 64 from 50 to 60)
+  uint64_t out_pad_wrapped = 0;  // pad count 51 to 53 (33 + L modulo 64 from 61 to 63)
+  uint64_t out_failed = 0;
+  uint64_t in_transfers = 0;
+  uint64_t in_padded = 0;  // bulk-in transfers carrying pad bytes
+  uint64_t in_failed = 0;
+  uint64_t far_end_dropped = 0;  // far-end frames refused while the bulk-in queue was full
+  int reset_pipe_in = 0;
+  int reset_pipe_out = 0;
+  int reset_port = 0;
+  int stalls = 0;
+};
+
 struct ControlRecord {
   uint8_t request_type;
   uint8_t request;
@@ -80,6 +118,20 @@ class SimDevice : public host::UsbDevice {
   // (pending, or its completion not yet called). Each is refused with
   // STATUS_INVALID_PARAMETER and neither counted as a submission nor completed.
   int BulkInDoubleSubmissions() const;
+
+  // Bridge mode: bulk-out frames go to `far_end` (null ends bridge mode), and
+  // ReceiveFromFarEnd frames a frame into a bulk-in transfer as the device
+  // does: pad count P so that 3 + L + P modulo 64 lies between 50 and 60
+  // (never a whole number of USB packets), frames shorter than 60 bytes
+  // padded to 60 as on the wire. Waits up to `wait` while more than
+  // `kFarEndQueue` transfers are queued; false when the frame was dropped
+  // because the queue stayed full. Set the far end before the adapter starts.
+  static constexpr size_t kFarEndQueue = 64;
+  static constexpr size_t kMaxFrame = 1514;
+  void SetFarEnd(FarEnd* far_end);
+  bool ReceiveFromFarEnd(std::span<const uint8_t> frame, std::chrono::milliseconds wait);
+  void SetFaults(const BulkFaults& faults);
+  BulkCounters Counters() const;
 
   // Bulk OUT.
   void SetRecordBulkOut(bool record);
@@ -129,13 +181,22 @@ class SimDevice : public host::UsbDevice {
   host::UsbdStatus HandleUrb(host::Irp* irp);      // under m_mutex
   host::UsbdStatus HandleControl(host::Urb* urb);  // under m_mutex
   host::UsbdStatus HandleDfu(host::Urb* urb);      // under m_mutex
-  host::UsbdStatus HandleBulkOut(host::Urb* urb);  // under m_mutex
-  void ResetPort(host::Irp* irp);                  // under m_mutex
+  // Under m_mutex. In bridge mode the decoded frame goes to the far end at
+  // once, or, with `deferred`, is left there for the caller to send.
+  host::UsbdStatus HandleBulkOut(host::Urb* urb, std::span<const uint8_t>* deferred = nullptr);
+  // Decodes the transfer into m_bridge_buffer and counts it; the frame, or
+  // empty when the header does not fit. Under m_mutex.
+  std::span<const uint8_t> BridgeBulkOut(const host::Urb* urb);
+  // Counts one bulk transfer about to be answered (and the stall it may
+  // start); true when the transfer must fail. Under m_mutex.
+  bool BulkFault(uint64_t* attempts, uint32_t every);
+  void ResetPort(host::Irp* irp);  // under m_mutex
   std::vector<uint8_t> ConfigurationDescriptor() const;
 
   Config m_config;
   mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
+  std::condition_variable m_changed;  // anything changed: for the Wait functions
+  std::condition_variable m_work;     // a completion was queued: for the stack thread
   std::deque<Completion> m_completions;
   bool m_stop = false;
 
@@ -154,6 +215,16 @@ class SimDevice : public host::UsbDevice {
   host::UsbdStatus m_fail_next_out = 0;
   std::vector<std::vector<uint8_t>> m_out;
   uint64_t m_out_count = 0;
+
+  FarEnd* m_far_end = nullptr;
+  BulkFaults m_faults;
+  BulkCounters m_counters;
+  bool m_stalled = false;
+  uint64_t m_bulk_transfers = 0;
+  uint64_t m_in_attempts = 0;
+  uint64_t m_out_attempts = 0;
+  uint8_t m_bridge_buffer[1600] = {};
+  std::condition_variable m_far_end_room;
 
   int m_fail_reset_pipe = 0;
   int m_fail_reset_port = 0;

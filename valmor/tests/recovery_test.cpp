@@ -185,6 +185,57 @@ TEST_F(RecoveryTest, ControlThreadWaitsForTheBulkOutInFlight) {
       [&] { return traces.Contains("No more Commands. Trigger Bulk-Out from ControlThread\n"); }));
 }
 
+// A request that replaces the ControlWork word would drop a recovery that a
+// completion asked for a moment before. The bulk-out transfer held in flight
+// keeps ControlThread from taking up the recovery until the second request is
+// in, so both sit in the word together.
+struct SecondRequest {
+  const char* name;
+  bool firmware;  // OID_VNET_FW_IMAGE, else a set-power to D0
+};
+void PrintTo(const SecondRequest& request, std::ostream* os) { *os << request.name; }
+
+class HeldRecoveryTest : public RecoveryTest,
+                         public ::testing::WithParamInterface<SecondRequest> {};
+
+TEST_P(HeldRecoveryTest, RecoveryAskedJustBeforeStillRuns) {
+  device.HoldBulkOut(true);
+  auto packets = SendBatch(1);
+  ASSERT_TRUE(device.WaitBulkOutHeld());
+  device.FailNextBulkIn(USBD_STATUS_DEV_NOT_RESPONDING);
+  ASSERT_TRUE(stack.WaitFor([&] { return (adapter()->ControlWork & VNET_REQ_RECOVER) != 0; }));
+
+  const std::vector<uint8_t> image(2048, 0x5A);
+  uint32_t read = 0;
+  if (GetParam().firmware) {
+    ASSERT_EQ(stack.Set(OID_VNET_FW_IMAGE, image, &read), NDIS_STATUS_SUCCESS);
+  } else {
+    ASSERT_EQ(stack.SetU32(OID_PNP_SET_POWER, kPowerD0), NDIS_STATUS_SUCCESS);
+  }
+  EXPECT_NE(adapter()->ControlWork & VNET_REQ_RECOVER, 0u);
+  EXPECT_EQ(device.ResetPipeCount(sim::SimDevice::kBulkInPipe), 0);
+  device.HoldBulkOut(false);
+
+  EXPECT_TRUE(
+      stack.WaitFor([&] { return device.ResetPipeCount(sim::SimDevice::kBulkInPipe) == 1; }));
+  if (GetParam().firmware) {
+    EXPECT_TRUE(stack.WaitFor([&] {
+      return adapter()->FwStatus == 2 && adapter()->ControlWork == 0 &&
+             adapter()->RecoveryPending == 0;
+    }));
+    EXPECT_EQ(device.DfuImage(), image);
+  } else {
+    ASSERT_TRUE(WaitIdle());
+    device.QueueFrame(sim::MakeFrame(60));
+    EXPECT_TRUE(stack.WaitReceived(1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ControlWork, HeldRecoveryTest,
+                         ::testing::Values(SecondRequest{"PowerOn", false},
+                                           SecondRequest{"FirmwareImage", true}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
 // Holds the next bulk-in completion right after it took its transfer back,
 // on the device's stack thread, until the test lets it go.
 class CompletionGate {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Every text the editors' cores show the user, and the fixed words of their dialogs.
+// Patterns keep their printf placeholders; Format fills them. Message texts are UTF-8.
+namespace mivo::editors::texts {
+
+// Field change check.
+inline constexpr std::string_view kInvalidCharacter =
+    "%s : You Input the Invalidate character : %s";
+
+// Phone book page.
+inline constexpr std::string_view kBookFull = "Phone Book Data Can Not Exceed %d !!";
+inline constexpr std::string_view kNumberRequired = "Phone Number Required!";
+inline constexpr std::string_view kItemSaved = "Item Saved!";
+inline constexpr std::string_view kBookEmpty = "Phone Book is empty!";
+
+// Phone book CSV file.
+inline constexpr std::string_view kCannotSave = "Can not Save %s file !!";
+inline constexpr std::string_view kSaveError = "Phone Book Save Error !!";
+inline constexpr std::string_view kCannotOpen =
+    "Can not Open %s file !!\nPlease Check the File Is Locked by Other Applications or Not.";
+inline constexpr std::string_view kFileEmpty = "File is Empty !!";
+inline constexpr std::string_view kFormatError =
+    "File Format Error in record number %d!!\nYou may have invalid column fomat or there is no "
+    "number in any of \"Office Num\" , \"Home Num\" or \"Cellphone Num\" column.";
+inline constexpr std::string_view kTooManyEntries =
+    "Phone Book data are over %d !! The surplus will be truncated.";
+// Files that are no 8-bit text of the phone book's characters: refused with a reason
+// instead of being read as something else.
+inline constexpr std::string_view kUnstorableCharacter =
+    "File Format Error in record number %d!!\nThe record holds a character that the phone "
+    "book cannot store.";
+inline constexpr std::string_view kUtf16File =
+    "Can not Open %s file !!\nThe file is UTF-16 (Unicode) text. Please save it as CSV "
+    "(comma delimited) or as CSV UTF-8.";
+inline constexpr std::string_view kFileTooLarge =
+    "Can not Open %s file !!\nThe file is too large for a phone book.";
+
+// Phone book CSV dialogs.
+inline constexpr std::string_view kCsvDefaultName = "PhoneBook.csv";
+inline constexpr std::string_view kCsvFilter = "CSV Files(*.csv)";
+
+// Labels of the fields in the invalid-character message.
+inline constexpr std::string_view kNameLabel = "Name Edit";
+inline constexpr std::string_view kOfficeLabel = "Office Num Edit";
+inline constexpr std::string_view kHomeLabel = "Home Num Edit";
+inline constexpr std::string_view kCellLabel = "Cellphone Num Edit";
+inline constexpr std::string_view kEmailLabel = "Email Address Edit";
+inline constexpr std::string_view kSpeedButtonLabel = "Speed Button %d Edit";
+inline constexpr std::string_view kSpeedDialImportLabel = "Import from PhoneBook Edit";
+inline constexpr std::string_view kProfileNameLabel = "Profile Name Edit";
+inline constexpr std::string_view kSsidLabel = "SSID Edit";
+inline constexpr std::string_view kHexPasswordLabel = "HEX password Edit";
+inline constexpr std::string_view kAsciiPasswordLabel = "ASCII password Edit";
+inline constexpr std::string_view kEapUserNameLabel = "LEAP username Edit";
+inline constexpr std::string_view kEapPasswordLabel = "LEAP password Edit";
+inline constexpr std::string_view kWepKeyLabel = "WEP key %d Edit";
+inline constexpr std::string_view kGreetingLabel = "Greeting Msg Edit";
+inline constexpr std::string_view kWelcomeLabel = "Welcome Msg Edit";
+inline constexpr std::string_view kVdpIntervalLabel = "VDP Transmit Interval Edit";
+inline constexpr std::string_view kVdpTtlLabel = "VDP Time To Live Edit";
+inline constexpr std::string_view kRingListPathLabel = "RingList File Path Edit";
+inline constexpr std::string_view kNewPasswordLabel = "New Password Edit";
+inline constexpr std::string_view kVerifyPasswordLabel = "Verify New Password Edit";
+
+// printf-style formatting of one of the patterns above with int and C-string arguments.
+template <typename... Args>
+std::string Format(std::string_view pattern, Args... args) {
+  const std::string format(pattern);
+  const int size = std::snprintf(nullptr, 0, format.c_str(), args...);
+  if (size <= 0) return format;
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format.c_str(), args...);
+  text.resize(static_cast<size_t>(size));
+  return text;
+}
+
+}  // namespace mivo::editors::texts

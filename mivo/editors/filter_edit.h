@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QLineEdit>
+#include <string>
+
+#include "editors/filter_rules.h"
+
+namespace mivo::editors {
+
+// A single-line edit field that refuses unwanted characters as they are typed, cleans
+// pasted, dropped and set text to its filter (FilterSettings), and keeps at most its
+// maximum length: at the maximum a typed character overwrites the one after the caret
+// (the selection, when there is one) and is dropped at the end of the text. The class
+// (Kind) is for the page's change check; the field itself does not run it.
+//
+// A paste, drop or SetText emits textChanged once, with the cleaned text. Use SetText,
+// Paste, Cut and Clear rather than QLineEdit's setText, paste, cut and del, which do not
+// filter. Runs on the GUI thread.
+class CFilterEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit CFilterEdit(QWidget* parent = nullptr);
+
+  const FilterSettings& Filter() const { return m_filter; }
+  // Each setter cleans the current text when the setting changes.
+  void SetFilter(const FilterSettings& filter);
+  void SetAllowedCharacters(std::u32string_view characters);
+  void SetExcludedCharacters(std::u32string_view characters);
+  void SetMaximumLength(int length);  // 0: no maximum
+  void SetKind(FilterKind kind) { m_filter.kind = kind; }
+  FilterKind Kind() const { return m_filter.kind; }
+
+  // Set text: `text`, cleaned.
+  void SetText(const QString& text);
+  // Paste: the clipboard's text, cleaned; when cleaning changed it, the selection that
+  // was there before the paste is restored.
+  void Paste();
+  // Cut: with a selection, copies it and deletes it. Clear: with a selection, deletes
+  // it (it never empties the whole field).
+  void Cut();
+  void Clear();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  // Runs `change` with the field's signals held back, cleans the result and then emits
+  // textChanged and textEdited once when the text differs from before.
+  template <typename Change>
+  void ChangeFiltered(Change change, bool edited);
+  // Replaces the text by its cleaned form; true when that changed it.
+  bool CleanCurrentText();
+  void ApplyFilter(const FilterSettings& filter);
+
+  FilterSettings m_filter;
+};
+
+}  // namespace mivo::editors

@@ -1,0 +1,82 @@
+#include "fuzz_entries.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "editors/filter_rules.h"
+#include "editors/phone_book_csv.h"
+
+namespace mivo::editors::fuzz {
+namespace {
+
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+void CheckRoundTrip(std::string_view text, const CsvRules& rules) {
+  if (CheckCsv(text, rules) != 0) return;
+  const CsvEntries loaded = LoadCsv(text, rules);
+  Require(loaded.entries.size() <= kPhoneBookCapacity, "at most 100 entries");
+  for (const PhoneBookEntry& entry : loaded.entries) {
+    Require(entry.HasNumber(), "every loaded entry has a number");
+    for (size_t i = 0; i < entry.fields.size(); ++i) {
+      Require(entry.fields[i].size() <= static_cast<size_t>(kPhoneBookMaxLength[i]),
+              "fields within their maximum length");
+    }
+  }
+  const std::string saved = FormatCsv(loaded.entries);
+  Require(CheckCsv(saved, rules) == 0, "a saved file passes the check");
+  const CsvEntries reloaded = LoadCsv(saved, rules);
+  Require(reloaded.entries == loaded.entries, "save then load gives the same entries");
+  Require(FormatCsv(reloaded.entries) == saved, "save, load, save gives the same bytes");
+}
+
+}  // namespace
+
+int FuzzPhoneBookCsv(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const CsvText decoded = DecodeCsvFile(bytes);
+  if (decoded.status != CsvStatus::kOk) return 0;
+  CheckRoundTrip(decoded.text, CsvRules{true, false});
+  CheckRoundTrip(decoded.text, CsvRules{false, true});
+  return 0;
+}
+
+int FuzzFilterRules(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // First byte: class and star; second: maximum length; the rest: the text, one
+  // character per byte with the high bytes spread over the whole code space.
+  const auto kind = static_cast<FilterKind>(data[0] % 6);
+  const bool star = (data[0] & 0x80) != 0;
+  FilterSettings filter;
+  filter.maxLength = data[1] % 40;
+  filter.allowed = (data[0] & 0x40) != 0 ? ClassCharacters(kind, star) : std::u32string();
+  filter.excluded = (data[0] & 0x20) != 0 ? U"*," : U"";
+  std::u32string text;
+  for (size_t i = 2; i < size; ++i) {
+    text += data[i] < 0xF0 ? static_cast<char32_t>(data[i]) : 0x100 + 0x1000 * (data[i] - 0xF0);
+  }
+  const std::u32string cleaned = CleanText(text, filter);
+  Require(CleanText(cleaned, filter) == cleaned, "cleaning is idempotent");
+  Require(filter.maxLength == 0 || cleaned.size() <= static_cast<size_t>(filter.maxLength),
+          "cleaned text within the maximum");
+  const ChangeCheckResult check = ChangeCheck(text, star, kind);
+  const std::u32string members = ClassCharacters(kind, star);
+  for (char32_t ch : text) {
+    const bool offending = check.offending.find(ch) != std::u32string::npos;
+    Require(offending == (members.find(ch) == std::u32string::npos), "offending = outside class");
+  }
+  for (size_t i = 0; i < check.offending.size(); ++i) {
+    Require(check.offending.find(check.offending[i], i + 1) == std::u32string::npos,
+            "offending characters listed once");
+  }
+  Require(check.valid == check.offending.empty(), "valid means no offending characters");
+  DecideTyped(text.empty() ? U'a' : text[0], cleaned, data[1] % 50, filter);
+  return 0;
+}
+
+}  // namespace mivo::editors::fuzz

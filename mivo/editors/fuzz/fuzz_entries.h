@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mivo::editors::fuzz {
+
+// Entry functions of the fuzz targets, also run by the ordinary tests over a corpus of
+// nasty inputs. Each returns 0; a broken invariant aborts, a fault shows as a crash or
+// a sanitizer report.
+
+// The input as a phone book file through decoding, the check pass and the loading pass
+// under both pages' rules. For a file that is accepted: the loaded entries pass their
+// field rules, and save, load, save gives the same bytes and the same entries.
+int FuzzPhoneBookCsv(const uint8_t* data, size_t size);
+
+// The input as a field text through cleaning and the change check: cleaning is
+// idempotent and keeps only allowed characters within the maximum; the offending
+// characters are exactly those outside the class, each once.
+int FuzzFilterRules(const uint8_t* data, size_t size);
+
+}  // namespace mivo::editors::fuzz

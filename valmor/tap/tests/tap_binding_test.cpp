@@ -1,0 +1,230 @@
+// The TAP binding with a fake interface: interface settings from the driver's
+// answers, frames both ways, carrier, halt with frames in flight, and the
+// simulated device's bridge to the phone's side.
+
+#include "tap/tap_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "oid.h"
+#include "sim/sim_device.h"
+#include "sim/sim_stack.h"
+#include "tap/phone_side.h"
+#include "tap/tests/fake_tap.h"
+
+namespace valmor::tap::test {
+namespace {
+
+using host::NDIS_STATUS_SUCCESS;
+
+class TapBindingTest : public ::testing::Test {
+ protected:
+  ~TapBindingTest() override { binding.reset(); }
+
+  std::string Start(TapConfig config = {}) {
+    binding = std::make_unique<TapBinding>(tap, device, std::move(config));
+    return binding->Start();
+  }
+
+  FakeTap tap;
+  sim::SimDevice device;
+  std::unique_ptr<TapBinding> binding;
+};
+
+struct AddressCase {
+  const char* name;
+  std::optional<std::vector<uint8_t>> network_address;
+  std::vector<uint8_t> expected_mac;
+};
+void PrintTo(const AddressCase& address, std::ostream* os) { *os << address.name; }
+
+class InterfaceSettingsTest : public TapBindingTest,
+                              public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(InterfaceSettingsTest, FollowTheDriversAnswers) {
+  device.config().mac = {0x02, 0x00, 0x00, 0x00, 0x58, 0x01};
+  TapConfig config;
+  config.driver_desc = u"Velto 5837 USB Ethernet Adapter";
+  config.network_address = GetParam().network_address;
+  ASSERT_EQ(Start(config), "");
+  EXPECT_EQ(tap.Mac(), GetParam().expected_mac);
+  EXPECT_EQ(tap.Alias(), "Velto 5837 USB Ethernet Adapter");
+  EXPECT_EQ(tap.Mtu(), 1500u);
+  EXPECT_TRUE(tap.Up());
+  EXPECT_EQ(tap.Carrier(), std::vector<bool>{true});  // media connect at the end of the start
+  EXPECT_EQ(binding->Stats().device_state, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NetworkAddress, InterfaceSettingsTest,
+    ::testing::Values(
+        AddressCase{"DeviceAddress", std::nullopt, {0x02, 0x00, 0x00, 0x00, 0x58, 0x01}},
+        AddressCase{"Override",
+                    std::vector<uint8_t>{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE},
+                    {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE}},
+        AddressCase{"FiveBytesIgnored",
+                    std::vector<uint8_t>{0x02, 0xAA, 0xBB, 0xCC, 0xDD},
+                    {0x02, 0x00, 0x00, 0x00, 0x58, 0x01}}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(TapBindingTest, RefusedSettingSaysWhatFailedAndUnloadsTheDriver) {
+  tap.fail_settings = true;
+  EXPECT_EQ(Start(), "cannot set the interface's MAC address");
+  EXPECT_EQ(binding->Stats().device_state, 0);  // no driver loaded any more
+}
+
+TEST_F(TapBindingTest, RefusedDeviceFailsTheStart) {
+  device.config().mode = 2;  // hardware configuration mode
+  EXPECT_EQ(Start(), "driver initialization failed (status 0xC0000001)");
+  EXPECT_FALSE(tap.Up());
+}
+
+// Frames queued faster than the driver sends go in batches; the device loops
+// every frame back, so each comes back through a receive indication.
+TEST_F(TapBindingTest, FramesGoThroughTheDriverBothWaysInOrder) {
+  device.SetLoopback(true);
+  device.SetRecordBulkOut(false);
+  ASSERT_EQ(Start(), "");
+  std::vector<std::vector<uint8_t>> frames;
+  for (size_t i = 0; i < 300; ++i) {
+    frames.push_back(sim::MakeFrame(42 + (i * 37) % 1473, static_cast<uint8_t>(i)));
+    tap.QueueRead(frames.back());
+  }
+  binding->StartForwarding();
+  EXPECT_EQ(tap.WaitWritten(frames.size()), frames);
+  const AdapterStats stats = binding->Stats();
+  EXPECT_EQ(stats.xmit_ok, frames.size());
+  EXPECT_EQ(stats.rcv_ok, frames.size());
+  EXPECT_EQ(binding->WriteFailures(), 0u);
+  EXPECT_EQ(binding->FreePackets(), TapBinding::kPoolPackets);
+}
+
+TEST_F(TapBindingTest, CarrierFollowsTheMediaIndications) {
+  ASSERT_EQ(Start(), "");
+  const std::vector<uint8_t> image(1024, 0x11);
+  ASSERT_EQ(binding->SetInformation(OID_VNET_FW_IMAGE, image), NDIS_STATUS_SUCCESS);
+  EXPECT_EQ(tap.Carrier(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(binding->Stats().media_connect_status, 1u);
+}
+
+// Halt completes the frames still queued in the driver: every packet comes
+// back to the pool and nothing waits for the held transfer.
+TEST_F(TapBindingTest, StopWithFramesInFlightGetsEveryPacketBack) {
+  device.HoldBulkOut(true);
+  ASSERT_EQ(Start(), "");
+  for (int i = 0; i < 20; ++i) tap.QueueRead(sim::MakeFrame(100, static_cast<uint8_t>(i)));
+  binding->StartForwarding();
+  ASSERT_TRUE(device.WaitBulkOutHeld());
+  binding->Stop();
+  EXPECT_EQ(binding->FreePackets(), TapBinding::kPoolPackets);
+}
+
+// The device's far end on the phone's interface: bulk-out frames arrive there
+// decoded, and the phone's frames come back framed with the device's pad rule
+// (short ones padded to the 60-byte minimum, as on the wire).
+TEST_F(TapBindingTest, BridgeCarriesFramesToThePhoneSideAndBack) {
+  FakeTap phone_tap;
+  PhoneSide phone(phone_tap, device);
+  device.SetRecordBulkOut(false);
+  ASSERT_EQ(Start(), "");
+  phone.Start();
+  binding->StartForwarding();
+
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t length = 42; length <= 1514; length += 13) {
+    out.push_back(sim::MakeFrame(length, static_cast<uint8_t>(length)));
+    tap.QueueRead(out.back());
+  }
+  EXPECT_EQ(phone_tap.WaitWritten(out.size()), out);
+
+  std::vector<std::vector<uint8_t>> back;
+  for (size_t length : {42u, 59u, 60u, 61u, 1000u, 1514u}) {
+    std::vector<uint8_t> frame = sim::MakeFrame(length, 0x42);
+    phone_tap.QueueRead(frame);
+    frame.resize(std::max<size_t>(length, 60), 0);
+    back.push_back(frame);
+  }
+  EXPECT_EQ(tap.WaitWritten(back.size()), back);
+
+  const sim::BulkCounters counters = device.Counters();
+  EXPECT_EQ(counters.out_transfers, out.size());
+  EXPECT_GT(counters.out_pad_none, 0u);
+  EXPECT_GT(counters.out_pad_wrapped, 0u);
+  EXPECT_EQ(counters.in_transfers, back.size());
+  EXPECT_EQ(counters.in_padded, back.size());  // none of these lengths needs no pad
+  phone.Stop();
+  binding->Stop();
+}
+
+// Polls `predicate` for up to ten seconds.
+template <typename F>
+bool Eventually(F predicate) {
+  for (int i = 0; i < 1000; ++i) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return predicate();
+}
+
+// Faults of every few transfers: the driver recovers each time. A failed
+// bulk-in keeps its data in the device, so every phone frame arrives; a
+// failed bulk-out loses its frame, and only that one.
+TEST_F(TapBindingTest, InjectedFaultsAreRecovered) {
+  FakeTap phone_tap;
+  PhoneSide phone(phone_tap, device);
+  device.SetRecordBulkOut(false);
+  device.SetFaults(sim::BulkFaults{5, 7, 0});
+  ASSERT_EQ(Start(), "");
+  phone.Start();
+  binding->StartForwarding();
+  for (int i = 0; i < 20; ++i) phone_tap.QueueRead(sim::MakeFrame(100, static_cast<uint8_t>(i)));
+  EXPECT_EQ(tap.WaitWritten(20).size(), 20u);
+  EXPECT_TRUE(Eventually([&] { return device.Counters().reset_pipe_in == 4; }));
+
+  // One frame at a time, each after the recovery of the one before: a frame
+  // sent while recovery is pending would be dropped by the driver.
+  for (uint32_t i = 0; i < 35; ++i) {
+    tap.QueueRead(sim::MakeFrame(100, static_cast<uint8_t>(i)));
+    ASSERT_TRUE(Eventually([&] {
+      const AdapterStats stats = binding->Stats();
+      return stats.xmit_ok + stats.xmit_error == i + 1 &&
+             device.Counters().reset_pipe_out == static_cast<int>(stats.xmit_error);
+    }));
+  }
+  EXPECT_EQ(binding->Stats().xmit_error, 5u);
+  EXPECT_EQ(phone_tap.WaitWritten(30).size(), 30u);
+  phone.Stop();
+  binding->Stop();
+}
+
+// A stalled device refuses pipe resets, so the driver escalates to a device
+// reset, which clears the stall; frames flow again and none is lost on
+// bulk-in.
+TEST_F(TapBindingTest, StallIsClearedByADeviceReset) {
+  FakeTap phone_tap;
+  PhoneSide phone(phone_tap, device);
+  device.SetRecordBulkOut(false);
+  device.SetFaults(sim::BulkFaults{0, 0, 10});
+  ASSERT_EQ(Start(), "");
+  phone.Start();
+  binding->StartForwarding();
+  for (int i = 0; i < 30; ++i) phone_tap.QueueRead(sim::MakeFrame(200, static_cast<uint8_t>(i)));
+  EXPECT_EQ(tap.WaitWritten(30).size(), 30u);
+  const sim::BulkCounters counters = device.Counters();
+  EXPECT_EQ(counters.stalls, 1);
+  EXPECT_GE(counters.reset_port, 1);
+  EXPECT_EQ(binding->Stats().device_state, 5);
+  phone.Stop();
+  binding->Stop();
+}
+
+}  // namespace
+}  // namespace valmor::tap::test
