@@ -11,21 +11,8 @@ namespace {
 constexpr QColor kGrey(128, 128, 128);
 constexpr QSize kPictureSize(440, 300);
 
-// A handset beside the product's name, drawn in the program's own colours.
-QPixmap DrawPicture() {
-  QPixmap pixmap(kPictureSize);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-
-  // Card with a soft gradient.
-  QLinearGradient card(0, 0, 0, kPictureSize.height());
-  card.setColorAt(0, QColor(58, 96, 140));
-  card.setColorAt(1, QColor(24, 44, 72));
-  p.setPen(QPen(QColor(200, 214, 230), 2));
-  p.setBrush(card);
-  p.drawRoundedRect(QRectF(2, 2, kPictureSize.width() - 4, kPictureSize.height() - 4), 18, 18);
-
+// The handset: body, antenna, screen with signal bars, keypad.
+void DrawHandset(QPainter& p) {
   // Handset body.
   const QRectF body(40, 40, 120, 220);
   QLinearGradient shell(body.topLeft(), body.topRight());
@@ -56,7 +43,10 @@ QPixmap DrawPicture() {
       p.drawRoundedRect(QRectF(60 + column * 28, 146 + row * 26, 22, 16), 5, 5);
     }
   }
+}
 
+// The product's name and a USB cable from the handset towards it.
+void DrawName(QPainter& p) {
   // Name.
   p.setPen(QColor(255, 255, 255));
   QFont title = p.font();
@@ -80,6 +70,25 @@ QPixmap DrawPicture() {
   p.drawPath(cable);
   p.setBrush(QColor(200, 214, 230));
   p.drawRoundedRect(QRectF(240, 206, 22, 26), 3, 3);
+}
+
+// A handset beside the product's name, drawn in the program's own colours.
+QPixmap DrawPicture() {
+  QPixmap pixmap(kPictureSize);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+
+  // Card with a soft gradient.
+  QLinearGradient card(0, 0, 0, kPictureSize.height());
+  card.setColorAt(0, QColor(58, 96, 140));
+  card.setColorAt(1, QColor(24, 44, 72));
+  p.setPen(QPen(QColor(200, 214, 230), 2));
+  p.setBrush(card);
+  p.drawRoundedRect(QRectF(2, 2, kPictureSize.width() - 4, kPictureSize.height() - 4), 18, 18);
+
+  DrawHandset(p);
+  DrawName(p);
   return pixmap;
 }
 

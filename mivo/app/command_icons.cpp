@@ -48,110 +48,138 @@ void Arrow(QPainter& p, QPointF from, QPointF to, QColor colour) {
   p.drawPolygon(head);
 }
 
+void DrawNew(QPainter& p) {
+  Page(p, {5.5, 2.5, 14, 19});
+  p.setPen(Qt::NoPen);
+  p.setBrush(kYellow);
+  p.drawEllipse(QPointF(17, 17), 4.5, 4.5);
+  p.setPen(QPen(kInk, 1.4));
+  p.drawLine(QPointF(17, 14.5), QPointF(17, 19.5));
+  p.drawLine(QPointF(14.5, 17), QPointF(19.5, 17));
+}
+
+void DrawOpen(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(214, 170, 70));
+  p.drawPolygon(
+      QPolygonF({{2.5, 6.5}, {9, 6.5}, {11, 8.5}, {19.5, 8.5}, {19.5, 19.5}, {2.5, 19.5}}));
+  p.setBrush(kYellow);
+  p.drawPolygon(QPolygonF({{5.5, 11.5}, {22.5, 11.5}, {19.5, 19.5}, {2.5, 19.5}}));
+}
+
+void DrawSave(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(kBlue);
+  p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+  p.setBrush(kPaper);
+  p.drawRect(QRectF(6.5, 3.5, 11, 7));
+  p.setBrush(QColor(200, 205, 215));
+  p.drawRect(QRectF(7.5, 13.5, 9, 7));
+}
+
+void DrawCut(QPainter& p) {
+  p.setPen(QPen(kInk, 1.8, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(7, 3), QPointF(15, 15));
+  p.drawLine(QPointF(17, 3), QPointF(9, 15));
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kRed, 1.8));
+  p.drawEllipse(QPointF(7.5, 18), 3.2, 3.2);
+  p.drawEllipse(QPointF(16.5, 18), 3.2, 3.2);
+}
+
+void DrawCopy(QPainter& p) {
+  Page(p, {3.5, 2.5, 11, 14});
+  Lines(p, {3.5, 2.5, 11, 14});
+  Page(p, {9.5, 7.5, 11, 14});
+  Lines(p, {9.5, 7.5, 11, 14});
+}
+
+void DrawPaste(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(170, 120, 60));
+  p.drawRoundedRect(QRectF(3.5, 4.5, 14, 17), 2, 2);
+  p.setBrush(QColor(200, 205, 215));
+  p.drawRoundedRect(QRectF(7.5, 2.5, 6, 4), 1, 1);
+  Page(p, {10.5, 9.5, 10, 12});
+  Lines(p, {10.5, 9.5, 10, 12});
+}
+
+void DrawWizard(QPainter& p) {
+  p.setPen(QPen(kInk, 2.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(4, 20), QPointF(14, 10));
+  p.setPen(QPen(kPaper, 1.2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(12.5, 11.5), QPointF(14, 10));
+  QPolygonF star;
+  for (int i = 0; i < 10; ++i) {
+    const double radius = i % 2 == 0 ? 5.5 : 2.3;
+    const double angle = -M_PI / 2 + i * M_PI / 5;
+    star << QPointF(17 + radius * std::cos(angle), 7 + radius * std::sin(angle));
+  }
+  p.setPen(QPen(QColor(170, 120, 20), 1));
+  p.setBrush(kYellow);
+  p.drawPolygon(star);
+}
+
+void DrawHandset(QPainter& p, bool login) {
+  // A handset with an arrow going to it (login) or coming away (logout).
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(220, 226, 234));
+  p.drawRoundedRect(QRectF(12.5, 3.5, 9, 17), 2.5, 2.5);
+  p.setBrush(QColor(120, 190, 130));
+  p.drawRect(QRectF(14.5, 6.5, 5, 4));
+  if (login)
+    Arrow(p, {2, 12}, {9, 12}, kGreen);
+  else
+    Arrow(p, {9, 12}, {2, 12}, kRed);
+}
+
+void DrawUpload(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(60, 70, 84));
+  p.drawRect(QRectF(4.5, 15.5, 15, 6));
+  p.setPen(QPen(QColor(200, 200, 200), 1));
+  for (double x = 6.5; x < 19; x += 3) p.drawLine(QPointF(x, 21.5), QPointF(x, 23));
+  Arrow(p, {12, 14}, {12, 5}, kBlue);
+}
+
+void DrawAbout(QPainter& p) {
+  p.setPen(QPen(kBlue.darker(130), 1.2));
+  p.setBrush(kBlue);
+  p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
+  QFont font = p.font();
+  font.setPixelSize(15);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(2.5, 2.5, 19, 19), Qt::AlignCenter, "?");
+}
+
 void Draw(QPainter& p, CommandIcon icon) {
   switch (icon) {
     case CommandIcon::kNew:
-      Page(p, {5.5, 2.5, 14, 19});
-      p.setPen(Qt::NoPen);
-      p.setBrush(kYellow);
-      p.drawEllipse(QPointF(17, 17), 4.5, 4.5);
-      p.setPen(QPen(kInk, 1.4));
-      p.drawLine(QPointF(17, 14.5), QPointF(17, 19.5));
-      p.drawLine(QPointF(14.5, 17), QPointF(19.5, 17));
-      break;
+      return DrawNew(p);
     case CommandIcon::kOpen:
-      p.setPen(QPen(kInk, 1.2));
-      p.setBrush(QColor(214, 170, 70));
-      p.drawPolygon(
-          QPolygonF({{2.5, 6.5}, {9, 6.5}, {11, 8.5}, {19.5, 8.5}, {19.5, 19.5}, {2.5, 19.5}}));
-      p.setBrush(kYellow);
-      p.drawPolygon(QPolygonF({{5.5, 11.5}, {22.5, 11.5}, {19.5, 19.5}, {2.5, 19.5}}));
-      break;
+      return DrawOpen(p);
     case CommandIcon::kSave:
-      p.setPen(QPen(kInk, 1.2));
-      p.setBrush(kBlue);
-      p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
-      p.setBrush(kPaper);
-      p.drawRect(QRectF(6.5, 3.5, 11, 7));
-      p.setBrush(QColor(200, 205, 215));
-      p.drawRect(QRectF(7.5, 13.5, 9, 7));
-      break;
+      return DrawSave(p);
     case CommandIcon::kCut:
-      p.setPen(QPen(kInk, 1.8, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(7, 3), QPointF(15, 15));
-      p.drawLine(QPointF(17, 3), QPointF(9, 15));
-      p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(kRed, 1.8));
-      p.drawEllipse(QPointF(7.5, 18), 3.2, 3.2);
-      p.drawEllipse(QPointF(16.5, 18), 3.2, 3.2);
-      break;
+      return DrawCut(p);
     case CommandIcon::kCopy:
-      Page(p, {3.5, 2.5, 11, 14});
-      Lines(p, {3.5, 2.5, 11, 14});
-      Page(p, {9.5, 7.5, 11, 14});
-      Lines(p, {9.5, 7.5, 11, 14});
-      break;
+      return DrawCopy(p);
     case CommandIcon::kPaste:
-      p.setPen(QPen(kInk, 1.2));
-      p.setBrush(QColor(170, 120, 60));
-      p.drawRoundedRect(QRectF(3.5, 4.5, 14, 17), 2, 2);
-      p.setBrush(QColor(200, 205, 215));
-      p.drawRoundedRect(QRectF(7.5, 2.5, 6, 4), 1, 1);
-      Page(p, {10.5, 9.5, 10, 12});
-      Lines(p, {10.5, 9.5, 10, 12});
-      break;
-    case CommandIcon::kWizard: {
-      p.setPen(QPen(kInk, 2.6, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(4, 20), QPointF(14, 10));
-      p.setPen(QPen(kPaper, 1.2, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(12.5, 11.5), QPointF(14, 10));
-      QPolygonF star;
-      for (int i = 0; i < 10; ++i) {
-        const double radius = i % 2 == 0 ? 5.5 : 2.3;
-        const double angle = -M_PI / 2 + i * M_PI / 5;
-        star << QPointF(17 + radius * std::cos(angle), 7 + radius * std::sin(angle));
-      }
-      p.setPen(QPen(QColor(170, 120, 20), 1));
-      p.setBrush(kYellow);
-      p.drawPolygon(star);
-      break;
-    }
+      return DrawPaste(p);
+    case CommandIcon::kWizard:
+      return DrawWizard(p);
     case CommandIcon::kLogin:
-    case CommandIcon::kLogout: {
-      // A handset with an arrow going to it (login) or coming away (logout).
-      p.setPen(QPen(kInk, 1.2));
-      p.setBrush(QColor(220, 226, 234));
-      p.drawRoundedRect(QRectF(12.5, 3.5, 9, 17), 2.5, 2.5);
-      p.setBrush(QColor(120, 190, 130));
-      p.drawRect(QRectF(14.5, 6.5, 5, 4));
-      if (icon == CommandIcon::kLogin)
-        Arrow(p, {2, 12}, {9, 12}, kGreen);
-      else
-        Arrow(p, {9, 12}, {2, 12}, kRed);
-      break;
-    }
+      return DrawHandset(p, true);
+    case CommandIcon::kLogout:
+      return DrawHandset(p, false);
     case CommandIcon::kUpload:
-      p.setPen(QPen(kInk, 1.2));
-      p.setBrush(QColor(60, 70, 84));
-      p.drawRect(QRectF(4.5, 15.5, 15, 6));
-      p.setPen(QPen(QColor(200, 200, 200), 1));
-      for (double x = 6.5; x < 19; x += 3) p.drawLine(QPointF(x, 21.5), QPointF(x, 23));
-      Arrow(p, {12, 14}, {12, 5}, kBlue);
-      break;
-    case CommandIcon::kAbout: {
-      p.setPen(QPen(kBlue.darker(130), 1.2));
-      p.setBrush(kBlue);
-      p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
-      QFont font = p.font();
-      font.setPixelSize(15);
-      font.setBold(true);
-      p.setFont(font);
-      p.setPen(Qt::white);
-      p.drawText(QRectF(2.5, 2.5, 19, 19), Qt::AlignCenter, "?");
-      break;
-    }
+      return DrawUpload(p);
+    case CommandIcon::kAbout:
+      return DrawAbout(p);
     case CommandIcon::kNone:
-      break;
+      return;
   }
 }
 

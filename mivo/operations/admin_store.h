@@ -38,7 +38,7 @@ class AdminStore {
 
   const std::string& Path() const { return m_path; }
 
-  // kOk when the store file exists (as a registry key exists); kNotFound otherwise.
+  // kOk when the store file exists; kNotFound otherwise.
   AdminStoreStatus Exists() const;
 
   // Reads the stored digest (at most 511 bytes; it ends at the first zero byte, line

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/app_ports.h"
+#include "app/connecting_dialog.h"
 #include "app/error_dialog.h"
 #include "app_fixture.h"
 
@@ -90,6 +91,26 @@ class DialogsTest : public QObject {
     dialogs.ErrorDialog(nullptr, {305, "Warning Message", "ERR 305", "x"});
     QCOMPARE(whileOpen, 305);
     QCOMPARE(CurrentHelpCode(), 0);
+  }
+
+  // The connecting dialog: progress as the channel sets it, Escape ignored, ended only by
+  // End() (also before Run(), which then returns at once).
+  void connectingDialogEndsOnlyByTheChannel() {
+    CConnectingDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QString("Phone Connection"));
+    QCOMPARE(dialog.StatusText(), QString("Status : 0%"));
+    dialog.End();
+    dialog.Run();  // returns at once
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      dialog.SetProgress(3, "15%");
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+      QVERIFY(dialog.isVisible());
+      QCOMPARE(dialog.Position(), 3);
+      QCOMPARE(dialog.StatusText(), QString("Status : 15%"));
+      dialog.End();
+    });
+    dialog.Run();
+    QVERIFY(!dialog.isVisible());
   }
 
   // Plain boxes carry the program's title; warnings the "Warning" caption and icon.

@@ -25,6 +25,8 @@ class ExitTest : public QObject {
     fixture.dialogs.messages.clear();
     QVERIFY(fixture.Frame().close());
     QVERIFY(fixture.dialogs.messages.empty());
+    // The profile keeps the window's geometry for the next start.
+    QVERIFY(!QSettings().value("Settings/MainFrameGeometry").toByteArray().isEmpty());
   }
 
   // With entries, the Log History window comes forward before the question. Cancel keeps
