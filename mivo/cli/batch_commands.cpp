@@ -50,6 +50,8 @@ int ReadDocument(const std::string& file, PhoneSettings& settings) {
   if (LoadBuffer(settings, LoadMode::kOpen, buffer, ui) == LoadOutcome::kAborted) {
     return kExitBadLines;
   }
+  // A document opened from a file holds its values committed: they are what is sent.
+  settings.CommitAll();
   SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
   return kExitOk;
 }
