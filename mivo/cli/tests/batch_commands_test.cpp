@@ -212,6 +212,20 @@ TEST_F(BatchCommands, FirmwareUploadSucceedsAlsoInBootCodeMode) {
   }
 }
 
+TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
+  WriteFile(Path("p006.bin"), std::string(50000, 'i'));
+  for (const char* command : {"fwupgrade", "upload"}) {
+    SCOPED_TRACE(command);
+    Phone phone(folder, {"--close-at", std::string(command) + ":transfer"});
+    ASSERT_TRUE(phone.Ready());
+    const CliRun run = phone.Cli(std::string(command) == "fwupgrade"
+                                     ? "firmware '" + Path("p006.bin") + "' --yes"
+                                     : "export '" + Path("cfg.txt") + "' --yes");
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
+  }
+}
+
 // The TFTP server gives the phone only the files this export named to it.
 TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
   WriteFile(Path("ring.wav"), std::string(2000, 'r'));
