@@ -85,10 +85,9 @@ int StoppedStatus(BatchUi& ui) {
 void ExportWork::Start(BatchContext& context) {
   m_context = &context;
   BatchUi& ui = context.ui();
-  m_export.emplace(operations::ExportPorts{context.channel(), context.link(), ui,
-                                           context.timers(), context.tftp(), context.files(),
-                                           ui, ui, context.buffer(),
-                                           context.applicationSettings()});
+  m_export.emplace(operations::ExportPorts{context.channel(), context.link(), ui, context.timers(),
+                                           context.tftp(), context.files(), ui, ui,
+                                           context.buffer(), context.applicationSettings()});
   if (!m_export->Start(*this)) context.End(StoppedStatus(ui));
 }
 
@@ -132,10 +131,10 @@ void ImportWork::Start(BatchContext& context) {
   m_context = &context;
   BatchUi& ui = context.ui();
   ui.SetAutomaticImport(m_info);
-  m_import.emplace(operations::ImportPorts{context.channel(), context.link(), ui,
-                                           context.timers(), context.tftp(), ui,
-                                           context.buffer(), context.applicationSettings()},
-                   static_cast<operations::ImportDocument&>(*this), m_info);
+  m_import.emplace(
+      operations::ImportPorts{context.channel(), context.link(), ui, context.timers(),
+                              context.tftp(), ui, context.buffer(), context.applicationSettings()},
+      static_cast<operations::ImportDocument&>(*this), m_info);
   if (!m_import->Start()) context.End(StoppedStatus(ui));
 }
 

@@ -53,8 +53,9 @@ void DiskFilePort::Offer(const std::string& name, const std::string& path) {
 
 const DiskFilePort::Offered* DiskFilePort::Find(const std::string& name) const {
   const std::string wanted = WithSlashes(name);
-  const auto it = std::find_if(m_offered.begin(), m_offered.end(),
-                               [&wanted](const Offered& offered) { return offered.name == wanted; });
+  const auto it =
+      std::find_if(m_offered.begin(), m_offered.end(),
+                   [&wanted](const Offered& offered) { return offered.name == wanted; });
   return it == m_offered.end() ? nullptr : &*it;
 }
 

@@ -21,9 +21,8 @@ std::string Address(std::string_view value) {
   std::size_t position = 0;
   for (long& part : parts) {
     const std::size_t dot = value.find('.', position);
-    const std::string piece(value.substr(position, dot == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : dot - position));
+    const std::string piece(value.substr(
+        position, dot == std::string_view::npos ? std::string_view::npos : dot - position));
     part = std::strtol(piece.c_str(), nullptr, 10);
     if (dot == std::string_view::npos) break;
     position = dot + 1;

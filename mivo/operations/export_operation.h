@@ -37,7 +37,7 @@ struct ExportPorts {
   FileOfferPort& files;
   TransferProgressPort& bar;
   UnknownSettingsPort& unknownSettings;
-  SettingsBuffer& buffer;          // the application's settings buffer
+  SettingsBuffer& buffer;              // the application's settings buffer
   PhoneSettings& applicationSettings;  // takes the snapshot after a success
 };
 

@@ -67,8 +67,8 @@ void ImportOperation::OnConfirmation(const std::string& line) {
   link::ParseReply(line, "import", status, text);
   m_status = status;
   const StatusReport report = ImportStatusReport(status);
-  m_outcome =
-      report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded : TransferOutcome::kFailed;
+  m_outcome = report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded
+                                                    : TransferOutcome::kFailed;
   m_progress.MoveToEnd();
   if (link::IsBusyGroup(m_ports.link.GetLinkState())) {
     m_ports.link.SetLinkState(PhoneLinkState::Online);

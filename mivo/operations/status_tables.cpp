@@ -15,8 +15,8 @@ struct Row {
 };
 
 template <std::size_t N>
-StatusReport Lookup(const std::array<Row, N>& rows, std::int32_t status,
-                    std::string_view suffix, std::string_view unknownText) {
+StatusReport Lookup(const std::array<Row, N>& rows, std::int32_t status, std::string_view suffix,
+                    std::string_view unknownText) {
   if (status == 0) return {StatusReport::kSuccess, 0, {}, {}};
   for (const Row& row : rows) {
     if (row.status == status) return {StatusReport::kErrorDialog, row.code, suffix, {}};

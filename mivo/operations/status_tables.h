@@ -10,9 +10,9 @@ namespace mivo::operations {
 struct StatusReport {
   enum Kind { kSuccess, kErrorDialog, kUnknown };
   Kind kind = kUnknown;
-  int code = 0;                     // error dialog code (kErrorDialog)
-  std::string_view captionSuffix;   // of the error dialog
-  std::string_view unknownText;     // message box text (kUnknown), caption "Warning"
+  int code = 0;                    // error dialog code (kErrorDialog)
+  std::string_view captionSuffix;  // of the error dialog
+  std::string_view unknownText;    // message box text (kUnknown), caption "Warning"
 };
 
 // Upload (export) confirmation: 0 success; 1 to 3 and 5 to 15 an error dialog with the

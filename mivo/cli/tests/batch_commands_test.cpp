@@ -45,10 +45,10 @@ class Phone {
     const std::string out = (m_folder / "out").string();
     const std::string err = (m_folder / "err").string();
     CliRun run;
-    run.status = RunShell("MIVO_ADMIN_STORE='" + (m_folder / "no-store").string() + "' '" +
-                          kCli + "' " + arguments + " --password tarbu --phone 127.0.0.1" +
-                          " --phone-port " + m_port + " --tftp-port " + m_tftpPort + " >'" +
-                          out + "' 2>'" + err + "' </dev/null");
+    run.status =
+        RunShell("MIVO_ADMIN_STORE='" + (m_folder / "no-store").string() + "' '" + kCli + "' " +
+                 arguments + " --password tarbu --phone 127.0.0.1" + " --phone-port " + m_port +
+                 " --tftp-port " + m_tftpPort + " >'" + out + "' 2>'" + err + "' </dev/null");
     run.out = ReadFile(out);
     run.err = ReadFile(err);
     return run;
@@ -89,7 +89,9 @@ TEST_F(BatchCommands, ExportThenImportBringsTheValuesBack) {
   Phone phone(folder);
   ASSERT_TRUE(phone.Ready());
   const std::vector<std::pair<std::string, std::string>> values = {
-      {"Prof1_Name", "Lab"}, {"Prof1_SSID", "lab-net"}, {"Prof1_DHCPclient", "Disable"},
+      {"Prof1_Name", "Lab"},
+      {"Prof1_SSID", "lab-net"},
+      {"Prof1_DHCPclient", "Disable"},
       {"Prof1_IPaddress", "192.0.2.17"}};
   WriteFile(Path("edited.txt"), Edited(values));
 
@@ -155,10 +157,10 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
   }
   // A wrong Admin password is refused before connecting: no phone needed.
-  const CliRun wrong = CliRun{RunShell("MIVO_ADMIN_STORE=/nonexistent '" + kCli +
-                                 "' info --password wrong --phone 127.0.0.1 --phone-port 1 2>'" +
-                                 Path("err") + "'"),
-                        "", ReadFile(Path("err"))};
+  const CliRun wrong = CliRun{
+      RunShell("MIVO_ADMIN_STORE=/nonexistent '" + kCli +
+               "' info --password wrong --phone 127.0.0.1 --phone-port 1 2>'" + Path("err") + "'"),
+      "", ReadFile(Path("err"))};
   EXPECT_EQ(wrong.status, 5);
   EXPECT_NE(wrong.err.find("Invalid password."), std::string::npos) << wrong.err;
 }
@@ -182,10 +184,10 @@ TEST_F(BatchCommands, PhoneStatusesMapToTheirErrors) {
     SCOPED_TRACE(c.err);
     Phone phone(folder, c.phone);
     ASSERT_TRUE(phone.Ready());
-    const std::string arguments =
-        c.command == "export"   ? "export '" + Path("cfg.txt") + "' --yes"
-        : c.command == "import" ? "import -o '" + Path("back.txt") + "'"
-                                : "firmware '" + Path("p006.bin") + "' --yes";
+    const std::string arguments = c.command == "export" ? "export '" + Path("cfg.txt") + "' --yes"
+                                  : c.command == "import"
+                                      ? "import -o '" + Path("back.txt") + "'"
+                                      : "firmware '" + Path("p006.bin") + "' --yes";
     const CliRun run = phone.Cli(arguments);
     EXPECT_EQ(run.status, 7);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
@@ -198,8 +200,8 @@ TEST_F(BatchCommands, FirmwareUploadSucceedsAlsoInBootCodeMode) {
   WriteFile(Path("P006Image.BIN"), std::string(5000, 'i'));
   for (const bool bootCode : {false, true}) {
     SCOPED_TRACE(bootCode ? "boot code mode" : "logged in");
-    Phone phone(folder, bootCode ? std::vector<std::string>{"--boot-code"}
-                                 : std::vector<std::string>{});
+    Phone phone(folder,
+                bootCode ? std::vector<std::string>{"--boot-code"} : std::vector<std::string>{});
     ASSERT_TRUE(phone.Ready());
     const CliRun run = phone.Cli("firmware '" + Path("P006Image.BIN") + "' --yes");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -218,9 +220,9 @@ TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
     SCOPED_TRACE(command);
     Phone phone(folder, {"--close-at", std::string(command) + ":transfer"});
     ASSERT_TRUE(phone.Ready());
-    const CliRun run = phone.Cli(std::string(command) == "fwupgrade"
-                                     ? "firmware '" + Path("p006.bin") + "' --yes"
-                                     : "export '" + Path("cfg.txt") + "' --yes");
+    const CliRun run =
+        phone.Cli(std::string(command) == "fwupgrade" ? "firmware '" + Path("p006.bin") + "' --yes"
+                                                      : "export '" + Path("cfg.txt") + "' --yes");
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
   }

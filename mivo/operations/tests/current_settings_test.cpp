@@ -65,8 +65,7 @@ TEST(FillFromRecords, FieldRules) {
        "Prof1_Name=A\r\nProf2_Name=B\r\nProf3_Name=C\r\nProf4_Name=D\r\n"
        "CurNetworkProfile=B (net)\r\nProf_Active=0\r\n",
        &CurrentSettings::networkProfile, "Auto (net)"},
-      {"AKM stays AKM",
-       "Prof1_Name=A\r\nCurNetworkProfile=A (n)\r\nProf1_Authentication=AKM\r\n",
+      {"AKM stays AKM", "Prof1_Name=A\r\nCurNetworkProfile=A (n)\r\nProf1_Authentication=AKM\r\n",
        &CurrentSettings::authentication, "AKM"},
       {"Auto data rate", "Prof1_Name=A\r\nCurNetworkProfile=A (n)\r\nProf1_DataRate=Auto\r\n",
        &CurrentSettings::dataRate, "Automatic"},

@@ -33,8 +33,8 @@ class Document : public ExportDocument {
 struct ExportTest : OperationFixture {
   mivo::testing::TempDir dir;
   Document document;
-  ExportOperation operation{{channel, link, ui, timers, tftp, files, displays, displays, buffer,
-                             application}};
+  ExportOperation operation{
+      {channel, link, ui, timers, tftp, files, displays, displays, buffer, application}};
 
   void SetUp() override {
     OperationFixture::SetUp();
@@ -82,8 +82,7 @@ TEST_F(ExportTest, UploadWithThreeRejectedSettingsShows201AndTheList) {
   ASSERT_EQ(ui.errorDialogs.size(), 1u);
   EXPECT_EQ(ui.errorDialogs[0].code, 201);
   EXPECT_EQ(ui.errorDialogs[0].captionSuffix, "Upload");
-  EXPECT_EQ(displays.unknown,
-            std::vector<std::string>{"Bogus1=1\r\nBogus2=2\r\nBogus3=3\r\n"});
+  EXPECT_EQ(displays.unknown, std::vector<std::string>{"Bogus1=1\r\nBogus2=2\r\nBogus3=3\r\n"});
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
   EXPECT_FALSE(timers.IsRunning(TransferProgress::kExportTimer));
   EXPECT_FALSE(displays.shown);
@@ -162,12 +161,9 @@ TEST_F(ExportTest, StopsBeforeTheRequest) {
   };
   const Case cases[] = {
       {"path of 127 characters",
-       [](ExportTest& t) {
-         t.document.path = "/" + std::string(122, 'p') + ".txt";
-       },
+       [](ExportTest& t) { t.document.path = "/" + std::string(122, 'p') + ".txt"; },
        "Configuration filename and path is too long!"},
-      {"empty phone book, Cancel",
-       [](ExportTest& t) { t.document.phoneBookEmpty = true; },
+      {"empty phone book, Cancel", [](ExportTest& t) { t.document.phoneBookEmpty = true; },
        "PhoneBook is EMPTY!Export will delete all existent entries in phone.\nDo you want to "
        "continue?"},
       {"unsaved changes, Cancel", [](ExportTest& t) { t.document.needsSave = true; },

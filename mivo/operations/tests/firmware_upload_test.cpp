@@ -115,7 +115,8 @@ TEST_F(FirmwareTest, LinkLostDuringTheTransferResetsTheWindow) {
 TEST_F(FirmwareTest, BootCodeModeTellsTheUserAndStaysInIt) {
   link.SetLinkState(PhoneLinkState::BootCodeMode);
   upload.OnOpened();
-  EXPECT_EQ(ui.messages.back().text, "[ Boot Code Mode ] : \n\nPlease upload firmware image first!");
+  EXPECT_EQ(ui.messages.back().text,
+            "[ Boot Code Mode ] : \n\nPlease upload firmware image first!");
   ui.askAnswers.push_back(MessageAnswer::kOk);
   ASSERT_TRUE(upload.Start(dir.Write("p006.bin", "i")));
   Receive("CNF fwupgrade 0\r\n");

@@ -107,8 +107,8 @@ struct OperationFixture : ::testing::Test {
   OperationUi ui;
   link::SocketErrorReporter reporter{ui};
   link::PhoneLink link{ui, ui};
-  link::CAsyncClientWnd channel{
-      link, {stream, timers, pause, ui, dialog, ui, tftpControl, reporter}};
+  link::CAsyncClientWnd channel{link,
+                                {stream, timers, pause, ui, dialog, ui, tftpControl, reporter}};
   FakeTftp tftp;
   FakeOffers files;
   FakeDisplays displays;
