@@ -55,6 +55,15 @@ class UnknownSettingsPort {
   virtual void ShowUnknownSettings(std::string_view text) = 0;
 };
 
+// Commands an operation issues to the main window, as the user would from its menu.
+class MainWindowCommands {
+ public:
+  virtual ~MainWindowCommands() = default;
+  // The Login command: while off-line it connects (an automatic login when the admin
+  // login flag is 1). May open the connecting dialog, so events can re-enter.
+  virtual void IssueLoginCommand() = 0;
+};
+
 // The progress bar and status text of the "Upload Firmware Image" window.
 class FirmwareProgressPort {
  public:

@@ -38,6 +38,11 @@ inline constexpr std::string_view kImportCaption = "Import";
 inline constexpr std::string_view kSecurityDoesNotFit =
     "Configuration file size exceeds the internal buffer (%dKBytes) !";
 
+// Change Phone.
+inline constexpr std::string_view kAdminPrivilegeNeeded = "Please log in with Admin privilege.";
+inline constexpr std::string_view kUnplugForNextPhone =
+    "Please unplug USB cable and connect to another phone.";
+
 // Firmware upload and factory reset.
 inline constexpr std::string_view kBootCodeMode =
     "[ Boot Code Mode ] : \n\nPlease upload firmware image first!";
