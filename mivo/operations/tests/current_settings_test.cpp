@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/tests/link_fakes.h"
+#include "operations/fuzz/fuzz_entries.h"
 
 namespace mivo::operations {
 namespace {
@@ -136,6 +137,31 @@ TEST_F(RefreshTest, FirstCallSetsOnlyVersionAndModel) {
   EXPECT_EQ(fields.utilityVersion, "3.0");
   EXPECT_EQ(fields.mac, "");
   EXPECT_NE(buffer.Text().find("CurUserProfile"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mivo::operations
+
+namespace mivo::operations {
+namespace {
+
+// Nasty inputs through the fuzz target's entry function.
+TEST(CurrentSettingsFuzzInputs, KeepTheInvariants) {
+  const std::string inputs[] = {
+      "",
+      "\r\n\r\n=\r\n==\r\n",
+      "CurUserProfile",
+      "A=1\r\nCurUserProfile=x\r\nCurUserProfile=y\r\n",
+      std::string(400, '=') + "\r\n" + std::string(600, 'n') + "=v\r\n",
+      "Prof1_Name=\r\nProf2_Name=\r\nProf3_Name=\r\nProf4_Name=\r\nCurNetworkProfile=\r\n"
+      "Prof_Active=0\r\nProf1_DataRate=5.5\r\nCurIPaddress=1..2.\r\nCurSubnetMask=99999999999\r\n",
+      std::string("A=\0B\r\nCurUserProfile=1\r\n", 24),
+  };
+  for (const std::string& input : inputs) {
+    EXPECT_EQ(fuzz::FuzzCurrentSettings(reinterpret_cast<const std::uint8_t*>(input.data()),
+                                        input.size()),
+              0);
+  }
 }
 
 }  // namespace
