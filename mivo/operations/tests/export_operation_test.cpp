@@ -177,6 +177,15 @@ TEST_F(ExportTest, StopsBeforeTheRequest) {
        },
        "Before exporting settings to phone, please save settings to the configuration file."
        "\n\nContinue ?"},
+      {"security settings do not fit beside the file",
+       [](ExportTest& t) {
+         std::string text = WriteToText(t.document.settings);
+         while (text.size() + 66 <= SettingsBuffer::kCapacity - 100) {
+           text += "#" + std::string(63, 'c') + "\r\n";
+         }
+         t.document.path = t.dir.Write("full.txt", text);
+       },
+       "Configuration file size exceeds the internal buffer (30KBytes) !"},
       {"bad line, dialog closed",
        [](ExportTest& t) { t.document.path = t.dir.Write("bad.txt", "Bogus=1\r\n"); }, nullptr},
   };
