@@ -146,6 +146,11 @@ void AddScriptedOptions(CLI::App& app, PhoneBehaviour& behaviour, WrittenOptions
                  "comment lines, or cut); the import indication announces N")
       ->group(kScripted)
       ->type_name("N");
+  app.add_option("--upload-read", behaviour.upload_reads,
+                 "During every upload, after the files the settings name, also read PATH\n"
+                 "from the utility (a failed read ends the upload with status 6; repeatable)")
+      ->group(kScripted)
+      ->type_name("PATH");
   app.add_option("--close-at", written.close,
                  "Close the connection at POINT of the request COMMAND: request (on\n"
                  "arrival, unanswered), indication (after the first indication),\n"

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace phonesim {
 
@@ -48,6 +49,10 @@ struct PhoneBehaviour {
   std::optional<MacChange> mac_change;
 
   std::optional<size_t> import_size;  // import text padded or cut to this size
+
+  // Files read during every upload after those the settings name (a failed read ends
+  // the upload with status 6, as a ring tone file does).
+  std::vector<std::string> upload_reads;
 
   struct Close {
     std::string command;

@@ -324,6 +324,7 @@ void PhoneSession::UploadSettingsDone(const TftpResult& result) {
       !image.empty()) {
     m_files.push_back({image, 3});
   }
+  for (const std::string& path : m_behaviour.upload_reads) m_files.push_back({path, 6});
   m_operation = Operation::kUploadFile;
   ReadNextFile();
 }

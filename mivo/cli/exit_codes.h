@@ -9,11 +9,14 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitBadLines = 1,  // check found bad lines; normalize --strict met a bad line
   kExitUsage = 2,     // unknown command or option, missing argument
-  kExitFile = 3,      // a file could not be read or an output could not be written
+  kExitFile = 3,      // a file could not be read or an output could not be written; a file
+                      // the operation refused (path too long, firmware image not accepted)
   kExitNotConnected = 4,   // not connected (adapter missing, refused, no answer), link lost;
                            // tftp-serve: the port cannot be bound
   kExitLoginRefused = 5,   // unknown user name or invalid password
   kExitBootCode = 6,       // the phone runs only its boot code
+  kExitPhoneError = 7,     // the phone reported a failure (its error code and text shown)
+  kExitNotAnswered = 8,    // a question was answered No for want of --yes
 };
 
 // Ends the running command with `code`: a command's callback cannot return a

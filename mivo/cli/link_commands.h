@@ -12,4 +12,9 @@ void addConnectCommand(CLI::App& app);
 // alone until interrupted.
 void addTftpServeCommand(CLI::App& app);
 
+// export FILE, import -o OUT, firmware IMAGE, factory-reset, info [--json], each with
+// [--user admin|user] [--password X] [--yes] and the endpoint options: log in, run the
+// operation as the GUI runs it, log out.
+void addBatchCommands(CLI::App& app);
+
 }  // namespace mivo::cli

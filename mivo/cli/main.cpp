@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   mivo::cli::addNormalizeCommand(app);
   mivo::cli::addConnectCommand(app);
   mivo::cli::addTftpServeCommand(app);
+  mivo::cli::addBatchCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& status) {

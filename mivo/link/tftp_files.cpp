@@ -47,14 +47,23 @@ std::string WithSlashes(std::string path) {
 
 }  // namespace
 
-void DiskFilePort::Offer(const std::string& path) { m_offered.push_back(WithSlashes(path)); }
-
-bool DiskFilePort::IsOffered(const std::string& name) const {
-  return std::find(m_offered.begin(), m_offered.end(), WithSlashes(name)) != m_offered.end();
+void DiskFilePort::Offer(const std::string& name, const std::string& path) {
+  m_offered.push_back({WithSlashes(name), WithSlashes(path)});
 }
 
+const DiskFilePort::Offered* DiskFilePort::Find(const std::string& name) const {
+  const std::string wanted = WithSlashes(name);
+  const auto it =
+      std::find_if(m_offered.begin(), m_offered.end(),
+                   [&wanted](const Offered& offered) { return offered.name == wanted; });
+  return it == m_offered.end() ? nullptr : &*it;
+}
+
+bool DiskFilePort::IsOffered(const std::string& name) const { return Find(name) != nullptr; }
+
 std::unique_ptr<TftpReadFile> DiskFilePort::OpenForReading(const std::string& name) {
-  const std::string path = WithSlashes(name);
+  const Offered* offered = Find(name);
+  const std::string path = offered != nullptr ? offered->path : WithSlashes(name);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat info {};

@@ -29,18 +29,27 @@ class TftpFilePort {
 };
 
 // Files on the local disk, names taken as given (absolute, or relative to the working
-// folder); "\" in a name counts as "/". Serves only the paths offered, compared after
+// folder); "\" in a name counts as "/". Serves only the names offered, compared after
 // that replacement. Opening never blocks (a FIFO or device is refused, not waited on).
 class DiskFilePort final : public TftpFilePort {
  public:
-  void Offer(const std::string& path);
+  void Offer(const std::string& path) { Offer(path, path); }
+  // Serves the file at `path` to a request for `name` (the phone may be sent a name that
+  // differs from the file's own, such as the lower-case path of a firmware image).
+  void Offer(const std::string& name, const std::string& path);
   void WithdrawAll() { m_offered.clear(); }
 
   bool IsOffered(const std::string& name) const override;
   std::unique_ptr<TftpReadFile> OpenForReading(const std::string& name) override;
 
  private:
-  std::vector<std::string> m_offered;
+  struct Offered {
+    std::string name;
+    std::string path;
+  };
+  const Offered* Find(const std::string& name) const;
+
+  std::vector<Offered> m_offered;
 };
 
 }  // namespace mivo::link

@@ -65,6 +65,12 @@ class CTftpServerWnd {
   void OnReceiveError(int error);
   void OnTimer(int id);
 
+  // Ends the running transfer without a report and returns to idle (kind 0 hint); the
+  // phone rejected what it was sent. Nothing happens while idle.
+  void ResetTransfer() {
+    if (m_kind != TransferKind::Idle) Reset();
+  }
+
   // Progress, readable at any time.
   TransferKind Kind() const { return m_kind; }
   std::uint64_t CurrentBlock() const { return m_block; }

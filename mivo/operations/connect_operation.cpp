@@ -44,6 +44,11 @@ void ConnectOperation::OnConnectFailed() { Finish(ConnectOutcome::kFailed); }
 void ConnectOperation::OnWindowOpened(int commandId) {
   if (m_step != Step::kAwaitMode) return;
   if (commandId == kCommandUploadFirmware) {
+    if (m_work && m_workInBootCode) {
+      Enter(Step::kWorking);
+      m_work();
+      return;
+    }
     Close();
     Finish(ConnectOutcome::kBootCode, texts::kBootCodeOnly);
     return;
@@ -87,11 +92,12 @@ void ConnectOperation::OnPhoneReply(const std::string& line) {
         m_identity = {phone.GetMacAddress(), phone.GetFirmwareVersion(), phone.GetBspVersion(),
                       phone.GetBootVersion()};
       }
-      Enter(Step::kAwaitLogout);
-      if (m_channel.SendCommand("REQ", "logout") == 0 && m_step == Step::kAwaitLogout) {
-        Close();
-        Finish(ConnectOutcome::kDone);
+      if (m_work) {
+        Enter(Step::kWorking);
+        m_work();
+        return;
       }
+      EndWork(true);
       return;
     case Step::kAwaitLogout:
       if (!link::MatchReply(line, "CNF", "logout")) return;
@@ -99,8 +105,23 @@ void ConnectOperation::OnPhoneReply(const std::string& line) {
       Finish(ConnectOutcome::kDone);
       return;
     case Step::kAwaitMode:
+    case Step::kWorking:
     case Step::kEnded:
       return;
+  }
+}
+
+void ConnectOperation::EndWork(bool logout) {
+  if (m_step == Step::kEnded) return;
+  if (!logout || !m_channel.IsOpen()) {
+    Close();
+    Finish(ConnectOutcome::kDone);
+    return;
+  }
+  Enter(Step::kAwaitLogout);
+  if (m_channel.SendCommand("REQ", "logout") == 0 && m_step == Step::kAwaitLogout) {
+    Close();
+    Finish(ConnectOutcome::kDone);
   }
 }
 
@@ -116,7 +137,7 @@ void ConnectOperation::OnLinkStateChanged(PhoneLinkState state) {
 }
 
 void ConnectOperation::OnTick() {
-  if (m_step == Step::kEnded) return;
+  if (m_step == Step::kEnded || m_step == Step::kWorking) return;
   m_waitedMs += kTickMs;
   if (m_waitedMs < m_replyTimeoutMs) return;
   Close();
@@ -133,6 +154,7 @@ void ConnectOperation::OnTick() {
     case Step::kAwaitLogout:
       Finish(ConnectOutcome::kDone);
       break;
+    case Step::kWorking:
     case Step::kEnded:
       break;
   }

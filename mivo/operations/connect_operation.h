@@ -26,7 +26,7 @@ struct PhoneIdentity {
 
 enum class ConnectOutcome {
   kRunning,
-  kDone,          // logged in, identity read, logged out
+  kDone,          // logged in, identity read, the work (if any) ended, logged out
   kFailed,        // not connected, link lost, or an answer that did not come
   kLoginRefused,  // unknown user name or invalid password
   kBootCode,      // the phone runs only its boot code
@@ -48,6 +48,19 @@ class ConnectOperation {
   // Called once the outcome is no longer kRunning (from inside the event that ended it).
   void SetOnFinished(std::function<void()> onFinished) { m_onFinished = std::move(onFinished); }
 
+  // Work to do while logged in (an export, an import, ...): called once the identity is
+  // known, instead of logging out at once; with `inBootCode`, also called (without a
+  // login) when the phone runs only its boot code. The work ends the visit by EndWork.
+  // While it runs no reply time-out applies; a lost link ends the visit as kFailed.
+  void SetWork(std::function<void()> start, bool inBootCode) {
+    m_work = std::move(start);
+    m_workInBootCode = inBootCode;
+  }
+  // Ends the work: logs out and closes (`logout` false: closes at once, as after a
+  // request the phone answers by closing). The outcome becomes kDone.
+  void EndWork(bool logout);
+  bool InWork() const { return m_step == Step::kWorking; }
+
   // Events, as the link's window notifications deliver them.
   void OnWindowOpened(int commandId);
   void OnPhoneReply(const std::string& line);
@@ -65,7 +78,7 @@ class ConnectOperation {
   const PhoneIdentity& identity() const { return m_identity; }
 
  private:
-  enum class Step { kAwaitMode, kAwaitLogin, kAwaitIdentity, kAwaitLogout, kEnded };
+  enum class Step { kAwaitMode, kAwaitLogin, kAwaitIdentity, kWorking, kAwaitLogout, kEnded };
 
   void Enter(Step step);
   void Finish(ConnectOutcome outcome, std::string failure = {});
@@ -86,6 +99,8 @@ class ConnectOperation {
   std::string m_failure;
   PhoneIdentity m_identity;
   std::function<void()> m_onFinished;
+  std::function<void()> m_work;
+  bool m_workInBootCode = false;
 };
 
 }  // namespace mivo::operations

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // Texts of the operations that are not the phone's error table, in one place.
 
 namespace mivo::operations::texts {
@@ -11,5 +13,51 @@ inline constexpr char kNoLoginConfirmation[] = "No login confirmation from the p
 inline constexpr char kNoIdentity[] =
     "The phone did not send its MAC address and firmware versions.";
 inline constexpr char kLinkLost[] = "The connection to the phone was lost.";
+
+inline constexpr std::string_view kModelName = "Velto 5837";
+
+// Export and import.
+inline constexpr std::string_view kPathTooLong = "Configuration filename and path is too long!";
+inline constexpr std::string_view kPhoneBookEmpty =
+    "PhoneBook is EMPTY!Export will delete all existent entries in phone.\nDo you want to "
+    "continue?";
+inline constexpr std::string_view kSaveBeforeExport =
+    "Before exporting settings to phone, please save settings to the configuration file.\n\n"
+    "Continue ?";
+inline constexpr std::string_view kRebootQuestion = "The %s phone needs to be rebooted %s%s";
+inline constexpr std::string_view kRebootForImage =
+    "\nto complete the process of uploading Firmware Image.";
+inline constexpr std::string_view kContinue = "\n\nContinue ?";
+inline constexpr std::string_view kUploadSucceeded = "Upload succeeded !";
+inline constexpr std::string_view kUnknownUploadError = "Unknown Upload Error !";
+inline constexpr std::string_view kImportFinished = "Import settings is finished.";
+inline constexpr std::string_view kUnknownImportError = "Unknown Import Error !";
+inline constexpr std::string_view kUploadCaption = "Upload";
+inline constexpr std::string_view kImportCaption = "Import";
+// The security settings did not fit into the settings buffer beside the file's text.
+inline constexpr std::string_view kSecurityDoesNotFit =
+    "Configuration file size exceeds the internal buffer (%dKBytes) !";
+
+// Change Phone.
+inline constexpr std::string_view kAdminPrivilegeNeeded = "Please log in with Admin privilege.";
+inline constexpr std::string_view kUnplugForNextPhone =
+    "Please unplug USB cable and connect to another phone.";
+
+// Firmware upload and factory reset.
+inline constexpr std::string_view kBootCodeMode =
+    "[ Boot Code Mode ] : \n\nPlease upload firmware image first!";
+inline constexpr std::string_view kFirmwareStatus = "Status : %d%c   %s";
+inline constexpr std::string_view kFirmwareTransferPhase = "(Upload Firmware Image)";
+inline constexpr std::string_view kFirmwareWritePhase = "Status : %d%c   (Write Firmware Image)";
+inline constexpr std::string_view kFirmwareWritten = "Status : 100%   (Write Firmware Image)";
+inline constexpr std::string_view kUnknownFirmwareError = "Unknown Upload Firmware Image Error !";
+inline constexpr std::string_view kFirmwareCaption = "Upload Firmware Image";
+inline constexpr std::string_view kPowerDownQuestion = "The %s phone needs to power down %s%s";
+inline constexpr std::string_view kPowerDownForReset =
+    "\nto complete the process of resetting with factory default values.";
+
+// Current phone settings.
+inline constexpr std::string_view kNoImportData = "Have no Import Data!!\n";
+inline constexpr std::string_view kUtilityVersion = "3.0";
 
 }  // namespace mivo::operations::texts

@@ -52,6 +52,7 @@ class LinkSession final : public QObject, public TftpControlPort {
 
   // The running TFTP server, nullptr when none runs.
   const QtTftpServer* tftpServer() const { return m_tftp.get(); }
+  QtTftpServer* tftpServer() { return m_tftp.get(); }
   // Servers stopped but still inside one of their calls.
   std::size_t retiredServerCount() const { return m_retired.size(); }
 

@@ -54,6 +54,7 @@ class QtTftpServer final : public QObject, public DatagramTransport {
   QHostAddress LocalAddress() const { return m_socket.localAddress(); }
   // nullptr until Create succeeded.
   const CTftpServerWnd* Server() const { return m_server.get(); }
+  CTftpServerWnd* Server() { return m_server.get(); }
 
   int SendTo(std::span<const std::uint8_t> datagram, std::string_view address,
              std::uint16_t port) override;

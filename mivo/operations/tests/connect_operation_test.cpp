@@ -154,3 +154,47 @@ TEST_F(ConnectFixture, PhoneClosingInsteadOfAnsweringTheLogoutStillCompletes) {
 
 }  // namespace
 }  // namespace mivo::operations
+
+namespace mivo::operations {
+namespace {
+
+// A batch command's work runs between the identity and the logout; no reply time-out
+// applies meanwhile, and a lost link ends the visit as failed.
+TEST_F(ConnectFixture, WorkRunsWhileLoggedInAndEndsWithTheLogout) {
+  int started = 0;
+  operation.SetWork([&] { ++started; }, false);
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  Receive("CNF getmac 02:00:00:00:58:37\r\nCNF getfirmwareinfo FW:P1 BSP:B2 BOOT:R3\r\n");
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(operation.InWork());
+  EXPECT_FALSE(Sent("REQ logout\r\n"));
+  Tick(100);
+  EXPECT_EQ(operation.outcome(), ConnectOutcome::kRunning);
+  operation.EndWork(true);
+  ASSERT_TRUE(Sent("REQ logout\r\n"));
+  Receive("CNF logout\r\n");
+  EXPECT_EQ(operation.outcome(), ConnectOutcome::kDone);
+}
+
+TEST_F(ConnectFixture, LostLinkDuringTheWorkFailsTheVisit) {
+  operation.SetWork([] {}, false);
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  Receive("CNF getmac 02:00:00:00:58:37\r\nCNF getfirmwareinfo FW:P1 BSP:B2 BOOT:R3\r\n");
+  channel.OnSocketEvent(kEventClose, 0);
+  EXPECT_EQ(operation.outcome(), ConnectOutcome::kFailed);
+  EXPECT_EQ(operation.failure(), texts::kLinkLost);
+}
+
+TEST_F(ConnectFixture, WorkAllowedInBootCodeRunsWithoutLogin) {
+  int started = 0;
+  operation.SetWork([&] { ++started; }, true);
+  Receive("CNF mode 0\r\n");
+  EXPECT_EQ(started, 1);
+  EXPECT_FALSE(Sent("REQ login admin qopwix\r\n\r\n"));
+  operation.EndWork(false);
+  EXPECT_EQ(operation.outcome(), ConnectOutcome::kDone);
+  EXPECT_FALSE(channel.IsOpen());
+}
+
+}  // namespace
+}  // namespace mivo::operations

@@ -9,15 +9,20 @@
 
 #include "settings/config_file.h"
 #include "settings/phone_settings.h"
-#include "settings/settings_ui.h"
+#include "settings/headless_settings_ui.h"
 
 namespace {
 
 using namespace mivo;
 
-class SilentUi : public SettingsUi {
+class SilentUi : public HeadlessSettingsUi {
  public:
-  void ShowMessage(std::string_view, std::string_view, MessageIcon) override {}
+  void MessageBox(std::string_view, std::string_view, MessageIcon) override {}
+  MessageAnswer Ask(std::string_view, std::string_view, MessageIcon,
+                    MessageButtons buttons) override {
+    return UnansweredBox(buttons);
+  }
+  void ErrorDialog(int, std::string_view, std::string_view) override {}
   SettingDialogAnswer ShowSettingError(const ParsedSettingLine&,
                                        const SettingErrorContext&) override {
     return {SettingDialogResult::kSkip, {}};

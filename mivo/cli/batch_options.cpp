@@ -1,0 +1,53 @@
+#include "cli/batch_options.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "cli/exit_codes.h"
+#include "link/console_link_ui.h"
+#include "link/nl/netlink_config.h"
+#include "link/usb_link_address.h"
+
+namespace mivo::cli {
+
+void AddBatchOptions(CLI::App& command, WrittenBatchOptions& options) {
+  command.add_option("--user", options.user, "User name: admin or user")
+      ->check(CLI::IsMember({"admin", "user"}))
+      ->capture_default_str();
+  command.add_option("--password", options.password,
+                     "Password: for admin, checked against the stored administrator password "
+                     "before anything is sent; for user, sent to the phone");
+  command.add_flag("-y,--yes", options.yes,
+                   "Answer the program's questions OK; without it a question stops the command");
+  command.add_option("--phone", options.endpoints.phoneAddress,
+                     "Phone address (default 192.168.1.1, or MIVO_PHONE_ADDRESS)");
+  command.add_option("--phone-port", options.endpoints.phonePort,
+                     "Command channel TCP port (default 5001, or MIVO_PHONE_PORT)");
+  command.add_option("--tftp-port", options.endpoints.tftpPort,
+                     "TFTP port (default 69, or MIVO_TFTP_PORT)");
+}
+
+BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written) {
+  BatchOptions options;
+  if (auto error = link::ResolveLinkEndpoints(written.endpoints, link::ProcessEnvironment,
+                                              options.connect.endpoints)) {
+    std::cerr << *error << std::endl;
+    FinishCommand(kExitUsage);
+  }
+  options.connect.user = written.user;
+  options.connect.password = written.password;
+  options.connect.setupUsbLinkAddress = [] {
+    link::NetlinkConfig net;
+    link::ConsoleLinkUi ui(std::cerr);
+    return link::SetupUsbLinkAddress(net, ui);
+  };
+  options.yes = written.yes;
+  options.showProgress = ::isatty(STDERR_FILENO) == 1;
+  const char* timing = std::getenv("MIVO_CLI_TIMING");
+  options.timing = timing != nullptr && *timing != '\0' && *timing != '0';
+  return options;
+}
+
+}  // namespace mivo::cli

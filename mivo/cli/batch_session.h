@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/batch_ui.h"
+#include "cli/connect_session.h"
+#include "link/command_channel.h"
+#include "link/phone_link_status.h"
+#include "link/tftp_files.h"
+#include "operations/operation_ports.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_buffer.h"
+
+namespace mivo::cli {
+
+struct BatchOptions {
+  ConnectOptions connect;
+  bool yes = false;           // answer the program's questions OK / Yes
+  bool showProgress = false;  // progress bars on the error stream (a terminal)
+  bool timing = false;        // print the run's time and the time spent in pauses
+};
+
+// What a batch command does while logged in. Start is called once the TFTP server runs
+// and the link is Online (or in boot code mode, for a work that allows it); the work
+// then ends the visit through BatchContext::End. Hooks as BatchHandler.
+class BatchContext;
+class BatchWork : public BatchHandler {
+ public:
+  virtual void Start(BatchContext& context) = 0;
+  virtual bool RunsInBootCode() const { return false; }
+};
+
+// The parts of a running batch session a work uses.
+class BatchContext {
+ public:
+  virtual ~BatchContext() = default;
+  virtual link::CAsyncClientWnd& channel() = 0;
+  virtual link::PhoneLink& link() = 0;
+  virtual BatchUi& ui() = 0;
+  virtual TimerPort& timers() = 0;
+  virtual operations::TftpProgressSource& tftp() = 0;
+  virtual operations::FileOfferPort& files() = 0;
+  virtual SettingsBuffer& buffer() = 0;
+  virtual PhoneSettings& applicationSettings() = 0;
+  // Ends the work with the command's exit status; logs out first when `logout`.
+  virtual void End(int exitStatus, bool logout = true) = 0;
+};
+
+// Runs one batch command: checks an Admin password against the store before anything is
+// sent ("Invalid password.", kExitLoginRefused), connects and logs in as `connect` does,
+// starts the TFTP server, runs the work, logs out and closes. Needs a QCoreApplication.
+// Returns the work's exit status, or kExitNotConnected / kExitLoginRefused /
+// kExitBootCode when the visit failed before or during the work.
+int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err);
+
+}  // namespace mivo::cli

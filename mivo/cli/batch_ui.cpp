@@ -1,0 +1,146 @@
+#include "cli/batch_ui.h"
+
+#include <QTimer>
+
+#include "link/console_link_ui.h"
+#include "link/error_texts.h"
+
+namespace mivo::cli {
+namespace {
+
+constexpr int kBarWidth = 30;
+
+// Message texts may carry a peer's words (a TFTP error, a file name), so they are
+// escaped; trailing line breaks are dropped.
+std::string Printable(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return link::EscapeForTerminal(text);
+}
+
+}  // namespace
+
+BatchUi::BatchUi(std::ostream& out, std::ostream& err, std::string file, bool yes,
+                 bool showProgress)
+    : m_out(out), m_err(err), m_file(std::move(file)), m_yes(yes), m_showProgress(showProgress) {}
+
+void BatchUi::MessageBox(std::string_view text, std::string_view, MessageIcon) {
+  EndBar();
+  m_err << "mivo-cli: " << Printable(text) << std::endl;
+}
+
+MessageAnswer BatchUi::Ask(std::string_view text, std::string_view, MessageIcon,
+                           MessageButtons buttons) {
+  const bool okCancel = buttons == MessageButtons::kOk || buttons == MessageButtons::kOkCancel;
+  if (m_yes) return okCancel ? MessageAnswer::kOk : MessageAnswer::kYes;
+  EndBar();
+  m_err << "mivo-cli: " << Printable(text) << std::endl;
+  if (m_refusedQuestion.empty()) m_refusedQuestion = std::string(text);
+  const bool hasCancel =
+      buttons == MessageButtons::kOkCancel || buttons == MessageButtons::kYesNoCancel;
+  return hasCancel ? MessageAnswer::kCancel : MessageAnswer::kNo;
+}
+
+void BatchUi::ErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) {
+  EndBar();
+  ++m_errorDialogs;
+  m_err << "mivo-cli: error " << code;
+  if (!captionSuffix.empty()) m_err << " (" << captionSuffix << ")";
+  m_err << ": " << link::ErrorText(code);
+  if (!extra.empty()) m_err << ' ' << Printable(extra);
+  m_err << std::endl;
+}
+
+SettingDialogAnswer BatchUi::ShowSettingError(const ParsedSettingLine& line,
+                                              const SettingErrorContext& context) {
+  m_badLines.push_back({context.lineNumber, line});
+  m_err << FormatBadLine(m_file, m_badLines.back()) << std::endl;
+  return {SettingDialogResult::kClose, {}};
+}
+
+void BatchUi::NotifyAllViews(UpdateHint hint, const HintArgument& argument) {
+  if (m_handler == nullptr) return;
+  switch (hint) {
+    case UpdateHint::kPhoneReply:
+      if (const auto* line = std::get_if<std::string>(&argument)) m_handler->OnPhoneReply(*line);
+      return;
+    case UpdateHint::kTftpEvent:
+      if (const auto* kind = std::get_if<int>(&argument)) m_handler->OnTftpEvent(*kind);
+      return;
+    case UpdateHint::kLinkStateChanged:
+      if (m_status != nullptr) m_handler->OnLinkStateChanged(m_status->state());
+      return;
+    default:
+      return;
+  }
+}
+
+void BatchUi::PostToWindows(int commandId, int message) {
+  QTimer::singleShot(0, &m_postContext, [this, commandId, message] {
+    if (m_handler != nullptr) m_handler->OnPosted(commandId, message);
+  });
+}
+
+void BatchUi::OpenOrActivateWindow(int commandId) {
+  if (m_opener) m_opener(commandId);
+}
+
+void BatchUi::RefreshCurrentSettingsWindow() {
+  if (m_status == nullptr || m_buffer == nullptr) return;
+  operations::RefreshCurrentSettings(m_current, *m_status, *m_buffer, *this, false);
+}
+
+void BatchUi::DrawBar(std::uint64_t position, std::string_view label) {
+  if (!m_showProgress) return;
+  const std::uint64_t total = m_barTotal == 0 ? 1 : m_barTotal;
+  const std::uint64_t shown = position > total ? total : position;
+  const int filled = static_cast<int>(shown * kBarWidth / total);
+  m_err << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, ' ') << "] "
+        << shown * 100 / total << "% " << label << std::flush;
+  m_barDrawn = true;
+}
+
+void BatchUi::EndBar() {
+  if (!m_barDrawn) return;
+  m_err << std::endl;
+  m_barDrawn = false;
+}
+
+void BatchUi::ShowProgress(std::uint64_t total) {
+  m_barTotal = total;
+  DrawBar(0, "");
+}
+
+void BatchUi::MoveProgress(std::uint64_t position) { DrawBar(position, ""); }
+
+void BatchUi::RemoveProgress() { EndBar(); }
+
+void BatchUi::ShowUnknownSettings(std::string_view text) {
+  EndBar();
+  std::size_t count = 0;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t end = text.find("\r\n", position);
+    if (end == std::string_view::npos) end = text.size();
+    m_out << Printable(text.substr(position, end - position)) << '\n';
+    ++count;
+    position = end + 2;
+  }
+  m_out.flush();
+  m_err << "mivo-cli: the phone rejected " << count << (count == 1 ? " setting" : " settings")
+        << std::endl;
+}
+
+void BatchUi::ShowFirmwareProgress(std::uint64_t total) {
+  m_barTotal = total;
+  DrawBar(0, "");
+}
+
+void BatchUi::MoveFirmwareProgress(std::uint64_t position, std::string_view statusText) {
+  DrawBar(position, statusText);
+}
+
+void BatchUi::SetFirmwareStatus(std::string_view statusText) { DrawBar(m_barTotal, statusText); }
+
+void BatchUi::HideFirmwareProgress() { EndBar(); }
+
+}  // namespace mivo::cli

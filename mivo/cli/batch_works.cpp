@@ -1,0 +1,263 @@
+#include "cli/batch_works.h"
+
+#include <iostream>
+
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "link/console_link_ui.h"
+
+namespace mivo::cli {
+namespace {
+
+using operations::TransferOutcome;
+
+// Counts the hooks running, so that a work ends only once the outermost has returned:
+// an operation sets its outcome first and then still shows its messages and moves the
+// link state, which delivers further hooks from inside.
+class HookScope {
+ public:
+  explicit HookScope(int& depth) : m_depth(depth) { ++m_depth; }
+  ~HookScope() { --m_depth; }
+  HookScope(const HookScope&) = delete;
+  HookScope& operator=(const HookScope&) = delete;
+  bool Outermost() const { return m_depth == 1; }
+
+ private:
+  int& m_depth;
+};
+
+int StatusOf(TransferOutcome outcome) {
+  switch (outcome) {
+    case TransferOutcome::kSucceeded:
+      return kExitOk;
+    case TransferOutcome::kFailed:
+      return kExitPhoneError;
+    default:
+      return kExitNotConnected;
+  }
+}
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        json += "\\\"";
+        break;
+      case '\\':
+        json += "\\\\";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          json += "\\u00";
+          json += kHex[(c >> 4) & 0x0f];
+          json += kHex[c & 0x0f];
+        } else {
+          json += c;
+        }
+    }
+  }
+  return json + "\"";
+}
+
+// "MAC Address : " → "MAC Address".
+std::string_view FieldName(std::string_view label) {
+  while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.remove_suffix(1);
+  return label;
+}
+
+}  // namespace
+
+int StoppedStatus(BatchUi& ui) {
+  if (!ui.refusedQuestion().empty()) {
+    std::cerr << "mivo-cli: stopped: the question above was answered No; give --yes to "
+                 "answer it OK"
+              << std::endl;
+    return kExitNotAnswered;
+  }
+  if (!ui.badLines().empty()) return kExitBadLines;
+  return kExitFile;
+}
+
+// Export.
+
+void ExportWork::Start(BatchContext& context) {
+  m_context = &context;
+  BatchUi& ui = context.ui();
+  m_export.emplace(operations::ExportPorts{context.channel(), context.link(), ui, context.timers(),
+                                           context.tftp(), context.files(), ui, ui,
+                                           context.buffer(), context.applicationSettings()});
+  if (!m_export->Start(*this)) context.End(StoppedStatus(ui));
+}
+
+bool ExportWork::PhoneBookEmpty() const {
+  const int row = m_settings.FindParameter("PhBook_Count");
+  return row < 0 || m_settings.CommittedNumber(row) == 0;
+}
+
+void ExportWork::Check() {
+  const TransferOutcome outcome = m_export->outcome();
+  if (m_ended || outcome == TransferOutcome::kRunning || outcome == TransferOutcome::kIdle) return;
+  m_ended = true;
+  m_context->End(StatusOf(outcome), outcome != TransferOutcome::kLinkLost);
+}
+
+void ExportWork::OnPhoneReply(const std::string& line) {
+  if (!m_export) return;
+  const HookScope scope(m_depth);
+  m_export->OnPhoneReply(line);
+  if (scope.Outermost()) Check();
+}
+
+void ExportWork::OnTftpEvent(int kind) {
+  if (m_export) m_export->OnTftpEvent(kind);
+}
+
+void ExportWork::OnLinkStateChanged(link::PhoneLinkState state) {
+  if (!m_export) return;
+  const HookScope scope(m_depth);
+  m_export->OnLinkStateChanged(state);
+  if (scope.Outermost()) Check();
+}
+
+void ExportWork::OnTimer(int id) {
+  if (m_export) m_export->OnTimer(id);
+}
+
+// Import and info.
+
+void ImportWork::Start(BatchContext& context) {
+  m_context = &context;
+  BatchUi& ui = context.ui();
+  ui.SetAutomaticImport(m_info);
+  m_import.emplace(
+      operations::ImportPorts{context.channel(), context.link(), ui, context.timers(),
+                              context.tftp(), ui, context.buffer(), context.applicationSettings()},
+      static_cast<operations::ImportDocument&>(*this), m_info);
+  if (!m_import->Start()) context.End(StoppedStatus(ui));
+}
+
+void ImportWork::Check() {
+  const TransferOutcome outcome = m_import->outcome();
+  if (m_ended || outcome == TransferOutcome::kRunning || outcome == TransferOutcome::kIdle) return;
+  m_ended = true;
+  int status = StatusOf(outcome);
+  if (outcome == TransferOutcome::kSucceeded) {
+    status = m_info ? PrintInfo() : WriteSettings(m_settings, m_output, m_context->ui());
+  }
+  m_context->End(status, outcome != TransferOutcome::kLinkLost);
+}
+
+int ImportWork::PrintInfo() {
+  const auto fields = operations::FieldsInOrder(m_context->ui().currentSettings());
+  if (m_json) {
+    std::cout << "{";
+    const char* separator = "";
+    for (const auto& field : fields) {
+      std::cout << separator << JsonString(FieldName(field.label)) << ": "
+                << JsonString(field.value);
+      separator = ", ";
+    }
+    std::cout << "}\n";
+  } else {
+    for (const auto& field : fields) {
+      std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
+    }
+  }
+  std::cout.flush();
+  return std::cout ? kExitOk : kExitFile;
+}
+
+void ImportWork::OnPhoneReply(const std::string& line) {
+  if (!m_import) return;
+  const HookScope scope(m_depth);
+  m_import->OnPhoneReply(line);
+  if (scope.Outermost()) Check();
+}
+
+void ImportWork::OnTftpEvent(int kind) {
+  if (m_import) m_import->OnTftpEvent(kind);
+}
+
+void ImportWork::OnLinkStateChanged(link::PhoneLinkState state) {
+  if (!m_import) return;
+  const HookScope scope(m_depth);
+  m_import->OnLinkStateChanged(state);
+  if (scope.Outermost()) Check();
+}
+
+void ImportWork::OnTimer(int id) {
+  if (m_import) m_import->OnTimer(id);
+}
+
+// Firmware.
+
+void FirmwareWork::Start(BatchContext& context) {
+  m_context = &context;
+  BatchUi& ui = context.ui();
+  m_bootCode = context.link().GetLinkState() == link::PhoneLinkState::BootCodeMode;
+  m_upload.emplace(operations::FirmwareUploadPorts{context.channel(), context.link(), ui,
+                                                   context.timers(), context.tftp(),
+                                                   context.files(), ui});
+  m_upload->OnOpened();
+  if (!m_upload->Start(m_image)) context.End(StoppedStatus(ui), !m_bootCode);
+}
+
+void FirmwareWork::Check() {
+  using Outcome = operations::FirmwareUpload::Outcome;
+  const Outcome outcome = m_upload->outcome();
+  if (m_ended || outcome == Outcome::kIdle || outcome == Outcome::kRunning) return;
+  m_ended = true;
+  switch (outcome) {
+    case Outcome::kSucceeded:
+      m_context->End(kExitOk, !m_bootCode);
+      return;
+    case Outcome::kFailed:
+      m_context->End(kExitPhoneError, !m_bootCode);
+      return;
+    case Outcome::kCutOff:
+      m_context->End(kExitNotConnected, false);
+      return;
+    case Outcome::kIdle:
+    case Outcome::kRunning:
+      return;
+  }
+}
+
+void FirmwareWork::OnPhoneReply(const std::string& line) {
+  if (!m_upload) return;
+  const HookScope scope(m_depth);
+  m_upload->OnPhoneReply(line);
+  if (scope.Outermost()) Check();
+}
+
+void FirmwareWork::OnTftpEvent(int kind) {
+  if (m_upload) m_upload->OnTftpEvent(kind);
+}
+
+void FirmwareWork::OnTimer(int id) {
+  if (m_upload) m_upload->OnTimer(id);
+}
+
+void FirmwareWork::OnPosted(int commandId, int message) {
+  if (!m_upload || commandId != kCommandUploadFirmware || message != kMessageFirmwareReset) return;
+  const HookScope scope(m_depth);
+  m_upload->OnLinkOffline();
+  if (scope.Outermost()) Check();
+}
+
+// Factory reset.
+
+void FactoryResetWork::Start(BatchContext& context) {
+  bool refused = false;
+  if (operations::ResetToFactoryDefault(context.channel(), context.link(), context.ui(),
+                                        &refused)) {
+    // The phone answers by powering down; nothing more comes.
+    context.End(kExitOk, false);
+    return;
+  }
+  context.End(refused ? StoppedStatus(context.ui()) : kExitNotConnected);
+}
+
+}  // namespace mivo::cli

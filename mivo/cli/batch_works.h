@@ -1,0 +1,118 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/batch_session.h"
+#include "operations/export_operation.h"
+#include "operations/firmware_upload.h"
+#include "operations/import_operation.h"
+
+namespace mivo::cli {
+
+// Exit status of a work that stopped before its request: a question refused for want
+// of --yes (kExitNotAnswered, saying which), bad lines (kExitBadLines), else kExitFile.
+int StoppedStatus(BatchUi& ui);
+
+// export FILE: the document is FILE as Open reads it; the export runs as the Export
+// button runs it.
+class ExportWork final : public BatchWork, private operations::ExportDocument {
+ public:
+  ExportWork(std::string path, PhoneSettings settings)
+      : m_path(std::move(path)), m_settings(std::move(settings)) {}
+
+  void Start(BatchContext& context) override;
+  void OnPhoneReply(const std::string& line) override;
+  void OnTftpEvent(int kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
+  void OnTimer(int id) override;
+  void OnPosted(int, int) override {}
+
+ private:
+  std::string Path() const override { return m_path; }
+  PhoneSettings& Settings() override { return m_settings; }
+  bool PhoneBookEmpty() const override;
+  bool NeedsSave() const override { return false; }
+  bool Save() override { return true; }
+  void Check();
+
+  std::string m_path;
+  PhoneSettings m_settings;
+  BatchContext* m_context = nullptr;
+  std::optional<operations::ExportOperation> m_export;
+  int m_depth = 0;
+  bool m_ended = false;
+};
+
+// import -o FILE (or info): the import as the Import button runs it, into a new
+// document; `output` receives it as Save writes it. With `info`, the automatic import
+// runs instead and the Current Phone Settings fields are printed (JSON with `json`).
+class ImportWork final : public BatchWork, private operations::ImportDocument {
+ public:
+  ImportWork(std::string output, bool info, bool json)
+      : m_output(std::move(output)), m_info(info), m_json(json) {}
+
+  void Start(BatchContext& context) override;
+  void OnPhoneReply(const std::string& line) override;
+  void OnTftpEvent(int kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
+  void OnTimer(int id) override;
+  void OnPosted(int, int) override {}
+
+ private:
+  PhoneSettings& Settings() override { return m_settings; }
+  // No pages, phone book page or hidden window in a batch run.
+  void RefreshPages() override {}
+  void ResetPhoneLockPage() override {}
+  void ReloadPhoneBook() override {}
+  void CloseHiddenWindow() override {}
+  void Check();
+  int PrintInfo();
+
+  std::string m_output;
+  bool m_info;
+  bool m_json;
+  PhoneSettings m_settings;
+  BatchContext* m_context = nullptr;
+  std::optional<operations::ImportOperation> m_import;
+  int m_depth = 0;
+  bool m_ended = false;
+};
+
+// firmware IMAGE: the upload as the Upload Firmware Image window's OK runs it, also in
+// boot code mode.
+class FirmwareWork final : public BatchWork {
+ public:
+  explicit FirmwareWork(std::string image) : m_image(std::move(image)) {}
+
+  bool RunsInBootCode() const override { return true; }
+  void Start(BatchContext& context) override;
+  void OnPhoneReply(const std::string& line) override;
+  void OnTftpEvent(int kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState) override {}
+  void OnTimer(int id) override;
+  void OnPosted(int commandId, int message) override;
+
+ private:
+  void Check();
+
+  std::string m_image;
+  bool m_bootCode = false;
+  BatchContext* m_context = nullptr;
+  std::optional<operations::FirmwareUpload> m_upload;
+  int m_depth = 0;
+  bool m_ended = false;
+};
+
+// factory-reset: the Reset To Factory Default command.
+class FactoryResetWork final : public BatchWork {
+ public:
+  void Start(BatchContext& context) override;
+  void OnPhoneReply(const std::string&) override {}
+  void OnTftpEvent(int) override {}
+  void OnLinkStateChanged(link::PhoneLinkState) override {}
+  void OnTimer(int) override {}
+  void OnPosted(int, int) override {}
+};
+
+}  // namespace mivo::cli

@@ -1,0 +1,256 @@
+// mivo-cli's batch commands against phonesim on loopback, through the real command
+// channel and TFTP server, as an administrator's script runs them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport/child_process.h"
+#include "testsupport/temp_folder.h"
+
+namespace {
+
+using mivo::testsupport::ReadFile;
+using mivo::testsupport::RunShell;
+using mivo::testsupport::TempFolder;
+using TestProcess = mivo::testsupport::ChildProcess;
+using mivo::testsupport::WriteFile;
+
+const std::string kCli = MIVO_CLI_PROGRAM;
+const std::string kPhonesim = PHONESIM_PROGRAM;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// One phonesim on loopback with the options given, and mivo-cli pointed at it. The TFTP
+// port differs per test process so that tests may run side by side.
+class Phone {
+ public:
+  explicit Phone(const TempFolder& folder, std::vector<std::string> options = {})
+      : m_folder(folder), m_tftpPort(std::to_string(20000 + ::getpid() % 20000)) {
+    std::vector<std::string> argv = {kPhonesim, "--listen", "127.0.0.1:0", "--tftp-port",
+                                     m_tftpPort};
+    argv.insert(argv.end(), options.begin(), options.end());
+    m_process = std::make_unique<TestProcess>(argv);
+    m_port = m_process->ReadLine();
+  }
+  bool Ready() const { return !m_port.empty(); }
+
+  // mivo-cli COMMAND ARGS with the endpoints and the Admin password of a machine without
+  // a stored one.
+  CliRun Cli(const std::string& arguments) const {
+    const std::string out = (m_folder / "out").string();
+    const std::string err = (m_folder / "err").string();
+    CliRun run;
+    run.status =
+        RunShell("MIVO_ADMIN_STORE='" + (m_folder / "no-store").string() + "' '" + kCli + "' " +
+                 arguments + " --password tarbu --phone 127.0.0.1" + " --phone-port " + m_port +
+                 " --tftp-port " + m_tftpPort + " >'" + out + "' 2>'" + err + "' </dev/null");
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+
+ private:
+  const TempFolder& m_folder;
+  std::string m_tftpPort;
+  std::string m_port;
+  std::unique_ptr<TestProcess> m_process;
+};
+
+class BatchCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RunShell("'" + kCli + "' defaults -o '" + Path("cfg.txt") + "'"), 0);
+  }
+  std::string Path(const std::string& name) const { return (folder / name).string(); }
+  // The defaults with some values changed: lines replaced by name, or added.
+  std::string Edited(const std::vector<std::pair<std::string, std::string>>& values) const {
+    std::string text = "\n" + ReadFile(Path("cfg.txt"));
+    for (const auto& [name, value] : values) {
+      const std::size_t at = text.find("\n" + name + "=");
+      if (at == std::string::npos) {
+        text += name + "=" + value + "\r\n";
+        continue;
+      }
+      const std::size_t end = text.find("\r\n", at + 1);
+      text.replace(at + 1, end - at - 1, name + "=" + value);
+    }
+    return text.substr(1);
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(BatchCommands, ExportThenImportBringsTheValuesBack) {
+  Phone phone(folder);
+  ASSERT_TRUE(phone.Ready());
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"Prof1_Name", "Lab"},
+      {"Prof1_SSID", "lab-net"},
+      {"Prof1_DHCPclient", "Disable"},
+      {"Prof1_IPaddress", "192.0.2.17"}};
+  WriteFile(Path("edited.txt"), Edited(values));
+
+  const CliRun exported = phone.Cli("export '" + Path("edited.txt") + "' --yes");
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(exported.err.find("Upload succeeded !"), std::string::npos) << exported.err;
+
+  const CliRun imported = phone.Cli("import -o '" + Path("back.txt") + "'");
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  const std::string back = "\r\n" + ReadFile(Path("back.txt"));
+  for (const auto& [name, value] : values) {
+    EXPECT_NE(back.find("\r\n" + name + "=" + value + "\r\n"), std::string::npos) << name;
+  }
+  // The phone's status lines stay out of the file.
+  EXPECT_EQ(back.find("CurUserProfile"), std::string::npos);
+
+  const CliRun info = phone.Cli("info --json");
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\"MAC Address\": \"02:00:00:00:58:37\""), std::string::npos);
+  EXPECT_NE(info.out.find("\"IP Address\": \"192.0.2.17\""), std::string::npos) << info.out;
+}
+
+// Lines past the phone book count are not checked by the export check, so they reach the
+// phone, which rejects them.
+TEST_F(BatchCommands, SettingsThePhoneRejectsAreListedWithError201) {
+  Phone phone(folder);
+  ASSERT_TRUE(phone.Ready());
+  WriteFile(Path("unknown.txt"), "PhBook_Count=0\r\nPhBook_Name=x\r\nBogus1=1\r\nBogus2=2\r\n" +
+                                     ReadFile(Path("cfg.txt")));
+  const CliRun run = phone.Cli("export '" + Path("unknown.txt") + "' --yes");
+  EXPECT_EQ(run.status, 7);
+  EXPECT_EQ(run.out, "PhBook_Name=x\nBogus1=1\nBogus2=2\n");
+  EXPECT_NE(run.err.find("error 201 (Upload): Unknown setting parameter."), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("rejected 3 settings"), std::string::npos) << run.err;
+}
+
+TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
+  Phone phone(folder);
+  ASSERT_TRUE(phone.Ready());
+  WriteFile(Path("bad.txt"), Edited({{"Prof1_IPaddress", "1.2.3"}}));
+  // A path of exactly 127 characters.
+  std::string longName = Path("");
+  longName += std::string(127 - longName.size() - 4, 'x') + ".txt";
+  ASSERT_EQ(longName.size(), 127u);
+  WriteFile(longName, ReadFile(Path("cfg.txt")));
+
+  const struct {
+    std::string arguments;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"export '" + Path("bad.txt") + "' --yes", 1, "error 3: Incorrect IP address format."},
+      {"export '" + longName + "' --yes", 3, "Configuration filename and path is too long!"},
+      {"export '" + Path("cfg.txt") + "'", 8, "PhoneBook is EMPTY!"},
+      {"firmware '" + Path("p006.bin") + "' --yes", 3, "does not exist!"},
+      {"factory-reset", 8, "needs to power down"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliRun run = phone.Cli(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  // A wrong Admin password is refused before connecting: no phone needed.
+  const CliRun wrong = CliRun{
+      RunShell("MIVO_ADMIN_STORE=/nonexistent '" + kCli +
+               "' info --password wrong --phone 127.0.0.1 --phone-port 1 2>'" + Path("err") + "'"),
+      "", ReadFile(Path("err"))};
+  EXPECT_EQ(wrong.status, 5);
+  EXPECT_NE(wrong.err.find("Invalid password."), std::string::npos) << wrong.err;
+}
+
+// The phone's failures, each with its own text.
+TEST_F(BatchCommands, PhoneStatusesMapToTheirErrors) {
+  const struct {
+    std::vector<std::string> phone;
+    std::string command;
+    const char* err;
+  } cases[] = {
+      {{"--upload-status", "2"}, "export", "error 300 (Upload)"},
+      {{"--upload-status", "15"}, "export", "error 306 (Upload)"},
+      {{"--upload-status", "4"}, "export", "Unknown Upload Error !"},
+      {{"--import-status", "2"}, "import", "error 303 (Import): Connection is busy"},
+      {{"--import-status", "7"}, "import", "Unknown Import Error !"},
+      {{"--fwupgrade-status", "12"}, "firmware", "Unknown Upload Firmware Image Error !"},
+  };
+  WriteFile(Path("p006.bin"), std::string(3000, 'f'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    Phone phone(folder, c.phone);
+    ASSERT_TRUE(phone.Ready());
+    const std::string arguments = c.command == "export" ? "export '" + Path("cfg.txt") + "' --yes"
+                                  : c.command == "import"
+                                      ? "import -o '" + Path("back.txt") + "'"
+                                      : "firmware '" + Path("p006.bin") + "' --yes";
+    const CliRun run = phone.Cli(arguments);
+    EXPECT_EQ(run.status, 7);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(BatchCommands, FirmwareUploadSucceedsAlsoInBootCodeMode) {
+  // Capitals in the name: the phone is sent the path in small letters and still gets
+  // the file.
+  WriteFile(Path("P006Image.BIN"), std::string(5000, 'i'));
+  for (const bool bootCode : {false, true}) {
+    SCOPED_TRACE(bootCode ? "boot code mode" : "logged in");
+    Phone phone(folder,
+                bootCode ? std::vector<std::string>{"--boot-code"} : std::vector<std::string>{});
+    ASSERT_TRUE(phone.Ready());
+    const CliRun run = phone.Cli("firmware '" + Path("P006Image.BIN") + "' --yes");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[ Boot Code Mode ]") != std::string::npos, bootCode) << run.err;
+    if (bootCode) {
+      // Nothing but the firmware upload in boot code mode.
+      EXPECT_EQ(phone.Cli("info").status, 6);
+    }
+  }
+}
+
+TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
+  WriteFile(Path("p006.bin"), std::string(50000, 'i'));
+  for (const char* command : {"fwupgrade", "upload"}) {
+    SCOPED_TRACE(command);
+    Phone phone(folder, {"--close-at", std::string(command) + ":transfer"});
+    ASSERT_TRUE(phone.Ready());
+    const CliRun run =
+        phone.Cli(std::string(command) == "fwupgrade" ? "firmware '" + Path("p006.bin") + "' --yes"
+                                                      : "export '" + Path("cfg.txt") + "' --yes");
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
+  }
+}
+
+// The TFTP server gives the phone only the files this export named to it.
+TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
+  WriteFile(Path("ring.wav"), std::string(2000, 'r'));
+  WriteFile(Path("secret.key"), "do not read");
+  WriteFile(Path("ring.txt"), Edited({{"RingToneFile", Path("ring.wav")}}));
+  {
+    Phone phone(folder);
+    ASSERT_TRUE(phone.Ready());
+    const CliRun named = phone.Cli("export '" + Path("ring.txt") + "' --yes");
+    EXPECT_EQ(named.status, 0) << named.err;
+  }
+  for (const std::string& other : {Path("secret.key"), Path("ring.wav")}) {
+    SCOPED_TRACE(other);
+    // The phone reads `other` as well; the ring tone file counts only while its own export
+    // names it, so with the defaults it is refused too.
+    Phone phone(folder, {"--upload-read", other});
+    ASSERT_TRUE(phone.Ready());
+    const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes");
+    EXPECT_EQ(run.status, 7);
+    EXPECT_NE(run.err.find("the file was not offered to the phone"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error 302 (Upload)"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

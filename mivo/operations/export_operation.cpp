@@ -1,0 +1,243 @@
+#include "operations/export_operation.h"
+
+#include "link/replies.h"
+#include "operations/operation_texts.h"
+#include "operations/status_tables.h"
+#include "settings/config_file.h"
+#include "settings/settings_messages.h"
+
+namespace mivo::operations {
+namespace {
+
+using link::PhoneLinkState;
+
+constexpr std::size_t kMaxPathLength = 126;
+constexpr int kExportLogType = 2;
+constexpr int kExportWithImageLogType = 4;
+
+// Holds a flag for the scope's lifetime (the press "still being handled").
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+  ~FlagScope() { m_flag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& m_flag;
+};
+
+std::string ValueOf(const PhoneSettings& settings, std::string_view name) {
+  const int row = settings.FindParameter(name);
+  return row < 0 ? std::string() : settings.CommittedValueText(row);
+}
+
+bool IsEnabled(const PhoneSettings& settings, std::string_view name) {
+  return ValueOf(settings, name) == "Enable";
+}
+
+// ProfN_KeyHEXpassword goes only with a HEX pre-shared key, ProfN_KeyASCIIpassword only
+// with an ASCII one.
+bool LeftOutForKeyType(const PhoneSettings& settings, std::string_view name) {
+  if (name.size() < 6 || !name.starts_with("Prof") || name[5] != '_') return false;
+  const std::string prefix(name.substr(0, 6));
+  const std::string_view rest = name.substr(6);
+  const std::string type = ValueOf(settings, prefix + "PresharedKey");
+  if (rest == "KeyHEXpassword") return type == "ASCII";
+  if (rest == "KeyASCIIpassword") return type == "HEX";
+  return false;
+}
+
+}  // namespace
+
+ExportOperation::ExportOperation(ExportPorts ports)
+    : m_ports(ports), m_progress(ports.timers, ports.bar, ports.tftp, ports.link) {}
+
+bool ExportOperation::Ask(std::string text) {
+  if (m_ports.ui.Ask(text, kWarningCaption, MessageIcon::kWarning, MessageButtons::kOkCancel) ==
+      MessageAnswer::kOk) {
+    return true;
+  }
+  m_lastQuestion = std::move(text);
+  return false;
+}
+
+bool ExportOperation::Start(ExportDocument& document) {
+  if (m_starting || m_ports.link.GetLinkState() == PhoneLinkState::ExportRequested) return false;
+  const FlagScope handling(m_starting);
+  m_lastQuestion.clear();
+  std::string path;
+  if (!Prepare(document, path)) return false;
+
+  m_sent = document.Settings();
+  m_path = path;
+  m_withImage = IsEnabled(m_sent, "NewFirmwareImageUpgrade");
+  m_imageName = ValueOf(m_sent, "NewFirmwareImageFilename");
+  m_unknown.clear();
+  m_status = 0;
+  m_ports.channel.SetKeepAlive(1);
+  OfferNamedFiles(m_sent);
+  m_outcome = TransferOutcome::kRunning;
+  if (m_ports.channel.SendCommand("REQ", "upload", path) == 0) {
+    // Nothing reached the phone (the connection is gone): nothing runs.
+    m_ports.files.WithdrawAll();
+    m_outcome = TransferOutcome::kIdle;
+    return false;
+  }
+  m_ports.link.SetLinkState(PhoneLinkState::ExportRequested);
+  return true;
+}
+
+// Steps up to the settings text in the buffer; false when the export stops.
+bool ExportOperation::Prepare(ExportDocument& document, std::string& path) {
+  path = document.Path();
+  if (path.size() > kMaxPathLength) {
+    m_ports.ui.MessageBox(texts::kPathTooLong, kWarningCaption, MessageIcon::kWarning);
+    return false;
+  }
+  if (m_ports.link.CheckPhoneReady(0) != 1) return false;
+  m_done = false;
+  if (document.PhoneBookEmpty() && !Ask(std::string(texts::kPhoneBookEmpty))) return false;
+  if (document.NeedsSave()) {
+    if (!Ask(std::string(texts::kSaveBeforeExport))) return false;
+    if (!document.Save()) return false;
+  }
+  // The path as it was checked and saved is the one sent.
+  path = document.Path();
+  if (!Load(document.Settings(), LoadMode::kExport, path, m_ports.buffer, m_ports.ui)) {
+    return false;
+  }
+  const PhoneSettings& settings = document.Settings();
+  if (IsEnabled(settings, "NewFirmwareImageUpgrade")) {
+    if (!Ask(messages::Format(texts::kRebootQuestion, std::string(texts::kModelName).c_str(),
+                              std::string(texts::kRebootForImage).c_str(),
+                              std::string(texts::kContinue).c_str()))) {
+      return false;
+    }
+    m_progress.firmwareWithExport = true;
+  }
+  return AppendSecuritySettings(settings);
+}
+
+bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {
+  std::string lines;
+  for (int row = 0; row < settings.RowCount(); ++row) {
+    const std::string_view name = settings.Parameter(row).name;
+    if (!PhoneSettings::IsSecuritySetting(name) || LeftOutForKeyType(settings, name)) continue;
+    settings.FormatLine(row, lines);
+  }
+  // A text cut short would send the phone half a setting: refuse the export instead.
+  if (!m_ports.buffer.Append(lines)) {
+    m_progress.firmwareWithExport = false;
+    m_ports.ui.MessageBox(messages::Format(texts::kSecurityDoesNotFit, 30), kWarningCaption,
+                          MessageIcon::kWarning);
+    return false;
+  }
+  return true;
+}
+
+void ExportOperation::OfferNamedFiles(const PhoneSettings& settings) {
+  const std::string ringTone = ValueOf(settings, "RingToneFile");
+  if (!ringTone.empty()) m_ports.files.Offer(ringTone, ringTone);
+  if (m_progress.firmwareWithExport && !m_imageName.empty()) {
+    m_ports.files.Offer(m_imageName, m_imageName);
+  }
+}
+
+void ExportOperation::OnPhoneReply(const std::string& line) {
+  if (m_outcome != TransferOutcome::kRunning) return;
+  std::string word;
+  std::string text;
+  if (link::ParseIndication(line, "upload", word, text) == 1) {
+    if (word.find("unknown") != std::string::npos) {
+      m_unknown += text + "\r\n";
+      m_ports.tftp.ResetTransfer();
+    }
+    return;
+  }
+  if (link::MatchReply(line, "CNF", "upload") == 1) OnConfirmation(line);
+}
+
+void ExportOperation::OnConfirmation(const std::string& line) {
+  std::int32_t status = 0;
+  std::string text;
+  link::ParseReply(line, "upload", status, text);
+  m_status = status;
+  const StatusReport report = UploadStatusReport(status);
+  // Decided before anything below can open a dialog or pause.
+  End(report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded
+                                            : TransferOutcome::kFailed);
+  m_progress.MoveToEnd();
+  if (link::IsBusyGroup(m_ports.link.GetLinkState())) {
+    m_ports.link.SetLinkState(PhoneLinkState::Online);
+  }
+  m_progress.Remove();
+  switch (report.kind) {
+    case StatusReport::kSuccess: {
+      if (m_withImage && !m_imageName.empty()) {
+        m_ports.ui.AddLogEntry(kExportWithImageLogType, m_path, m_imageName, texts::kModelName);
+      } else {
+        m_ports.ui.AddLogEntry(kExportLogType, m_path, "", texts::kModelName);
+      }
+      m_done = true;
+      m_sent.SnapshotTo(m_ports.applicationSettings, &m_ports.ui);
+      m_ports.ui.MessageBox(texts::kUploadSucceeded, kWarningCaption, MessageIcon::kInformation);
+      return;
+    }
+    case StatusReport::kErrorDialog: {
+      const std::string unknown = m_unknown;  // a new export may start inside the dialog
+      m_ports.ui.ErrorDialog(report.code, report.captionSuffix, "");
+      if (status == 1) m_ports.unknownSettings.ShowUnknownSettings(unknown);
+      return;
+    }
+    case StatusReport::kUnknown:
+      m_ports.ui.MessageBox(report.unknownText, kWarningCaption, MessageIcon::kWarning);
+      return;
+  }
+}
+
+void ExportOperation::OnTftpEvent(int kind) {
+  if (m_outcome != TransferOutcome::kRunning) return;
+  const PhoneLinkState state = m_ports.link.GetLinkState();
+  switch (kind) {
+    case 0:
+    case 1:  // a write by the phone belongs to an import
+      m_progress.RememberKind(kind);
+      return;
+    case 2:
+      m_progress.RememberKind(kind);
+      if (state != PhoneLinkState::ExportRequested &&
+          m_ports.link.CheckPhoneReady(kCommandPreference) != 1) {
+        return;
+      }
+      m_ports.link.SetLinkState(PhoneLinkState::ExportSending);
+      m_progress.current = m_ports.tftp.CurrentBlock();
+      m_progress.total = m_ports.tftp.TotalBlocks();
+      m_progress.StartIfBehind(TransferProgress::kExportTimer);
+      return;
+    case 3:
+    case 4:
+      m_progress.RememberKind(kind);
+      if (m_progress.firmwareWithExport && state == PhoneLinkState::ExportSending) {
+        m_progress.total = m_ports.tftp.TotalBlocks();
+        if (m_progress.IsShown()) m_ports.bar.ShowProgress(m_progress.total);
+      }
+      return;
+    default:
+      m_progress.RememberKind(0);
+      return;
+  }
+}
+
+void ExportOperation::OnLinkStateChanged(PhoneLinkState state) {
+  if (state != PhoneLinkState::Offline || m_outcome != TransferOutcome::kRunning) return;
+  // The progress display removes itself by its own timer rule.
+  End(TransferOutcome::kLinkLost);
+}
+
+void ExportOperation::End(TransferOutcome outcome) {
+  m_outcome = outcome;
+  m_ports.files.WithdrawAll();
+}
+
+}  // namespace mivo::operations

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/command_channel.h"
+#include "link/phone_link_status.h"
+#include "operations/operation_ports.h"
+#include "operations/transfer_progress.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_buffer.h"
+#include "settings/settings_ui.h"
+
+namespace mivo::operations {
+
+// The phone preference window an export sends, as the operation sees it.
+class ExportDocument {
+ public:
+  virtual ~ExportDocument() = default;
+  // The configuration file path: the argument of the upload request.
+  virtual std::string Path() const = 0;
+  // The window's settings (committed values are sent).
+  virtual PhoneSettings& Settings() = 0;
+  virtual bool PhoneBookEmpty() const = 0;
+  // Some page has unsaved changes, or the document is new and was never saved.
+  virtual bool NeedsSave() const = 0;
+  // File Save without the save's own message; clears the new flag on success. Modal.
+  virtual bool Save() = 0;
+};
+
+struct ExportPorts {
+  link::CAsyncClientWnd& channel;
+  link::PhoneLink& link;
+  SettingsUi& ui;  // messages, error dialogs, the setting error dialog, the log
+  TimerPort& timers;
+  TftpProgressSource& tftp;
+  FileOfferPort& files;
+  TransferProgressPort& bar;
+  UnknownSettingsPort& unknownSettings;
+  SettingsBuffer& buffer;              // the application's settings buffer
+  PhoneSettings& applicationSettings;  // takes the snapshot after a success
+};
+
+enum class TransferOutcome {
+  kIdle,       // not started, or stopped before anything was sent
+  kRunning,    // the request went out; waiting for the confirmation
+  kSucceeded,  // status 0
+  kFailed,     // another status (phoneStatus()), shown to the user
+  kLinkLost,   // the link went off-line before the confirmation
+};
+
+// Export of one preference window's settings to the phone: the questions and checks
+// before the upload request, the request itself, the phone's replies and TFTP events,
+// and the progress display. Files named by the settings (the ring tone file, the
+// firmware image of an export with firmware) are offered to the TFTP server from the
+// request until the export ends, and no longer. GUI thread only; each call may open
+// modal dialogs, so events can re-enter; the operation ignores a second Start while
+// one is being handled.
+class ExportOperation {
+ public:
+  explicit ExportOperation(ExportPorts ports);
+
+  // The Export button. Returns true when the upload request was sent (outcome
+  // kRunning); false when it stopped before, after its message (path of 127 characters
+  // or more, phone not ready, a question answered Cancel, failed save, failed or
+  // abandoned check, security settings that do not fit), or silently when ignored.
+  // What stopped it: lastQuestion() names a question answered Cancel.
+  bool Start(ExportDocument& document);
+
+  // Hooks: reply lines (hint 2), TFTP transfer kinds (hint 4), link state changes
+  // (hint 5) and timers 13 and 14.
+  void OnPhoneReply(const std::string& line);
+  void OnTftpEvent(int kind);
+  void OnLinkStateChanged(link::PhoneLinkState state);
+  void OnTimer(int id) { m_progress.OnTimer(id); }
+
+  TransferOutcome outcome() const { return m_outcome; }
+  std::int32_t phoneStatus() const { return m_status; }
+  // Settings the phone rejected, one per line, each ended by CR LF.
+  const std::string& unknownSettings() const { return m_unknown; }
+  // The text of the last question answered Cancel by Start, empty when none.
+  const std::string& lastQuestion() const { return m_lastQuestion; }
+  bool operationDone() const { return m_done; }
+  const TransferProgress& progress() const { return m_progress; }
+
+ private:
+  bool Prepare(ExportDocument& document, std::string& path);
+  bool Ask(std::string text);
+  bool AppendSecuritySettings(const PhoneSettings& settings);
+  void OfferNamedFiles(const PhoneSettings& settings);
+  void OnConfirmation(const std::string& line);
+  void End(TransferOutcome outcome);
+
+  ExportPorts m_ports;
+  TransferProgress m_progress;
+  // The settings sent, copied at the request: the window may close while a dialog runs,
+  // and the snapshot after a success takes what the phone received.
+  PhoneSettings m_sent;
+  bool m_starting = false;
+  bool m_done = false;
+  TransferOutcome m_outcome = TransferOutcome::kIdle;
+  std::int32_t m_status = 0;
+  std::string m_unknown;
+  std::string m_lastQuestion;
+  // Captured at the request, for the log entry and the end of the export.
+  std::string m_path;
+  std::string m_imageName;
+  bool m_withImage = false;
+};
+
+}  // namespace mivo::operations

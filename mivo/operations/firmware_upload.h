@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/command_channel.h"
+#include "link/phone_link_status.h"
+#include "operations/operation_ports.h"
+#include "settings/settings_ui.h"
+
+namespace mivo::operations {
+
+struct FirmwareUploadPorts {
+  link::CAsyncClientWnd& channel;
+  link::PhoneLink& link;
+  SettingsUi& ui;  // messages, error dialogs, the log
+  TimerPort& timers;
+  TftpProgressSource& tftp;
+  FileOfferPort& files;
+  FirmwareProgressPort& window;
+};
+
+// The logic of the "Upload Firmware Image" window (`CUploadImage`): the image checks and
+// the reboot question before the fwupgrade request, the TFTP events, timer 15 with its
+// transfer and write phases, the confirmation with its status, and the reset of the
+// window. The image is offered to the TFTP server, under the lower-case name the phone is
+// sent, from the request until the confirmation or the reset, and no longer. GUI thread
+// only; calls may open modal dialogs, so events can re-enter.
+class FirmwareUpload {
+ public:
+  static constexpr int kTimer = 15;
+  static constexpr int kTickMs = 10;
+  static constexpr int kLogType = 3;
+
+  explicit FirmwareUpload(FirmwareUploadPorts ports) : m_ports(ports) {}
+
+  // The window opened: in boot code mode tells the user that an image must come first.
+  void OnOpened();
+
+  // "OK" with the path field's text. True when the fwupgrade request was sent; false
+  // when ignored (an upload runs), when the phone is not ready, after a file check's
+  // message, when the reboot question was answered Cancel (questionRefused() then), or
+  // when the request could not be sent.
+  bool Start(const std::string& path);
+
+  // "Cancel": false (ignored) while an upload runs; else stops timer 15 and the window
+  // may close.
+  bool Cancel();
+
+  void OnPhoneReply(const std::string& line);
+  void OnTftpEvent(int kind);
+  void OnTimer(int id);
+  // Message 2029: the link went off-line.
+  void OnLinkOffline();
+
+  enum class Outcome { kIdle, kRunning, kSucceeded, kFailed, kCutOff };
+  Outcome outcome() const { return m_outcome; }
+  std::int32_t phoneStatus() const { return m_status; }
+  bool questionRefused() const { return m_questionRefused; }
+  std::uint64_t progressCurrent() const { return m_current; }
+  std::uint64_t progressTotal() const { return m_total; }
+  std::uint64_t writePhaseCounter() const { return m_writeCounter; }
+
+ private:
+  void OnConfirmation(const std::string& line);
+  void ResetWindow();
+
+  FirmwareUploadPorts m_ports;
+  std::string m_path;  // as entered, for the log entry
+  int m_kind = 0;
+  std::uint64_t m_current = 0;
+  std::uint64_t m_total = 0;
+  std::uint64_t m_writeCounter = 0;
+  bool m_confirmed = false;
+  bool m_questionRefused = false;
+  Outcome m_outcome = Outcome::kIdle;
+  std::int32_t m_status = 0;
+};
+
+// Reset To Factory Default: when the phone is ready, asks the power-down question and on
+// OK sends the FactoryDefault request. Returns true when the request was sent; false when
+// the phone is not ready (after its message), on Cancel (questionRefused set when given)
+// or when the request could not be sent. No state changes and no answer is awaited; the
+// phone closes the connection as it powers down.
+bool ResetToFactoryDefault(link::CAsyncClientWnd& channel, link::PhoneLink& link, MessagePort& ui,
+                           bool* questionRefused = nullptr);
+
+}  // namespace mivo::operations

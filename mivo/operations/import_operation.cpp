@@ -1,0 +1,124 @@
+#include "operations/import_operation.h"
+
+#include <charconv>
+
+#include "link/replies.h"
+#include "operations/operation_texts.h"
+#include "operations/status_tables.h"
+#include "settings/config_file.h"
+
+namespace mivo::operations {
+namespace {
+
+using link::PhoneLinkState;
+
+constexpr int kImportLogType = 1;
+constexpr std::uint64_t kBlockSize = 512;
+
+std::uint64_t SizeOf(const std::string& text) {
+  std::uint64_t size = 0;
+  std::from_chars(text.data(), text.data() + text.size(), size);
+  return size;
+}
+
+}  // namespace
+
+ImportOperation::ImportOperation(ImportPorts ports, ImportDocument& document, bool automatic)
+    : m_ports(ports),
+      m_document(document),
+      m_automatic(automatic),
+      m_progress(ports.timers, ports.bar, ports.tftp, ports.link) {}
+
+bool ImportOperation::Start() {
+  if (m_starting || m_ports.link.GetLinkState() == PhoneLinkState::ImportRequested) return false;
+  m_starting = true;
+  bool sent = false;
+  if (m_ports.link.CheckPhoneReady(0) == 1) {
+    m_done = false;
+    m_status = 0;
+    m_ports.channel.SetKeepAlive(1);
+    m_outcome = TransferOutcome::kRunning;
+    sent = m_ports.channel.SendCommand("REQ", "import") == 1;
+    if (sent) {
+      m_ports.link.SetLinkState(PhoneLinkState::ImportRequested);
+    } else {
+      m_outcome = TransferOutcome::kIdle;
+    }
+  }
+  m_starting = false;
+  return sent;
+}
+
+void ImportOperation::OnPhoneReply(const std::string& line) {
+  if (m_outcome != TransferOutcome::kRunning) return;
+  std::string word;
+  std::string text;
+  if (link::ParseIndication(line, "import", word, text) == 1) {
+    m_progress.current = m_ports.tftp.CurrentBlock();
+    m_progress.total = SizeOf(text) / kBlockSize;
+    return;
+  }
+  if (link::MatchReply(line, "CNF", "import") == 1) OnConfirmation(line);
+}
+
+void ImportOperation::OnConfirmation(const std::string& line) {
+  std::int32_t status = 0;
+  std::string text;
+  link::ParseReply(line, "import", status, text);
+  m_status = status;
+  const StatusReport report = ImportStatusReport(status);
+  m_outcome = report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded
+                                                    : TransferOutcome::kFailed;
+  m_progress.MoveToEnd();
+  if (link::IsBusyGroup(m_ports.link.GetLinkState())) {
+    m_ports.link.SetLinkState(PhoneLinkState::Online);
+  }
+  m_progress.Remove();
+  if (report.kind != StatusReport::kSuccess) {
+    if (m_automatic) m_document.CloseHiddenWindow();
+    if (report.kind == StatusReport::kErrorDialog) {
+      m_ports.ui.ErrorDialog(report.code, report.captionSuffix, "");
+    } else {
+      m_ports.ui.MessageBox(report.unknownText, kWarningCaption, MessageIcon::kWarning);
+    }
+    return;
+  }
+  m_done = true;
+  PhoneSettings& settings = m_document.Settings();
+  Load(settings, LoadMode::kImport, "", m_ports.buffer, m_ports.ui);
+  settings.SnapshotTo(m_ports.applicationSettings, &m_ports.ui);
+  if (!m_automatic) {
+    m_document.RefreshPages();
+    m_ports.ui.AddLogEntry(kImportLogType, "", "", texts::kModelName);
+  }
+  m_document.ResetPhoneLockPage();
+  if (m_automatic) {
+    m_document.CloseHiddenWindow();
+    return;
+  }
+  m_document.ReloadPhoneBook();
+  m_ports.ui.MessageBox(texts::kImportFinished, kWarningCaption, MessageIcon::kInformation);
+}
+
+void ImportOperation::OnTftpEvent(int kind) {
+  if (m_outcome != TransferOutcome::kRunning) return;
+  if (kind != 1) {
+    m_progress.RememberKind(kind == 2 || kind == 3 || kind == 4 ? kind : 0);
+    return;
+  }
+  m_progress.RememberKind(kind);
+  if (m_ports.link.GetLinkState() != PhoneLinkState::ImportRequested &&
+      m_ports.link.CheckPhoneReady(kCommandPreference) != 1) {
+    return;
+  }
+  m_ports.link.SetLinkState(PhoneLinkState::ImportReceiving);
+  m_progress.StartIfBehind(TransferProgress::kImportTimer);
+}
+
+void ImportOperation::OnLinkStateChanged(PhoneLinkState state) {
+  if (state != PhoneLinkState::Offline || m_outcome != TransferOutcome::kRunning) return;
+  m_outcome = TransferOutcome::kLinkLost;
+  if (m_automatic) m_document.CloseHiddenWindow();
+}
+
+}  // namespace mivo::operations

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/command_channel.h"
+#include "link/phone_link_status.h"
+#include "operations/export_operation.h"
+#include "operations/operation_ports.h"
+#include "operations/transfer_progress.h"
+#include "settings/phone_settings.h"
+#include "settings/settings_buffer.h"
+#include "settings/settings_ui.h"
+
+namespace mivo::operations {
+
+// The phone preference window an import fills, as the operation sees it.
+class ImportDocument {
+ public:
+  virtual ~ImportDocument() = default;
+  // The window's settings; the phone's settings are loaded into them in import mode.
+  virtual PhoneSettings& Settings() = 0;
+  // After a manual import: the pages show the new values.
+  virtual void RefreshPages() = 0;
+  // After every successful import: the phone lock page starts over.
+  virtual void ResetPhoneLockPage() = 0;
+  // After a manual import: the phone book page reloads its list (message 2028).
+  virtual void ReloadPhoneBook() = 0;
+  // The automatic import's hidden window closes (after it ended, either way). Must not
+  // destroy the operation from inside this call.
+  virtual void CloseHiddenWindow() = 0;
+};
+
+struct ImportPorts {
+  link::CAsyncClientWnd& channel;
+  link::PhoneLink& link;
+  SettingsUi& ui;  // messages, error dialogs, the load in import mode, the log
+  TimerPort& timers;
+  TftpProgressSource& tftp;
+  TransferProgressPort& bar;
+  SettingsBuffer& buffer;              // the application's settings buffer
+  PhoneSettings& applicationSettings;  // takes the snapshot after a success
+};
+
+// Import of the phone's settings into one preference window: the request, the phone's
+// size indication, the TFTP events, the confirmation with its status, the load of the
+// received text in import mode and the snapshot. With `automatic`, the import after a
+// login: no message and no log entry on success, and the hidden window closed at the
+// end either way (the settings UI then reports AutomaticImportRunning, so the load only
+// refreshes the Current Phone Settings window). GUI thread only; calls may open modal
+// dialogs, so events can re-enter; a second Start while one is handled is ignored.
+class ImportOperation {
+ public:
+  ImportOperation(ImportPorts ports, ImportDocument& document, bool automatic);
+
+  // The Import button. True when the import request was sent; false when ignored, when
+  // the phone is not ready (after its message) or the request could not be sent.
+  bool Start();
+
+  void OnPhoneReply(const std::string& line);
+  void OnTftpEvent(int kind);
+  void OnLinkStateChanged(link::PhoneLinkState state);
+  void OnTimer(int id) { m_progress.OnTimer(id); }
+
+  TransferOutcome outcome() const { return m_outcome; }
+  std::int32_t phoneStatus() const { return m_status; }
+  bool operationDone() const { return m_done; }
+  bool automatic() const { return m_automatic; }
+  const TransferProgress& progress() const { return m_progress; }
+
+ private:
+  void OnConfirmation(const std::string& line);
+
+  ImportPorts m_ports;
+  ImportDocument& m_document;
+  bool m_automatic;
+  TransferProgress m_progress;
+  bool m_starting = false;
+  bool m_done = false;
+  TransferOutcome m_outcome = TransferOutcome::kIdle;
+  std::int32_t m_status = 0;
+};
+
+}  // namespace mivo::operations

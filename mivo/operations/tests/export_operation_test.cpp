@@ -1,0 +1,251 @@
+#include "operations/export_operation.h"
+
+#include <gtest/gtest.h>
+
+#include "operations/tests/operation_fixture.h"
+#include "settings/config_file.h"
+#include "testsupport/temp_folder.h"
+
+namespace mivo::operations {
+namespace {
+
+using link::PhoneLinkState;
+using testing::OperationFixture;
+
+class Document : public ExportDocument {
+ public:
+  std::string Path() const override { return path; }
+  PhoneSettings& Settings() override { return settings; }
+  bool PhoneBookEmpty() const override { return phoneBookEmpty; }
+  bool NeedsSave() const override { return needsSave; }
+  bool Save() override {
+    ++saves;
+    return saveWorks;
+  }
+  std::string path;
+  PhoneSettings settings;
+  bool phoneBookEmpty = false;
+  bool needsSave = false;
+  bool saveWorks = true;
+  int saves = 0;
+};
+
+struct ExportTest : OperationFixture {
+  mivo::testsupport::TempFolder dir;
+  Document document;
+  ExportOperation operation{
+      {channel, link, ui, timers, tftp, files, displays, displays, buffer, application}};
+
+  void SetUp() override {
+    OperationFixture::SetUp();
+    ui.onHint = [this](UpdateHint hint, const HintArgument& argument) {
+      if (const auto* line = std::get_if<std::string>(&argument)) operation.OnPhoneReply(*line);
+      if (const auto* kind = std::get_if<int>(&argument)) operation.OnTftpEvent(*kind);
+      if (hint == UpdateHint::kLinkStateChanged) operation.OnLinkStateChanged(link.GetLinkState());
+    };
+    document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
+  }
+  void Set(const std::string& name, const std::string& value) {
+    PhoneSettings& s = document.settings;
+    const int row = s.FindParameter(name);
+    ASSERT_GE(row, 0) << name;
+    const CheckResult check = s.CheckValue(row, value);
+    ASSERT_TRUE(s.StoreValue(row, value, check.itemIndex));
+    s.CommitAll();
+  }
+  void PhoneStartsReading(std::uint64_t blocks) {
+    tftp.kind = link::TransferKind::SendSettings;
+    tftp.total = blocks;
+    link.NotifyAllViews(UpdateHint::kTftpEvent, 2);
+  }
+};
+
+TEST_F(ExportTest, UploadWithThreeRejectedSettingsShows201AndTheList) {
+  ASSERT_TRUE(operation.Start(document));
+  EXPECT_TRUE(Sent("REQ settimeout 10\r\n"));
+  EXPECT_TRUE(Sent("REQ upload " + document.path + "\r\n"));
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::ExportRequested);
+
+  PhoneStartsReading(5);
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::ExportSending);
+  EXPECT_TRUE(timers.IsRunning(TransferProgress::kExportTimer));
+  EXPECT_TRUE(displays.shown);
+  EXPECT_EQ(displays.barTotal, 5u);
+  tftp.current = 3;
+  operation.OnTimer(TransferProgress::kExportTimer);
+  EXPECT_EQ(displays.barPosition, 3u);
+
+  Receive("IND upload unknown Bogus1=1\r\nIND upload unknown Bogus2=2\r\n");
+  Receive("IND upload unknown Bogus3=3\r\nCNF upload 1\r\n");
+  EXPECT_EQ(tftp.resets, 3);
+  EXPECT_EQ(operation.outcome(), TransferOutcome::kFailed);
+  ASSERT_EQ(ui.errorDialogs.size(), 1u);
+  EXPECT_EQ(ui.errorDialogs[0].code, 201);
+  EXPECT_EQ(ui.errorDialogs[0].captionSuffix, "Upload");
+  EXPECT_EQ(displays.unknown, std::vector<std::string>{"Bogus1=1\r\nBogus2=2\r\nBogus3=3\r\n"});
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+  EXPECT_FALSE(timers.IsRunning(TransferProgress::kExportTimer));
+  EXPECT_FALSE(displays.shown);
+  EXPECT_TRUE(ui.logEntries.empty());
+}
+
+TEST_F(ExportTest, SuccessLogsTakesTheSnapshotAndSendsTheMatchingKeyOnly) {
+  Set("Prof1_PresharedKey", "HEX");
+  Set("Prof2_PresharedKey", "ASCII");
+  Set("UserProf_Active", "Meeting");
+  ASSERT_TRUE(operation.Start(document));
+  const std::string text(buffer.Text());
+  EXPECT_NE(text.find("\r\nProf1_KeyHEXpassword="), std::string::npos);
+  EXPECT_EQ(text.find("\r\nProf1_KeyASCIIpassword="), std::string::npos);
+  EXPECT_NE(text.find("\r\nProf2_KeyASCIIpassword="), std::string::npos);
+  EXPECT_EQ(text.find("\r\nProf2_KeyHEXpassword="), std::string::npos);
+
+  Receive("CNF upload 0\r\n");
+  EXPECT_EQ(operation.outcome(), TransferOutcome::kSucceeded);
+  EXPECT_TRUE(operation.operationDone());
+  ASSERT_EQ(ui.logEntries.size(), 1u);
+  EXPECT_EQ(ui.logEntries[0].type, 2);
+  EXPECT_EQ(ui.logEntries[0].path, document.path);
+  EXPECT_EQ(ui.messages.back().text, "Upload succeeded !");
+  EXPECT_EQ(ui.messages.back().icon, MessageIcon::kInformation);
+  const int row = application.FindParameter("UserProf_Active");
+  EXPECT_EQ(application.CommittedValueText(row), "Meeting");
+}
+
+// The ring tone file and the image are offered from the request to the confirmation,
+// under the names the settings give them.
+TEST_F(ExportTest, ExportWithFirmwareOffersItsFilesOnlyWhileItRuns) {
+  Set("RingToneFile", "/tones/ring.wav");
+  Set("NewFirmwareImageUpgrade", "Enable");
+  Set("NewFirmwareImageFilename", dir.Write("p006new.bin", "image"));
+  document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  ASSERT_TRUE(operation.Start(document));
+  EXPECT_EQ(ui.messages.back().text,
+            "The Velto 5837 phone needs to be rebooted \nto complete the process of uploading "
+            "Firmware Image.\n\nContinue ?");
+  ASSERT_EQ(files.offered.size(), 2u);
+  EXPECT_EQ(files.offered[0].first, "/tones/ring.wav");
+  EXPECT_EQ(files.offered[1].first, dir.Path("p006new.bin"));
+
+  PhoneStartsReading(2);
+  tftp.kind = link::TransferKind::SendFirmware;
+  tftp.total = 40;
+  link.NotifyAllViews(UpdateHint::kTftpEvent, 3);
+  EXPECT_EQ(displays.barTotal, 40u);
+
+  Receive("CNF upload 0\r\n");
+  EXPECT_TRUE(files.offered.empty());
+  ASSERT_EQ(ui.logEntries.size(), 1u);
+  EXPECT_EQ(ui.logEntries[0].type, 4);
+  EXPECT_EQ(ui.logEntries[0].imagePath, dir.Path("p006new.bin"));
+  EXPECT_EQ(ui.logEntries[0].model, "Velto 5837");
+}
+
+TEST_F(ExportTest, LostLinkEndsTheExportAndWithdrawsItsFiles) {
+  Set("RingToneFile", "/tones/ring.wav");
+  document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
+  ASSERT_TRUE(operation.Start(document));
+  ASSERT_FALSE(files.offered.empty());
+  channel.OnSocketEvent(link::kEventClose, 0);
+  EXPECT_EQ(operation.outcome(), TransferOutcome::kLinkLost);
+  EXPECT_TRUE(files.offered.empty());
+}
+
+// Each stops before anything is sent and leaves the link state alone.
+TEST_F(ExportTest, StopsBeforeTheRequest) {
+  struct Case {
+    const char* what;
+    std::function<void(ExportTest&)> arrange;
+    const char* message;  // last message shown
+  };
+  const Case cases[] = {
+      {"path of 127 characters",
+       [](ExportTest& t) { t.document.path = "/" + std::string(122, 'p') + ".txt"; },
+       "Configuration filename and path is too long!"},
+      {"empty phone book, Cancel", [](ExportTest& t) { t.document.phoneBookEmpty = true; },
+       "PhoneBook is EMPTY!Export will delete all existent entries in phone.\nDo you want to "
+       "continue?"},
+      {"unsaved changes, Cancel", [](ExportTest& t) { t.document.needsSave = true; },
+       "Before exporting settings to phone, please save settings to the configuration file."
+       "\n\nContinue ?"},
+      {"failed save",
+       [](ExportTest& t) {
+         t.document.needsSave = true;
+         t.document.saveWorks = false;
+         t.ui.askAnswers.push_back(MessageAnswer::kOk);
+       },
+       "Before exporting settings to phone, please save settings to the configuration file."
+       "\n\nContinue ?"},
+      {"security settings do not fit beside the file",
+       [](ExportTest& t) {
+         std::string text = WriteToText(t.document.settings);
+         while (text.size() + 66 <= SettingsBuffer::kCapacity - 100) {
+           text += "#" + std::string(63, 'c') + "\r\n";
+         }
+         t.document.path = t.dir.Write("full.txt", text);
+       },
+       "Configuration file size exceeds the internal buffer (30KBytes) !"},
+      {"bad line, dialog closed",
+       [](ExportTest& t) { t.document.path = t.dir.Write("bad.txt", "Bogus=1\r\n"); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportTest& t = *this;
+    ui.messages.clear();
+    ui.askAnswers.clear();
+    stream.sent.clear();
+    document = Document();
+    document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
+    c.arrange(t);
+    EXPECT_FALSE(operation.Start(document));
+    EXPECT_TRUE(stream.sent.empty());
+    EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+    if (c.message != nullptr) {
+      ASSERT_FALSE(ui.messages.empty());
+      EXPECT_EQ(ui.messages.back().text, c.message);
+    }
+  }
+  EXPECT_EQ(ui.dialogs.size(), 1u);  // the bad line went to the setting error dialog
+}
+
+TEST_F(ExportTest, PathOf126CharactersIsExported) {
+  std::string path = dir.Path("");
+  path += std::string(126 - path.size() - 4, 'p') + ".txt";
+  ASSERT_EQ(path.size(), 126u);
+  document.path = dir.Write(path.substr(dir.Path("").size()), WriteToText(document.settings));
+  EXPECT_TRUE(operation.Start(document));
+  EXPECT_TRUE(Sent("REQ upload " + path + "\r\n"));
+}
+
+TEST_F(ExportTest, SecondPressWhileTheFirstAsksIsIgnored) {
+  document.phoneBookEmpty = true;
+  bool second = true;
+  ui.whileOpen.push_back([&] { second = operation.Start(document); });
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  EXPECT_TRUE(operation.Start(document));
+  EXPECT_FALSE(second);
+  int uploads = 0;
+  for (const std::string& s : stream.sent) uploads += s.starts_with("REQ upload ") ? 1 : 0;
+  EXPECT_EQ(uploads, 1);
+}
+
+// Timers 13 and 14 remove the bar at once when the transfer and the busy state have both
+// ended, never while both go on, and after 500 ticks otherwise.
+TEST_F(ExportTest, ProgressRemovalRule) {
+  ASSERT_TRUE(operation.Start(document));
+  PhoneStartsReading(5);
+  for (int i = 0; i < 1000; ++i) operation.OnTimer(TransferProgress::kExportTimer);
+  EXPECT_TRUE(displays.shown);  // kind 2 and ExportSending: the transfer goes on
+
+  link.NotifyAllViews(UpdateHint::kTftpEvent, 0);  // transfer over, link still busy
+  for (int i = 0; i < 499; ++i) operation.OnTimer(TransferProgress::kExportTimer);
+  EXPECT_TRUE(displays.shown);
+  operation.OnTimer(TransferProgress::kExportTimer);
+  EXPECT_FALSE(displays.shown);
+  EXPECT_FALSE(timers.IsRunning(TransferProgress::kExportTimer));
+  EXPECT_EQ(operation.progress().total, 0u);
+}
+
+}  // namespace
+}  // namespace mivo::operations

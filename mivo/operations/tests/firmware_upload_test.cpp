@@ -1,0 +1,149 @@
+#include "operations/firmware_upload.h"
+
+#include <gtest/gtest.h>
+
+#include "operations/tests/operation_fixture.h"
+#include "testsupport/temp_folder.h"
+
+namespace mivo::operations {
+namespace {
+
+using link::PhoneLinkState;
+using testing::OperationFixture;
+
+struct FirmwareTest : OperationFixture {
+  mivo::testsupport::TempFolder dir;
+  FirmwareUpload upload{{channel, link, ui, timers, tftp, files, displays}};
+
+  void SetUp() override {
+    OperationFixture::SetUp();
+    ui.onHint = [this](UpdateHint, const HintArgument& argument) {
+      if (const auto* line = std::get_if<std::string>(&argument)) upload.OnPhoneReply(*line);
+      if (const auto* kind = std::get_if<int>(&argument)) upload.OnTftpEvent(*kind);
+    };
+  }
+  void Tick(int times = 1) {
+    for (int i = 0; i < times; ++i) upload.OnTimer(FirmwareUpload::kTimer);
+  }
+  void PhoneStartsReading(std::uint64_t blocks) {
+    tftp.kind = link::TransferKind::SendFirmware;
+    tftp.total = blocks;
+    tftp.current = 0;
+    link.NotifyAllViews(UpdateHint::kTftpEvent, 3);
+  }
+};
+
+// A path in capitals: the phone is sent it in small letters; the file is served under
+// that name from its own path.
+TEST_F(FirmwareTest, UploadRunsThroughTransferAndWritePhases) {
+  const std::string path = dir.Write("P006Image.BIN", "image");
+  std::string lower = path;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  ASSERT_TRUE(upload.Start(path));
+  EXPECT_EQ(ui.messages.back().text,
+            "The Velto 5837 phone needs to be rebooted \nto complete the process of uploading "
+            "Firmware Image.\n\nContinue ?");
+  EXPECT_TRUE(Sent("REQ settimeout 10\r\n"));
+  EXPECT_TRUE(Sent("REQ fwupgrade " + lower + "\r\n"));
+  ASSERT_EQ(files.offered.size(), 1u);
+  EXPECT_EQ(files.offered[0], std::make_pair(lower, path));
+
+  PhoneStartsReading(4);
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::FirmwareUpgrading);
+  EXPECT_TRUE(displays.firmwareShown);
+  EXPECT_TRUE(timers.IsRunning(FirmwareUpload::kTimer));
+  tftp.current = 2;
+  Tick();
+  EXPECT_EQ(displays.statusText, "Status : 50%   (Upload Firmware Image)");
+
+  // The transfer ends; the phone writes its flash: the bar counts ticks, short of the end.
+  tftp.current = 4;
+  Tick();
+  link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+  Tick(10);
+  EXPECT_EQ(upload.writePhaseCounter(), 3u);
+  EXPECT_EQ(displays.statusText, "Status : 75%   (Write Firmware Image)");
+
+  Receive("CNF fwupgrade 0\r\n");
+  EXPECT_EQ(upload.outcome(), FirmwareUpload::Outcome::kSucceeded);
+  EXPECT_EQ(ui.messages.back().text, "Upload succeeded !");
+  ASSERT_EQ(ui.logEntries.size(), 1u);
+  EXPECT_EQ(ui.logEntries[0].type, 3);
+  EXPECT_EQ(ui.logEntries[0].imagePath, path);
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+  EXPECT_FALSE(displays.firmwareShown);
+  EXPECT_FALSE(timers.IsRunning(FirmwareUpload::kTimer));
+  EXPECT_TRUE(files.offered.empty());
+}
+
+TEST_F(FirmwareTest, OneBlockImageShowsAHundredPercentAtOnce) {
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  ASSERT_TRUE(upload.Start(dir.Write("p006.bin", "i")));
+  PhoneStartsReading(1);
+  Tick();
+  EXPECT_EQ(displays.statusText, "Status : 100%   (Upload Firmware Image)");
+}
+
+TEST_F(FirmwareTest, FailureIsShownOnceAndTheWindowIsReset) {
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  ASSERT_TRUE(upload.Start(dir.Write("zrterm_5837.pkc", "i")));
+  PhoneStartsReading(8);
+  Receive("CNF fwupgrade 12\r\n");
+  EXPECT_EQ(upload.outcome(), FirmwareUpload::Outcome::kFailed);
+  EXPECT_EQ(ui.messages.back().text, "Unknown Upload Firmware Image Error !");
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+  EXPECT_EQ(upload.progressTotal(), 0u);
+  EXPECT_TRUE(files.offered.empty());
+}
+
+// Message 2029: a link lost during the transfer resets the window and the state.
+TEST_F(FirmwareTest, LinkLostDuringTheTransferResetsTheWindow) {
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  ASSERT_TRUE(upload.Start(dir.Write("p006.bin", "i")));
+  PhoneStartsReading(8);
+  channel.OnSocketEvent(link::kEventClose, 0);
+  ASSERT_FALSE(ui.posted.empty());
+  EXPECT_EQ(ui.posted.back(), std::make_pair(kCommandUploadFirmware, kMessageFirmwareReset));
+  upload.OnLinkOffline();
+  EXPECT_EQ(upload.outcome(), FirmwareUpload::Outcome::kCutOff);
+  EXPECT_FALSE(displays.firmwareShown);
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Offline);
+  EXPECT_TRUE(files.offered.empty());
+}
+
+TEST_F(FirmwareTest, BootCodeModeTellsTheUserAndStaysInIt) {
+  link.SetLinkState(PhoneLinkState::BootCodeMode);
+  upload.OnOpened();
+  EXPECT_EQ(ui.messages.back().text,
+            "[ Boot Code Mode ] : \n\nPlease upload firmware image first!");
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  ASSERT_TRUE(upload.Start(dir.Write("p006.bin", "i")));
+  Receive("CNF fwupgrade 0\r\n");
+  EXPECT_EQ(upload.outcome(), FirmwareUpload::Outcome::kSucceeded);
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::BootCodeMode);
+}
+
+TEST_F(FirmwareTest, RebootQuestionCancelledSendsNothing) {
+  EXPECT_FALSE(upload.Start(dir.Write("p006.bin", "i")));
+  EXPECT_TRUE(upload.questionRefused());
+  EXPECT_TRUE(stream.sent.empty());
+  EXPECT_TRUE(files.offered.empty());
+}
+
+TEST_F(FirmwareTest, FactoryResetAsksBeforeSending) {
+  bool refused = false;
+  EXPECT_FALSE(ResetToFactoryDefault(channel, link, ui, &refused));
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(ui.messages.back().text,
+            "The Velto 5837 phone needs to power down \nto complete the process of resetting "
+            "with factory default values.\n\nContinue ?");
+  EXPECT_TRUE(stream.sent.empty());
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  EXPECT_TRUE(ResetToFactoryDefault(channel, link, ui, &refused));
+  EXPECT_TRUE(Sent("REQ FactoryDefault\r\n"));
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+}
+
+}  // namespace
+}  // namespace mivo::operations

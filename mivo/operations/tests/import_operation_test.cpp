@@ -1,0 +1,134 @@
+#include "operations/import_operation.h"
+
+#include <gtest/gtest.h>
+
+#include "operations/tests/operation_fixture.h"
+#include "settings/config_file.h"
+
+namespace mivo::operations {
+namespace {
+
+using link::PhoneLinkState;
+using testing::OperationFixture;
+
+class Window : public ImportDocument {
+ public:
+  PhoneSettings& Settings() override { return settings; }
+  void RefreshPages() override { calls.push_back("pages"); }
+  void ResetPhoneLockPage() override { calls.push_back("lock"); }
+  void ReloadPhoneBook() override { calls.push_back("book"); }
+  void CloseHiddenWindow() override { calls.push_back("close"); }
+  PhoneSettings settings;
+  std::vector<std::string> calls;
+};
+
+struct ImportTest : OperationFixture {
+  Window window;
+  std::optional<ImportOperation> operation;
+
+  void Make(bool automatic) {
+    operation.emplace(ImportPorts{channel, link, ui, timers, tftp, displays, buffer, application},
+                      window, automatic);
+    ui.automaticImport = automatic;
+    ui.onHint = [this](UpdateHint hint, const HintArgument& argument) {
+      if (const auto* line = std::get_if<std::string>(&argument)) operation->OnPhoneReply(*line);
+      if (const auto* kind = std::get_if<int>(&argument)) operation->OnTftpEvent(*kind);
+      if (hint == UpdateHint::kLinkStateChanged) operation->OnLinkStateChanged(link.GetLinkState());
+    };
+  }
+  // The phone's settings as it writes them: every setting, then its status lines.
+  std::string PhoneText() {
+    PhoneSettings phone;
+    const int row = phone.FindParameter("Prof1_Name");
+    phone.StoreValue(row, "Lab", 0);
+    const int user = phone.FindParameter("UserProf_Active");
+    phone.StoreValue(user, "Meeting", phone.CheckValue(user, "Meeting").itemIndex);
+    return WriteToText(phone) + "CurUserProfile=Normal\r\nCurNetworkProfile=Lab (x)\r\n";
+  }
+  void PhoneWrites(const std::string& text) {
+    Receive("IND import size " + std::to_string(text.size()) + "\r\n");
+    tftp.kind = link::TransferKind::ReceiveSettings;
+    link.NotifyAllViews(UpdateHint::kTftpEvent, 1);
+    buffer.Assign(text);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+  }
+};
+
+TEST_F(ImportTest, ImportLoadsThePhonesSettingsWithoutItsStatusLines) {
+  Make(false);
+  ASSERT_TRUE(operation->Start());
+  EXPECT_TRUE(Sent("REQ settimeout 10\r\n"));
+  EXPECT_TRUE(Sent("REQ import\r\n"));
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::ImportRequested);
+
+  const std::string text = PhoneText();
+  Receive("IND import size " + std::to_string(text.size()) + "\r\n");
+  EXPECT_EQ(operation->progress().total, text.size() / 512);
+  tftp.kind = link::TransferKind::ReceiveSettings;
+  link.NotifyAllViews(UpdateHint::kTftpEvent, 1);
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::ImportReceiving);
+  EXPECT_TRUE(timers.IsRunning(TransferProgress::kImportTimer));
+  buffer.Assign(text);
+  link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+
+  Receive("CNF import 0\r\n");
+  EXPECT_EQ(operation->outcome(), TransferOutcome::kSucceeded);
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+  EXPECT_FALSE(timers.IsRunning(TransferProgress::kImportTimer));
+  EXPECT_EQ(window.settings.WorkingText(window.settings.FindParameter("Prof1_Name")), "Lab");
+  EXPECT_EQ(buffer.Text().find("CurUserProfile"), std::string::npos);
+  EXPECT_EQ(ui.current.userProfile, "Normal");
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"pages", "lock", "book"}));
+  ASSERT_EQ(ui.logEntries.size(), 1u);
+  EXPECT_EQ(ui.logEntries[0].type, 1);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Import settings is finished."});
+  // The snapshot took the imported values.
+  EXPECT_EQ(application.CommittedValueText(application.FindParameter("UserProf_Active")),
+            "Meeting");
+}
+
+TEST_F(ImportTest, FailedImportShowsItsErrorAndLeavesTheWindowAlone) {
+  Make(false);
+  const PhoneSettings before = window.settings;
+  ASSERT_TRUE(operation->Start());
+  PhoneWrites(PhoneText());
+  Receive("CNF import 2\r\n");
+  EXPECT_EQ(operation->outcome(), TransferOutcome::kFailed);
+  ASSERT_EQ(ui.errorDialogs.size(), 1u);
+  EXPECT_EQ(ui.errorDialogs[0].code, 303);
+  EXPECT_EQ(ui.errorDialogs[0].captionSuffix, "Import");
+  EXPECT_TRUE(window.calls.empty());
+  const int row = window.settings.FindParameter("Prof1_Name");
+  EXPECT_EQ(window.settings.WorkingText(row), before.WorkingText(row));
+}
+
+// The import after a login: no message, no log entry; the hidden window closes either
+// way; the Current Phone Settings fields fill.
+TEST_F(ImportTest, AutomaticImportIsSilentAndClosesItsWindow) {
+  Make(true);
+  ASSERT_TRUE(operation->Start());
+  PhoneWrites(PhoneText());
+  Receive("CNF import 0\r\n");
+  EXPECT_EQ(operation->outcome(), TransferOutcome::kSucceeded);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui.logEntries.empty());
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"lock", "close"}));
+  EXPECT_EQ(ui.current.networkProfile, "Auto (x)");
+
+  window.calls.clear();
+  ASSERT_TRUE(operation->Start());
+  Receive("CNF import 9\r\n");
+  EXPECT_EQ(window.calls, std::vector<std::string>{"close"});
+  EXPECT_EQ(ui.messages.back().text, "Unknown Import Error !");
+}
+
+TEST_F(ImportTest, LostLinkEndsTheImport) {
+  Make(true);
+  ASSERT_TRUE(operation->Start());
+  channel.OnSocketEvent(link::kEventClose, 0);
+  EXPECT_EQ(operation->outcome(), TransferOutcome::kLinkLost);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"close"});
+}
+
+}  // namespace
+}  // namespace mivo::operations
