@@ -54,6 +54,16 @@ echo "=== mivo-cli connect in $pc, without overrides"
 ip netns exec "$pc" env -u MIVO_PHONE_ADDRESS -u MIVO_PHONE_PORT -u MIVO_TFTP_PORT \
   "$build/mivo/cli/mivo-cli" connect
 
+echo "=== mivo-cli export and import through the adapter"
+"$build/mivo/cli/mivo-cli" defaults -o "$work/PhoneCNF.txt"
+ip netns exec "$pc" env -u MIVO_PHONE_ADDRESS -u MIVO_PHONE_PORT -u MIVO_TFTP_PORT \
+  MIVO_ADMIN_STORE="$work/admin-password" \
+  "$build/mivo/cli/mivo-cli" export "$work/PhoneCNF.txt" --password tarbu --yes
+ip netns exec "$pc" env -u MIVO_PHONE_ADDRESS -u MIVO_PHONE_PORT -u MIVO_TFTP_PORT \
+  MIVO_ADMIN_STORE="$work/admin-password" \
+  "$build/mivo/cli/mivo-cli" import -o "$work/back.txt" --password tarbu
+head -3 "$work/back.txt"
+
 echo "=== ip addr of the adapter"
 ip -n "$pc" addr show dev vlt0
 

@@ -401,24 +401,30 @@ TEST_F(ValmorTapNetns, SigtermDuringATransferHaltsWithinTwoSeconds) {
   EXPECT_NE(m_phone->Ip("link show dev eth0"), 0);
 }
 
+// phonesim as the phone on its own address in the phone's namespace.
+std::unique_ptr<Process> StartPhonesim(const Namespace& phoneSide, const std::string& log) {
+  auto phone = std::make_unique<Process>(
+      std::vector<std::string>{"ip", "netns", "exec", phoneSide.name(), kPhonesim,
+                               "--allow-remote", "--listen", "192.168.1.1:5001"},
+      log);
+  for (int i = 0; i < 100; ++i) {
+    if (!phoneSide.Exec("ss -Hltn 'sport = :5001'").empty()) return phone;
+    std::this_thread::sleep_for(50ms);
+  }
+  return nullptr;
+}
+
+// mivo-cli as a user runs it, without endpoint overrides.
+const std::string kPlainCli = "env -u MIVO_PHONE_ADDRESS -u MIVO_PHONE_PORT -u MIVO_TFTP_PORT ";
+
 // mivo-cli without endpoint overrides finds the adapter by its alias, gives it
 // 192.168.1.2 and reaches phonesim at 192.168.1.1 through the driver.
 TEST_F(ValmorTapNetns, MivoCliConnectsThroughTheAdapter) {
   if (kPhonesim.empty() || kMivoCli.empty()) GTEST_SKIP() << "phonesim or mivo-cli not built";
   StartTap();
-  // The phone's own port: the namespace is the test's, so nothing else holds it.
-  Process phone({"ip", "netns", "exec", m_phone->name(), kPhonesim, "--allow-remote", "--listen",
-                 "192.168.1.1:5001"},
-                m_stderr + ".phonesim");
-  bool listening = false;
-  for (int i = 0; i < 100 && !listening; ++i) {
-    listening = !m_phone->Exec("ss -Hltn 'sport = :5001'").empty();
-    if (!listening) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(listening) << ReadFile(m_stderr + ".phonesim");
-  const std::string out =
-      m_host->Exec("env -u MIVO_PHONE_ADDRESS -u MIVO_PHONE_PORT -u MIVO_TFTP_PORT " + kMivoCli +
-                   " connect 2>&1; echo \"exit $?\"");
+  const auto phone = StartPhonesim(*m_phone, m_stderr + ".phonesim");
+  ASSERT_TRUE(phone) << ReadFile(m_stderr + ".phonesim");
+  const std::string out = m_host->Exec(kPlainCli + kMivoCli + " connect 2>&1; echo \"exit $?\"");
   EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
   EXPECT_NE(out.find("MAC address: 02:00:00:00:58:37"), std::string::npos) << out;
   EXPECT_NE(m_host->Exec("ip -4 -o addr show dev " + m_ifname).find("192.168.1.2/24"),
@@ -426,6 +432,32 @@ TEST_F(ValmorTapNetns, MivoCliConnectsThroughTheAdapter) {
   auto stats = Stats();
   EXPECT_GT(stats["xmit_ok"], 0u);
   EXPECT_GT(stats["rcv_ok"], 0u);
+}
+
+// The main job through the adapter: a configuration file exported to the phone over the
+// command channel and TFTP, and imported back; the edited value makes the round trip.
+TEST_F(ValmorTapNetns, ExportAndImportGoThroughTheAdapter) {
+  if (kPhonesim.empty() || kMivoCli.empty()) GTEST_SKIP() << "phonesim or mivo-cli not built";
+  StartTap();
+  const auto phone = StartPhonesim(*m_phone, m_stderr + ".phonesim");
+  ASSERT_TRUE(phone) << ReadFile(m_stderr + ".phonesim");
+  const std::string file = m_stderr + ".PhoneCNF.txt";
+  const std::string back = m_stderr + ".back.txt";
+  // No store at this path: the administrator password is the default one.
+  const std::string cli =
+      kPlainCli + "MIVO_ADMIN_STORE=" + m_stderr + ".no-store " + kMivoCli;
+  ASSERT_EQ(Shell(kMivoCli + " defaults -o " + file), 0);
+  ASSERT_EQ(Shell("sed -i 's/^Prof1_Name=.*/Prof1_Name=ThroughTap\r/' " + file), 0);
+  const std::string exported =
+      m_host->Exec(cli + " export " + file + " --password tarbu --yes 2>&1; echo \"exit $?\"");
+  ASSERT_NE(exported.find("exit 0"), std::string::npos) << exported;
+  const std::string imported =
+      m_host->Exec(cli + " import -o " + back + " --password tarbu 2>&1; echo \"exit $?\"");
+  ASSERT_NE(imported.find("exit 0"), std::string::npos) << imported;
+  EXPECT_NE(ReadFile(back).find("Prof1_Name=ThroughTap\r\n"), std::string::npos)
+      << ReadFile(back);
+  auto stats = Stats();
+  EXPECT_GT(stats["rcv_ok"], 60u);  // the settings text came through in TFTP blocks
 }
 
 }  // namespace
