@@ -6,6 +6,7 @@
 #include "editors/editor_texts.h"
 #include "editors/page_dialogs.h"
 #include "editors/preference_pages.h"
+#include "editors/tab_order.h"
 #include "editors/wizard_menu_page.h"
 #include "editors/wizard_phone_book_page.h"
 #include "settings/phone_settings.h"
@@ -37,7 +38,10 @@ CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialo
 
 CConfigWizard::CConfigWizard(CPreferencePages& window, PageDialogs& dialogs, int firstChoice,
                              QWidget* parent)
-    : QDialog(parent), m_window(window), m_dialogs(dialogs), m_ui(std::make_unique<Ui::ConfigWizard>()) {
+    : QDialog(parent),
+      m_window(window),
+      m_dialogs(dialogs),
+      m_ui(std::make_unique<Ui::ConfigWizard>()) {
   m_ui->setupUi(this);
   setWindowTitle(FromView(texts::kWizardTitle));
   for (const WizardPageInfo& info : WizardPages()) {
@@ -46,6 +50,9 @@ CConfigWizard::CConfigWizard(CPreferencePages& window, PageDialogs& dialogs, int
     m_pages.push_back(page);
     connect(page, &CWizardPage::finishCaptionRequested, this, &CConfigWizard::SetFinishCaption);
   }
+  // Tab goes through the page first, then the buttons in the order they stand.
+  PutButtonsAfter(m_ui->pages, {m_ui->importButton, m_ui->exportButton, m_ui->backButton,
+                                m_ui->nextButton, m_ui->cancelButton});
   connect(m_ui->nextButton, &QPushButton::clicked, this, &CConfigWizard::Next);
   connect(m_ui->backButton, &QPushButton::clicked, this, &CConfigWizard::Back);
   connect(m_ui->cancelButton, &QPushButton::clicked, this, &CConfigWizard::reject);

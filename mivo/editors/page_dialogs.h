@@ -29,8 +29,10 @@ class PageDialogs {
 
   virtual MessagePort& Messages() = 0;
   // The chosen path; nullopt when the user cancelled.
-  virtual std::optional<std::string> OpenFileName(QWidget* parent, const PageFileDialog& dialog) = 0;
-  virtual std::optional<std::string> SaveFileName(QWidget* parent, const PageFileDialog& dialog) = 0;
+  virtual std::optional<std::string> OpenFileName(QWidget* parent,
+                                                  const PageFileDialog& dialog) = 0;
+  virtual std::optional<std::string> SaveFileName(QWidget* parent,
+                                                  const PageFileDialog& dialog) = 0;
 };
 
 }  // namespace mivo::editors

@@ -25,7 +25,10 @@ constexpr std::array<int, kPhoneBookFieldCount> kColumnWidth = {150, 120, 120, 1
 }  // namespace
 
 PhoneBookPanel::PhoneBookPanel(PhoneBookPageKind kind, PageDialogs& dialogs, QWidget* parent)
-    : QWidget(parent), m_dialogs(dialogs), m_logic(kind), m_ui(std::make_unique<Ui::PhoneBookPanel>()) {
+    : QWidget(parent),
+      m_dialogs(dialogs),
+      m_logic(kind),
+      m_ui(std::make_unique<Ui::PhoneBookPanel>()) {
   m_ui->setupUi(this);
   m_fields = {m_ui->nameEdit, m_ui->officeEdit, m_ui->homeEdit, m_ui->cellEdit, m_ui->emailEdit};
 
@@ -127,16 +130,16 @@ void PhoneBookPanel::Delete() {
 
 void PhoneBookPanel::Load() {
   m_logic.Load(m_dialogs.Messages(), [this] {
-    return m_dialogs.OpenFileName(
-        this, {"", std::string(texts::kCsvFilter), "csv", /*mustExist=*/false});
+    return m_dialogs.OpenFileName(this,
+                                  {"", std::string(texts::kCsvFilter), "csv", /*mustExist=*/false});
   });
   Sync();
 }
 
 void PhoneBookPanel::Save() {
   m_logic.Save(m_dialogs.Messages(), [this] {
-    return m_dialogs.SaveFileName(this, {std::string(texts::kCsvDefaultName),
-                                         std::string(texts::kCsvFilter), "csv", false});
+    return m_dialogs.SaveFileName(
+        this, {std::string(texts::kCsvDefaultName), std::string(texts::kCsvFilter), "csv", false});
   });
 }
 

@@ -5,6 +5,7 @@
 #include "editors/editor_texts.h"
 #include "editors/pending_page.h"
 #include "editors/phone_book_page.h"
+#include "editors/tab_order.h"
 #include "ui_preference_pages.h"
 
 namespace mivo::editors {
@@ -22,15 +23,22 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
   m_ui->applyButton->hide();
   // Until their pages exist, the Network Profile, Phone Settings, User Profile, Phone Lock
   // Password and Speed Dial tabs show an empty page that stores nothing.
-  m_pages = {new CPendingPage(this), new CPendingPage(this), new CPendingPage(this),
-             new CPendingPage(this), new PhoneBookPage(settings, dialogs, this),
+  m_pages = {new CPendingPage(this),
+             new CPendingPage(this),
+             new CPendingPage(this),
+             new CPendingPage(this),
+             new PhoneBookPage(settings, dialogs, this),
              new CPendingPage(this)};
   const std::array<std::string_view, kPreferenceTabCount> captions = {
       texts::kTabNetworkProfile, texts::kTabPhoneSettings, texts::kTabUserProfile,
       texts::kTabPhoneLock,      texts::kTabPhoneBook,     texts::kTabSpeedDial};
   for (int tab = 0; tab < kPreferenceTabCount; ++tab) {
-    m_ui->tabs->addTab(m_pages[static_cast<size_t>(tab)], FromView(captions[static_cast<size_t>(tab)]));
+    m_ui->tabs->addTab(m_pages[static_cast<size_t>(tab)],
+                       FromView(captions[static_cast<size_t>(tab)]));
   }
+  // Tab goes through the current page first, then the buttons in the order they stand.
+  PutButtonsAfter(m_ui->tabs, {m_ui->importButton, m_ui->exportButton, m_ui->changePhoneButton,
+                               m_ui->closeButton});
   connect(m_ui->tabs, &QTabWidget::currentChanged, this, &CPreferencePages::OnTabChanged);
   connect(m_ui->closeButton, &QPushButton::clicked, this, &CPreferencePages::closeRequested);
   connect(m_ui->importButton, &QPushButton::clicked, this, &CPreferencePages::importRequested);
@@ -75,7 +83,8 @@ void CPreferencePages::SelectTab(int tab) {
 }
 
 void CPreferencePages::OnTabChanged(int tab) {
-  if (tab >= 0 && tab < kPreferenceTabCount) m_pages[static_cast<size_t>(tab)]->RefreshFromDocument();
+  if (tab >= 0 && tab < kPreferenceTabCount)
+    m_pages[static_cast<size_t>(tab)]->RefreshFromDocument();
 }
 
 void CPreferencePages::RefreshAll() {

@@ -35,7 +35,7 @@ inline constexpr std::array<PreferenceTab, kPreferenceTabCount> kApplyOrder = {
     kTabPhoneBook,     kTabSpeedDial, kTabUserProfile};
 // Has changes asks the pages in this order.
 inline constexpr std::array<PreferenceTab, kPreferenceTabCount> kChangesOrder = {
-    kTabPhoneSettings, kTabPhoneLock,  kTabPhoneBook,
+    kTabPhoneSettings, kTabPhoneLock, kTabPhoneBook,
     kTabUserProfile,   kTabSpeedDial, kTabNetworkProfile};
 
 // The body of a phone preference window: the tab control with its six pages over the

@@ -70,8 +70,7 @@ WizardStep WizardNext(int current, const WizardAnswers& answers) {
       return {kSection[static_cast<size_t>(std::clamp(answers.profileMenuChoice, 0, 4))], {}};
     }
     case kWizardDhcp:
-      return answers.dhcp && answers.tftpByDhcp ? ProfileMenu(1)
-                                                : WizardStep{kWizardIpAddress, {}};
+      return answers.dhcp && answers.tftpByDhcp ? ProfileMenu(1) : WizardStep{kWizardIpAddress, {}};
     case kWizardIpAddress:
       return answers.dhcp ? ProfileMenu(1) : WizardStep{kWizardGatewayDns, {}};
     case kWizardGatewayDns:

@@ -64,13 +64,13 @@ inline constexpr std::array<std::string_view, 5> kProfileMenuChoices = {
 // What the moves depend on, as the pages and the window's settings say after the current
 // page was stored.
 struct WizardAnswers {
-  int mainMenuChoice = 0;            // 108: 0..5
-  int profileMenuChoice = 0;         // 110: 0..4
-  bool configureProfile = false;     // 109: a profile was chosen for configuration
-  bool dhcp = false;                 // the configured profile is a DHCP client
-  bool tftpByDhcp = false;           // its TFTP server comes from DHCP
-  int authentication = 0;            // its authentication: 0 Open, 1 Shared Key, 2 EAP, 3 AKM
-  bool configureUserProfile = false; // 127: a mode was chosen for configuration
+  int mainMenuChoice = 0;             // 108: 0..5
+  int profileMenuChoice = 0;          // 110: 0..4
+  bool configureProfile = false;      // 109: a profile was chosen for configuration
+  bool dhcp = false;                  // the configured profile is a DHCP client
+  bool tftpByDhcp = false;            // its TFTP server comes from DHCP
+  int authentication = 0;             // its authentication: 0 Open, 1 Shared Key, 2 EAP, 3 AKM
+  bool configureUserProfile = false;  // 127: a mode was chosen for configuration
 };
 
 // Where a move goes: the page and, for the two menus, the choice preselected there

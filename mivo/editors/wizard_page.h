@@ -21,7 +21,7 @@ class CWizardPage : public QWidget {
   virtual void PreparePage() {}
   // `final` when the wizard is closing.
   virtual bool StorePage(bool final) {
-    (void)final;
+    (void) final;
     return true;
   }
   virtual void ReleasePage() {}

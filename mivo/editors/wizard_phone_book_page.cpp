@@ -24,7 +24,7 @@ void WizardPhoneBookPage::PreparePage() {
 }
 
 bool WizardPhoneBookPage::StorePage(bool final) {
-  (void)final;
+  (void) final;
   m_panel->Logic().StoreIntoDocument(m_window.Settings());
   m_window.PhoneBook().AdoptList(m_panel->Logic().Table());
   return true;

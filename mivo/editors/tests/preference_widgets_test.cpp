@@ -60,7 +60,8 @@ void PutEntries(PhoneSettings& settings, const QStringList& names) {
 
 QStringList Names(const PhoneBookPanel& panel) {
   QStringList names;
-  for (int row = 0; row < panel.List().rowCount(); ++row) names << panel.List().item(row, 0)->text();
+  for (int row = 0; row < panel.List().rowCount(); ++row)
+    names << panel.List().item(row, 0)->text();
   return names;
 }
 
@@ -241,8 +242,9 @@ class PreferenceWidgetsTest : public QObject {
     QStringList log;
     const char* names[] = {"network", "phone", "user", "lock", "book", "speed"};
     for (int tab = 0; tab < kPreferenceTabCount; ++tab) {
-      window.SetPage(PreferenceTab(tab), new RecordingPage(names[tab], log, tab == kTabNetworkProfile,
-                                                           tab == kTabNetworkProfile));
+      window.SetPage(
+          PreferenceTab(tab),
+          new RecordingPage(names[tab], log, tab == kTabNetworkProfile, tab == kTabNetworkProfile));
     }
     QCOMPARE(window.findChild<QTabWidget*>()->tabText(kTabPhoneBook), QString("Phone Book"));
     QCOMPARE(window.CurrentTab(), 0);

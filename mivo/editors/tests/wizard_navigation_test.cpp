@@ -75,29 +75,15 @@ const Move kNextMoves[] = {
 
 // Every row of the Back table; the caption as after Next, except the IP address page.
 const Move kBackMoves[] = {
-    {109, kNone, {108, 0}, false},
-    {110, kNone, {109, {}}, false},
-    {111, kNone, {110, {}}, false},
-    {112, kDhcp, {111, {}}, false},
-    {113, kDhcp, {112, {}}, false},  // "&Next >" after Back even with DHCP on
-    {113, kNone, {112, {}}, false},
-    {114, kNone, {110, {}}, false},
-    {115, kNone, {114, {}}, false},
-    {116, kNone, {115, {}}, false},
-    {117, kNone, {110, {}}, false},
-    {118, kNone, {117, {}}, false},
-    {119, kNone, {110, {}}, false},
-    {120, kNone, {108, 1}, false},
-    {121, kNone, {120, {}}, false},
-    {123, kNone, {121, {}}, false},
-    {124, kNone, {123, {}}, false},
-    {125, kNone, {124, {}}, false},
-    {126, kNone, {125, {}}, false},
-    {127, kNone, {108, 2}, false},
-    {132, kNone, {127, {}}, false},
-    {133, kNone, {132, {}}, false},
-    {159, kNone, {108, 3}, false},
-    {160, kNone, {108, 4}, false},
+    {109, kNone, {108, 0}, false},  {110, kNone, {109, {}}, false}, {111, kNone, {110, {}}, false},
+    {112, kDhcp, {111, {}}, false}, {113, kDhcp, {112, {}}, false},  // "&Next >" after Back even
+                                                                     // with DHCP on
+    {113, kNone, {112, {}}, false}, {114, kNone, {110, {}}, false}, {115, kNone, {114, {}}, false},
+    {116, kNone, {115, {}}, false}, {117, kNone, {110, {}}, false}, {118, kNone, {117, {}}, false},
+    {119, kNone, {110, {}}, false}, {120, kNone, {108, 1}, false},  {121, kNone, {120, {}}, false},
+    {123, kNone, {121, {}}, false}, {124, kNone, {123, {}}, false}, {125, kNone, {124, {}}, false},
+    {126, kNone, {125, {}}, false}, {127, kNone, {108, 2}, false},  {132, kNone, {127, {}}, false},
+    {133, kNone, {132, {}}, false}, {159, kNone, {108, 3}, false},  {160, kNone, {108, 4}, false},
     {161, kNone, {108, 5}, false},
 };
 
