@@ -95,7 +95,7 @@ SettingErrorChoice QtDialogProvider::SettingError(QWidget* parent, const QString
 QString QtDialogProvider::OpenFileName(QWidget* parent, const FileDialogSpec& spec) {
   QFileDialog dialog(parent, QString(), spec.defaultName, ToQtFilter(spec.filter));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFileMode(spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setDefaultSuffix(spec.defaultExtension);
   dialog.setOption(QFileDialog::ReadOnly, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

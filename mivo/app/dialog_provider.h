@@ -15,6 +15,7 @@ struct FileDialogSpec {
   QString defaultName;
   QString filter;
   bool overwritePrompt = true;  // save dialogs: ask before choosing an existing file
+  bool mustExist = true;        // open dialogs: only an existing file can be chosen
 };
 
 // The texts of one "Warning Message" error dialog.

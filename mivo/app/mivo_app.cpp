@@ -15,6 +15,7 @@
 #include "app/main_frame.h"
 #include "app/phone_preference.h"
 #include "app/startup_report.h"
+#include "app/wizard_command.h"
 #include "link/link_texts.h"
 #include "link/nl/netlink_config.h"
 #include "link/qt/link_session.h"
@@ -40,6 +41,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
       m_document(*this),
       m_adminStore(StorePath(m_options)) {
   RegisterShellWindows(m_registry);
+  m_handlers[kCommandWizard] = [this] { RunConfigWizard(*this); };
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }

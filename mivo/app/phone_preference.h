@@ -1,25 +1,39 @@
 #pragma once
 
+#include <QTimer>
 #include <memory>
 
 #include "app/mivo_form_view.h"
 #include "settings/phone_settings.h"
 
+namespace mivo::editors {
+class CPreferencePages;
+class PageDialogs;
+}  // namespace mivo::editors
+
 namespace mivo::app {
 
 // The phone preference window's view: one document of phone settings backed by one
-// configuration file (the identity path). Its tab pages edit the settings; each page
-// reports unapplied or unsaved changes and applies its values when asked.
+// configuration file (the identity path). Its six tab pages (editors::CPreferencePages)
+// edit the working values; each page reports changes not yet applied or saved and stores
+// its values when asked. A timer (17) rewrites the title with the modified mark every
+// second. GUI thread only.
 class CPhonePreference : public CMivoFormView {
   Q_OBJECT
 
  public:
+  static constexpr int kTitleTimer = 17;
+  static constexpr int kTitlePeriodMs = 1000;
+
   CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
   ~CPhonePreference() override;
 
   PhoneSettings& Settings() { return *m_settings; }
+  editors::CPreferencePages& Pages() const { return *m_pages; }
+  // The message boxes and file dialogs of the pages (and of the wizard on this window).
+  editors::PageDialogs& PageDialogs() const { return *m_dialogs; }
 
-  // 1 while the document was made by New and never saved.
+  // 1 while the document was made by New (or by the wizard) and never saved.
   int NewFlag() const { return m_newFlag; }
   void SetNewFlag(int flag) { m_newFlag = flag; }
 
@@ -28,27 +42,45 @@ class CPhonePreference : public CMivoFormView {
 
   // "Phone Profile - %s *" when modified, else "Phone Profile - %s  ".
   QString Caption() const override;
-  QSize sizeHint() const override { return {640, 480}; }
+  QSize sizeHint() const override { return {800, 540}; }
   // Rewrites the frame title from the modified state.
   void UpdateTitle();
+  const QTimer& TitleTimer() const { return m_titleTimer; }
 
   // Applies every page in order; false when a page refused its input (that page is
-  // brought forward and has said why). Without pages there is nothing to refuse.
+  // brought forward and has said why).
   bool ApplyAllPages();
 
   // Checks and applies the network profile page (with its cross-field checks); false when
-  // it refused.
+  // it refused (its tab is brought forward).
   bool CheckNetworkProfilePage();
 
   // Lets the pages store their lists (phone book, speed dial) into the working values of
-  // settings; nothing to store without pages.
-  void PullPhoneBookAndSpeedDial(PhoneSettings& settings) { (void)settings; }
+  // settings.
+  void PullPhoneBookAndSpeedDial(PhoneSettings& settings);
 
   // Called after the settings were replaced or saved: the pages reload from the set.
   void OnSettingsReplaced() override;
 
+  // The Edit menu goes to the current tab's page.
+  void OnEditCut() override;
+  void OnEditCopy() override;
+  void OnEditPaste() override;
+
+  // The Import, Export and Change Phone buttons (and the wizard's Import and Export) end
+  // here. The export and import of settings fill these in; until then they do nothing.
+  virtual void RunImport() {}
+  virtual void RunExport() {}
+  virtual void RunChangePhone() {}
+  // To be called by the import when settings from the phone have replaced the working
+  // values: the pages that keep their own state start over from them.
+  void OnImportFinished();
+
  private:
   std::unique_ptr<PhoneSettings> m_settings;
+  std::unique_ptr<editors::PageDialogs> m_dialogs;
+  editors::CPreferencePages* m_pages;
+  QTimer m_titleTimer;
   int m_newFlag = 0;
 };
 

@@ -67,6 +67,25 @@ inline constexpr std::string_view kRingListPathLabel = "RingList File Path Edit"
 inline constexpr std::string_view kNewPasswordLabel = "New Password Edit";
 inline constexpr std::string_view kVerifyPasswordLabel = "Verify New Password Edit";
 
+// Preference window: tab captions in tab order, and its buttons.
+inline constexpr std::string_view kTabNetworkProfile = "Network Profile";
+inline constexpr std::string_view kTabPhoneSettings = "Phone Settings";
+inline constexpr std::string_view kTabUserProfile = "User Profile";
+inline constexpr std::string_view kTabPhoneLock = "Phone Lock Password";
+inline constexpr std::string_view kTabPhoneBook = "Phone Book";
+inline constexpr std::string_view kTabSpeedDial = "Speed Dial";
+
+// Configuration wizard.
+inline constexpr std::string_view kWizardTitle = "Data Input Wizard";
+inline constexpr std::string_view kWizardNext = "&Next >";
+inline constexpr std::string_view kWizardFinish = "&Finish";
+inline constexpr std::string_view kWizardNoWindow =
+    "Please activate a Phone Preference Window then perform the Settings Wizard.";
+inline constexpr std::string_view kWizardBadPage = "Error Show Data Format!!";
+inline constexpr std::string_view kMainMenuPrompt = "Select the setting type to be configured:";
+inline constexpr std::string_view kProfileMenuPrompt =
+    "Select the network profile setting to configure:";
+
 // printf-style formatting of one of the patterns above with int and C-string arguments.
 template <typename... Args>
 std::string Format(std::string_view pattern, Args... args) {

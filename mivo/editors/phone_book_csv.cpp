@@ -16,11 +16,13 @@ struct Cell {
 };
 
 // Walks the lines the loading pass reads: (line, record number) for each non-empty line,
-// skipping empty lines or stopping at the first one.
+// skipping empty lines or stopping at the first one after an entry. Empty lines before the
+// first entry are skipped either way: a file that begins with one still holds its entries.
 template <typename Visit>
 void ForEachLine(std::string_view text, const CsvRules& rules, Visit visit) {
   size_t position = 0;
   int record = 0;
+  bool seenEntry = false;
   while (position < text.size()) {
     const size_t end = std::min(text.find('\n', position), text.size());
     std::string_view line = text.substr(position, end - position);
@@ -28,9 +30,10 @@ void ForEachLine(std::string_view text, const CsvRules& rules, Visit visit) {
     ++record;
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) {
-      if (rules.stopAtEmptyLine) return;
+      if (rules.stopAtEmptyLine && seenEntry) return;
       continue;
     }
+    seenEntry = true;
     if (!visit(line, record)) return;
   }
 }

@@ -20,7 +20,7 @@ namespace mivo::editors {
 struct CsvRules {
   // Name and e-mail may hold the 8-bit letters 191..255 besides printable ASCII.
   bool eightBitLetters = true;
-  // Empty lines end the file (the wizard) instead of being skipped.
+  // An empty line after an entry ends the file (the wizard) instead of being skipped.
   bool stopAtEmptyLine = false;
 };
 

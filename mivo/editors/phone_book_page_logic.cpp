@@ -1,5 +1,6 @@
 #include "editors/phone_book_page_logic.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "editors/editor_texts.h"
@@ -158,6 +159,11 @@ void PhoneBookPageLogic::Load(MessagePort& messages, const FileChooser& chooseFi
     return;
   }
   CsvEntries loaded = LoadCsv(decoded.text, rules);
+  if (loaded.entries.empty()) {
+    // Only empty lines: nothing to load, and the list is not wiped without a word.
+    Plain(messages, texts::kFileEmpty);
+    return;
+  }
   MarkModified();
   m_table.Clear();
   m_remembered.reset();
@@ -194,6 +200,14 @@ void PhoneBookPageLogic::ReloadAfterImport(const PhoneSettings& settings) {
   m_table.LoadFrom(settings);
   m_remembered.reset();
   ClearFieldsAndFocusName();
+}
+
+void PhoneBookPageLogic::AdoptList(const PhoneBookTable& list) {
+  const auto rows = list.Rows();
+  if (std::equal(rows.begin(), rows.end(), m_table.Rows().begin(), m_table.Rows().end())) return;
+  m_table = list;
+  m_remembered.reset();
+  MarkModified();
 }
 
 void PhoneBookPageLogic::Prepare(const PhoneBookTable& list) {

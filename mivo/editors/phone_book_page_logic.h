@@ -81,8 +81,9 @@ class PhoneBookPageLogic {
   void SelectRow(std::optional<int> row);
 
   // Load: replaces the list by a phone book CSV file chosen by `chooseFile`. Refusals
-  // ("Can not Open...", "File is Empty !!", "File Format Error in record number %d!!...",
-  // and files of other encodings) leave the list as it was. More than 100 entries: the
+  // ("Can not Open...", "File is Empty !!" also for a file of empty lines only, "File
+  // Format Error in record number %d!!...", and files of other encodings) leave the list
+  // as it was. More than 100 entries: the
   // first 100 are loaded and "Phone Book data are over %d !!..." is shown.
   void Load(MessagePort& messages, const FileChooser& chooseFile);
   // Save: "Phone Book is empty!" for an empty list, else writes the list to the file
@@ -97,6 +98,10 @@ class PhoneBookPageLogic {
   // Reload after an import from the phone: the list is rebuilt whatever the flag says,
   // the fields are cleared and Name gets the focus.
   void ReloadAfterImport(const PhoneSettings& settings);
+  // The tab takes the list the wizard stored into the document, whatever its modified flag
+  // says and even when that list is empty, so a later Apply writes the wizard's list and not
+  // the tab's older one. A list that differs from the tab's sets the modified flag.
+  void AdoptList(const PhoneBookTable& list);
   // The wizard's page takes the tab's list (unsaved changes included) when it is shown.
   void Prepare(const PhoneBookTable& list);
 

@@ -58,8 +58,10 @@ TEST(PhoneBookCsv, CheckPassReportsTheFirstBadRecord) {
       {"all numbers empty", Lines(2) + "Name:x,O-Num:,H-Num:,C_Num:,eMail:\r\n", kTab, 3},
       {"empty first line, good rest", "\r\n" + Lines(2), kTab, 0},
       {"empty first line, bad second line", "\r\nName:x,O-Num:,H-Num:,C_Num:,eMail:\r\n", kTab, 2},
-      {"wizard: nothing after an empty line is read", "\r\nName:x,O-Num:,H-Num:,C_Num:,eMail:\r\n",
-       kWizard, 0},
+      {"wizard: empty first line, bad second line", "\r\nName:x,O-Num:,H-Num:,C_Num:,eMail:\r\n",
+       kWizard, 2},
+      {"wizard: nothing after an empty line that follows an entry is read",
+       Lines(1) + "\r\nName:x,O-Num:,H-Num:,C_Num:,eMail:\r\n", kWizard, 0},
       {"e-mail of 48 characters", ok + email48 + "\r\n", kTab, 0},
       {"e-mail of 49 characters", Lines(1) + ok + email48 + "e\r\n", kTab, 2},
       {"control character in the e-mail", ok + "a\tb\r\n", kTab, 1},
@@ -99,8 +101,10 @@ TEST(PhoneBookCsv, LoadingPassReadsWhatTheCheckAccepted) {
   EXPECT_EQ(quoted.entries[1], Entry("b", "", "", "3", "a,b"));
   EXPECT_FALSE(quoted.truncated);
 
-  // The wizard stops at the first empty line.
+  // The wizard stops at the first empty line after an entry; empty lines before the first
+  // entry do not hide the file's entries.
   EXPECT_EQ(LoadCsv(Lines(2) + "\r\n" + Lines(3), kWizard).entries.size(), 2u);
+  EXPECT_EQ(LoadCsv("\r\n\n" + Lines(2) + "\r\n" + Lines(3), kWizard).entries.size(), 2u);
   EXPECT_EQ(LoadCsv(Lines(2) + "\r\n" + Lines(3), kTab).entries.size(), 5u);
 }
 

@@ -205,6 +205,7 @@ TEST_F(PhoneBookPageTest, LoadReplacesTheListOrRefusesWithItsMessage) {
        dir.Write("bad.csv",
                  "Name:a,O-Num:1,H-Num:,C_Num:,eMail:\nName:b,O-Num:,H-Num:,C_Num:,eMail:\n"),
        kFormatErrorAt2},
+      {"only empty lines", dir.Write("blank.csv", "\r\n\r\n\n"), "File is Empty !!"},
       {"UTF-8 beyond Latin-1", dir.Write("euro.csv", "\xEF\xBB\xBF" + good + "Name:\xE2\x82\xAC"),
        "File Format Error in record number 3!!\nThe record holds a character that the phone book "
        "cannot store."},
@@ -299,6 +300,33 @@ TEST_F(PhoneBookPageTest, DocumentExchange) {
   wizard.StoreIntoDocument(document);
   EXPECT_EQ(document.WorkingNumber(kRowPhBookCount), 2);
   EXPECT_EQ(document.WorkingText(kRowPhBookFirst + 5), "wiz");
+
+  // The tab takes the wizard's list even while modified, and even when it is empty, so
+  // Apply cannot write the tab's older list over the wizard's edits.
+  tab.AdoptList(wizard.Table());
+  EXPECT_EQ(Names(tab), (std::vector<std::string>{"doc", "wiz"}));
+  wizard.Delete(0);
+  wizard.Delete(0);
+  tab.AdoptList(wizard.Table());
+  EXPECT_TRUE(tab.IsEmpty());
+  tab.StoreIntoDocument(document);
+  EXPECT_EQ(document.WorkingNumber(kRowPhBookCount), 0);
+  // Taking an equal list leaves an unmodified tab unmodified.
+  PhoneBookPageLogic fresh(PhoneBookPageKind::kPreferenceTab);
+  fresh.AdoptList(PhoneBookTable{});
+  EXPECT_FALSE(fresh.HasChanges());
+  fresh.AdoptList(tab.Table());
+  EXPECT_FALSE(fresh.HasChanges());
+}
+
+TEST_F(PhoneBookPageTest, WizardLoadsAFileThatBeginsWithAnEmptyLine) {
+  mivo::testing::TempDir dir;
+  wizard.Load(messages, Choose(dir.Write("lead.csv",
+                                         "\r\nName:b,O-Num:2,H-Num:,C_Num:,eMail:\r\n"
+                                         "Name:a,O-Num:1,H-Num:,C_Num:,eMail:\r\n\r\n"
+                                         "Name:c,O-Num:3,H-Num:,C_Num:,eMail:\r\n")));
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_EQ(Names(wizard), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The phone preference window as the program hosts it: the title's modified mark, Apply
+// through Save, and the configuration wizard started on a window.
+
+#include <QTabWidget>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "app/phone_preference.h"
+#include "app/wizard_command.h"
+#include "app_fixture.h"
+#include "editors/config_wizard.h"
+#include "editors/filter_edit.h"
+#include "editors/phone_book_page.h"
+#include "editors/preference_page.h"
+#include "editors/preference_pages.h"
+
+namespace mivo::app::testing {
+namespace {
+
+using editors::PhoneBookField;
+
+// A page that refuses its input, as a page does after showing why.
+class RefusingPage final : public editors::CPreferencePage {
+ public:
+  void RefreshFromDocument() override {}
+  bool StoreIntoDocument() override { return false; }
+  bool HasChanges() const override { return false; }
+  void OnEditCut() override {}
+  void OnEditCopy() override {}
+  void OnEditPaste() override {}
+};
+
+CPhonePreference* NewDocument(AppFixture& fixture) {
+  fixture.app->OnFileNew();
+  return static_cast<CPhonePreference*>(fixture.Active());
+}
+
+void AddEntry(CPhonePreference& document, const QString& name, const QString& number) {
+  editors::PhoneBookPanel& panel = document.Pages().PhoneBook().Panel();
+  panel.Field(PhoneBookField::kName).SetText(name);
+  panel.Field(PhoneBookField::kOffice).SetText(number);
+  panel.Add();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+class PreferenceWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName("mivo-preference-tests");
+    QApplication::setOrganizationName("mivo-tests");
+  }
+
+  // The title gains " *" on the timer's tick after a change; saving does not clear the
+  // phone book's flag, so the mark stays; the list reaches the file.
+  void titleMarksChanges() {
+    AppFixture fixture;
+    CPhonePreference* document = NewDocument(fixture);
+    QVERIFY(document != nullptr);
+    QWidget* frame = document->Frame();
+    const QString path = QString::fromStdString(document->Id().path);
+    QCOMPARE(frame->windowTitle(), "Phone Profile - " + path + "  ");
+    QVERIFY(document->TitleTimer().isActive());
+    QCOMPARE(document->TitleTimer().interval(), 1000);
+    QCOMPARE(document->Pages().findChild<QTabWidget*>()->count(), 6);
+
+    AddEntry(*document, "Front Desk", "1234");
+    QCOMPARE(frame->windowTitle(), "Phone Profile - " + path + "  ");  // until the tick
+    document->UpdateTitle();
+    QCOMPARE(frame->windowTitle(), "Phone Profile - " + path + " *");
+
+    QVERIFY(fixture.app->SaveDocument(*document));
+    QVERIFY(ReadFile(document->Id().path).find("Front Desk") != std::string::npos);
+    document->UpdateTitle();
+    QCOMPARE(frame->windowTitle(), "Phone Profile - " + path + " *");
+  }
+
+  // Save applies the pages first; a page that refuses stops it before anything is written
+  // and its tab comes forward.
+  void saveStopsAtTheRefusingPage() {
+    AppFixture fixture;
+    CPhonePreference* document = NewDocument(fixture);
+    document->Pages().SetPage(editors::kTabPhoneLock, new RefusingPage);
+    document->Pages().SelectTab(editors::kTabPhoneBook);
+    QVERIFY(!fixture.app->SaveDocument(*document));
+    QVERIFY(!std::filesystem::exists(document->Id().path));
+    QCOMPARE(document->Pages().CurrentTab(), int(editors::kTabPhoneLock));
+    QCOMPARE(document->NewFlag(), 1);
+  }
+
+  // Ctrl+W without a preference window makes one (unsaved) and starts on Network Profile;
+  // on a window showing the Phone Book tab it starts on " Phone  Book". The wizard's edits
+  // stay in the window after it closes.
+  void wizardStartsOnTheActiveWindow() {
+    AppFixture fixture;
+    QVERIFY(fixture.Action(kCommandWizard)->isEnabled());
+    const WizardTarget first = FindWizardTarget(*fixture.app);
+    QVERIFY(first.window != nullptr);
+    QCOMPARE(first.window->NewFlag(), 1);
+    QCOMPARE(first.firstChoice, 0);
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 1);
+
+    first.window->Pages().SelectTab(editors::kTabPhoneBook);
+    const WizardTarget again = FindWizardTarget(*fixture.app);
+    QCOMPARE(again.window, first.window);
+    QCOMPARE(again.firstChoice, 3);
+
+    // Walk to the phone book page, add an entry and cancel, from inside the modal wizard.
+    int shownPage = 0;
+    QTimer::singleShot(0, [&] {
+      auto* wizard = qobject_cast<editors::CConfigWizard*>(QApplication::activeModalWidget());
+      if (wizard == nullptr) return;
+      wizard->Next();
+      shownPage = wizard->CurrentPageId();
+      auto& page = *wizard->findChild<editors::PhoneBookPanel*>();
+      page.Field(PhoneBookField::kName).SetText("wizard");
+      page.Field(PhoneBookField::kCell).SetText("77");
+      page.Add();
+      wizard->reject();
+    });
+    fixture.Frame().ExecuteCommand(kCommandWizard);
+    QCOMPARE(shownPage, 159);
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 1);
+    QVERIFY(!first.window->Pages().PhoneBook().IsEmpty());
+    QVERIFY(first.window->Frame()->windowTitle().endsWith(" *"));
+  }
+};
+
+}  // namespace mivo::app::testing
+
+QTEST_MAIN(mivo::app::testing::PreferenceWindowTest)
+#include "preference_window_test.moc"

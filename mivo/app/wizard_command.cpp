@@ -1,0 +1,41 @@
+#include "app/wizard_command.h"
+
+#include <QPointer>
+
+#include "app/main_frame.h"
+#include "app/mivo_app.h"
+#include "app/phone_preference.h"
+#include "editors/config_wizard.h"
+#include "editors/editor_texts.h"
+#include "editors/preference_pages.h"
+#include "editors/wizard_navigation.h"
+
+namespace mivo::app {
+
+WizardTarget FindWizardTarget(CMivoApp& app) {
+  if (CPhonePreference* active = app.ActiveDocument()) {
+    return {active, editors::MainMenuChoiceForTab(active->Pages().CurrentTab())};
+  }
+  if (app.Document().IsWindowLimitReached(false)) {
+    app.Messages().MessageBox(editors::texts::kWizardNoWindow, kWarningCaption,
+                              MessageIcon::kInformation);
+    return {};
+  }
+  app.OnFileNew();
+  CPhonePreference* created = app.ActiveDocument();
+  if (created != nullptr) created->SetNewFlag(1);
+  return {created, 0};
+}
+
+void RunConfigWizard(CMivoApp& app) {
+  const WizardTarget target = FindWizardTarget(app);
+  if (target.window == nullptr) return;
+  QPointer<CPhonePreference> window = target.window;
+  editors::CConfigWizard wizard(window->Pages(), window->PageDialogs(), target.firstChoice,
+                                app.MainFrame());
+  wizard.exec();
+  // The wizard's stores show in the title at once, not only at the next tick.
+  if (window != nullptr) window->UpdateTitle();
+}
+
+}  // namespace mivo::app

@@ -1,0 +1,156 @@
+#include "editors/config_wizard.h"
+
+#include <QPushButton>
+#include <algorithm>
+
+#include "editors/editor_texts.h"
+#include "editors/page_dialogs.h"
+#include "editors/preference_pages.h"
+#include "editors/tab_order.h"
+#include "editors/wizard_menu_page.h"
+#include "editors/wizard_phone_book_page.h"
+#include "settings/phone_settings.h"
+#include "ui_config_wizard.h"
+
+namespace mivo::editors {
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The pages that exist; the others show an empty page under their caption.
+CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialogs,
+                        QWidget* parent) {
+  switch (pageId) {
+    case kWizardMainMenu:
+      return CreateMainMenuPage(parent);
+    case kWizardProfileMenu:
+      return CreateProfileMenuPage(parent);
+    case kWizardPhoneBook:
+      return new WizardPhoneBookPage(window, dialogs, parent);
+    default:
+      return new CWizardPage(pageId, parent);
+  }
+}
+
+}  // namespace
+
+CConfigWizard::CConfigWizard(CPreferencePages& window, PageDialogs& dialogs, int firstChoice,
+                             QWidget* parent)
+    : QDialog(parent),
+      m_window(window),
+      m_dialogs(dialogs),
+      m_ui(std::make_unique<Ui::ConfigWizard>()) {
+  m_ui->setupUi(this);
+  setWindowTitle(FromView(texts::kWizardTitle));
+  for (const WizardPageInfo& info : WizardPages()) {
+    CWizardPage* page = CreatePage(info.id, window, dialogs, m_ui->pages);
+    m_ui->pages->addWidget(page);
+    m_pages.push_back(page);
+    connect(page, &CWizardPage::finishCaptionRequested, this, &CConfigWizard::SetFinishCaption);
+  }
+  // Tab goes through the page first, then the buttons in the order they stand.
+  PutButtonsAfter(m_ui->pages, {m_ui->importButton, m_ui->exportButton, m_ui->backButton,
+                                m_ui->nextButton, m_ui->cancelButton});
+  connect(m_ui->nextButton, &QPushButton::clicked, this, &CConfigWizard::Next);
+  connect(m_ui->backButton, &QPushButton::clicked, this, &CConfigWizard::Back);
+  connect(m_ui->cancelButton, &QPushButton::clicked, this, &CConfigWizard::reject);
+  connect(m_ui->importButton, &QPushButton::clicked, this, &CConfigWizard::Import);
+  connect(m_ui->exportButton, &QPushButton::clicked, this, &CConfigWizard::Export);
+  m_pages.front()->Preselect(firstChoice);
+  m_current = -1;
+  ShowPage(kWizardMainMenu);
+}
+
+CConfigWizard::~CConfigWizard() = default;
+
+int CConfigWizard::CurrentPageId() const {
+  return m_current >= 0 ? m_pages[static_cast<size_t>(m_current)]->PageId() : 0;
+}
+
+CWizardPage* CConfigWizard::Page(int pageId) const {
+  const std::optional<int> index = WizardPageIndex(pageId);
+  return index ? m_pages[static_cast<size_t>(*index)] : nullptr;
+}
+
+QPushButton& CConfigWizard::Button(const char* name) const {
+  return *findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+QString CConfigWizard::Caption() const { return m_ui->caption->text(); }
+
+void CConfigWizard::Next() {
+  if (!StoreCurrent(false)) return;
+  Go(WizardNext(CurrentPageId(), Answers()), false);
+}
+
+void CConfigWizard::Back() {
+  if (CurrentPageId() == kWizardMainMenu || !StoreCurrent(false)) return;
+  Go(WizardBack(CurrentPageId()), true);
+}
+
+void CConfigWizard::reject() {
+  if (!StoreCurrent(true)) return;
+  for (CWizardPage* page : m_pages) page->ReleasePage();
+  QDialog::reject();
+}
+
+void CConfigWizard::Import() { m_window.RequestImport(); }
+
+void CConfigWizard::Export() {
+  m_window.RequestExport();
+  reject();
+}
+
+bool CConfigWizard::StoreCurrent(bool final) {
+  if (m_current >= 0 && !m_pages[static_cast<size_t>(m_current)]->StorePage(final)) return false;
+  // The phone lock tab takes its verify text from its new password here once it exists.
+  m_window.RefreshAll();
+  return true;
+}
+
+void CConfigWizard::Go(const WizardStep& step, bool afterBack) {
+  if (step.choice) {
+    if (CWizardPage* menu = Page(step.page)) menu->Preselect(*step.choice);
+  }
+  ShowPage(step.page, afterBack);
+}
+
+bool CConfigWizard::ShowPage(int pageId, bool afterBack) {
+  const std::optional<int> index = WizardPageIndex(pageId);
+  if (!index) {
+    m_dialogs.Messages().MessageBox(texts::kWizardBadPage, {}, MessageIcon::kNone);
+    return false;
+  }
+  CWizardPage* page = m_pages[static_cast<size_t>(*index)];
+  page->PreparePage();
+  m_current = *index;
+  m_ui->pages->setCurrentWidget(page);
+  m_ui->caption->setText(FromView(WizardPages()[static_cast<size_t>(*index)].caption));
+  SetFinishCaption(WizardShowsFinish(pageId, Answers(), afterBack));
+  const bool first = pageId == kWizardMainMenu;
+  m_ui->backButton->setVisible(!first);
+  m_ui->importButton->setVisible(first);
+  m_ui->exportButton->setVisible(first);
+  return true;
+}
+
+void CConfigWizard::SetFinishCaption(bool finish) {
+  m_ui->nextButton->setText(FromView(finish ? texts::kWizardFinish : texts::kWizardNext));
+}
+
+WizardAnswers CConfigWizard::Answers() const {
+  WizardAnswers answers;
+  for (const CWizardPage* page : m_pages) page->FillAnswers(answers);
+  // The profile the network pages configure, as the active-profile page stored it.
+  const PhoneSettings& settings = m_window.Settings();
+  const int selector = settings.FindParameter("NetworkProfileActive");
+  const int profile = selector >= 0 ? std::clamp(settings.WorkingNumber(selector), 0, 3) : 0;
+  answers.dhcp = settings.WorkingNumber(ProfileRow(profile, kPosDhcpClient)) == 1;
+  answers.tftpByDhcp = settings.WorkingNumber(ProfileRow(profile, kPosTftpOption)) == 1;
+  answers.authentication = settings.WorkingNumber(ProfileRow(profile, kPosAuthentication));
+  return answers;
+}
+
+}  // namespace mivo::editors

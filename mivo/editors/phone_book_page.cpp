@@ -1,0 +1,39 @@
+#include "editors/phone_book_page.h"
+
+#include <QVBoxLayout>
+
+#include "settings/phone_settings.h"
+
+namespace mivo::editors {
+
+PhoneBookPage::PhoneBookPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent)
+    : CPreferencePage(parent),
+      m_settings(settings),
+      m_panel(new PhoneBookPanel(PhoneBookPageKind::kPreferenceTab, dialogs, this)) {
+  setObjectName("PhoneBookPage");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_panel);
+}
+
+void PhoneBookPage::RefreshFromDocument() {
+  m_panel->Logic().RefreshFromDocument(m_settings);
+  m_panel->Sync();
+}
+
+bool PhoneBookPage::StoreIntoDocument() {
+  m_panel->Logic().StoreIntoDocument(m_settings);
+  return true;
+}
+
+void PhoneBookPage::ReloadAfterImport() {
+  m_panel->Logic().ReloadAfterImport(m_settings);
+  m_panel->Sync();
+}
+
+void PhoneBookPage::AdoptList(const PhoneBookTable& list) {
+  m_panel->Logic().AdoptList(list);
+  m_panel->Sync();
+}
+
+}  // namespace mivo::editors

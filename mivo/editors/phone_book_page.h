@@ -1,0 +1,45 @@
+#pragma once
+
+#include "editors/phone_book_panel.h"
+#include "editors/preference_page.h"
+
+namespace mivo {
+class PhoneSettings;
+}
+
+namespace mivo::editors {
+
+// The "Phone Book" tab of the phone preference window: the phone book panel over the
+// window's settings. Its modified flag is its has-changes state; once set it is never
+// cleared, and refreshes no longer replace the list (only ReloadAfterImport and AdoptList
+// do). GUI thread only.
+class PhoneBookPage final : public CPreferencePage {
+  Q_OBJECT
+
+ public:
+  PhoneBookPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent = nullptr);
+
+  PhoneBookPanel& Panel() const { return *m_panel; }
+  const PhoneBookTable& Table() const { return m_panel->Logic().Table(); }
+  bool IsEmpty() const { return m_panel->Logic().IsEmpty(); }
+
+  void RefreshFromDocument() override;
+  // Writes the list into the working PhBook_ values; never refuses.
+  bool StoreIntoDocument() override;
+  bool HasChanges() const override { return m_panel->Logic().HasChanges(); }
+  void OnEditCut() override { m_panel->EditCommand(EditCommand::kCut); }
+  void OnEditCopy() override { m_panel->EditCommand(EditCommand::kCopy); }
+  void OnEditPaste() override { m_panel->EditCommand(EditCommand::kPaste); }
+
+  // After an import of settings from the phone: the list from the document whatever the
+  // modified flag says, no row remembered, empty fields, the focus in Name.
+  void ReloadAfterImport();
+  // After the wizard stored its phone book page: the tab takes the wizard's list.
+  void AdoptList(const PhoneBookTable& list);
+
+ private:
+  PhoneSettings& m_settings;
+  PhoneBookPanel* m_panel;
+};
+
+}  // namespace mivo::editors

@@ -1,0 +1,119 @@
+#include "editors/preference_pages.h"
+
+#include <QSignalBlocker>
+
+#include "editors/editor_texts.h"
+#include "editors/pending_page.h"
+#include "editors/phone_book_page.h"
+#include "editors/tab_order.h"
+#include "ui_preference_pages.h"
+
+namespace mivo::editors {
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_ui(std::make_unique<Ui::PreferencePages>()) {
+  m_ui->setupUi(this);
+  m_ui->applyButton->hide();
+  // Until their pages exist, the Network Profile, Phone Settings, User Profile, Phone Lock
+  // Password and Speed Dial tabs show an empty page that stores nothing.
+  m_pages = {new CPendingPage(this),
+             new CPendingPage(this),
+             new CPendingPage(this),
+             new CPendingPage(this),
+             new PhoneBookPage(settings, dialogs, this),
+             new CPendingPage(this)};
+  const std::array<std::string_view, kPreferenceTabCount> captions = {
+      texts::kTabNetworkProfile, texts::kTabPhoneSettings, texts::kTabUserProfile,
+      texts::kTabPhoneLock,      texts::kTabPhoneBook,     texts::kTabSpeedDial};
+  for (int tab = 0; tab < kPreferenceTabCount; ++tab) {
+    m_ui->tabs->addTab(m_pages[static_cast<size_t>(tab)],
+                       FromView(captions[static_cast<size_t>(tab)]));
+  }
+  // Tab goes through the current page first, then the buttons in the order they stand.
+  PutButtonsAfter(m_ui->tabs, {m_ui->importButton, m_ui->exportButton, m_ui->changePhoneButton,
+                               m_ui->closeButton});
+  connect(m_ui->tabs, &QTabWidget::currentChanged, this, &CPreferencePages::OnTabChanged);
+  connect(m_ui->closeButton, &QPushButton::clicked, this, &CPreferencePages::closeRequested);
+  connect(m_ui->importButton, &QPushButton::clicked, this, &CPreferencePages::importRequested);
+  connect(m_ui->exportButton, &QPushButton::clicked, this, &CPreferencePages::exportRequested);
+  connect(m_ui->changePhoneButton, &QPushButton::clicked, this,
+          &CPreferencePages::changePhoneRequested);
+  // Apply is kept for the pages that press it themselves; it applies every page.
+  connect(m_ui->applyButton, &QPushButton::clicked, this, [this] { ApplyAll(); });
+}
+
+CPreferencePages::~CPreferencePages() = default;
+
+CPreferencePage& CPreferencePages::Page(PreferenceTab tab) const {
+  return *m_pages[static_cast<size_t>(tab)];
+}
+
+PhoneBookPage& CPreferencePages::PhoneBook() const {
+  return static_cast<PhoneBookPage&>(Page(kTabPhoneBook));
+}
+
+void CPreferencePages::SetPage(PreferenceTab tab, CPreferencePage* page) {
+  CPreferencePage*& slot = m_pages[static_cast<size_t>(tab)];
+  if (slot == page) return;
+  const QString caption = m_ui->tabs->tabText(tab);
+  const bool current = CurrentTab() == tab;
+  {
+    const QSignalBlocker blocker(m_ui->tabs);
+    m_ui->tabs->removeTab(tab);
+    m_ui->tabs->insertTab(tab, page, caption);
+    if (current) m_ui->tabs->setCurrentIndex(tab);
+  }
+  delete slot;
+  slot = page;
+}
+
+int CPreferencePages::CurrentTab() const { return m_ui->tabs->currentIndex(); }
+
+void CPreferencePages::SelectTab(int tab) {
+  if (tab == CurrentTab()) return;
+  // QTabWidget hides the old page, shows the new one and tells OnTabChanged.
+  m_ui->tabs->setCurrentIndex(tab);
+}
+
+void CPreferencePages::OnTabChanged(int tab) {
+  if (tab >= 0 && tab < kPreferenceTabCount)
+    m_pages[static_cast<size_t>(tab)]->RefreshFromDocument();
+}
+
+void CPreferencePages::RefreshAll() {
+  for (CPreferencePage* page : m_pages) page->RefreshFromDocument();
+}
+
+bool CPreferencePages::ApplyAll() {
+  for (PreferenceTab tab : kApplyOrder) {
+    if (Page(tab).StoreIntoDocument()) continue;
+    SelectTab(tab);
+    return false;
+  }
+  return true;
+}
+
+bool CPreferencePages::HasChanges() const {
+  for (PreferenceTab tab : kChangesOrder) {
+    if (Page(tab).HasChanges()) return true;
+  }
+  return false;
+}
+
+void CPreferencePages::OnEditCut() { Page(PreferenceTab(CurrentTab())).OnEditCut(); }
+void CPreferencePages::OnEditCopy() { Page(PreferenceTab(CurrentTab())).OnEditCopy(); }
+void CPreferencePages::OnEditPaste() { Page(PreferenceTab(CurrentTab())).OnEditPaste(); }
+
+void CPreferencePages::OnImportFinished() {
+  // The phone lock page is reset here too once it exists.
+  PhoneBook().ReloadAfterImport();
+}
+
+}  // namespace mivo::editors

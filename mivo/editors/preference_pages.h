@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+namespace Ui {
+class PreferencePages;
+}
+
+namespace mivo {
+class PhoneSettings;
+}
+
+namespace mivo::editors {
+
+class CPreferencePage;
+class PageDialogs;
+class PhoneBookPage;
+
+// The tabs of the phone preference window, in tab order.
+enum PreferenceTab : int {
+  kTabNetworkProfile = 0,
+  kTabPhoneSettings = 1,
+  kTabUserProfile = 2,
+  kTabPhoneLock = 3,
+  kTabPhoneBook = 4,
+  kTabSpeedDial = 5,
+};
+inline constexpr int kPreferenceTabCount = 6;
+
+// Apply stores the pages in this order and stops at the first that refuses.
+inline constexpr std::array<PreferenceTab, kPreferenceTabCount> kApplyOrder = {
+    kTabPhoneSettings, kTabPhoneLock, kTabNetworkProfile,
+    kTabPhoneBook,     kTabSpeedDial, kTabUserProfile};
+// Has changes asks the pages in this order.
+inline constexpr std::array<PreferenceTab, kPreferenceTabCount> kChangesOrder = {
+    kTabPhoneSettings, kTabPhoneLock, kTabPhoneBook,
+    kTabUserProfile,   kTabSpeedDial, kTabNetworkProfile};
+
+// The body of a phone preference window: the tab control with its six pages over the
+// window's settings, and the Close, Import, Export and Change Phone buttons (Apply is
+// there but not shown). It routes refreshes, Apply and the Edit menu to the pages. The
+// buttons only emit their signals: the window that hosts this widget closes itself, and
+// runs the import, export and Change Phone sequences. GUI thread only.
+class CPreferencePages : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `settings` and `dialogs` must outlive the widget.
+  CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent = nullptr);
+  ~CPreferencePages() override;
+
+  PhoneSettings& Settings() { return m_settings; }
+  CPreferencePage& Page(PreferenceTab tab) const;
+  PhoneBookPage& PhoneBook() const;
+
+  // Puts `page` on the tab in place of the page there (which is deleted); the tab keeps its
+  // caption. The pages that replace the empty ones come in this way.
+  void SetPage(PreferenceTab tab, CPreferencePage* page);
+
+  int CurrentTab() const;
+  // Makes the tab current as a click on it would: the page is shown and refreshed.
+  void SelectTab(int tab);
+
+  // Each page refreshes from the working values.
+  void RefreshAll();
+  // Stores the pages in kApplyOrder. False at the first page that refuses: its tab is made
+  // current (the page has shown why) and the pages after it are not stored.
+  bool ApplyAll();
+  // True when a page holds changes not yet applied or saved.
+  bool HasChanges() const;
+
+  // The Edit menu, on the current tab's page.
+  void OnEditCut();
+  void OnEditCopy();
+  void OnEditPaste();
+
+  // After settings were imported from the phone.
+  void OnImportFinished();
+
+  // The buttons, as a click on them does (the wizard's Import and Export use these too).
+  void RequestImport() { emit importRequested(); }
+  void RequestExport() { emit exportRequested(); }
+
+ signals:
+  void closeRequested();
+  void importRequested();
+  void exportRequested();
+  void changePhoneRequested();
+
+ private:
+  void OnTabChanged(int tab);
+
+  PhoneSettings& m_settings;
+  std::unique_ptr<Ui::PreferencePages> m_ui;
+  std::array<CPreferencePage*, kPreferenceTabCount> m_pages{};
+};
+
+}  // namespace mivo::editors

@@ -1,0 +1,60 @@
+#include "editors/wizard_menu_page.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+
+#include "editors/editor_texts.h"
+#include "ui_wizard_menu_page.h"
+
+namespace mivo::editors {
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CWizardMenuPage::CWizardMenuPage(int pageId, std::string_view prompt,
+                                 std::span<const std::string_view> choices,
+                                 std::span<const int> screenOrder, QWidget* parent)
+    : CWizardPage(pageId, parent),
+      m_ui(std::make_unique<Ui::WizardMenuPage>()),
+      m_group(new QButtonGroup(this)) {
+  m_ui->setupUi(this);
+  m_ui->prompt->setText(FromView(prompt));
+  for (int choice : screenOrder) {
+    auto* button = new QRadioButton(FromView(choices[static_cast<size_t>(choice)]), this);
+    m_group->addButton(button, choice);
+    m_ui->choices->addWidget(button);
+  }
+  Preselect(screenOrder.front());
+}
+
+CWizardMenuPage::~CWizardMenuPage() = default;
+
+int CWizardMenuPage::Choice() const { return std::max(m_group->checkedId(), 0); }
+
+void CWizardMenuPage::Preselect(int choice) {
+  if (QAbstractButton* button = m_group->button(choice)) button->setChecked(true);
+}
+
+void CWizardMenuPage::FillAnswers(WizardAnswers& answers) const {
+  if (PageId() == kWizardMainMenu)
+    answers.mainMenuChoice = Choice();
+  else
+    answers.profileMenuChoice = Choice();
+}
+
+CWizardMenuPage* CreateMainMenuPage(QWidget* parent) {
+  return new CWizardMenuPage(kWizardMainMenu, texts::kMainMenuPrompt, kMainMenuChoices,
+                             kMainMenuScreenOrder, parent);
+}
+
+CWizardMenuPage* CreateProfileMenuPage(QWidget* parent) {
+  constexpr std::array<int, 5> kOrder = {0, 1, 2, 3, 4};
+  return new CWizardMenuPage(kWizardProfileMenu, texts::kProfileMenuPrompt, kProfileMenuChoices,
+                             kOrder, parent);
+}
+
+}  // namespace mivo::editors
