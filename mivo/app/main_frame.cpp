@@ -42,6 +42,11 @@ CMainFrame::CMainFrame(CMivoApp& app) : m_app(app), m_client(new CClientFrame(th
   setObjectName("MainFrame");
   setWindowTitle(Text(texts::kAppName));
   setWindowIcon(ProgramIcon());
+  // Child windows larger than the client area scroll it instead of growing the main
+  // window past the screen (a window's minimum size would otherwise push the status bar
+  // out of sight).
+  m_client->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_client->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(m_client);
   connect(m_client, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUi(); });
 
