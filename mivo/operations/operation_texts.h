@@ -12,4 +12,17 @@ inline constexpr char kNoIdentity[] =
     "The phone did not send its MAC address and firmware versions.";
 inline constexpr char kLinkLost[] = "The connection to the phone was lost.";
 
+// Login, logout and the administrator password.
+inline constexpr char kConnectingPleaseWait[] = "Connecting to phone, please wait...";
+inline constexpr char kOnLineMode[] = "On-Line Mode";
+inline constexpr char kOffLineMode[] = "Off-Line Mode";
+inline constexpr char kUnknownLoginError[] = "Unknown Login Error !";
+inline constexpr char kLoginCaptionSuffix[] = "Login";
+inline constexpr char kLogoutBusy[] = "Logout : Connection is busy please try again later...";
+inline constexpr char kAdminPrivilegeNeeded[] = "Please log in with Admin privilege.";
+inline constexpr char kAdminPasswordEmpty[] = "The Admin's password can not empty!";
+inline constexpr char kPasswordsDoNotMatch[] = "The passwords do not match!";
+inline constexpr char kAdminPasswordChanged[] =
+    "The Admin's password has been successfully changed.";
+
 }  // namespace mivo::operations::texts
