@@ -8,6 +8,7 @@
 
 #include "app/app_ports.h"
 #include "app/app_texts.h"
+#include "app/change_admin_password_dialog.h"
 #include "app/commands.h"
 #include "app/connecting_dialog.h"
 #include "app/dialog_provider.h"
@@ -40,6 +41,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
       m_document(*this),
       m_adminStore(StorePath(m_options)) {
   RegisterShellWindows(m_registry);
+  m_handlers[kCommandChangeAdminPassword] = [this] { OnChangeAdminPassword(*this); };
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }

@@ -1,0 +1,111 @@
+#include "app/login_phone.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "app/app_ports.h"
+#include "app/app_texts.h"
+#include "app/child_frame.h"
+#include "app/commands.h"
+#include "app/mivo_app.h"
+#include "editors/filter_fields.h"
+#include "link/qt/link_session.h"
+#include "ui_login_phone.h"
+
+namespace mivo::app {
+namespace {
+
+// The system menu's Close, greyed each time the menu shows (the sub-window re-evaluates
+// its entries from its flags).
+void DisableCloseEntry(CChildFrame& frame) {
+  frame.setWindowFlag(Qt::WindowCloseButtonHint, false);
+  QMenu* menu = frame.systemMenu();
+  if (menu == nullptr) return;
+  const auto disable = [menu] {
+    for (QAction* action : menu->actions()) {
+      if (action->shortcut() == QKeySequence(QKeySequence::Close)) action->setEnabled(false);
+    }
+  };
+  disable();
+  QObject::connect(menu, &QMenu::aboutToShow, menu, disable);
+}
+
+}  // namespace
+
+CLoginPhone::CLoginPhone(CMivoApp& app, CMivoObjectID id, QWidget* parent)
+    : CMivoFormView(app, std::move(id), kCommandLogin, parent),
+      m_ui(std::make_unique<Ui::CLoginPhone>()) {
+  m_ui->setupUi(this);
+  m_ui->password->SetFilter(editors::FieldFilter(editors::FilterField::kLoginPassword).filter);
+  connect(m_ui->ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(m_ui->cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+  // Enter in either field means OK, as the default button of a dialog.
+  connect(m_ui->password, &QLineEdit::returnPressed, this, [this] { OnOK(); });
+}
+
+CLoginPhone::~CLoginPhone() = default;
+
+QString CLoginPhone::Caption() const { return QString::fromUtf8(texts::kLoginTitle.data()); }
+
+void CLoginPhone::OnInitialUpdate() {
+  if (CChildFrame* frame = Frame()) DisableCloseEntry(*frame);
+  m_ui->password->setFocus();
+}
+
+operations::LoginOperation* CLoginPhone::Operation() {
+  link::LinkSession* session = m_app.Session();
+  if (session == nullptr) return nullptr;
+  if (!m_operation) {
+    m_operation = std::make_unique<operations::LoginOperation>(operations::LoginLinks{
+        session->channel(), session->link(), *session, m_app.Messages(), m_app.Ports(), *this});
+  }
+  return m_operation.get();
+}
+
+operations::LoginRole CLoginPhone::Role() const {
+  return m_ui->roleList->currentIndex() == 1 ? operations::LoginRole::kUser
+                                             : operations::LoginRole::kAdmin;
+}
+
+void CLoginPhone::OnOK() {
+  if (m_closing) return;
+  // Copied: the field may change while a message of the check is open.
+  const std::string password = m_ui->password->text().toStdString();
+  if (auto* operation = Operation()) operation->OnOk(Role(), password);
+}
+
+void CLoginPhone::OnCancel() {
+  if (m_closing) return;
+  if (auto* operation = Operation()) operation->OnCancel();
+}
+
+void CLoginPhone::OnPhoneReply(const std::string& line) {
+  if (auto* operation = Operation(); operation != nullptr && !m_closing) {
+    operation->OnPhoneReply(line);
+  }
+}
+
+void CLoginPhone::OnLinkStateChanged() {
+  if (auto* operation = Operation(); operation != nullptr && !m_closing) {
+    operation->OnLinkStateChanged();
+  }
+}
+
+void CLoginPhone::OnEditPaste() {
+  if (focusWidget() == m_ui->password) m_ui->password->Paste();
+}
+
+int CLoginPhone::CheckAdminPassword(std::string_view password) {
+  return m_app.CheckAdminPassword(password);
+}
+
+void CLoginPhone::CloseLoginWindow() {
+  if (m_closing) return;
+  m_closing = true;
+  // The frame is deleted later, after the call that closes it has returned.
+  if (CChildFrame* frame = Frame()) frame->close();
+}
+
+void CLoginPhone::StartAutomaticImport() { m_app.StartAutomaticImport(); }
+
+}  // namespace mivo::app
