@@ -15,10 +15,12 @@
 namespace mivo::app {
 namespace {
 
-// The system menu's Close, greyed each time the menu shows (the sub-window re-evaluates
-// its entries from its flags).
+// No close button (a sub-window draws it with its system menu button, so both go) and the
+// system menu's Close greyed each time the menu shows (the sub-window re-evaluates its
+// entries from its flags).
 void DisableCloseEntry(CChildFrame& frame) {
-  frame.setWindowFlag(Qt::WindowCloseButtonHint, false);
+  frame.setWindowFlags(frame.windowFlags() &
+                       ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
   QMenu* menu = frame.systemMenu();
   if (menu == nullptr) return;
   const auto disable = [menu] {

@@ -273,6 +273,8 @@ class LoginTest : public QObject {
     QVERIFY(s.Start());
     CChildFrame* frame = s.Login()->Frame();
     QVERIFY(!frame->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!frame->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    QCOMPARE(s.Login()->focusWidget(), s.Login()->findChild<QWidget*>("password"));
     bool closeEntry = false;
     for (QAction* action : frame->systemMenu()->actions()) {
       if (action->shortcut() != QKeySequence(QKeySequence::Close)) continue;
