@@ -1,6 +1,7 @@
 // Logging in and out through the real command channel, against phonesim on loopback, with
 // the user's answers scripted; and the Change Admin Password command over the store.
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -282,6 +283,12 @@ class LoginTest : public QObject {
       QVERIFY(!action->isEnabled());
     }
     QVERIFY(closeEntry);
+
+    // Edit > Paste reaches the password field, cut to its 16 characters.
+    QGuiApplication::clipboard()->setText("0123456789abcdefXYZ");
+    QVERIFY(s.app.Action(kCommandEditPaste)->isEnabled());
+    s.app.Frame().ExecuteCommand(kCommandEditPaste);
+    QCOMPARE(s.Login()->findChild<QLineEdit*>("password")->text(), QString("0123456789abcdef"));
 
     s.Press(s.Login(), "cancel");
     QCOMPARE(s.State(), int(PhoneLinkState::Offline));
