@@ -54,14 +54,21 @@ void CLoginPhone::OnInitialUpdate() {
   m_ui->password->setFocus();
 }
 
-operations::LoginOperation* CLoginPhone::Operation() {
+template <typename Call>
+void CLoginPhone::Run(Call call) {
   link::LinkSession* session = m_app.Session();
-  if (session == nullptr) return nullptr;
+  if (session == nullptr || m_closing) return;
   if (!m_operation) {
     m_operation = std::make_unique<operations::LoginOperation>(operations::LoginLinks{
         session->channel(), session->link(), *session, m_app.Messages(), m_app.Ports(), *this});
   }
-  return m_operation.get();
+  ++m_depth;
+  call(*m_operation);
+  --m_depth;
+  if (m_depth == 0 && m_closing) {
+    // Deleted later, after the event that got here has been handled.
+    if (CChildFrame* frame = Frame()) frame->close();
+  }
 }
 
 operations::LoginRole CLoginPhone::Role() const {
@@ -70,27 +77,22 @@ operations::LoginRole CLoginPhone::Role() const {
 }
 
 void CLoginPhone::OnOK() {
-  if (m_closing) return;
   // Copied: the field may change while a message of the check is open.
   const std::string password = m_ui->password->text().toStdString();
-  if (auto* operation = Operation()) operation->OnOk(Role(), password);
+  const operations::LoginRole role = Role();
+  Run([&](operations::LoginOperation& operation) { operation.OnOk(role, password); });
 }
 
 void CLoginPhone::OnCancel() {
-  if (m_closing) return;
-  if (auto* operation = Operation()) operation->OnCancel();
+  Run([](operations::LoginOperation& operation) { operation.OnCancel(); });
 }
 
 void CLoginPhone::OnPhoneReply(const std::string& line) {
-  if (auto* operation = Operation(); operation != nullptr && !m_closing) {
-    operation->OnPhoneReply(line);
-  }
+  Run([&](operations::LoginOperation& operation) { operation.OnPhoneReply(line); });
 }
 
 void CLoginPhone::OnLinkStateChanged() {
-  if (auto* operation = Operation(); operation != nullptr && !m_closing) {
-    operation->OnLinkStateChanged();
-  }
+  Run([](operations::LoginOperation& operation) { operation.OnLinkStateChanged(); });
 }
 
 void CLoginPhone::OnEditPaste() {
@@ -104,8 +106,9 @@ int CLoginPhone::CheckAdminPassword(std::string_view password) {
 void CLoginPhone::CloseLoginWindow() {
   if (m_closing) return;
   m_closing = true;
-  // The frame is deleted later, after the call that closes it has returned.
-  if (CChildFrame* frame = Frame()) frame->close();
+  // Gone for the user and the hints now; the frame closes when Run unwinds.
+  m_app.Document().RemoveView(this);
+  if (CChildFrame* frame = Frame()) frame->hide();
 }
 
 void CLoginPhone::StartAutomaticImport() { m_app.StartAutomaticImport(); }

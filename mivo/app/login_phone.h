@@ -42,11 +42,17 @@ class CLoginPhone : public CMivoFormView, private operations::LoginHost {
   void CloseLoginWindow() override;
   void StartAutomaticImport() override;
 
-  // Without a session (before start-up) there is nothing to log into.
-  operations::LoginOperation* Operation();
+  // Runs one entry point of the operation (none without a session, or once the window is
+  // closing). The operation's messages run nested event loops that may enter again; a
+  // close asked for meanwhile hides the window at once and closes its frame only when the
+  // outermost entry point has returned, so neither this view nor the operation is
+  // destroyed under a running call.
+  template <typename Call>
+  void Run(Call call);
 
   std::unique_ptr<Ui::CLoginPhone> m_ui;
   std::unique_ptr<operations::LoginOperation> m_operation;
+  int m_depth = 0;
   bool m_closing = false;
 };
 
