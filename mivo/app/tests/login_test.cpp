@@ -290,7 +290,12 @@ class LoginTest : public QObject {
     s.app.Frame().ExecuteCommand(kCommandEditPaste);
     QCOMPARE(s.Login()->findChild<QLineEdit*>("password")->text(), QString("0123456789abcdef"));
 
-    s.Press(s.Login(), "cancel");
+    // Cancel waits for the phone to close in a nested loop: the window must outlive it.
+    QPointer<CLoginPhone> login = s.Login();
+    bool aliveDuringMessage = false;
+    s.app.dialogs.whileOpen.push_back([&] { aliveDuringMessage = login != nullptr; });
+    s.Press(login, "cancel");
+    QVERIFY(aliveDuringMessage);
     QCOMPARE(s.State(), int(PhoneLinkState::Offline));
     QVERIFY(!s.app.app->Session()->channel().IsOpen());
     QCOMPARE(s.app.dialogs.MessageTexts(), QStringList{"Off-Line Mode"});
