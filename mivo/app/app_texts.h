@@ -48,6 +48,4 @@ inline constexpr std::string_view kLogFilter = "Phone Log Files (*.log)|*.log||"
 inline constexpr std::string_view kLogNoMemory = "Insufficient memory to process the history file!";
 inline constexpr std::string_view kLogCannotCreate = "Unable to create log file!";
 
-inline constexpr std::string_view kAdminPrivilegeNeeded = "Please log in with Admin privilege.";
-
 }  // namespace mivo::app::texts

@@ -7,7 +7,7 @@
 namespace mivo::app {
 
 // A child window that shows only its caption: the frame of a window whose contents come
-// with a later part of the program (the Login form, the Current Phone Settings fields).
+// with a later part of the program (the Current Phone Settings fields).
 class CEmptyView : public CMivoFormView {
   Q_OBJECT
 

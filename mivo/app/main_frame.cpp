@@ -233,6 +233,9 @@ void CMainFrame::UpdateCommandUi() {
                  kCommandEditPaste}) {
     Action(id)->setEnabled(document);
   }
+  // The Login window's password field takes a paste too.
+  if (active != nullptr && active->CommandId() == kCommandLogin)
+    Action(kCommandEditPaste)->setEnabled(true);
   for (int id : {kCommandLogHistory, kCommandCurrentSettings}) {
     const CMivoFormView* view = m_app.Document().FindView(id);
     const CChildFrame* frame = view != nullptr ? view->Frame() : nullptr;

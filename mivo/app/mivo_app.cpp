@@ -8,6 +8,7 @@
 
 #include "app/app_ports.h"
 #include "app/app_texts.h"
+#include "app/change_admin_password_dialog.h"
 #include "app/commands.h"
 #include "app/connecting_dialog.h"
 #include "app/dialog_provider.h"
@@ -42,6 +43,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
       m_adminStore(StorePath(m_options)) {
   RegisterShellWindows(m_registry);
   m_handlers[kCommandWizard] = [this] { RunConfigWizard(*this); };
+  m_handlers[kCommandChangeAdminPassword] = [this] { OnChangeAdminPassword(*this); };
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }

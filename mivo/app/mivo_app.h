@@ -77,6 +77,9 @@ class CMivoApp : public QObject {
   void RunLoginCommand();
   // The busy rule for a command (0: none in particular); 0 after its refusal.
   int CheckPhoneReady(int commandId);
+  // The automatic import of the phone's current settings that follows every login. Does
+  // nothing yet: the export and import of settings will fill it in.
+  void StartAutomaticImport() {}
   // Closes the command channel at exit.
   void CloseLink();
   std::string ModelName() const;

@@ -6,6 +6,8 @@
 #include "app/commands.h"
 #include "app/empty_view.h"
 #include "app/log_history_view.h"
+#include "app/login_phone.h"
+#include "app/logout_phone.h"
 #include "app/phone_preference.h"
 
 namespace mivo::app {
@@ -53,7 +55,10 @@ void RegisterShellWindows(ViewRegistry& registry) {
     return new CEmptyView(app, id, kCommandCurrentSettings, texts::kCurrentSettingsTitle);
   });
   registry.RegisterView(kCommandLogin, [](CMivoApp& app, const CMivoObjectID& id) {
-    return new CEmptyView(app, id, kCommandLogin, texts::kLoginTitle);
+    return new CLoginPhone(app, id);
+  });
+  registry.RegisterView(kCommandLogout, [](CMivoApp& app, const CMivoObjectID& id) {
+    return new CLogoutPhone(app, id);
   });
 }
 

@@ -59,5 +59,16 @@ inline constexpr std::string_view kPowerDownForReset =
 // Current phone settings.
 inline constexpr std::string_view kNoImportData = "Have no Import Data!!\n";
 inline constexpr std::string_view kUtilityVersion = "3.0";
+// Login, logout and the administrator password.
+inline constexpr char kConnectingPleaseWait[] = "Connecting to phone, please wait...";
+inline constexpr char kOnLineMode[] = "On-Line Mode";
+inline constexpr char kOffLineMode[] = "Off-Line Mode";
+inline constexpr char kUnknownLoginError[] = "Unknown Login Error !";
+inline constexpr char kLoginCaptionSuffix[] = "Login";
+inline constexpr char kLogoutBusy[] = "Logout : Connection is busy please try again later...";
+inline constexpr char kAdminPasswordEmpty[] = "The Admin's password can not empty!";
+inline constexpr char kPasswordsDoNotMatch[] = "The passwords do not match!";
+inline constexpr char kAdminPasswordChanged[] =
+    "The Admin's password has been successfully changed.";
 
 }  // namespace mivo::operations::texts
