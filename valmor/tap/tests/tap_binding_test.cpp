@@ -39,6 +39,16 @@ class TapBindingTest : public ::testing::Test {
   std::unique_ptr<TapBinding> binding;
 };
 
+// Polls `predicate` for up to ten seconds.
+template <typename F>
+bool Eventually(F predicate) {
+  for (int i = 0; i < 1000; ++i) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return predicate();
+}
+
 struct AddressCase {
   const char* name;
   std::optional<std::vector<uint8_t>> network_address;
@@ -87,9 +97,46 @@ TEST_F(TapBindingTest, RefusedDeviceFailsTheStart) {
   EXPECT_FALSE(tap.Up());
 }
 
+// The driver's receive ring holds 39 frames; a frame that finds it full is
+// dropped and counted as received without a buffer, and bulk-in goes on. The
+// looped-back device answers faster than RXThread writes whenever that thread
+// is not scheduled, so only a burst the ring can hold is sure to come back
+// whole.
+constexpr size_t kRingFrames = 39;
+// Rounds leave room for the last frame of the round before, whose slot stays
+// taken until its write returns.
+constexpr size_t kRound = 32;
+
 // Frames queued faster than the driver sends go in batches; the device loops
-// every frame back, so each comes back through a receive indication.
+// every frame back, so each comes back through a receive indication. Each
+// round waits for the one before, so the receive ring never runs full.
 TEST_F(TapBindingTest, FramesGoThroughTheDriverBothWaysInOrder) {
+  device.SetLoopback(true);
+  device.SetRecordBulkOut(false);
+  ASSERT_EQ(Start(), "");
+  binding->StartForwarding();
+  std::vector<std::vector<uint8_t>> frames;
+  for (size_t i = 0; i < 300; ++i) {
+    frames.push_back(sim::MakeFrame(42 + (i * 37) % 1473, static_cast<uint8_t>(i)));
+    tap.QueueRead(frames.back());
+    if (frames.size() % kRound == 0) {
+      ASSERT_EQ(tap.WaitWritten(frames.size()).size(), frames.size());
+    }
+  }
+  EXPECT_EQ(tap.WaitWritten(frames.size()), frames);
+  const AdapterStats stats = binding->Stats();
+  EXPECT_EQ(stats.xmit_ok, frames.size());
+  EXPECT_EQ(stats.rcv_ok, frames.size());
+  EXPECT_EQ(stats.rcv_no_buffer, 0u);
+  EXPECT_EQ(binding->WriteFailures(), 0u);
+  EXPECT_EQ(binding->FreePackets(), TapBinding::kPoolPackets);
+}
+
+// More frames than the pool holds, all at once: reading waits for packets to
+// come back, every frame is sent, and whatever the receive ring had no room
+// for is counted; the rest comes back in order. How many are dropped depends
+// on how RXThread is scheduled.
+TEST_F(TapBindingTest, AFloodIsSentWholeAndComesBackInOrderLessTheCountedDrops) {
   device.SetLoopback(true);
   device.SetRecordBulkOut(false);
   ASSERT_EQ(Start(), "");
@@ -99,10 +146,60 @@ TEST_F(TapBindingTest, FramesGoThroughTheDriverBothWaysInOrder) {
     tap.QueueRead(frames.back());
   }
   binding->StartForwarding();
-  EXPECT_EQ(tap.WaitWritten(frames.size()), frames);
+  ASSERT_TRUE(Eventually([&] {
+    const AdapterStats stats = binding->Stats();
+    return stats.rcv_ok + stats.rcv_no_buffer == frames.size();
+  }));
   const AdapterStats stats = binding->Stats();
   EXPECT_EQ(stats.xmit_ok, frames.size());
-  EXPECT_EQ(stats.rcv_ok, frames.size());
+  const std::vector<std::vector<uint8_t>> written = tap.WaitWritten(stats.rcv_ok);
+  ASSERT_EQ(written.size(), stats.rcv_ok);
+  size_t next = 0;  // each written frame is a later sent one than the one before
+  for (const std::vector<uint8_t>& frame : written) {
+    while (next < frames.size() && frames[next] != frame) ++next;
+    ASSERT_LT(next, frames.size()) << "a frame came back out of order or changed";
+    ++next;
+  }
+  EXPECT_EQ(binding->WriteFailures(), 0u);
+  EXPECT_EQ(binding->FreePackets(), TapBinding::kPoolPackets);
+}
+
+// The flood's drops made certain: RXThread is held in the write of the first
+// frame, so the ring fills and every later frame is dropped and counted;
+// released, the ring's frames come out in order and receiving goes on.
+TEST_F(TapBindingTest, FramesBeyondTheReceiveRingAreDroppedWhileAWriteIsHeld) {
+  device.SetLoopback(true);
+  device.SetRecordBulkOut(false);
+  ASSERT_EQ(Start(), "");
+  tap.HoldWrites();
+  binding->StartForwarding();
+  std::vector<std::vector<uint8_t>> frames;
+  frames.push_back(sim::MakeFrame(100, 0));
+  tap.QueueRead(frames.back());
+  ASSERT_TRUE(tap.WaitWriteHeld());  // RXThread holds the first slot
+  for (uint8_t i = 1; i < 60; ++i) {
+    frames.push_back(sim::MakeFrame(100, i));
+    tap.QueueRead(frames.back());
+  }
+  ASSERT_TRUE(Eventually([&] {
+    const AdapterStats stats = binding->Stats();
+    return stats.rcv_ok + stats.rcv_no_buffer == frames.size();
+  }));
+  AdapterStats stats = binding->Stats();
+  EXPECT_EQ(stats.xmit_ok, frames.size());
+  EXPECT_EQ(stats.rcv_ok, kRingFrames);
+  EXPECT_EQ(stats.rcv_no_buffer, frames.size() - kRingFrames);
+
+  tap.ReleaseWrites();
+  const std::vector<std::vector<uint8_t>> kept(frames.begin(), frames.begin() + kRingFrames);
+  EXPECT_EQ(tap.WaitWritten(kRingFrames), kept);
+  const std::vector<uint8_t> after = sim::MakeFrame(200, 0x77);
+  tap.QueueRead(after);
+  const std::vector<std::vector<uint8_t>> written = tap.WaitWritten(kRingFrames + 1);
+  ASSERT_EQ(written.size(), kRingFrames + 1);
+  EXPECT_EQ(written.back(), after);
+  stats = binding->Stats();
+  EXPECT_EQ(stats.rcv_no_buffer, frames.size() - kRingFrames);
   EXPECT_EQ(binding->WriteFailures(), 0u);
   EXPECT_EQ(binding->FreePackets(), TapBinding::kPoolPackets);
 }
@@ -162,16 +259,6 @@ TEST_F(TapBindingTest, BridgeCarriesFramesToThePhoneSideAndBack) {
   EXPECT_EQ(counters.in_padded, back.size());  // none of these lengths needs no pad
   phone.Stop();
   binding->Stop();
-}
-
-// Polls `predicate` for up to ten seconds.
-template <typename F>
-bool Eventually(F predicate) {
-  for (int i = 0; i < 1000; ++i) {
-    if (predicate()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return predicate();
 }
 
 // Faults of every few transfers: the driver recovers each time. A failed
