@@ -17,6 +17,7 @@
 #include "oid.h"
 #include "sim/sim_device.h"
 #include "sim/sim_stack.h"
+#include "sim/trace_recorder.h"
 #include "tap/phone_side.h"
 #include "tap/tests/fake_tap.h"
 
@@ -34,8 +35,23 @@ class TapBindingTest : public ::testing::Test {
     return binding->Start();
   }
 
+  // True once every pipe or device reset the driver began is over: ControlThread
+  // handed back to TXThread after the last one, so sends are taken again.
+  // Needs `traces`, made before Start.
+  bool RecoveryOver() const {
+    const std::vector<std::string> lines = traces->lines();
+    bool over = true;
+    for (const std::string& line : lines) {
+      if (line.starts_with("Resetting ")) over = false;
+      if (line == "No more Commands. Trigger Bulk-Out from ControlThread\n") over = true;
+    }
+    return over;
+  }
+
   FakeTap tap;
   sim::SimDevice device;
+  // Before `binding`: the driver's threads trace until the binding is gone.
+  std::unique_ptr<sim::TraceRecorder> traces;
   std::unique_ptr<TapBinding> binding;
 };
 
@@ -269,21 +285,25 @@ TEST_F(TapBindingTest, InjectedFaultsAreRecovered) {
   PhoneSide phone(phone_tap, device);
   device.SetRecordBulkOut(false);
   device.SetFaults(sim::BulkFaults{5, 7, 0});
+  traces = std::make_unique<sim::TraceRecorder>();
   ASSERT_EQ(Start(), "");
   phone.Start();
   binding->StartForwarding();
   for (int i = 0; i < 20; ++i) phone_tap.QueueRead(sim::MakeFrame(100, static_cast<uint8_t>(i)));
   EXPECT_EQ(tap.WaitWritten(20).size(), 20u);
-  EXPECT_TRUE(Eventually([&] { return device.Counters().reset_pipe_in == 4; }));
+  EXPECT_TRUE(Eventually([&] { return device.Counters().reset_pipe_in == 4 && RecoveryOver(); }));
 
   // One frame at a time, each after the recovery of the one before: a frame
-  // sent while recovery is pending would be dropped by the driver.
+  // sent while recovery is pending would be dropped by the driver. The pipe
+  // reset is counted by the device before the driver clears its recovery,
+  // so the count alone does not say that sends are taken again.
   for (uint32_t i = 0; i < 35; ++i) {
     tap.QueueRead(sim::MakeFrame(100, static_cast<uint8_t>(i)));
     ASSERT_TRUE(Eventually([&] {
       const AdapterStats stats = binding->Stats();
       return stats.xmit_ok + stats.xmit_error == i + 1 &&
-             device.Counters().reset_pipe_out == static_cast<int>(stats.xmit_error);
+             device.Counters().reset_pipe_out == static_cast<int>(stats.xmit_error) &&
+             RecoveryOver();
     }));
   }
   EXPECT_EQ(binding->Stats().xmit_error, 5u);
