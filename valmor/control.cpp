@@ -94,6 +94,14 @@ void ControlThread(Adapter* adapter) {
       WakeControlThread(adapter);
       continue;
     }
+    // Looked at again after TransmitBusy: VNETHalt sets Halting before it
+    // cancels the transfer in flight, whose completion clears TransmitBusy.
+    // Seen clear because of a halt, TransmitBusy comes with Halting seen set,
+    // so a request left waiting for the transfer (a firmware update, which
+    // resets the device) never starts while the adapter goes away.
+    if (adapter->TerminateThreads != 0 || adapter->DeviceFailed != 0 || adapter->Halting != 0) {
+      break;
+    }
     RunControlWork(adapter);
     if (adapter->AdapterState == VNET_STATE_POWERED_DOWN) continue;
     if (adapter->ControlWork != 0) {

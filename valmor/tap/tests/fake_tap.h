@@ -1,7 +1,8 @@
 #pragma once
 
 // A TapIo without a system interface: frames to read are queued by the test,
-// written frames and interface settings are recorded.
+// written frames and interface settings are recorded. Writes can be held, so
+// that a test keeps the writer (the driver's RXThread) inside WriteFrame.
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,7 @@ class FakeTap : public TapIo {
       return m_interrupted || !m_to_read.empty();
     }) && !m_interrupted;
   }
+  // Also lets held writes go, so that halting never waits for HoldWrites.
   void Interrupt() override {
     {
       std::lock_guard lock(m_mutex);
@@ -48,11 +50,19 @@ class FakeTap : public TapIo {
     }
     m_changed.notify_all();
   }
+  // While writes are held, blocks the writing thread until ReleaseWrites or
+  // Interrupt; the frame is recorded when it goes on.
   bool WriteFrame(std::span<const uint8_t> head, std::span<const uint8_t> tail) override {
     std::vector<uint8_t> frame(head.begin(), head.end());
     frame.insert(frame.end(), tail.begin(), tail.end());
     {
-      std::lock_guard lock(m_mutex);
+      std::unique_lock lock(m_mutex);
+      if (m_hold_writes) {
+        m_write_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_hold_writes || m_interrupted; });
+        m_write_held = false;
+      }
       m_written.push_back(std::move(frame));
     }
     m_changed.notify_all();
@@ -72,6 +82,23 @@ class FakeTap : public TapIo {
   }
   bool SetUp() override {
     return Record([&] { m_up = true; });
+  }
+
+  void HoldWrites() {
+    std::lock_guard lock(m_mutex);
+    m_hold_writes = true;
+  }
+  void ReleaseWrites() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_hold_writes = false;
+    }
+    m_changed.notify_all();
+  }
+  // Waits up to ten seconds until a writer is held in WriteFrame; false if none.
+  bool WaitWriteHeld() {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_write_held; });
   }
 
   // Waits until `count` frames were written; a copy of them.
@@ -116,6 +143,8 @@ class FakeTap : public TapIo {
   std::deque<std::vector<uint8_t>> m_to_read;
   std::vector<std::vector<uint8_t>> m_written;
   bool m_interrupted = false;
+  bool m_hold_writes = false;
+  bool m_write_held = false;
   std::vector<bool> m_carrier;
   std::vector<uint8_t> m_mac;
   std::string m_alias;

@@ -17,6 +17,7 @@
 #include "oid.h"
 #include "sim/sim_device.h"
 #include "sim/sim_stack.h"
+#include "sim/trace_recorder.h"
 #include "tap/phone_side.h"
 #include "tap/tests/fake_tap.h"
 
@@ -34,10 +35,35 @@ class TapBindingTest : public ::testing::Test {
     return binding->Start();
   }
 
+  // True once every pipe or device reset the driver began is over: ControlThread
+  // handed back to TXThread after the last one, so sends are taken again.
+  // Needs `traces`, made before Start.
+  bool RecoveryOver() const {
+    const std::vector<std::string> lines = traces->lines();
+    bool over = true;
+    for (const std::string& line : lines) {
+      if (line.starts_with("Resetting ")) over = false;
+      if (line == "No more Commands. Trigger Bulk-Out from ControlThread\n") over = true;
+    }
+    return over;
+  }
+
   FakeTap tap;
   sim::SimDevice device;
+  // Before `binding`: the driver's threads trace until the binding is gone.
+  std::unique_ptr<sim::TraceRecorder> traces;
   std::unique_ptr<TapBinding> binding;
 };
+
+// Polls `predicate` for up to ten seconds.
+template <typename F>
+bool Eventually(F predicate) {
+  for (int i = 0; i < 1000; ++i) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return predicate();
+}
 
 struct AddressCase {
   const char* name;
@@ -87,9 +113,46 @@ TEST_F(TapBindingTest, RefusedDeviceFailsTheStart) {
   EXPECT_FALSE(tap.Up());
 }
 
+// The driver's receive ring holds 39 frames; a frame that finds it full is
+// dropped and counted as received without a buffer, and bulk-in goes on. The
+// looped-back device answers faster than RXThread writes whenever that thread
+// is not scheduled, so only a burst the ring can hold is sure to come back
+// whole.
+constexpr size_t kRingFrames = 39;
+// Rounds leave room for the last frame of the round before, whose slot stays
+// taken until its write returns.
+constexpr size_t kRound = 32;
+
 // Frames queued faster than the driver sends go in batches; the device loops
-// every frame back, so each comes back through a receive indication.
+// every frame back, so each comes back through a receive indication. Each
+// round waits for the one before, so the receive ring never runs full.
 TEST_F(TapBindingTest, FramesGoThroughTheDriverBothWaysInOrder) {
+  device.SetLoopback(true);
+  device.SetRecordBulkOut(false);
+  ASSERT_EQ(Start(), "");
+  binding->StartForwarding();
+  std::vector<std::vector<uint8_t>> frames;
+  for (size_t i = 0; i < 300; ++i) {
+    frames.push_back(sim::MakeFrame(42 + (i * 37) % 1473, static_cast<uint8_t>(i)));
+    tap.QueueRead(frames.back());
+    if (frames.size() % kRound == 0) {
+      ASSERT_EQ(tap.WaitWritten(frames.size()).size(), frames.size());
+    }
+  }
+  EXPECT_EQ(tap.WaitWritten(frames.size()), frames);
+  const AdapterStats stats = binding->Stats();
+  EXPECT_EQ(stats.xmit_ok, frames.size());
+  EXPECT_EQ(stats.rcv_ok, frames.size());
+  EXPECT_EQ(stats.rcv_no_buffer, 0u);
+  EXPECT_EQ(binding->WriteFailures(), 0u);
+  EXPECT_EQ(binding->FreePackets(), TapBinding::kPoolPackets);
+}
+
+// More frames than the pool holds, all at once: reading waits for packets to
+// come back, every frame is sent, and whatever the receive ring had no room
+// for is counted; the rest comes back in order. How many are dropped depends
+// on how RXThread is scheduled.
+TEST_F(TapBindingTest, AFloodIsSentWholeAndComesBackInOrderLessTheCountedDrops) {
   device.SetLoopback(true);
   device.SetRecordBulkOut(false);
   ASSERT_EQ(Start(), "");
@@ -99,10 +162,60 @@ TEST_F(TapBindingTest, FramesGoThroughTheDriverBothWaysInOrder) {
     tap.QueueRead(frames.back());
   }
   binding->StartForwarding();
-  EXPECT_EQ(tap.WaitWritten(frames.size()), frames);
+  ASSERT_TRUE(Eventually([&] {
+    const AdapterStats stats = binding->Stats();
+    return stats.rcv_ok + stats.rcv_no_buffer == frames.size();
+  }));
   const AdapterStats stats = binding->Stats();
   EXPECT_EQ(stats.xmit_ok, frames.size());
-  EXPECT_EQ(stats.rcv_ok, frames.size());
+  const std::vector<std::vector<uint8_t>> written = tap.WaitWritten(stats.rcv_ok);
+  ASSERT_EQ(written.size(), stats.rcv_ok);
+  size_t next = 0;  // each written frame is a later sent one than the one before
+  for (const std::vector<uint8_t>& frame : written) {
+    while (next < frames.size() && frames[next] != frame) ++next;
+    ASSERT_LT(next, frames.size()) << "a frame came back out of order or changed";
+    ++next;
+  }
+  EXPECT_EQ(binding->WriteFailures(), 0u);
+  EXPECT_EQ(binding->FreePackets(), TapBinding::kPoolPackets);
+}
+
+// The flood's drops made certain: RXThread is held in the write of the first
+// frame, so the ring fills and every later frame is dropped and counted;
+// released, the ring's frames come out in order and receiving goes on.
+TEST_F(TapBindingTest, FramesBeyondTheReceiveRingAreDroppedWhileAWriteIsHeld) {
+  device.SetLoopback(true);
+  device.SetRecordBulkOut(false);
+  ASSERT_EQ(Start(), "");
+  tap.HoldWrites();
+  binding->StartForwarding();
+  std::vector<std::vector<uint8_t>> frames;
+  frames.push_back(sim::MakeFrame(100, 0));
+  tap.QueueRead(frames.back());
+  ASSERT_TRUE(tap.WaitWriteHeld());  // RXThread holds the first slot
+  for (uint8_t i = 1; i < 60; ++i) {
+    frames.push_back(sim::MakeFrame(100, i));
+    tap.QueueRead(frames.back());
+  }
+  ASSERT_TRUE(Eventually([&] {
+    const AdapterStats stats = binding->Stats();
+    return stats.rcv_ok + stats.rcv_no_buffer == frames.size();
+  }));
+  AdapterStats stats = binding->Stats();
+  EXPECT_EQ(stats.xmit_ok, frames.size());
+  EXPECT_EQ(stats.rcv_ok, kRingFrames);
+  EXPECT_EQ(stats.rcv_no_buffer, frames.size() - kRingFrames);
+
+  tap.ReleaseWrites();
+  const std::vector<std::vector<uint8_t>> kept(frames.begin(), frames.begin() + kRingFrames);
+  EXPECT_EQ(tap.WaitWritten(kRingFrames), kept);
+  const std::vector<uint8_t> after = sim::MakeFrame(200, 0x77);
+  tap.QueueRead(after);
+  const std::vector<std::vector<uint8_t>> written = tap.WaitWritten(kRingFrames + 1);
+  ASSERT_EQ(written.size(), kRingFrames + 1);
+  EXPECT_EQ(written.back(), after);
+  stats = binding->Stats();
+  EXPECT_EQ(stats.rcv_no_buffer, frames.size() - kRingFrames);
   EXPECT_EQ(binding->WriteFailures(), 0u);
   EXPECT_EQ(binding->FreePackets(), TapBinding::kPoolPackets);
 }
@@ -164,16 +277,6 @@ TEST_F(TapBindingTest, BridgeCarriesFramesToThePhoneSideAndBack) {
   binding->Stop();
 }
 
-// Polls `predicate` for up to ten seconds.
-template <typename F>
-bool Eventually(F predicate) {
-  for (int i = 0; i < 1000; ++i) {
-    if (predicate()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return predicate();
-}
-
 // Faults of every few transfers: the driver recovers each time. A failed
 // bulk-in keeps its data in the device, so every phone frame arrives; a
 // failed bulk-out loses its frame, and only that one.
@@ -182,21 +285,25 @@ TEST_F(TapBindingTest, InjectedFaultsAreRecovered) {
   PhoneSide phone(phone_tap, device);
   device.SetRecordBulkOut(false);
   device.SetFaults(sim::BulkFaults{5, 7, 0});
+  traces = std::make_unique<sim::TraceRecorder>();
   ASSERT_EQ(Start(), "");
   phone.Start();
   binding->StartForwarding();
   for (int i = 0; i < 20; ++i) phone_tap.QueueRead(sim::MakeFrame(100, static_cast<uint8_t>(i)));
   EXPECT_EQ(tap.WaitWritten(20).size(), 20u);
-  EXPECT_TRUE(Eventually([&] { return device.Counters().reset_pipe_in == 4; }));
+  EXPECT_TRUE(Eventually([&] { return device.Counters().reset_pipe_in == 4 && RecoveryOver(); }));
 
   // One frame at a time, each after the recovery of the one before: a frame
-  // sent while recovery is pending would be dropped by the driver.
+  // sent while recovery is pending would be dropped by the driver. The pipe
+  // reset is counted by the device before the driver clears its recovery,
+  // so the count alone does not say that sends are taken again.
   for (uint32_t i = 0; i < 35; ++i) {
     tap.QueueRead(sim::MakeFrame(100, static_cast<uint8_t>(i)));
     ASSERT_TRUE(Eventually([&] {
       const AdapterStats stats = binding->Stats();
       return stats.xmit_ok + stats.xmit_error == i + 1 &&
-             device.Counters().reset_pipe_out == static_cast<int>(stats.xmit_error);
+             device.Counters().reset_pipe_out == static_cast<int>(stats.xmit_error) &&
+             RecoveryOver();
     }));
   }
   EXPECT_EQ(binding->Stats().xmit_error, 5u);
