@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/connecting_dialog.h"
 #include "app/dialog_provider.h"
+#include "app/factory_reset_command.h"
 #include "app/log_history_view.h"
 #include "app/main_frame.h"
 #include "app/phone_preference.h"
@@ -40,6 +41,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
       m_document(*this),
       m_adminStore(StorePath(m_options)) {
   RegisterShellWindows(m_registry);
+  RegisterFactoryResetCommand(*this);
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }

@@ -41,8 +41,8 @@ class ViewRegistry {
   std::vector<ViewEntry> m_views;
 };
 
-// The windows of the shell: phone preference, Log History, Current Phone Settings, and
-// the Login window's frame with its caption.
+// The windows of the shell: phone preference, Log History, Current Phone Settings,
+// Upload Firmware Image, and the Login window's frame with its caption.
 void RegisterShellWindows(ViewRegistry& registry);
 
 }  // namespace mivo::app
