@@ -1,7 +1,5 @@
 #include "app/upload_image_view.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QPointer>
 #include <limits>
 
@@ -66,12 +64,10 @@ QSize CUploadImage::sizeHint() const { return {520, 220}; }
 
 void CUploadImage::OnInitialUpdate() {
   if (CChildFrame* frame = Frame()) {
-    frame->setWindowFlag(Qt::WindowCloseButtonHint, false);
-    for (QAction* action : frame->systemMenu()->actions()) {
-      if (action->shortcut() == QKeySequence::Close || action->text().contains("Close")) {
-        action->setEnabled(false);
-      }
-    }
+    // No close box and no Close entry: a subwindow shows both with its system menu, so
+    // it has none. Cancel closes the window.
+    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMinMaxButtonsHint);
     frame->show();
   }
   m_ui->path->setFocus();

@@ -346,6 +346,45 @@ class PhoneWindowsTest : public QObject {
     }
     QVERIFY(!view->findChild<QCheckBox*>("dhcpClient")->isChecked());
   }
+
+  // With MIVO_SCREENSHOT_DIR set: the main window at 1024x768 with the Current Phone
+  // Settings after an import, and the Upload Firmware Image window during an upload.
+  void screenshots() {
+    const char* folder = std::getenv("MIVO_SCREENSHOT_DIR");
+    if (folder == nullptr) QSKIP("MIVO_SCREENSHOT_DIR not set");
+    Phone phone({"--tftp-delay", "21:60000"});
+    Fixture fixture(phone);
+    fixture.Frame().showNormal();
+    fixture.Frame().setGeometry(0, 0, 1024, 768);
+    QVERIFY(fixture.ConnectAsAdmin());
+    fixture.Session().channel().SendCommand("REQ", "getmac");
+    fixture.Session().channel().SendCommand("REQ", "getfirmwareinfo");
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.Session().link().status().GetBootVersion().empty(),
+                             kLimitMs);
+    fixture.app->SetAutomaticImportFlag(1);
+    {
+      ImportRunner runner(*fixture.app);
+      QVERIFY(runner.Import().Start());
+      QTRY_VERIFY_WITH_TIMEOUT(
+          runner.Import().outcome() != operations::TransferOutcome::kRunning, kLimitMs);
+    }
+    fixture.app->SetAutomaticImportFlag(0);
+    CChildFrame* settings = fixture.FrameOf(kCommandCurrentSettings);
+    fixture.Frame().Client().setActiveSubWindow(settings);
+    QVERIFY(fixture.Frame().grab().save(QString(folder) + "/current-settings-1024x768.png"));
+
+    const std::string image = WriteImage(fixture.folder, "P006_NEW.BIN", 512 * 40);
+    fixture.Frame().ExecuteCommand(kCommandUploadFirmware);
+    CUploadImage* window = fixture.Upload();
+    fixture.FrameOf(kCommandUploadFirmware)->move(40, 40);
+    QVERIFY(fixture.Frame().grab().save(QString(folder) + "/upload-firmware-1024x768.png"));
+    fixture.dialogs.answers.push_back(MessageAnswer::kOk);
+    fixture.In<QLineEdit>(window, "path")->setText(QString::fromStdString(image));
+    fixture.In<QPushButton>(window, "ok")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fixture.In<QLabel>(window, "status")->text().contains("(Upload Firmware Image)"), kLimitMs);
+    QVERIFY(fixture.Frame().grab().save(QString(folder) + "/upload-progress-1024x768.png"));
+  }
 };
 
 }  // namespace mivo::app::testing
