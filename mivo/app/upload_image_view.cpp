@@ -1,12 +1,13 @@
 #include "app/upload_image_view.h"
 
-#include <QPointer>
+#include <QEvent>
 #include <limits>
 
 #include "app/app_ports.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/dialog_provider.h"
+#include "app/main_frame.h"
 #include "app/mivo_app.h"
 #include "link/qt/link_session.h"
 #include "operations/operation_texts.h"
@@ -41,6 +42,8 @@ CUploadImage::CUploadImage(CMivoApp& app, CMivoObjectID id, QWidget* parent)
   m_ui->setupUi(this);
   m_ui->progress->hide();
   m_ui->status->hide();
+  connect(m_ui->path, &QLineEdit::selectionChanged, this, [this] { UpdateEditCommands(); });
+  m_ui->path->installEventFilter(this);
   connect(m_ui->browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
   connect(m_ui->ok, &QPushButton::clicked, this, [this] { OnOk(); });
   connect(m_ui->cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
@@ -61,6 +64,23 @@ CUploadImage::~CUploadImage() {
 QString CUploadImage::Caption() const { return FromView(operations::texts::kFirmwareCaption); }
 
 QSize CUploadImage::sizeHint() const { return {520, 220}; }
+
+CUploadImage::EditState CUploadImage::PathEditState() const {
+  const bool focused = m_ui->path->hasFocus() && m_ui->path->isEnabled();
+  return {focused && m_ui->path->hasSelectedText(), focused};
+}
+
+bool CUploadImage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_ui->path &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    UpdateEditCommands();
+  }
+  return CMivoFormView::eventFilter(watched, event);
+}
+
+void CUploadImage::UpdateEditCommands() {
+  if (CMainFrame* frame = m_app.MainFrame()) frame->UpdateCommandUi();
+}
 
 void CUploadImage::OnInitialUpdate() {
   if (CChildFrame* frame = Frame()) {

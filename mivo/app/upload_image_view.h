@@ -36,10 +36,22 @@ class CUploadImage : public CMivoFormView, private operations::FirmwareProgressP
   void OnLinkStateChanged() override;
   void OnPostedMessage(int message) override;
 
+  // Cut, Copy and Paste of the main window act on the path field while it has the focus;
+  // Cut and Copy only with some text selected.
+  struct EditState {
+    bool cutCopy = false;
+    bool paste = false;
+  };
+  EditState PathEditState() const;
+
   // The operation; nullptr when the window was opened before the phone link existed.
   const operations::FirmwareUpload* Upload() const { return m_upload ? &*m_upload : nullptr; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void UpdateEditCommands();
   void OnBrowse();
   void OnOk();
   void OnCancel();

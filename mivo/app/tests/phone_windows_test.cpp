@@ -165,7 +165,19 @@ class PhoneWindowsTest : public QObject {
     fixture.dialogs.whileOpen.push_back([&] {
       statusAtSuccess = fixture.In<QLabel>(window, "status")->text();
     });
-    fixture.In<QLineEdit>(window, "path")->setText(QString::fromStdString(image));
+    // The Edit menu acts on the focused path field: Cut and Copy need a selection.
+    auto* path = fixture.In<QLineEdit>(window, "path");
+    QApplication::setActiveWindow(&fixture.Frame());
+    path->setFocus();
+    QTRY_VERIFY(path->hasFocus());
+    path->setText(QString::fromStdString(image));
+    path->selectAll();
+    QVERIFY(fixture.Action(kCommandEditCopy)->isEnabled());
+    QVERIFY(fixture.Action(kCommandEditCut)->isEnabled());
+    path->deselect();
+    QVERIFY(!fixture.Action(kCommandEditCopy)->isEnabled());
+    QVERIFY(!fixture.Action(kCommandEditCut)->isEnabled());
+    QVERIFY(fixture.Action(kCommandEditPaste)->isEnabled());
     fixture.In<QPushButton>(window, "ok")->click();
     QCOMPARE(fixture.dialogs.messages.size(), std::size_t{1});
     QCOMPARE(fixture.dialogs.messages[0].text,
