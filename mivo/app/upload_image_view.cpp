@@ -86,9 +86,10 @@ void CUploadImage::OnInitialUpdate() {
   if (CChildFrame* frame = Frame()) {
     // No close box and no Close entry: a subwindow shows both with its system menu, so
     // it has none. Cancel closes the window.
+    const bool visible = frame->isVisible();
     frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowMinMaxButtonsHint);
-    frame->show();
+    if (visible) frame->show();  // new flags hide a window; a hidden one stays hidden
   }
   m_ui->path->setFocus();
   EnsureTftpServer();
