@@ -48,9 +48,8 @@ CUploadImage::CUploadImage(CMivoApp& app, CMivoObjectID id, QWidget* parent)
   connect(m_ui->ok, &QPushButton::clicked, this, [this] { OnOk(); });
   connect(m_ui->cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   if (link::LinkSession* session = m_app.Session()) {
-    m_upload.emplace(operations::FirmwareUploadPorts{session->channel(), session->link(),
-                                                     m_app.Ports(), m_timers, m_tftp, m_offers,
-                                                     *this});
+    m_upload.emplace(operations::FirmwareUploadPorts{
+        session->channel(), session->link(), m_app.Ports(), m_timers, m_tftp, m_offers, *this});
   }
 }
 
