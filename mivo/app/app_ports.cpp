@@ -5,6 +5,7 @@
 
 #include "app/child_frame.h"
 #include "app/commands.h"
+#include "app/cur_phone_setting_view.h"
 #include "app/dialog_provider.h"
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
@@ -75,8 +76,11 @@ void AppPorts::RedrawStatusBar() {
 }
 
 void AppPorts::RefreshCurrentSettingsWindow() {
-  if (CMivoFormView* view = m_app.Document().FindView(kCommandCurrentSettings)) {
-    view->OnUpdate(UpdateHint::kAppSettingsRefreshed, std::monostate{});
+  // Called directly, not through the kAppSettingsRefreshed hint, which every window also
+  // receives after a snapshot of the application-wide settings.
+  if (auto* view = qobject_cast<CCurPhoneSettingView*>(
+          m_app.Document().FindView(kCommandCurrentSettings))) {
+    view->Refresh();
   }
 }
 

@@ -21,6 +21,7 @@
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
 #include "app/status_panes.h"
+#include "app/upload_image_view.h"
 #include "link/phone_link_status.h"
 
 namespace mivo::app {
@@ -236,6 +237,12 @@ void CMainFrame::UpdateCommandUi() {
   // The Login window's password field takes a paste too.
   if (active != nullptr && active->CommandId() == kCommandLogin)
     Action(kCommandEditPaste)->setEnabled(true);
+  if (const auto* upload = qobject_cast<const CUploadImage*>(active)) {
+    const CUploadImage::EditState edit = upload->PathEditState();
+    Action(kCommandEditCut)->setEnabled(edit.cutCopy);
+    Action(kCommandEditCopy)->setEnabled(edit.cutCopy);
+    Action(kCommandEditPaste)->setEnabled(edit.paste);
+  }
   for (int id : {kCommandLogHistory, kCommandCurrentSettings}) {
     const CMivoFormView* view = m_app.Document().FindView(id);
     const CChildFrame* frame = view != nullptr ? view->Frame() : nullptr;

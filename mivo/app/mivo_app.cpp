@@ -12,6 +12,7 @@
 #include "app/commands.h"
 #include "app/connecting_dialog.h"
 #include "app/dialog_provider.h"
+#include "app/factory_reset_command.h"
 #include "app/log_history_view.h"
 #include "app/main_frame.h"
 #include "app/phone_preference.h"
@@ -44,6 +45,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
   RegisterShellWindows(m_registry);
   m_handlers[kCommandWizard] = [this] { RunConfigWizard(*this); };
   m_handlers[kCommandChangeAdminPassword] = [this] { OnChangeAdminPassword(*this); };
+  RegisterFactoryResetCommand(*this);
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }

@@ -63,6 +63,8 @@ class CMivoApp : public QObject {
   SettingsBuffer& Buffer() { return m_buffer; }
   const AppOptions& Options() const { return m_options; }
 
+  // The files the TFTP server may send; nullptr before the link session exists.
+  link::DiskFilePort* Files() const { return m_files.get(); }
   // The phone link, created by the start-up sequence; nullptr before.
   link::LinkSession* Session() const { return m_session.get(); }
   // The link state record (Offline until the session exists).

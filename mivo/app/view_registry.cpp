@@ -4,11 +4,13 @@
 
 #include "app/app_texts.h"
 #include "app/commands.h"
+#include "app/cur_phone_setting_view.h"
 #include "app/empty_view.h"
 #include "app/log_history_view.h"
 #include "app/login_phone.h"
 #include "app/logout_phone.h"
 #include "app/phone_preference.h"
+#include "app/upload_image_view.h"
 
 namespace mivo::app {
 
@@ -52,7 +54,10 @@ void RegisterShellWindows(ViewRegistry& registry) {
     return new CLogHistoryView(app, id);
   });
   registry.RegisterView(kCommandCurrentSettings, [](CMivoApp& app, const CMivoObjectID& id) {
-    return new CEmptyView(app, id, kCommandCurrentSettings, texts::kCurrentSettingsTitle);
+    return new CCurPhoneSettingView(app, id);
+  });
+  registry.RegisterView(kCommandUploadFirmware, [](CMivoApp& app, const CMivoObjectID& id) {
+    return new CUploadImage(app, id);
   });
   registry.RegisterView(kCommandLogin, [](CMivoApp& app, const CMivoObjectID& id) {
     return new CLoginPhone(app, id);

@@ -41,8 +41,8 @@ class ViewRegistry {
   std::vector<ViewEntry> m_views;
 };
 
-// The windows of the shell: phone preference, Log History, Current Phone Settings, Login
-// and Logout.
+// The windows of the shell: phone preference, Log History, Current Phone Settings,
+// Upload Firmware Image, Login and Logout.
 void RegisterShellWindows(ViewRegistry& registry);
 
 }  // namespace mivo::app

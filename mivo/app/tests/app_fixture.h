@@ -44,13 +44,13 @@ inline std::uint16_t ClosedLoopbackPort() {
 class AppFixture {
  public:
   explicit AppFixture(std::uint16_t phonePort = ClosedLoopbackPort(), std::string adminStore = {},
-                      QStringList files = {}) {
+                      QStringList files = {}, std::uint16_t tftpPort = 0) {
     QStandardPaths::setTestModeEnabled(true);
     QSettings().clear();  // no recent files, no remembered geometry
     AppOptions options;
     options.endpoints.phoneAddress = "127.0.0.1";
     options.endpoints.phonePort = phonePort;
-    options.endpoints.tftpPort = 0;
+    options.endpoints.tftpPort = tftpPort;
     options.endpoints.addressOverridden = true;
     options.adminStorePath = adminStore.empty() ? (folder / "admin-password").string() : adminStore;
     options.programPath = (folder / "mivo").string();
