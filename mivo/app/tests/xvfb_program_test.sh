@@ -28,7 +28,19 @@ wait_for() {
   for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   fail "no $what"
 }
-windows_named() { [ "$(xdotool search --name "$1" 2>/dev/null | wc -l)" -ge "$2" ]; }
+# xdotool fails with an X error when a window goes away while it looks at it (a box
+# closing, a tool tip): searches and key presses are retried, never fatal on their own.
+windows_named() { [ "$( (xdotool search --name "$1" 2>/dev/null || true) | wc -l)" -ge "$2" ]; }
+first_window_named() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$( (xdotool search --name "$1" 2>/dev/null || true) | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+focus() { xdotool windowfocus "$1" 2>/dev/null || true; }
 
 display=""
 for n in $(seq 60 99); do
@@ -61,8 +73,8 @@ wait_for "admin store" test -s "$work/store/admin-password"
 grep -Eqx '[0-9a-f]{32}' "$work/store/admin-password" || fail "store content"
 [ "$(stat -c %a "$work/store/admin-password")" = 644 ] || fail "store mode"
 
-main=$(xdotool search --name '^Velto 5837 Configuration Utility$' | head -1)
-xdotool windowfocus "$main"
+main=$(first_window_named '^Velto 5837 Configuration Utility$') || fail "no main window"
+focus "$main"
 sleep 1.5                                # start-up: the phone answers, the Login window opens
 xdotool key alt+w 1                      # Window > 1: the phone preference window
 sleep 0.5
@@ -74,7 +86,7 @@ xdotool key Return
 [ "$(cat "$work/PhoneCNF.txt")" != "$before" ] || fail "Ctrl+S did not write the file"
 grep -q '^Prof1_Name=' "$work/PhoneCNF.txt" || fail "saved file"
 
-xdotool windowfocus "$main"
+focus "$main"
 sleep 0.3
 xdotool key alt+f x                      # Exit: the log has two entries, so it asks
 wait_for "log question" windows_named '^Velto 5837 Configuration Utility$' 2
