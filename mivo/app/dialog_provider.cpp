@@ -7,6 +7,7 @@
 
 #include "app/app_texts.h"
 #include "app/error_dialog.h"
+#include "ui_unknown_settings_dialog.h"
 
 namespace mivo::app {
 namespace {
@@ -90,6 +91,14 @@ SettingErrorChoice QtDialogProvider::SettingError(QWidget* parent, const QString
   if (box.clickedButton() == skip) return SettingErrorChoice::kSkip;
   if (box.clickedButton() == remove) return SettingErrorChoice::kDelete;
   return SettingErrorChoice::kClose;
+}
+
+void QtDialogProvider::UnknownSettings(QWidget* parent, const QString& text) {
+  QDialog dialog(parent);
+  Ui::CUnknownSettingsDialog ui;
+  ui.setupUi(&dialog);
+  ui.text->setPlainText(text);
+  dialog.exec();
 }
 
 QString QtDialogProvider::OpenFileName(QWidget* parent, const FileDialogSpec& spec) {

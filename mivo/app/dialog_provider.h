@@ -42,6 +42,8 @@ class DialogProvider {
   // A bad line of a configuration file being opened ("Unknown Setting"): text holds the
   // code, its description, the parameter and the value.
   virtual SettingErrorChoice SettingError(QWidget* parent, const QString& text) = 0;
+  // "Phone Unknown Settings": the settings the phone rejected, one per line, and OK.
+  virtual void UnknownSettings(QWidget* parent, const QString& text) = 0;
   // The chosen path, or an empty text when the user cancelled.
   virtual QString OpenFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
   virtual QString SaveFileName(QWidget* parent, const FileDialogSpec& spec) = 0;
@@ -54,6 +56,7 @@ class QtDialogProvider final : public DialogProvider {
                         MessageIcon icon, MessageButtons buttons) override;
   void ErrorDialog(QWidget* parent, const ErrorDialogContent& content) override;
   SettingErrorChoice SettingError(QWidget* parent, const QString& text) override;
+  void UnknownSettings(QWidget* parent, const QString& text) override;
   QString OpenFileName(QWidget* parent, const FileDialogSpec& spec) override;
   QString SaveFileName(QWidget* parent, const FileDialogSpec& spec) override;
 };

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/dialog_provider.h"
 #include "app/mivo_app.h"
+#include "app/preference_transfers.h"
 #include "editors/page_dialogs.h"
 #include "editors/phone_book_page.h"
 #include "editors/preference_page.h"
@@ -53,7 +54,8 @@ CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* par
     : CMivoFormView(app, std::move(id), kCommandPhonePreference, parent),
       m_settings(std::make_unique<PhoneSettings>()),
       m_dialogs(std::make_unique<AppPageDialogs>(app)),
-      m_pages(new editors::CPreferencePages(*m_settings, *m_dialogs, this)) {
+      m_pages(new editors::CPreferencePages(*m_settings, *m_dialogs, this)),
+      m_transfers(std::make_unique<CPreferenceTransfers>(app, *this, false)) {
   setObjectName("PhonePreference");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -110,5 +112,20 @@ void CPhonePreference::OnEditCopy() { m_pages->OnEditCopy(); }
 void CPhonePreference::OnEditPaste() { m_pages->OnEditPaste(); }
 
 void CPhonePreference::OnImportFinished() { m_pages->OnImportFinished(); }
+
+void CPhonePreference::RunImport() { m_transfers->RunImport(); }
+void CPhonePreference::RunExport() { m_transfers->RunExport(); }
+void CPhonePreference::RunChangePhone() { m_transfers->RunChangePhone(); }
+
+void CPhonePreference::OnPhoneReply(const std::string& line) {
+  const CPhonePreference* active = m_app.ActiveDocument();
+  if (active == nullptr || active == this) m_transfers->OnPhoneReply(line);
+}
+
+void CPhonePreference::OnTftpEvent(int kind) {
+  if (m_app.ActiveDocument() == this) m_transfers->OnTftpEvent(kind);
+}
+
+void CPhonePreference::OnLinkStateChanged() { m_transfers->OnLinkStateChanged(); }
 
 }  // namespace mivo::app

@@ -18,6 +18,8 @@ namespace mivo::app {
 // edit the working values; each page reports changes not yet applied or saved and stores
 // its values when asked. A timer (17) rewrites the title with the modified mark every
 // second. GUI thread only.
+class CPreferenceTransfers;
+
 class CPhonePreference : public CMivoFormView {
   Q_OBJECT
 
@@ -68,18 +70,26 @@ class CPhonePreference : public CMivoFormView {
   void OnEditPaste() override;
 
   // The Import, Export and Change Phone buttons (and the wizard's Import and Export) end
-  // here. The export and import of settings fill these in; until then they do nothing.
-  virtual void RunImport() {}
-  virtual void RunExport() {}
-  virtual void RunChangePhone() {}
-  // To be called by the import when settings from the phone have replaced the working
-  // values: the pages that keep their own state start over from them.
+  // here and run the operations with this window's document.
+  virtual void RunImport();
+  virtual void RunExport();
+  virtual void RunChangePhone();
+  // Called by the import when settings from the phone have replaced the working values:
+  // the pages that keep their own state start over from them.
   void OnImportFinished();
+  CPreferenceTransfers& Transfers() const { return *m_transfers; }
+
+  // Replies go to the active preference window, or to every one when none is active;
+  // TFTP events to the active one.
+  void OnPhoneReply(const std::string& line) override;
+  void OnTftpEvent(int kind) override;
+  void OnLinkStateChanged() override;
 
  private:
   std::unique_ptr<PhoneSettings> m_settings;
   std::unique_ptr<editors::PageDialogs> m_dialogs;
   editors::CPreferencePages* m_pages;
+  std::unique_ptr<CPreferenceTransfers> m_transfers;
   QTimer m_titleTimer;
   int m_newFlag = 0;
 };

@@ -46,6 +46,10 @@ class ScriptedDialogs final : public DialogProvider {
     settingChoices.pop_front();
     return choice;
   }
+  void UnknownSettings(QWidget*, const QString& text) override {
+    unknownSettings << text;
+    RunWhileOpen();
+  }
   QString OpenFileName(QWidget*, const FileDialogSpec& spec) override {
     return NextFile("open", spec);
   }
@@ -62,7 +66,8 @@ class ScriptedDialogs final : public DialogProvider {
   std::vector<Shown> messages;
   std::vector<ErrorDialogContent> errors;
   QStringList settingErrors;
-  QStringList fileDialogs;  // "open <default name>" / "save <default name>"
+  QStringList unknownSettings;  // texts of "Phone Unknown Settings"
+  QStringList fileDialogs;      // "open <default name>" / "save <default name>"
   std::deque<MessageAnswer> answers;
   std::deque<QString> files;  // an empty text cancels
   std::deque<SettingErrorChoice> settingChoices;

@@ -1,0 +1,142 @@
+#include "app/preference_transfers.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "app/app_ports.h"
+#include "app/child_frame.h"
+#include "app/dialog_provider.h"
+#include "app/main_frame.h"
+#include "app/mivo_app.h"
+#include "app/phone_preference.h"
+#include "app/progress_pane_bar.h"
+#include "link/qt/link_session.h"
+
+namespace mivo::app {
+
+CPreferenceTransfers::CPreferenceTransfers(CMivoApp& app, CPhonePreference& view, bool automatic)
+    : m_app(app),
+      m_view(view),
+      m_automatic(automatic),
+      m_tftp(app),
+      m_offers(app),
+      m_exportTimers([this](int id) {
+        if (m_export) m_export->OnTimer(id);
+      }),
+      m_importTimers([this](int id) {
+        if (m_import) m_import->OnTimer(id);
+      }) {}
+
+CPreferenceTransfers::~CPreferenceTransfers() {
+  // A window closed while its export runs (the program exits) serves its files no longer.
+  if (m_export && m_export->outcome() == operations::TransferOutcome::kRunning) {
+    m_offers.WithdrawAll();
+  }
+}
+
+bool CPreferenceTransfers::MakeOperations() {
+  if (m_export) return true;
+  link::LinkSession* session = m_app.Session();
+  CMainFrame* frame = m_app.MainFrame();
+  if (session == nullptr || frame == nullptr) return false;
+  m_bar = std::make_unique<CProgressPaneBar>(*frame);
+  AppPorts& ui = m_app.Ports();
+  m_export.emplace(operations::ExportPorts{session->channel(), session->link(), ui, m_exportTimers,
+                                           m_tftp, m_offers, *m_bar, *this, m_app.Buffer(),
+                                           m_app.AppSettings()});
+  m_import.emplace(operations::ImportPorts{session->channel(), session->link(), ui, m_importTimers,
+                                           m_tftp, *m_bar, m_app.Buffer(), m_app.AppSettings()},
+                   static_cast<operations::ImportDocument&>(*this), m_automatic);
+  m_changePhone.emplace(session->channel(), session->link(), m_app.Messages(),
+                        static_cast<operations::MainWindowCommands&>(*this));
+  return true;
+}
+
+bool CPreferenceTransfers::Running() const {
+  using operations::TransferOutcome;
+  return (m_export && m_export->outcome() == TransferOutcome::kRunning) ||
+         (m_import && m_import->outcome() == TransferOutcome::kRunning);
+}
+
+void CPreferenceTransfers::RunExport() {
+  if (MakeOperations()) m_export->Start(*this);
+}
+
+void CPreferenceTransfers::RunImport() {
+  if (MakeOperations()) m_import->Start();
+}
+
+void CPreferenceTransfers::RunChangePhone() {
+  if (MakeOperations()) m_changePhone->Start();
+}
+
+void CPreferenceTransfers::OnPhoneReply(const std::string& line) {
+  if (!m_export) return;
+  m_export->OnPhoneReply(line);
+  m_import->OnPhoneReply(line);
+  m_changePhone->OnPhoneReply(line);
+}
+
+void CPreferenceTransfers::OnTftpEvent(int kind) {
+  if (!m_export) return;
+  m_export->OnTftpEvent(kind);
+  m_import->OnTftpEvent(kind);
+}
+
+void CPreferenceTransfers::OnLinkStateChanged() {
+  link::LinkSession* session = m_app.Session();
+  if (!m_export || session == nullptr) return;
+  const link::PhoneLinkState state = session->link().GetLinkState();
+  m_export->OnLinkStateChanged(state);
+  m_import->OnLinkStateChanged(state);
+}
+
+std::string CPreferenceTransfers::Path() const { return m_view.Id().path; }
+
+PhoneSettings& CPreferenceTransfers::Settings() { return m_view.Settings(); }
+
+bool CPreferenceTransfers::PhoneBookEmpty() const {
+  const PhoneSettings& settings = m_view.Settings();
+  const int row = settings.FindParameter("PhBook_Count");
+  return row < 0 || settings.CommittedNumber(row) == 0;
+}
+
+bool CPreferenceTransfers::NeedsSave() const {
+  return m_view.IsModified() || m_view.NewFlag() != 0;
+}
+
+bool CPreferenceTransfers::Save() {
+  // The export says what it does next; the save's own message would only be in the way.
+  const int flag = m_app.SaveMessageFlag();
+  m_app.SetSaveMessageFlag(0);
+  const bool saved = m_app.SaveDocument(m_view);
+  m_app.SetSaveMessageFlag(flag);
+  return saved;
+}
+
+void CPreferenceTransfers::RefreshPages() { m_view.OnSettingsReplaced(); }
+
+void CPreferenceTransfers::ResetPhoneLockPage() {
+  // The pages of this window keep no phone lock state of their own: the refresh of the
+  // pages shows the imported values.
+}
+
+void CPreferenceTransfers::ReloadPhoneBook() { m_view.OnImportFinished(); }
+
+void CPreferenceTransfers::CloseHiddenWindow() {
+  // Never from inside the operation's call: the window owns the operation.
+  QPointer<CPhonePreference> view(&m_view);
+  QTimer::singleShot(0, &m_view, [view] {
+    if (view == nullptr) return;
+    if (CChildFrame* frame = view->Frame()) frame->close();
+  });
+}
+
+void CPreferenceTransfers::ShowUnknownSettings(std::string_view text) {
+  m_app.Dialogs().UnknownSettings(
+      &m_view, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void CPreferenceTransfers::IssueLoginCommand() { m_app.RunLoginCommand(); }
+
+}  // namespace mivo::app

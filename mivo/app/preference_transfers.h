@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/tftp_bindings.h"
+#include "link/qt/qt_timers.h"
+#include "operations/change_phone.h"
+#include "operations/export_operation.h"
+#include "operations/import_operation.h"
+
+namespace mivo::app {
+
+class CMivoApp;
+class CPhonePreference;
+class CProgressPaneBar;
+
+// The Export, Import and Change Phone buttons of one phone preference window, over the
+// operations of mivo/operations. The operations are made at the first use (the link
+// session exists only after the start-up sequence) and kept with the window, so a reply
+// that arrives while a dialog of theirs is open finds them alive. With `automatic`, the
+// window is the hidden one of the import after a login. GUI thread only; every call may
+// open modal dialogs, so events can re-enter.
+class CPreferenceTransfers final : private operations::ExportDocument,
+                                   private operations::ImportDocument,
+                                   private operations::UnknownSettingsPort,
+                                   private operations::MainWindowCommands {
+ public:
+  CPreferenceTransfers(CMivoApp& app, CPhonePreference& view, bool automatic);
+  ~CPreferenceTransfers() override;
+
+  // The buttons; each does nothing before the link session exists.
+  void RunExport();
+  void RunImport();
+  void RunChangePhone();
+
+  // Hooks of the window: reply lines, TFTP transfer kinds, link state changes.
+  void OnPhoneReply(const std::string& line);
+  void OnTftpEvent(int kind);
+  void OnLinkStateChanged();
+
+  // The operations; nullptr before their first use.
+  const operations::ExportOperation* Export() const { return m_export ? &*m_export : nullptr; }
+  const operations::ImportOperation* Import() const { return m_import ? &*m_import : nullptr; }
+  // An export or import waits for the phone.
+  bool Running() const;
+
+ private:
+  bool MakeOperations();
+
+  // ExportDocument and ImportDocument
+  std::string Path() const override;
+  PhoneSettings& Settings() override;
+  bool PhoneBookEmpty() const override;
+  bool NeedsSave() const override;
+  bool Save() override;
+  void RefreshPages() override;
+  void ResetPhoneLockPage() override;
+  void ReloadPhoneBook() override;
+  void CloseHiddenWindow() override;
+  // UnknownSettingsPort
+  void ShowUnknownSettings(std::string_view text) override;
+  // MainWindowCommands
+  void IssueLoginCommand() override;
+
+  CMivoApp& m_app;
+  CPhonePreference& m_view;
+  bool m_automatic;
+  AppTftpProgress m_tftp;
+  AppFileOffers m_offers;
+  link::QtTimerPort m_exportTimers;
+  link::QtTimerPort m_importTimers;
+  std::unique_ptr<CProgressPaneBar> m_bar;
+  std::optional<operations::ExportOperation> m_export;
+  std::optional<operations::ImportOperation> m_import;
+  std::optional<operations::ChangePhone> m_changePhone;
+};
+
+}  // namespace mivo::app

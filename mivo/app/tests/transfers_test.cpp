@@ -1,0 +1,213 @@
+// Export, import and the automatic import of the phone preference window against
+// phonesim on loopback, through the real command channel and TFTP server.
+
+#include <unistd.h>
+
+#include <QProgressBar>
+
+#include "app/phone_preference.h"
+#include "app/preference_transfers.h"
+#include "app/progress_pane_bar.h"
+#include "app_fixture.h"
+#include "link/qt/link_session.h"
+#include "operations/operation_texts.h"
+#include "testsupport/phonesim_process.h"
+
+namespace mivo::app::testing {
+namespace {
+
+using link::PhoneLinkState;
+using operations::TransferOutcome;
+namespace texts = operations::texts;
+
+constexpr int kLimitMs = 20000;
+
+std::uint16_t TftpPort() { return static_cast<std::uint16_t>(40000 + ::getpid() % 20000); }
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+struct Phone {
+  explicit Phone(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), {"-v", "--tftp-port", std::to_string(TftpPort())});
+    testsupport::PhonesimStart start;
+    start.captureLog = true;
+    process =
+        std::make_unique<testsupport::PhonesimProcess>(std::getenv("PHONESIM"), options, start);
+  }
+  std::unique_ptr<testsupport::PhonesimProcess> process;
+};
+
+struct Fixture : AppFixture {
+  explicit Fixture(const Phone& phone) : AppFixture(phone.process->Port(), {}, {}, TftpPort()) {}
+
+  link::LinkSession& Session() const { return *app->Session(); }
+  PhoneLinkState State() const { return Session().link().GetLinkState(); }
+
+  // Logs in as Admin at once, as Change Phone's reconnect does.
+  bool ConnectAsAdmin() {
+    if (!Startup()) return false;
+    if (!QTest::qWaitFor([this] { return app->LinkState() == int(PhoneLinkState::ModeQuery); },
+                         kLimitMs)) {
+      return false;
+    }
+    Session().channel().Disconnect();
+    Session().link().status().SetAdminLogin(1);
+    app->RunLoginCommand();
+    return QTest::qWaitFor(
+        [this] { return State() == PhoneLinkState::Online && Session().tftpServer() != nullptr; },
+        kLimitMs);
+  }
+
+  // A new document, saved once so that its file exists and the export asks nothing but
+  // the phone book question.
+  CPhonePreference* NewSavedWindow() {
+    app->OnFileNew();
+    auto* window = app->ActiveDocument();
+    if (window == nullptr || !app->SaveDocument(*window)) return nullptr;
+    dialogs.messages.clear();
+    return window;
+  }
+
+  // Waits until the operation of the window ended.
+  static bool Ended(const CPhonePreference& window, bool import) {
+    return QTest::qWaitFor(
+        [&] {
+          const CPreferenceTransfers& transfers = window.Transfers();
+          const auto outcome =
+              import ? transfers.Import()->outcome() : transfers.Export()->outcome();
+          return outcome != TransferOutcome::kRunning;
+        },
+        kLimitMs);
+  }
+};
+
+// Replaces "name=..." lines of a configuration file and prepends `before`; false when a
+// setting is not in the file.
+bool EditFile(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& values,
+              const std::string& before = {}) {
+  std::string text = "\r\n" + testsupport::ReadFile(path);
+  for (const auto& [name, value] : values) {
+    const std::size_t at = text.find("\r\n" + name + "=");
+    if (at == std::string::npos) {
+      qWarning("%s not in %s", name.c_str(), text.c_str());
+      return false;
+    }
+    const std::size_t end = text.find("\r\n", at + 2);
+    text.replace(at + 2, end - at - 2, name + "=" + value);
+  }
+  testsupport::WriteFile(path, before + text.substr(2));
+  return true;
+}
+
+}  // namespace
+
+class TransfersTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName("mivo-transfers-tests");
+    QApplication::setOrganizationName("mivo-tests");
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+  }
+
+  // The window's values reach the phone with the bar in the status bar, and an import
+  // into another window brings them back.
+  void exportThenImportBringsTheValuesBack() {
+    Phone phone({"--tftp-delay", "3:300"});
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* source = fixture.NewSavedWindow();
+    QVERIFY(source != nullptr);
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"Prof1_Name", "Lab"}, {"Prof1_SSID", "lab-net"}, {"DispGreetingMsg", "Lab desk"}};
+    QVERIFY(EditFile(source->Id().path, values));
+
+    const std::size_t logRows = fixture.app->Log().Rows().size();
+    fixture.dialogs.answers.push_back(MessageAnswer::kOk);  // the empty phone book
+    bool barShown = false;
+    source->RunExport();
+    QCOMPARE(fixture.dialogs.MessageTexts(), QStringList{Q(texts::kPhoneBookEmpty)});
+    QCOMPARE(source->Transfers().Export()->outcome(), TransferOutcome::kRunning);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          if (QProgressBar* bar = CProgressPaneBar::Bar(fixture.Frame())) {
+            barShown = barShown || bar->isVisibleTo(&fixture.Frame());
+          }
+          return source->Transfers().Export()->outcome() != TransferOutcome::kRunning;
+        },
+        kLimitMs));
+    QCOMPARE(source->Transfers().Export()->outcome(), TransferOutcome::kSucceeded);
+    QVERIFY(barShown);
+    QVERIFY(fixture.dialogs.MessageTexts().contains(Q(texts::kUploadSucceeded)));
+    QCOMPARE(fixture.app->Log().Rows().size(), logRows + 1);
+
+    fixture.app->OnFileNew();
+    CPhonePreference* target = fixture.app->ActiveDocument();
+    QVERIFY(target != nullptr && target != source);
+    target->RunImport();
+    QVERIFY(Fixture::Ended(*target, true));
+    QCOMPARE(target->Transfers().Import()->outcome(), TransferOutcome::kSucceeded);
+    QVERIFY(fixture.dialogs.MessageTexts().contains(Q(texts::kImportFinished)));
+    QCOMPARE(fixture.app->Log().Rows().size(), logRows + 2);
+    const PhoneSettings& back = target->Settings();
+    for (const auto& [name, value] : values) {
+      const int row = back.FindParameter(name);
+      QVERIFY(row >= 0);
+      QCOMPARE(QString::fromStdString(back.WorkingValueText(row)), QString::fromStdString(value));
+    }
+    // The application's snapshot took what the phone sent.
+    const int name = back.FindParameter("DispGreetingMsg");
+    QCOMPARE(QString::fromStdString(std::string(fixture.app->AppSettings().CommittedText(name))),
+             QString("Lab desk"));
+    QVERIFY(!CProgressPaneBar::Bar(fixture.Frame()) ||
+            !CProgressPaneBar::Bar(fixture.Frame())->isVisibleTo(&fixture.Frame()));
+  }
+
+  // Lines past the phone book count pass the export check and reach the phone, which
+  // rejects each: error 201, then the list of the three.
+  void settingsThePhoneRejectsAreListed() {
+    Phone phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.NewSavedWindow();
+    QVERIFY(window != nullptr);
+    QVERIFY(EditFile(window->Id().path, {},
+                     "PhBook_Count=0\r\nPhBook_Name=x\r\nBogus1=1\r\nBogus2=2\r\n"));
+    fixture.dialogs.answers.push_back(MessageAnswer::kOk);
+    window->RunExport();
+    QVERIFY(Fixture::Ended(*window, false));
+    QCOMPARE(window->Transfers().Export()->outcome(), TransferOutcome::kFailed);
+    QCOMPARE(fixture.dialogs.errors.size(), std::size_t{1});
+    QCOMPARE(fixture.dialogs.errors[0].code, 201);
+    QCOMPARE(fixture.dialogs.unknownSettings,
+             QStringList{"PhBook_Name=x\r\nBogus1=1\r\nBogus2=2\r\n"});
+  }
+
+  // A path of 127 characters is refused before any question, and nothing is sent.
+  void longPathIsRefusedFirst() {
+    Phone phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    fixture.app->OnFileNew();
+    CPhonePreference* window = fixture.app->ActiveDocument();
+    QVERIFY(window != nullptr);
+    std::string path = (fixture.folder / "").string();
+    path += std::string(127 - path.size() - 4, 'x') + ".txt";
+    CMivoObjectID id = window->Id();
+    id.path = path;
+    window->SetId(std::move(id));
+    window->RunExport();
+    QCOMPARE(fixture.dialogs.MessageTexts(), QStringList{Q(texts::kPathTooLong)});
+    QCOMPARE(window->Transfers().Export()->outcome(), TransferOutcome::kIdle);
+    QCOMPARE(fixture.State(), PhoneLinkState::Online);
+  }
+};
+
+}  // namespace mivo::app::testing
+
+QTEST_MAIN(mivo::app::testing::TransfersTest)
+#include "transfers_test.moc"
