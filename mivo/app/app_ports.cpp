@@ -78,8 +78,8 @@ void AppPorts::RedrawStatusBar() {
 void AppPorts::RefreshCurrentSettingsWindow() {
   // Called directly, not through the kAppSettingsRefreshed hint, which every window also
   // receives after a snapshot of the application-wide settings.
-  if (auto* view = qobject_cast<CCurPhoneSettingView*>(
-          m_app.Document().FindView(kCommandCurrentSettings))) {
+  if (auto* view =
+          qobject_cast<CCurPhoneSettingView*>(m_app.Document().FindView(kCommandCurrentSettings))) {
     view->Refresh();
   }
 }
@@ -109,7 +109,9 @@ SettingDialogAnswer AppPorts::ShowSettingError(const ParsedSettingLine& line,
   return {SettingDialogResult::kClose, {}};
 }
 
-bool AppPorts::AutomaticImportRunning() { return m_app.AutomaticImportFlag() != 0; }
+bool AppPorts::AutomaticImportRunning() {
+  return m_app.AutomaticImportFlag() != 0 || m_app.AutomaticImportWindow() != nullptr;
+}
 
 void AppPorts::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
   if (CPhonePreference* document = m_app.ActiveDocument()) {

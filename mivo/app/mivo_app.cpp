@@ -16,6 +16,7 @@
 #include "app/log_history_view.h"
 #include "app/main_frame.h"
 #include "app/phone_preference.h"
+#include "app/preference_transfers.h"
 #include "app/startup_report.h"
 #include "app/wizard_command.h"
 #include "link/link_texts.h"
@@ -54,6 +55,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
 CMivoApp::~CMivoApp() {
   // The link may still notify the windows while it closes; the connecting dialog is a
   // child of the main frame; the views detach from the document as they go.
+  delete m_automaticImportWindow.data();
   m_session.reset();
   m_connectingDialog.reset();
   m_mainFrame.reset();
@@ -159,6 +161,20 @@ CPhonePreference* CMivoApp::ActiveDocument() const {
   CMivoFormView* view = m_mainFrame ? m_mainFrame->ActiveView() : nullptr;
   if (view == nullptr || view->CommandId() != kCommandPhonePreference) return nullptr;
   return static_cast<CPhonePreference*>(view);
+}
+
+void CMivoApp::StartAutomaticImport() {
+  if (m_automaticImportWindow != nullptr || m_session == nullptr) return;
+  m_automaticImportWindow = new CPhonePreference(*this, CMivoObjectID::Window(), nullptr, true);
+  if (!m_automaticImportWindow->Transfers().RunAutomaticImport()) EndAutomaticImport();
+}
+
+CPhonePreference* CMivoApp::AutomaticImportWindow() const { return m_automaticImportWindow; }
+
+void CMivoApp::EndAutomaticImport() {
+  if (m_automaticImportWindow == nullptr) return;
+  m_automaticImportWindow->deleteLater();
+  m_automaticImportWindow = nullptr;
 }
 
 }  // namespace mivo::app

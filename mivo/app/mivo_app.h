@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -79,9 +80,16 @@ class CMivoApp : public QObject {
   void RunLoginCommand();
   // The busy rule for a command (0: none in particular); 0 after its refusal.
   int CheckPhoneReady(int commandId);
-  // The automatic import of the phone's current settings that follows every login. Does
-  // nothing yet: the export and import of settings will fill it in.
-  void StartAutomaticImport() {}
+  // The automatic import of the phone's current settings that follows every login: a
+  // hidden, frameless phone preference window runs the import and refreshes the Current
+  // Phone Settings window. That window is none of the user's: it does not count toward
+  // their limit of five, and it never acts on or closes one of theirs. Ignored while one
+  // runs or before the link session exists.
+  void StartAutomaticImport();
+  // Ends the automatic import: its window is deleted later, never inside the caller.
+  void EndAutomaticImport();
+  // The hidden window of the automatic import while it runs, else nullptr.
+  CPhonePreference* AutomaticImportWindow() const;
   // Closes the command channel at exit.
   void CloseLink();
   std::string ModelName() const;
@@ -161,6 +169,7 @@ class CMivoApp : public QObject {
   std::unique_ptr<link::DiskFilePort> m_files;
   std::unique_ptr<CConnectingDialog> m_connectingDialog;
   std::unique_ptr<link::LinkSession> m_session;
+  QPointer<CPhonePreference> m_automaticImportWindow;
 };
 
 }  // namespace mivo::app

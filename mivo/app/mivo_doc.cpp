@@ -15,8 +15,10 @@ void CMivoDoc::AddView(CMivoFormView* view) { m_views.push_back(view); }
 void CMivoDoc::RemoveView(CMivoFormView* view) { std::erase(m_views, view); }
 
 bool CMivoDoc::IsWindowLimitReached(bool showMessage) {
-  const auto open = std::count_if(m_views.begin(), m_views.end(), [](const CMivoFormView* view) {
-    return view->CommandId() == kCommandPhonePreference;
+  // The hidden window of the automatic import is none of the user's.
+  const CMivoFormView* hidden = m_app.AutomaticImportWindow();
+  const auto open = std::count_if(m_views.begin(), m_views.end(), [hidden](const auto* view) {
+    return view->CommandId() == kCommandPhonePreference && view != hidden;
   });
   if (open + 1 <= kMaxPreferenceWindows) return false;
   if (showMessage) m_app.Messages().MessageBox(texts::kWindowLimit, "", MessageIcon::kNone);

@@ -50,12 +50,14 @@ class AppPageDialogs final : public editors::PageDialogs {
 
 }  // namespace
 
-CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* parent)
+CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* parent,
+                                   bool automaticImport)
     : CMivoFormView(app, std::move(id), kCommandPhonePreference, parent),
       m_settings(std::make_unique<PhoneSettings>()),
       m_dialogs(std::make_unique<AppPageDialogs>(app)),
       m_pages(new editors::CPreferencePages(*m_settings, *m_dialogs, this)),
-      m_transfers(std::make_unique<CPreferenceTransfers>(app, *this, false)) {
+      m_transfers(std::make_unique<CPreferenceTransfers>(app, *this, automaticImport)),
+      m_automaticImport(automaticImport) {
   setObjectName("PhonePreference");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -119,11 +121,11 @@ void CPhonePreference::RunChangePhone() { m_transfers->RunChangePhone(); }
 
 void CPhonePreference::OnPhoneReply(const std::string& line) {
   const CPhonePreference* active = m_app.ActiveDocument();
-  if (active == nullptr || active == this) m_transfers->OnPhoneReply(line);
+  if (m_automaticImport || active == nullptr || active == this) m_transfers->OnPhoneReply(line);
 }
 
 void CPhonePreference::OnTftpEvent(int kind) {
-  if (m_app.ActiveDocument() == this) m_transfers->OnTftpEvent(kind);
+  if (m_automaticImport || m_app.ActiveDocument() == this) m_transfers->OnTftpEvent(kind);
 }
 
 void CPhonePreference::OnLinkStateChanged() { m_transfers->OnLinkStateChanged(); }

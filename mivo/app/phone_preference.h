@@ -27,7 +27,9 @@ class CPhonePreference : public CMivoFormView {
   static constexpr int kTitleTimer = 17;
   static constexpr int kTitlePeriodMs = 1000;
 
-  CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
+  // With automaticImport, the hidden window of the import after a login.
+  CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr,
+                   bool automaticImport = false);
   ~CPhonePreference() override;
 
   PhoneSettings& Settings() { return *m_settings; }
@@ -78,9 +80,11 @@ class CPhonePreference : public CMivoFormView {
   // the pages that keep their own state start over from them.
   void OnImportFinished();
   CPreferenceTransfers& Transfers() const { return *m_transfers; }
+  bool IsAutomaticImportWindow() const { return m_automaticImport; }
 
   // Replies go to the active preference window, or to every one when none is active;
-  // TFTP events to the active one.
+  // TFTP events to the active one. The hidden window of the automatic import takes both
+  // while it runs.
   void OnPhoneReply(const std::string& line) override;
   void OnTftpEvent(int kind) override;
   void OnLinkStateChanged() override;
@@ -92,6 +96,7 @@ class CPhonePreference : public CMivoFormView {
   std::unique_ptr<CPreferenceTransfers> m_transfers;
   QTimer m_titleTimer;
   int m_newFlag = 0;
+  bool m_automaticImport;
 };
 
 }  // namespace mivo::app

@@ -1,10 +1,6 @@
 #include "app/preference_transfers.h"
 
-#include <QPointer>
-#include <QTimer>
-
 #include "app/app_ports.h"
-#include "app/child_frame.h"
 #include "app/dialog_provider.h"
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
@@ -66,6 +62,8 @@ void CPreferenceTransfers::RunImport() {
   if (MakeOperations()) m_import->Start();
 }
 
+bool CPreferenceTransfers::RunAutomaticImport() { return MakeOperations() && m_import->Start(); }
+
 void CPreferenceTransfers::RunChangePhone() {
   if (MakeOperations()) m_changePhone->Start();
 }
@@ -124,12 +122,8 @@ void CPreferenceTransfers::ResetPhoneLockPage() {
 void CPreferenceTransfers::ReloadPhoneBook() { m_view.OnImportFinished(); }
 
 void CPreferenceTransfers::CloseHiddenWindow() {
-  // Never from inside the operation's call: the window owns the operation.
-  QPointer<CPhonePreference> view(&m_view);
-  QTimer::singleShot(0, &m_view, [view] {
-    if (view == nullptr) return;
-    if (CChildFrame* frame = view->Frame()) frame->close();
-  });
+  // Deleted later: the window owns the operation that calls here.
+  if (m_automatic) m_app.EndAutomaticImport();
 }
 
 void CPreferenceTransfers::ShowUnknownSettings(std::string_view text) {

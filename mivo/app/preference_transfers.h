@@ -34,6 +34,9 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   void RunExport();
   void RunImport();
   void RunChangePhone();
+  // The import after a login (the window is the hidden one); true when its request went
+  // out. It ends the automatic import either way once it is over.
+  bool RunAutomaticImport();
 
   // Hooks of the window: reply lines, TFTP transfer kinds, link state changes.
   void OnPhoneReply(const std::string& line);

@@ -3,13 +3,21 @@
 
 #include <unistd.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
+#include "app/cur_phone_setting_view.h"
+#include "app/login_phone.h"
+#include "app/mivo_doc.h"
 #include "app/phone_preference.h"
 #include "app/preference_transfers.h"
 #include "app/progress_pane_bar.h"
 #include "app_fixture.h"
+#include "editors/filter_edit.h"
 #include "link/qt/link_session.h"
+#include "operations/login_operation.h"
 #include "operations/operation_texts.h"
 #include "testsupport/phonesim_process.h"
 
@@ -185,6 +193,47 @@ class TransfersTest : public QObject {
     QCOMPARE(fixture.dialogs.errors[0].code, 201);
     QCOMPARE(fixture.dialogs.unknownSettings,
              QStringList{"PhBook_Name=x\r\nBogus1=1\r\nBogus2=2\r\n"});
+  }
+
+  // The login's import runs in a hidden window of its own, past the user's limit of
+  // five: their windows stay as they were, no limit message shows, Current Phone Settings
+  // shows the phone, and the hidden window is gone at the end.
+  void automaticImportAfterLoginFillsCurrentSettings() {
+    Phone phone({"--user-password", "pw", "--hardware-info", "C5837-B7"});
+    Fixture fixture(phone);
+    QVERIFY(fixture.Startup());
+    CMivoDoc& document = fixture.app->Document();
+    QVERIFY(QTest::qWaitFor([&] { return document.FindView(kCommandLogin) != nullptr; }, kLimitMs));
+    for (int i = 0; i < kMaxPreferenceWindows; ++i) fixture.app->OnFileNew();
+    QCOMPARE(fixture.Count(kCommandPhonePreference), kMaxPreferenceWindows);
+    const CMivoFormView* active = fixture.Active();
+
+    auto* login = static_cast<CLoginPhone*>(document.FindView(kCommandLogin));
+    login->findChild<QComboBox*>("roleList")->setCurrentIndex(int(operations::LoginRole::kUser));
+    login->findChild<editors::CFilterEdit*>("password")->SetText("pw");
+    QTest::mouseClick(login->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    auto* current = qobject_cast<CCurPhoneSettingView*>(document.FindView(kCommandCurrentSettings));
+    QVERIFY(current != nullptr);
+    int mostWindows = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          mostWindows = std::max(mostWindows, fixture.Count(kCommandPhonePreference));
+          return current->findChild<QLineEdit*>("hardwareInfo")->text() == "C5837-B7" &&
+                 fixture.app->AutomaticImportWindow() == nullptr;
+        },
+        kLimitMs));
+    Settle();
+    QCOMPARE(mostWindows, kMaxPreferenceWindows + 1);
+    QCOMPARE(fixture.Count(kCommandPhonePreference), kMaxPreferenceWindows);
+    QCOMPARE(fixture.dialogs.MessageTexts(), QStringList{"On-Line Mode"});
+    QVERIFY(fixture.dialogs.errors.empty());
+    QCOMPARE(fixture.Active(), active);
+    for (const CMivoFormView* view : document.Views()) {
+      if (view->CommandId() != kCommandPhonePreference) continue;
+      QCOMPARE(static_cast<const CPhonePreference*>(view)->NewFlag(), 1);
+      QVERIFY(view->Frame() != nullptr && view->Frame()->isVisible());
+    }
+    QVERIFY(!current->findChild<QLineEdit*>("ipAddress")->text().isEmpty());
   }
 
   // A path of 127 characters is refused before any question, and nothing is sent.
