@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/cur_phone_setting_view.h"
+#include "app/dialog_provider.h"
 #include "app/login_phone.h"
 #include "app/mivo_doc.h"
 #include "app/phone_preference.h"
@@ -234,6 +236,40 @@ class TransfersTest : public QObject {
       QVERIFY(view->Frame() != nullptr && view->Frame()->isVisible());
     }
     QVERIFY(!current->findChild<QLineEdit*>("ipAddress")->text().isEmpty());
+  }
+
+  // With MIVO_SCREENSHOT_DIR set: the main window at 1024x768 during an export (the bar
+  // in the status bar), and the "Phone Unknown Settings" dialog.
+  void screenshots() {
+    const char* folder = std::getenv("MIVO_SCREENSHOT_DIR");
+    if (folder == nullptr) QSKIP("MIVO_SCREENSHOT_DIR not set");
+    Phone phone({"--tftp-delay", "3:60000"});
+    Fixture fixture(phone);
+    fixture.Frame().showNormal();
+    fixture.Frame().setGeometry(0, 0, 1024, 768);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.NewSavedWindow();
+    QVERIFY(window != nullptr);
+    fixture.dialogs.answers.push_back(MessageAnswer::kOk);
+    window->RunExport();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          QProgressBar* bar = CProgressPaneBar::Bar(fixture.Frame());
+          return bar != nullptr && bar->isVisibleTo(&fixture.Frame()) && bar->value() > 0;
+        },
+        kLimitMs));
+    QVERIFY(fixture.Frame().grab().save(QString(folder) + "/export-progress-1024x768.png"));
+
+    QtDialogProvider real;
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return;
+      saved = dialog->grab().save(QString(folder) + "/phone-unknown-settings.png");
+      dialog->close();
+    });
+    real.UnknownSettings(&fixture.Frame(), "PhBook_Name=x\r\nBogus1=1\r\nBogus2=2\r\n");
+    QVERIFY(saved);
   }
 
   // A path of 127 characters is refused before any question, and nothing is sent.
