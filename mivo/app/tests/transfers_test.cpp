@@ -238,6 +238,33 @@ class TransfersTest : public QObject {
     QVERIFY(!current->findChild<QLineEdit*>("ipAddress")->text().isEmpty());
   }
 
+  // Change Phone logs out, tells the user to plug in the next phone and reconnects,
+  // logging in as Admin at once.
+  void changePhoneReconnectsAndLogsIn() {
+    Phone phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.NewSavedWindow();
+    QVERIFY(window != nullptr);
+    const auto logins = [&] {
+      const std::string log = phone.process->Log();
+      int count = 0;
+      for (std::size_t at = log.find("REQ login admin"); at != std::string::npos;
+           at = log.find("REQ login admin", at + 1)) {
+        ++count;
+      }
+      return count;
+    };
+    const int before = logins();
+    window->RunChangePhone();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return logins() == before + 1 && fixture.State() == PhoneLinkState::Online; },
+        kLimitMs));
+    QVERIFY(phone.process->Log().find("REQ logout") != std::string::npos);
+    QCOMPARE(fixture.dialogs.MessageTexts().count(Q(texts::kUnplugForNextPhone)), 1);
+    QCOMPARE(fixture.Session().link().status().GetAdminLogin(), 1);
+  }
+
   // With MIVO_SCREENSHOT_DIR set: the main window at 1024x768 during an export (the bar
   // in the status bar), and the "Phone Unknown Settings" dialog.
   void screenshots() {
