@@ -53,9 +53,12 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
 }
 
 CMivoApp::~CMivoApp() {
-  // The link may still notify the windows while it closes; the connecting dialog is a
-  // child of the main frame; the views detach from the document as they go.
+  // The views detach from the document as they go: the automatic import's frameless
+  // window, also one whose deferred deletion has not run yet, goes first. The link may
+  // still notify the windows while it closes; the connecting dialog is a child of the
+  // main frame.
   delete m_automaticImportWindow.data();
+  delete m_endedImportWindow.data();
   m_session.reset();
   m_connectingDialog.reset();
   m_mainFrame.reset();
@@ -173,8 +176,9 @@ CPhonePreference* CMivoApp::AutomaticImportWindow() const { return m_automaticIm
 
 void CMivoApp::EndAutomaticImport() {
   if (m_automaticImportWindow == nullptr) return;
-  m_automaticImportWindow->deleteLater();
+  m_endedImportWindow = m_automaticImportWindow;
   m_automaticImportWindow = nullptr;
+  m_endedImportWindow->deleteLater();
 }
 
 }  // namespace mivo::app

@@ -170,6 +170,8 @@ class CMivoApp : public QObject {
   std::unique_ptr<CConnectingDialog> m_connectingDialog;
   std::unique_ptr<link::LinkSession> m_session;
   QPointer<CPhonePreference> m_automaticImportWindow;
+  // An ended import's window until its deferred deletion ran (or the application ends).
+  QPointer<CPhonePreference> m_endedImportWindow;
 };
 
 }  // namespace mivo::app
