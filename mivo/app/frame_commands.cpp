@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 #include "app/about_dialog.h"
 #include "app/app_texts.h"
@@ -120,6 +121,11 @@ CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
     frame->showMinimized();
   } else {
     frame->show();
+    // The area places a new window by its own rule; pulled back so that the whole window,
+    // its buttons included, is in sight.
+    const QSize room = m_client->viewport()->size();
+    frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width())),
+                std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height())));
     m_client->setActiveSubWindow(frame);
   }
   view->OnUpdate(UpdateHint::kInitialUpdate, std::monostate{});
