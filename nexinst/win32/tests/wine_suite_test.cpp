@@ -72,6 +72,12 @@ fs::path Win64Dir() {
 WinePrefix* g_prefix = nullptr;
 std::string g_prefix_error;
 
+// The fresh prefix's own state of every key a scenario names, exported
+// before the first scenario: upper-case key -> its export, an empty path
+// when the fresh prefix has no such key. Every scenario starts from it and
+// leaves it behind, whatever an earlier scenario did to the same keys.
+std::map<std::string, fs::path> g_pristine;
+
 // Finds `relative` below `base` ignoring case, as Windows would; components
 // that do not exist keep the spelling given.
 fs::path ResolveNoCase(const fs::path& base, const fs::path& relative) {
@@ -103,12 +109,34 @@ class WineEnvironment : public ::testing::Environment {
   void SetUp() override {
     if (Win64Dir().empty()) return;
     g_prefix = new WinePrefix;
-    g_prefix->Create(&g_prefix_error);
+    if (g_prefix->Create(&g_prefix_error)) ExportPristineKeys();
   }
   void TearDown() override {
     if (g_prefix) g_prefix->Destroy();
     delete g_prefix;
     g_prefix = nullptr;
+    g_pristine.clear();
+  }
+
+ private:
+  static void ExportPristineKeys() {
+    fs::path dir = g_prefix->dir() / "pristine";
+    fs::create_directories(dir);
+    for (const std::string& name : ScenarioNames()) {
+      const fs::path scenario = kScenarios / name;
+      for (const std::string& key : ScenarioKeys({ReadText(scenario / "root/registry.reg"),
+                                                  ReadText(scenario / "expected/registry.reg")})) {
+        std::string upper = nexinst::ToUpper(key);
+        if (g_pristine.contains(upper)) continue;
+        fs::path file = dir / (std::to_string(g_pristine.size()) + ".reg");
+        g_prefix->Execute({{kWine, "regedit", "/E", WindowsPath(file), key},
+                           {},
+                           "/dev/null",
+                           "/dev/null",
+                           dir / "export.log"});
+        g_pristine[upper] = fs::exists(file) ? file : fs::path();
+      }
+    }
   }
 };
 
@@ -137,10 +165,13 @@ class WineScenario : public ::testing::TestWithParam<std::string> {
     m_windows_root = WindowsPath(m_root);
   }
 
-  // Leaves the prefix as the scenario found it, also after a failed assertion.
+  // Leaves the prefix's keys as the fresh prefix had them, also after a
+  // failed assertion.
   void TearDown() override {
     for (const std::string& name : m_services) Wine({ServiceHelper(), "delete", name});
-    if (m_registry_changed) RestoreRegistry(m_keys);
+    if (m_registry_changed && !RestoreRegistry(m_keys)) {
+      ADD_FAILURE() << "the scenario's keys could not be restored: " << ReadText(m_work / "wine.log");
+    }
     RemoveWindowsFiles();
   }
 
@@ -227,15 +258,37 @@ class WineScenario : public ::testing::TestWithParam<std::string> {
     return all;
   }
 
-  void RestoreRegistry(const std::vector<std::string>& keys) {
+  // The fresh prefix's export of each key (nothing for a key it lacks).
+  static std::vector<fs::path> PristineFiles(const std::vector<std::string>& keys) {
+    std::vector<fs::path> files;
+    for (const std::string& key : keys) {
+      auto it = g_pristine.find(nexinst::ToUpper(key));
+      if (it != g_pristine.end() && !it->second.empty()) files.push_back(it->second);
+    }
+    return files;
+  }
+
+  // The keys as the fresh prefix had them, as REGEDIT4 text.
+  static std::string PristineExport(const std::vector<std::string>& keys) {
+    std::string all = "REGEDIT4\n";
+    for (const fs::path& file : PristineFiles(keys)) {
+      std::string text = RegeditExportAsRegedit4(ReadText(file));
+      all += "\n" + text.substr(std::min(text.size(), text.find('\n') + 1));
+    }
+    return all;
+  }
+
+  // Deletes the keys with everything below them and brings back what the
+  // fresh prefix had there; false when regedit fails.
+  bool RestoreRegistry(const std::vector<std::string>& keys) {
     std::string text = "REGEDIT4\n\n";
     for (const std::string& key : keys) text += "[-" + key + "]\n";
     WriteText(m_work / "remove.reg", text);
-    Wine({"regedit", "/S", WindowsPath(m_work / "remove.reg")});
-    for (size_t i = 0; i < keys.size(); ++i) {
-      fs::path file = m_work / ("baseline" + std::to_string(i) + ".reg");
-      if (fs::exists(file)) Wine({"regedit", "/S", WindowsPath(file)});
+    bool ok = Wine({"regedit", "/S", WindowsPath(m_work / "remove.reg")}) == 0;
+    for (const fs::path& file : PristineFiles(keys)) {
+      ok = Wine({"regedit", "/S", WindowsPath(file)}) == 0 && ok;
     }
+    return ok;
   }
 
   // Services of services.ini: [NAME] State=1|4, StartType=N.
@@ -387,9 +440,16 @@ TEST_P(WineScenario, MatchesExpectedFiles) {
   PrepareRoot(system);
   m_keys = ScenarioKeys(
       {ReadText(m_scenario / "root/registry.reg"), ReadText(expected / "registry.reg")});
+  // Whatever an earlier scenario left at these keys goes first.
+  m_registry_changed = true;
+  ASSERT_TRUE(RestoreRegistry(m_keys)) << "restoring the keys: " << ReadText(m_work / "wine.log");
   std::string error;
   std::set<std::string> baseline = RegLines(Export(m_keys, "baseline"), &error);
   ASSERT_TRUE(error.empty()) << "baseline export: " << error;
+  std::set<std::string> pristine = RegLines(PristineExport(m_keys), &error);
+  ASSERT_TRUE(error.empty()) << "export of the fresh prefix: " << error;
+  ASSERT_EQ("", Difference(baseline, pristine)) << "left at the keys before the import";
+  ASSERT_EQ("", Difference(pristine, baseline)) << "missing at the keys before the import";
   ImportRegistry(system);
   std::map<std::string, ServiceFacts> services =
       ServicesOf(ReadText(m_scenario / "root/services.ini"));
