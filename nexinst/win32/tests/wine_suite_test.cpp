@@ -161,6 +161,9 @@ class WineScenario : public ::testing::TestWithParam<std::string> {
     m_scenario = kScenarios / GetParam();
     m_work = g_prefix->dir() / "scenarios" / GetParam();
     m_root = m_work / "root";
+    // A run of the same scenario before this one (--gtest_repeat) leaves its
+    // folder behind.
+    fs::remove_all(m_work);
     fs::create_directories(m_work);
     m_windows_root = WindowsPath(m_root);
   }
