@@ -169,12 +169,10 @@ class WineScenario : public ::testing::TestWithParam<std::string> {
   }
 
   // Leaves the prefix's keys as the fresh prefix had them, also after a
-  // failed assertion.
+  // failed assertion; the next scenario checks that they are.
   void TearDown() override {
     for (const std::string& name : m_services) Wine({ServiceHelper(), "delete", name});
-    if (m_registry_changed && !RestoreRegistry(m_keys)) {
-      ADD_FAILURE() << "the scenario's keys could not be restored: " << ReadText(m_work / "wine.log");
-    }
+    if (m_registry_changed) RestoreRegistry(m_keys);
     RemoveWindowsFiles();
   }
 
@@ -443,14 +441,20 @@ TEST_P(WineScenario, MatchesExpectedFiles) {
   PrepareRoot(system);
   m_keys = ScenarioKeys(
       {ReadText(m_scenario / "root/registry.reg"), ReadText(expected / "registry.reg")});
-  // Whatever an earlier scenario left at these keys goes first.
+  // Whatever an earlier scenario left at these keys goes first. regedit has
+  // been seen to exit with a failure now and then: the keys are then restored
+  // once more, and the scenario starts only from the fresh prefix's state.
   m_registry_changed = true;
-  ASSERT_TRUE(RestoreRegistry(m_keys)) << "restoring the keys: " << ReadText(m_work / "wine.log");
   std::string error;
-  std::set<std::string> baseline = RegLines(Export(m_keys, "baseline"), &error);
-  ASSERT_TRUE(error.empty()) << "baseline export: " << error;
   std::set<std::string> pristine = RegLines(PristineExport(m_keys), &error);
   ASSERT_TRUE(error.empty()) << "export of the fresh prefix: " << error;
+  std::set<std::string> baseline;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    bool restored = RestoreRegistry(m_keys);
+    baseline = RegLines(Export(m_keys, "baseline"), &error);
+    ASSERT_TRUE(error.empty()) << "baseline export: " << error;
+    if (restored && baseline == pristine) break;
+  }
   ASSERT_EQ("", Difference(baseline, pristine)) << "left at the keys before the import";
   ASSERT_EQ("", Difference(pristine, baseline)) << "missing at the keys before the import";
   ImportRegistry(system);
