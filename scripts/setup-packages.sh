@@ -11,7 +11,7 @@ packages=(
   cmake ninja-build g++ qt6-base-dev libexpat1-dev nettle-dev libnl-route-3-dev
   libgtest-dev libgmock-dev libcli11-dev libinih-dev libbenchmark-dev pkg-config
   # test peers and tools
-  curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils imagemagick
+  curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils xclip imagemagick
   iperf3 iputils-ping
 )
 for extra in "$@"; do

@@ -1,6 +1,8 @@
 #include "app/child_frame.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include "app/mivo_doc.h"
 #include "app/mivo_form_view.h"
@@ -10,6 +12,13 @@ namespace mivo::app {
 CChildFrame::CChildFrame(CMivoDoc& document, CMivoFormView* view)
     : m_document(document), m_view(view) {
   setAttribute(Qt::WA_DeleteOnClose);
+  if (QGuiApplication::platformName() == "xcb") {
+    // A window of its own on X, as a child window is on the desktop the program comes
+    // from: window tools, and the tests that drive the program from outside, find it by
+    // its caption. Its ancestors stay drawn by Qt.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+  }
   setWidget(view);
   UpdateCaption();
 }
@@ -20,6 +29,16 @@ void CChildFrame::CloseWithoutPrompt() {
 }
 
 void CChildFrame::UpdateCaption() { setWindowTitle(m_view->Caption()); }
+
+bool CChildFrame::event(QEvent* event) {
+  const bool handled = QMdiSubWindow::event(event);
+  // Qt names only top-level windows to the window system; a native child window gets
+  // its caption here, when its window is made and whenever the caption changes.
+  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::WindowTitleChange) {
+    if (QWindow* window = windowHandle()) window->setTitle(windowTitle());
+  }
+  return handled;
+}
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
   if (m_force || m_document.CanCloseFrame(*this)) {

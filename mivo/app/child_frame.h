@@ -24,6 +24,7 @@ class CChildFrame : public QMdiSubWindow {
   void UpdateCaption();
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
