@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QWindow>
 
 #include "app/mivo_doc.h"
@@ -13,14 +14,20 @@ CChildFrame::CChildFrame(CMivoDoc& document, CMivoFormView* view)
     : m_document(document), m_view(view) {
   setAttribute(Qt::WA_DeleteOnClose);
   if (QGuiApplication::platformName() == "xcb") {
-    // A window of its own on X, as a child window is on the desktop the program comes
-    // from: window tools, and the tests that drive the program from outside, find it by
-    // its caption. Its ancestors stay drawn by Qt.
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    // A window of its own on X, so that window tools, and the tests that drive the
+    // program from outside, find it by its caption. Its ancestors become X windows too,
+    // which keeps it clipped to the client area when that scrolls.
     setAttribute(Qt::WA_NativeWindow);
   }
   setWidget(view);
   UpdateCaption();
+  // Qt gives the system menu's Close Ctrl+W besides Ctrl+F4; Ctrl+W is the Configuration
+  // Wizard's, and two owners of one key make Qt ignore it while a child window is active.
+  const QKeySequence wizardKey(Qt::CTRL | Qt::Key_W);
+  for (QAction* action : systemMenu()->actions()) {
+    QList<QKeySequence> keys = action->shortcuts();
+    if (keys.removeAll(wizardKey) > 0) action->setShortcuts(keys);
+  }
 }
 
 void CChildFrame::CloseWithoutPrompt() {

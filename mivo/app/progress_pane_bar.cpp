@@ -29,8 +29,11 @@ void CProgressPaneBar::ShowProgress(std::uint64_t total) {
     bar = new QProgressBar(pane);
     bar->setObjectName(kBarName);
     bar->setTextVisible(false);
+    // As high as a line of the status bar's text, so that the status bar keeps its height
+    // and the client area above it does not shrink (and scroll) while a transfer runs.
+    bar->setFixedHeight(pane->fontMetrics().height());
     auto* layout = new QHBoxLayout(pane);
-    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setContentsMargins(2, 0, 2, 0);
     layout->addWidget(bar);
   }
   // The pane is disabled (as it has no text of its own); the bar must not look greyed.
