@@ -1,65 +1,90 @@
 #!/usr/bin/env bash
-# Screenshots of mivo under Xvfb, driven by X input events (xdotool), against phonesim on
-# loopback: the main window with a phone preference window, the Log History, the Current
-# Phone Settings and the Login windows, tiled, at 1024x768 and 1920x1080.
-# Usage: scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]   (defaults: build/default, docs)
-# Needs xvfb, xdotool, x11-apps (xwd) and imagemagick (convert).
+# Pictures of mivo for the README: the program under its own Xvfb display (1024x768),
+# against phonesim on loopback, driven with X input events (xdotool) as the end-to-end test
+# drives it. Writes into OUT_DIR:
+#   login.png                     the Login window at start
+#   preference-<tab>.png          a phone preference window on each of its six tabs
+#   wizard-main-menu.png          the Configuration Wizard's main menu
+#   export-progress.png           an export in progress, its bar in the status bar
+#   current-settings.png          Current Phone Settings after an import
+# phonesim sends each TFTP packet late, so that a transfer lasts long enough to be seen.
+# Usage: scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]   (defaults: build/default, docs/screenshots)
+# Needs xvfb, xdotool, x11-utils, xclip, x11-apps (xwd) and imagemagick (convert).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/default}
-out=${2:-$root/docs}
+out=${2:-$root/docs/screenshots}
 mivo=$build/mivo/app/mivo
 phonesim=$build/phonesim/phonesim
+shots=$out
+limit=${MIVO_E2E_LIMIT:-90}
+source "$root/mivo/app/tests/x_driver.sh"
 mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-# Tests and demos talk to loopback only: phonesim listens on 127.0.0.1 and mivo is told so.
-"$phonesim" --listen 127.0.0.1:0 --tftp-port 16970 >"$work/port" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(head -1 "$work/port")
+picture() {
+  sleep 0.5                               # the last repaint
+  save_screen "$out/$1.png"
+  echo "screenshots: $out/$1.png"
+}
+
+step "X server and phonesim"
+start_display 1024 768
+pacing=()
+for packet in $(seq 2 12); do pacing+=(--tftp-delay "$packet:600"); done
+start_phonesim "${pacing[@]}"
 cp "$root/mivo/examples/PhoneCNF.txt" "$work/PhoneCNF.txt"
 
-shot() {  # shot WIDTH HEIGHT DISPLAY_NUMBER
-  local width=$1 height=$2 display=:$3
-  Xvfb "$display" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
-  local xvfb=$!
-  pids+=($xvfb)
-  for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-  export DISPLAY=$display
-  MIVO_ADMIN_STORE=$work/admin-password XDG_CONFIG_HOME=$work/config-$width \
-    "$mivo" --phone 127.0.0.1 --phone-port "$port" --tftp-port 16970 "$work/PhoneCNF.txt" \
-    >"$work/mivo.log" 2>&1 &
-  local app=$!
-  pids+=($app)
-  local window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^Velto 5837 Configuration Utility$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  sleep 1
-  xdotool key Return      # "Please verify Network Security settings before exporting."
-  sleep 1.5               # start-up: the phone answers, the Login window opens
-  xdotool windowfocus "$window" 2>/dev/null || true
-  xdotool key alt+v l     # Log History: visible (minimised), so this hides it ...
-  sleep 0.3
-  xdotool key alt+v l     # ... and this shows it restored
-  sleep 0.3
-  xdotool key alt+w t     # Tile
-  sleep 0.8
-  xwd -root -silent -display "$display" | convert xwd:- "$out/mivo-${width}x${height}.png"
-  echo "screenshots: $out/mivo-${width}x${height}.png"
-  kill "$app" "$xvfb" 2>/dev/null || true
-  wait "$app" "$xvfb" 2>/dev/null || true
-}
+step "Login window"
+start_mivo
+window '^Login$'
+login=$found
+wait_until "mode request" phonesim_said "<- REQ mode"
+picture login
 
-shot 1024 768 71
-shot 1920 1080 72
+step "Admin login"
+click "$login" 200 87                     # Password (the role is Admin)
+type_text tarbu
+xdotool key Return
+answer "$kApp" Return                     # "On-Line Mode"
+wait_until "automatic import" phonesim_said "CNF import 0"
+
+step "File Open"
+focus_main
+xdotool key ctrl+o
+window '^Open$'
+type_text "$work/PhoneCNF.txt"
+xdotool key Return
+answer Warning Return                     # verify the security settings before exporting
+window "^Phone Profile - $work/PhoneCNF.txt  \$"
+preference=$found
+
+step "tabs"
+# The tabs' middles, from the window's left edge.
+for tab in network-profile:70 phone-settings:186 user-profile:290 phone-lock-password:413 \
+  phone-book:536 speed-dial:628; do
+  click "$preference" "${tab#*:}" 45
+  picture "preference-${tab%%:*}"
+done
+
+step "wizard"
+focus_main
+xdotool key ctrl+w
+window '^Data Input Wizard$'
+wizard=$found
+picture wizard-main-menu
+answer_window "$wizard" Escape
+
+step "export in progress"
+click "$preference" -241 -25              # Export
+# Halfway through the phone's read of the file: its fourth acknowledgement.
+wait_until "export under way" grep -q 'tftp -> .* ACK 4$' "$work/phonesim.log"
+picture export-progress
+answer_boxes_until "export" Warning phonesim_said "CNF upload 0"
+
+step "import"
+click "$preference" -327 -25              # Import
+answer_boxes_until "import" Warning phonesim_said_times "CNF import 0" 2
+window '^Current Phone Settings$'
+click "$found" 400 10                     # brought to the front
+picture current-settings
