@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "app/cur_phone_setting_view.h"
@@ -139,19 +140,26 @@ class TransfersTest : public QObject {
     const std::size_t logRows = fixture.app->Log().Rows().size();
     fixture.dialogs.answers.push_back(MessageAnswer::kOk);  // the empty phone book
     bool barShown = false;
+    // The bar fits the status bar, which keeps its height (the client area does not shrink).
+    const int statusHeight = fixture.Frame().statusBar()->sizeHint().height();
+    int heightWithBar = statusHeight;
     source->RunExport();
     QCOMPARE(fixture.dialogs.MessageTexts(), QStringList{Q(texts::kPhoneBookEmpty)});
     QCOMPARE(source->Transfers().Export()->outcome(), TransferOutcome::kRunning);
     QVERIFY(QTest::qWaitFor(
         [&] {
           if (QProgressBar* bar = CProgressPaneBar::Bar(fixture.Frame())) {
-            barShown = barShown || bar->isVisibleTo(&fixture.Frame());
+            if (bar->isVisibleTo(&fixture.Frame())) {
+              barShown = true;
+              heightWithBar = fixture.Frame().statusBar()->sizeHint().height();
+            }
           }
           return source->Transfers().Export()->outcome() != TransferOutcome::kRunning;
         },
         kLimitMs));
     QCOMPARE(source->Transfers().Export()->outcome(), TransferOutcome::kSucceeded);
     QVERIFY(barShown);
+    QCOMPARE(heightWithBar, statusHeight);
     QVERIFY(fixture.dialogs.MessageTexts().contains(Q(texts::kUploadSucceeded)));
     QCOMPARE(fixture.app->Log().Rows().size(), logRows + 1);
 
