@@ -33,7 +33,10 @@ start_display 1024 768
 pacing=()
 for packet in $(seq 2 12); do pacing+=(--tftp-delay "$packet:600"); done
 start_phonesim "${pacing[@]}"
-cp "$root/mivo/examples/PhoneCNF.txt" "$work/PhoneCNF.txt"
+# The window's title shows the file's path: one that reads well in the README.
+files=${TMPDIR:-/tmp}/velto-phones
+mkdir -p "$files"
+cp "$root/mivo/examples/PhoneCNF.txt" "$files/PhoneCNF.txt"
 
 step "Login window"
 start_mivo
@@ -53,10 +56,10 @@ step "File Open"
 focus_main
 xdotool key ctrl+o
 window '^Open$'
-type_text "$work/PhoneCNF.txt"
+type_text "$files/PhoneCNF.txt"
 xdotool key Return
 answer Warning Return                     # verify the security settings before exporting
-window "^Phone Profile - $work/PhoneCNF.txt  \$"
+window "^Phone Profile - $files/PhoneCNF.txt  \$"
 preference=$found
 
 step "tabs"
@@ -88,3 +91,5 @@ answer_boxes_until "import" Warning phonesim_said_times "CNF import 0" 2
 window '^Current Phone Settings$'
 click "$found" 400 10                     # brought to the front
 picture current-settings
+rm -f "$files/PhoneCNF.txt"
+rmdir "$files" 2>/dev/null || true
