@@ -130,26 +130,41 @@ class DocumentTest : public QObject {
   }
 
   // A bad line in a file being opened goes through the setting error dialog: Skip keeps
-  // it and the load goes on; Close aborts the load and the window stays open.
+  // it and the load goes on; Apply puts the corrected line in its place, checked again;
+  // Close aborts the load and the window stays open.
   void badLinesGoThroughTheSettingErrorDialog() {
     AppFixture fixture;
     QVERIFY(fixture.Startup());
     const std::string path = Folder(fixture) + "Bad.txt";
     testsupport::WriteFile(path, "Prof1_Name=Office\r\nBogus=1\r\n");
     fixture.dialogs.messages.clear();
-    fixture.dialogs.settingChoices = {SettingErrorChoice::kSkip};
+    fixture.dialogs.settingAnswers = {{SettingDialogResult::kSkip, {}}};
     fixture.app->OpenDocumentFile(path);
     QCOMPARE(fixture.dialogs.settingErrors.size(), 1);
-    QVERIFY(fixture.dialogs.settingErrors[0].startsWith("Error Code : ERR 201\n"));
-    QVERIFY(fixture.dialogs.settingErrors[0].contains("Parameter : Bogus"));
+    QCOMPARE(fixture.dialogs.settingErrors[0],
+             QString("Error Code : ERR 201\nParameter : Bogus\nValue : 1"));
     QCOMPARE(fixture.app->Log().Records().size(), 1u);  // loaded and logged
 
+    // The corrected line is checked again: a bad value comes back to the dialog.
+    const std::string fixed = Folder(fixture) + "Fixed.txt";
+    testsupport::WriteFile(fixed, "Prof1_Name=Office\r\nBogus=1\r\n");
+    fixture.dialogs.settingAnswers = {{SettingDialogResult::kApply, "Prof1_DataRate=9\r\n"},
+                                      {SettingDialogResult::kApply, "Prof1_SSID=corrected\r\n"}};
+    fixture.app->OpenDocumentFile(fixed);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 3);
+    QCOMPARE(fixture.dialogs.settingErrors[2],
+             QString("Error Code : ERR 202\nParameter : Prof1_DataRate\nValue : 9"));
+    PhoneSettings& settings = Document(fixture.Active())->Settings();
+    QCOMPARE(settings.WorkingText(settings.FindParameter("Prof1_SSID")), std::string("corrected"));
+    QVERIFY(testsupport::ReadFile(fixed).find("Prof1_SSID=corrected\r\n") != std::string::npos);
+    QVERIFY(testsupport::ReadFile(fixed).find("Bogus") == std::string::npos);
+
     fixture.app->OnFileNew();  // another window is active; Open reuses the file's window
-    fixture.dialogs.settingChoices = {SettingErrorChoice::kClose};
+    fixture.dialogs.settingAnswers = {};
     fixture.app->OpenDocumentFile(path);
-    QCOMPARE(fixture.dialogs.settingErrors.size(), 2);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 4);
     QCOMPARE(fixture.Active()->Id().path, path);
-    QCOMPARE(fixture.app->Log().Records().size(), 1u);  // aborted: not logged
+    QCOMPARE(fixture.app->Log().Records().size(), 2u);  // aborted: not logged
   }
 
   // A Save As that cannot write keeps the document's name and new flag.
