@@ -1,7 +1,6 @@
 #include "editors/ip_address_edit.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,6 +8,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace mivo::editors {
 namespace {
@@ -105,7 +105,8 @@ void CIpAddressEdit::Copy() const {
 
 void CIpAddressEdit::Paste() {
   const int focused = IndexOf(QApplication::focusWidget());
-  if (PasteText(QApplication::clipboard()->text(), focused >= 0 ? focused : 0)) emit addressEdited();
+  if (PasteText(QApplication::clipboard()->text(), focused >= 0 ? focused : 0))
+    emit addressEdited();
 }
 
 bool CIpAddressEdit::PasteText(const QString& text, int index) {

@@ -27,7 +27,8 @@ std::optional<Octets> ParseAddress(std::string_view text) {
   while (true) {
     if (index == octets.size()) return std::nullopt;  // a fifth part
     const size_t dot = text.find('.', start);
-    const std::string_view part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? dot : dot - start);
     const std::optional<int> value = OctetValue(part);
     anyDigit = anyDigit || value.has_value();
     octets[index++] = static_cast<uint8_t>(value.value_or(0));

@@ -30,9 +30,9 @@ std::string FormatAddress(const Octets& octets);
 
 // Which octets of a field may not be 0. A 0 there is replaced by 1.
 enum class OctetRule {
-  kAny,                   // every octet 0..255 (DNS servers on the tab)
-  kFirstNonZero,          // subnet mask
-  kFirstAndLastNonZero,   // IP address, TFTP server, gateway
+  kAny,                  // every octet 0..255 (DNS servers on the tab)
+  kFirstNonZero,         // subnet mask
+  kFirstAndLastNonZero,  // IP address, TFTP server, gateway
 };
 
 // The octet at `index` (0..3) after the rule: 1 in place of a forbidden 0.

@@ -107,8 +107,8 @@ NetworkProfilePage::NetworkProfilePage(PhoneSettings& settings, PageDialogs& dia
   m_wepKeys[1].edit = m_ui->wepKeyEdit2;
   m_wepKeys[2].edit = m_ui->wepKeyEdit3;
   m_wepKeys[3].edit = m_ui->wepKeyEdit4;
-  m_encryption = {m_ui->wepEncryptionCombo1, m_ui->wepEncryptionCombo2,
-                  m_ui->wepEncryptionCombo3, m_ui->wepEncryptionCombo4};
+  m_encryption = {m_ui->wepEncryptionCombo1, m_ui->wepEncryptionCombo2, m_ui->wepEncryptionCombo3,
+                  m_ui->wepEncryptionCombo4};
 
   SetUpTextField(m_name);
   SetUpTextField(m_ssid);
@@ -289,9 +289,9 @@ void NetworkProfilePage::FillControls() {
 void NetworkProfilePage::BlankControls() {
   // Auto edits no profile: the disabled controls show nothing rather than some profile's
   // values.
-  for (TextField* field : {&m_name, &m_ssid, &m_hexPassword, &m_asciiPassword, &m_eapUser,
-                           &m_eapPassword, &m_wepKeys[0], &m_wepKeys[1], &m_wepKeys[2],
-                           &m_wepKeys[3]}) {
+  for (TextField* field :
+       {&m_name, &m_ssid, &m_hexPassword, &m_asciiPassword, &m_eapUser, &m_eapPassword,
+        &m_wepKeys[0], &m_wepKeys[1], &m_wepKeys[2], &m_wepKeys[3]}) {
     ShowText(*field, {});
   }
   for (CIpAddressEdit* address : m_addresses) address->Clear();
@@ -299,18 +299,18 @@ void NetworkProfilePage::BlankControls() {
     UncheckAll(*group);
   for (QCheckBox* box : {m_ui->dhcpCheck, m_ui->modifyCheck, m_ui->promptModeCheck})
     box->setChecked(false);
-  for (QComboBox* combo : {m_ui->transmitPowerCombo, m_ui->dataRateCombo, m_ui->ssidTypeCombo,
-                           m_ui->eapModeCombo, m_encryption[0], m_encryption[1], m_encryption[2],
-                           m_encryption[3]}) {
+  for (QComboBox* combo :
+       {m_ui->transmitPowerCombo, m_ui->dataRateCombo, m_ui->ssidTypeCombo, m_ui->eapModeCombo,
+        m_encryption[0], m_encryption[1], m_encryption[2], m_encryption[3]}) {
     combo->setCurrentIndex(-1);
   }
 }
 
 void NetworkProfilePage::SetProfileControlsEnabled(bool enabled) {
   const std::array<QWidget*, 9> groups = {
-      m_ui->profileNameEdit, m_ui->systemGroup, m_ui->ipGroup,
-      m_ui->tftpGroup,       m_ui->rfGroup,     m_ui->wpaGroup,
-      m_ui->authenticationGroup, m_ui->eapGroup, m_ui->encryptionGroup};
+      m_ui->profileNameEdit,     m_ui->systemGroup, m_ui->ipGroup,
+      m_ui->tftpGroup,           m_ui->rfGroup,     m_ui->wpaGroup,
+      m_ui->authenticationGroup, m_ui->eapGroup,    m_ui->encryptionGroup};
   for (QWidget* widget : groups) widget->setEnabled(enabled);
   // The rules that follow on Show enable or disable the single controls inside the groups.
   m_ui->profileNameLabel->setEnabled(enabled);
@@ -467,9 +467,9 @@ bool NetworkProfilePage::ShowsMaskedKey(const TextField& field) {
 
 NetworkProfilePage::TextField* NetworkProfilePage::FocusedTextField() {
   QWidget* focus = window()->focusWidget();
-  for (TextField* field : {&m_name, &m_ssid, &m_hexPassword, &m_asciiPassword, &m_eapUser,
-                           &m_eapPassword, &m_wepKeys[0], &m_wepKeys[1], &m_wepKeys[2],
-                           &m_wepKeys[3]}) {
+  for (TextField* field :
+       {&m_name, &m_ssid, &m_hexPassword, &m_asciiPassword, &m_eapUser, &m_eapPassword,
+        &m_wepKeys[0], &m_wepKeys[1], &m_wepKeys[2], &m_wepKeys[3]}) {
     if (field->edit == focus) return field;
   }
   return nullptr;

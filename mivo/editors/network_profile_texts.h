@@ -15,8 +15,10 @@ inline constexpr std::string_view kWizardGatewayPrompt =
     "1. Enter the IP address for the default gateway.";
 inline constexpr std::string_view kWizardSsidPrompt =
     "Enter the Service Set Identifier (SSID) to gain WLAN access.";
-inline constexpr std::string_view kWizardTransmitPowerPrompt = "1. Select the transmit power level.";
-inline constexpr std::string_view kWizardWpaKeyPrompt = "Select the WPA type and enter the password.";
+inline constexpr std::string_view kWizardTransmitPowerPrompt =
+    "1. Select the transmit power level.";
+inline constexpr std::string_view kWizardWpaKeyPrompt =
+    "Select the WPA type and enter the password.";
 inline constexpr std::string_view kWizardAuthenticationPrompt =
     "Select the authentication type used in the WLAN.";
 inline constexpr std::string_view kWizardWepKeysPrompt =

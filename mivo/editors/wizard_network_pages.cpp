@@ -170,9 +170,8 @@ class WizardIpAddressPage final : public CWizardNetworkPage {
     ShowHeading(*m_ui->prompt, texts::kWizardIpAddressPrompt, m_ui->profileLabel);
     LoadAddresses(Settings(), Profile(), m_fields);
     // As on the tab: a DHCP client takes its own address; the TFTP server only while static.
-    const DhcpControls controls =
-        DhcpRule(Settings().WorkingNumber(Row(kPosDhcpClient)) == 1,
-                 Settings().WorkingNumber(Row(kPosTftpOption)) == 1);
+    const DhcpControls controls = DhcpRule(Settings().WorkingNumber(Row(kPosDhcpClient)) == 1,
+                                           Settings().WorkingNumber(Row(kPosTftpOption)) == 1);
     const std::array<QWidget*, 4> staticFields = {m_ui->ipAddressEdit, m_ui->ipAddressLabel,
                                                   m_ui->subnetMaskEdit, m_ui->subnetMaskLabel};
     for (QWidget* widget : staticFields) widget->setEnabled(controls.staticAddresses);
@@ -296,8 +295,8 @@ class WizardTransmitPowerPage final : public CWizardNetworkPage {
 
 }  // namespace
 
-CWizardNetworkPage::CWizardNetworkPage(int pageId, CPreferencePages& window,
-                                       PageDialogs& dialogs, QWidget* parent)
+CWizardNetworkPage::CWizardNetworkPage(int pageId, CPreferencePages& window, PageDialogs& dialogs,
+                                       QWidget* parent)
     : CWizardPage(pageId, parent), m_window(window), m_dialogs(dialogs) {}
 
 PhoneSettings& CWizardNetworkPage::Settings() const { return m_window.Settings(); }

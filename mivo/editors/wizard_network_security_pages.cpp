@@ -51,15 +51,16 @@ class WizardWpaKeyPage final : public CWizardNetworkPage {
 
   void PreparePage() override {
     ShowHeading(*m_ui->prompt, texts::kWizardWpaKeyPrompt, m_ui->profileLabel);
-    const int type = Settings().WorkingNumber(Row(kPosPresharedKey)) == kKeyAscii ? kKeyAscii
-                                                                                   : kKeyHex;
+    const int type =
+        Settings().WorkingNumber(Row(kPosPresharedKey)) == kKeyAscii ? kKeyAscii : kKeyHex;
     m_type->button(type)->setChecked(true);
     ShowType(type);
   }
 
   bool StorePage(bool) override {
     const int type = m_type->checkedId() == kKeyAscii ? kKeyAscii : kKeyHex;
-    const CFilterEdit& field = type == kKeyAscii ? *m_ui->asciiPasswordEdit : *m_ui->hexPasswordEdit;
+    const CFilterEdit& field =
+        type == kKeyAscii ? *m_ui->asciiPasswordEdit : *m_ui->hexPasswordEdit;
     const std::string password = ToLatin1Text(field.text());
     if (const std::optional<std::string> message =
             WizardPresharedKeyMessage(type, password, Profile() + 1)) {
@@ -105,9 +106,8 @@ class WizardAuthenticationPage final : public CWizardNetworkPage {
     m_type->addButton(m_ui->sharedKeyRadio, 1);
     m_type->addButton(m_ui->eapRadio, 2);
     m_type->addButton(m_ui->akmRadio, 3);
-    connect(m_type, &QButtonGroup::idClicked, this, [this](int type) {
-      Settings().SetWorkingNumber(Row(kPosAuthentication), type);
-    });
+    connect(m_type, &QButtonGroup::idClicked, this,
+            [this](int type) { Settings().SetWorkingNumber(Row(kPosAuthentication), type); });
     const FilterSettings filter = TypedOnly(WithBackspace(PrintableCharacters()), 32);
     for (auto [edit, pos] : {std::pair{m_ui->eapUserEdit, int(kPosLeapUsername)},
                              std::pair{m_ui->eapPasswordEdit, int(kPosLeapPassword)}}) {
@@ -153,8 +153,8 @@ class WizardWepKeysPage final : public CWizardNetworkPage {
     m_keys = {m_ui->wepKeyEdit1, m_ui->wepKeyEdit2, m_ui->wepKeyEdit3, m_ui->wepKeyEdit4};
     m_lists = {m_ui->wepEncryptionCombo1, m_ui->wepEncryptionCombo2, m_ui->wepEncryptionCombo3,
                m_ui->wepEncryptionCombo4};
-    const std::array<QAbstractButton*, kWepKeyCount> radios = {
-        m_ui->wepRadio1, m_ui->wepRadio2, m_ui->wepRadio3, m_ui->wepRadio4};
+    const std::array<QAbstractButton*, kWepKeyCount> radios = {m_ui->wepRadio1, m_ui->wepRadio2,
+                                                               m_ui->wepRadio3, m_ui->wepRadio4};
     const int keyWidth =
         fontMetrics().horizontalAdvance(QString(kWepKey128Length, QLatin1Char('*'))) + 16;
     for (int key = 0; key < kWepKeyCount; ++key) {
@@ -243,7 +243,8 @@ class WizardProfileNamesPage final : public CWizardNetworkPage {
     m_ui->profileLabel->hide();  // the page edits all four profiles
     m_names = {m_ui->nameEdit1, m_ui->nameEdit2, m_ui->nameEdit3, m_ui->nameEdit4};
     m_modify = {m_ui->modifyCheck1, m_ui->modifyCheck2, m_ui->modifyCheck3, m_ui->modifyCheck4};
-    for (CFilterEdit* edit : m_names) edit->SetFilter(TypedOnly(WithBackspace(PrintableCharacters()), 20));
+    for (CFilterEdit* edit : m_names)
+      edit->SetFilter(TypedOnly(WithBackspace(PrintableCharacters()), 20));
   }
 
   void PreparePage() override {
@@ -259,7 +260,8 @@ class WizardProfileNamesPage final : public CWizardNetworkPage {
   bool StorePage(bool) override {
     std::array<std::string, kNetworkProfileCount> names;
     for (int profile = 0; profile < kNetworkProfileCount; ++profile)
-      names[static_cast<size_t>(profile)] = ToLatin1Text(m_names[static_cast<size_t>(profile)]->text());
+      names[static_cast<size_t>(profile)] =
+          ToLatin1Text(m_names[static_cast<size_t>(profile)]->text());
     if (HasDuplicateNames(names)) {
       Dialogs().Messages().MessageBox(messages::kProfileNameDuplicate, kWarningCaption,
                                       MessageIcon::kWarning);

@@ -11,6 +11,7 @@
 #include "app_fixture.h"
 #include "editors/filter_edit.h"
 #include "editors/ip_address_edit.h"
+#include "editors/preference_page.h"
 #include "editors/preference_pages.h"
 
 namespace mivo::app::testing {
@@ -162,8 +163,9 @@ class NetworkProfileRoundTripTest : public QObject {
     for (size_t i = 0; i < controls.size(); ++i) {
       const Control& control = controls[i];
       const QString expected = control.saved ? before[int(i)] : Shown(*fresh, control.name);
-      QVERIFY2(Shown(*reopened, control.name) == expected,
-               qPrintable(control.name + ": " + Shown(*reopened, control.name) + " != " + expected));
+      QVERIFY2(
+          Shown(*reopened, control.name) == expected,
+          qPrintable(control.name + ": " + Shown(*reopened, control.name) + " != " + expected));
     }
     QVERIFY(!reopened->Pages().Page(editors::kTabNetworkProfile).HasChanges());
     // The SSID that "Any" hid came through the file too.

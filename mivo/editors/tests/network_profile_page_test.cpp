@@ -1,6 +1,8 @@
 // The Network Profile tab and its IP address fields, offscreen: the rules of the controls
 // as the user meets them, and Apply.
 
+#include "editors/network_profile_page.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -13,7 +15,6 @@
 
 #include "editors/filter_edit.h"
 #include "editors/ip_address_edit.h"
-#include "editors/network_profile_page.h"
 #include "editors/network_profile_rules.h"
 #include "editors/preference_pages.h"
 #include "fake_page_dialogs.h"
@@ -158,8 +159,8 @@ class NetworkProfilePageTest : public QObject {
     // Auto: every profile control disabled and blank; the active profile can still be set.
     Click(tab.page.findChild<QPushButton*>("autoButton"));
     QCOMPARE(tab.settings.WorkingNumber(kRowNetworkProfileActive), kAutoProfile);
-    for (const char* name : {"profileNameEdit", "ipGroup", "rfGroup", "encryptionGroup",
-                             "eapGroup", "systemGroup", "wpaGroup", "authenticationGroup"}) {
+    for (const char* name : {"profileNameEdit", "ipGroup", "rfGroup", "encryptionGroup", "eapGroup",
+                             "systemGroup", "wpaGroup", "authenticationGroup"}) {
       QVERIFY2(!tab.page.findChild<QWidget*>(name)->isEnabled(), name);
     }
     QVERIFY(tab.operator()<CFilterEdit>("profileNameEdit").text().isEmpty());
@@ -330,7 +331,7 @@ class NetworkProfilePageTest : public QObject {
     const struct {
       int pos;
       int value;
-    } stored[] = {{kPosTransmitPower, 4}, {kPosDataRate, 2},       {kPosEapMode, 2},
+    } stored[] = {{kPosTransmitPower, 4},  {kPosDataRate, 2},       {kPosEapMode, 2},
                   {kPosAuthentication, 3}, {kPosLeapPromptMode, 1}, {kPosModify, 0}};
     for (const auto& s : stored) QCOMPARE(Number(tab.settings, 1, s.pos), s.value);
     // The EAP controls stay enabled whatever the authentication.
@@ -345,7 +346,8 @@ class NetworkProfilePageTest : public QObject {
     Type(tab.operator()<CFilterEdit>("profileNameEdit"), "Profile1");
     QVERIFY(tab.page.HasChanges());
     QVERIFY(!tab.page.StoreIntoDocument());
-    QCOMPARE(BoxTexts(tab.dialogs), QStringList{"Network profile names should not be duplicate !!"});
+    QCOMPARE(BoxTexts(tab.dialogs),
+             QStringList{"Network profile names should not be duplicate !!"});
     QCOMPARE(tab.dialogs.messages.boxes.back().icon, MessageIcon::kWarning);
     QCOMPARE(std::string(tab.settings.CommittedText(ProfileRow(1, kPosName))), "Profile2");
 

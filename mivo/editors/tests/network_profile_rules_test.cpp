@@ -26,10 +26,10 @@ TEST(IpAddressOctets, PastedAddresses) {
   } cases[] = {
       {"10.0.0.1", Octets{10, 0, 0, 1}},
       {" 192.168.1.20 ", Octets{192, 168, 1, 20}},
-      {"1.2", Octets{1, 2, 0, 0}},           // missing octets are 0
-      {"1..3.4", Octets{1, 0, 3, 4}},        // an empty part is 0
-      {"300.1.2.3", Octets{255, 1, 2, 3}},   // above 255 is cut to 255
-      {"10.0.0.1.7", std::nullopt},          // a fifth part is no address
+      {"1.2", Octets{1, 2, 0, 0}},          // missing octets are 0
+      {"1..3.4", Octets{1, 0, 3, 4}},       // an empty part is 0
+      {"300.1.2.3", Octets{255, 1, 2, 3}},  // above 255 is cut to 255
+      {"10.0.0.1.7", std::nullopt},         // a fifth part is no address
       {"...", std::nullopt},
       {"", std::nullopt},
   };

@@ -107,7 +107,8 @@ class WizardNetworkPagesTest : public QObject {
     QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileMenu));
     QCOMPARE(f.settings.WorkingNumber(kRowNetworkProfileActive), 3);
     // The tab follows the wizard's store.
-    QVERIFY(f.window.Page(kTabNetworkProfile).findChild<QPushButton*>("profile4Button")->isChecked());
+    QVERIFY(
+        f.window.Page(kTabNetworkProfile).findChild<QPushButton*>("profile4Button")->isChecked());
 
     // Shown on Auto no radio is chosen; leaving it so keeps Auto.
     f.settings.SetWorkingNumber(kRowNetworkProfileActive, kAutoProfile);
@@ -143,7 +144,8 @@ class WizardNetworkPagesTest : public QObject {
     QCOMPARE(dns.Text(), QString("1.8.8.1"));
     QCOMPARE(f.settings.WorkingAddress(ProfileRow(1, kPosSecondaryDnsServer)), before);
     f.wizard.Next();
-    QCOMPARE(f.settings.WorkingAddress(ProfileRow(1, kPosSecondaryDnsServer)), (Octets{1, 8, 8, 1}));
+    QCOMPARE(f.settings.WorkingAddress(ProfileRow(1, kPosSecondaryDnsServer)),
+             (Octets{1, 8, 8, 1}));
     QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileMenu));
   }
 
