@@ -26,7 +26,9 @@ constexpr char kHelp[] =
     "\n"
     "Environment:\n"
     "  NEXINST_ROOT        the root folder (required)\n"
-    "  NEXINST_WAIT_SCALE  factor applied to every pause (tests: 0)\n";
+    "  NEXINST_WAIT_SCALE  factor applied to every pause (tests: 0)\n"
+    "\n"
+    "Alone on the command line, --help prints this text and --version the version.\n";
 
 std::string ProgramPath(const char* argv0) {
   std::vector<char> buffer(4096);
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::fputs("nexinst " VELTO_VERSION "\n", stdout);
     return 0;
   }
   const char* root = std::getenv("NEXINST_ROOT");
