@@ -16,19 +16,19 @@
 namespace {
 
 constexpr char kHelp[] =
-    "usage: nexinst OPTION [ARGUMENTS]\n"
+    "Usage: nexinst OPTION [ARGUMENTS]\n"
+    "  or:  nexinst --help | --version\n"
     "\n"
     "Runs one install operation on the machine kept in the folder named by\n"
     "NEXINST_ROOT and exits with its result. install.ini and the device tools\n"
     "(drvhelpnt.exe, drvhelpcl.exe) are taken from the folder of this program.\n"
     "The option words are matched case-sensitively anywhere on the command line;\n"
     "-Orvik.Ta lists them. See the project's README for the root layout.\n"
+    "--help and --version, alone on the command line, print this text and the version.\n"
     "\n"
     "Environment:\n"
     "  NEXINST_ROOT        the root folder (required)\n"
-    "  NEXINST_WAIT_SCALE  factor applied to every pause (tests: 0)\n"
-    "\n"
-    "Alone on the command line, --help prints this text and --version the version.\n";
+    "  NEXINST_WAIT_SCALE  factor applied to every pause (tests: 0)\n";
 
 std::string ProgramPath(const char* argv0) {
   std::vector<char> buffer(4096);
