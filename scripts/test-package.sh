@@ -34,14 +34,17 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "=== package: install, run and purge skipped (needs root)"
   exit 0
 fi
-if dpkg-query -W -f='${db:Status-Abbrev}' velto-tools 2>/dev/null | grep -q '^.i'; then
-  echo "package: velto-tools is installed on this machine; this stage installs and purges" \
-       "it, so remove it first (apt-get purge velto-tools)" >&2
+known=$(dpkg-query -W -f='${db:Status-Abbrev}' velto-tools 2>/dev/null || true)
+if [ -n "$known" ] && ! grep -q '^[up]n' <<<"$known"; then
+  echo "package: velto-tools is on this machine (dpkg status \"${known% }\"); this stage" \
+       "installs and purges it, so purge it first (apt-get purge velto-tools)" >&2
   exit 1
 fi
 
 work=$(mktemp -d)
-installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}' | sort; }
+installed_packages() {
+  dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}' | sort
+}
 store_state() {
   if [ -e /var/lib/mivo ]; then
     find /var/lib/mivo -printf '%p %y %m %u %s\n' | sort
@@ -75,7 +78,7 @@ cleanup() {
       diff "$work/packages-before" "$work/packages-after" >&2
       restored=0
     fi
-    if dpkg-query -W -f='${db:Status-Abbrev}' velto-tools 2>/dev/null | grep -qv '^un\|^pn'; then
+    if dpkg-query -W -f='${db:Status-Abbrev}' velto-tools 2>/dev/null | grep -qv '^[up]n'; then
       echo "package: velto-tools is still known to dpkg after the purge:" >&2
       dpkg -l velto-tools >&2
       restored=0
