@@ -143,7 +143,8 @@ class CMivoApp : public QObject {
   bool SaveDocument(CPhonePreference& document);
   bool SaveDocumentAs(CPhonePreference& document);
 
-  // The first free "Untitled n.txt" in the program folder (or the current folder).
+  // The first free "Untitled n.txt" in the program folder (or the current folder) when
+  // that folder is writable, else in the user's documents folder (or home folder).
   std::string BuildUntitledName() const;
 
  private:

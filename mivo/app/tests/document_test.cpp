@@ -1,6 +1,9 @@
 // Phone preference documents: the window limit, untitled names, Open, Save, Save As, the
 // close prompts and the titles.
 
+#include <unistd.h>
+
+#include <QScopeGuard>
 #include <fstream>
 
 #include "app/phone_preference.h"
@@ -204,6 +207,50 @@ class DocumentTest : public QObject {
     Settle();
     QVERIFY(fixture.dialogs.messages.empty());
     QCOMPARE(fixture.Count(kCommandPhonePreference), 0);
+  }
+
+  // New names its document in the program folder only when that folder can be written
+  // (an installed mivo sits in /usr/bin): else in the documents folder, or the home
+  // folder without one, so that Save, which asks no name, writes the document there.
+  void untitledFolderIsOneTheUserCanWrite() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    TempFolder home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const std::string documents = home.Path("Documents") + "/";
+    std::filesystem::create_directory(home / "Documents");
+    const std::string missing = home.Path("missing") + "/";
+    const std::string readOnly = home.Path("read-only") + "/";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(
+        readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+    std::vector<std::pair<std::string, std::string>> cases = {{Folder(fixture), Folder(fixture)},
+                                                              {missing, documents}};
+    if (geteuid() != 0) cases.push_back({readOnly, documents});  // root writes anywhere
+    for (const auto& [programFolder, expected] : cases) {
+      fixture.app->SetProgramFolder(programFolder + "mivo");
+      QCOMPARE(fixture.app->BuildUntitledName(), expected + "Untitled 1.txt");
+    }
+    std::filesystem::remove(home / "Documents");
+    QCOMPARE(fixture.app->BuildUntitledName(), home.Path("Untitled 1.txt"));
+
+    std::filesystem::create_directory(home / "Documents");
+    fixture.app->SetProgramFolder(missing + "mivo");
+    fixture.app->OnFileNew();
+    CPhonePreference* document = Document(fixture.Active());
+    QCOMPARE(document->Id().path, documents + "Untitled 1.txt");
+    fixture.dialogs.messages.clear();
+    fixture.Frame().ExecuteCommand(kCommandFileSave);
+    QVERIFY(fixture.dialogs.fileDialogs.isEmpty());
+    QVERIFY2(!fixture.dialogs.MessageTexts().join('\n').contains("Unable"),
+             qPrintable(fixture.dialogs.MessageTexts().join('\n')));
+    QVERIFY(std::filesystem::file_size(documents + "Untitled 1.txt") > 0);
+    QCOMPARE(document->NewFlag(), 0);
+    document->Frame()->close();
+    Settle();
   }
 
   // Closing a new document asks about it: No closes, Cancel keeps it, Yes saves under a
