@@ -16,13 +16,15 @@
 namespace {
 
 constexpr char kHelp[] =
-    "usage: nexinst OPTION [ARGUMENTS]\n"
+    "Usage: nexinst OPTION [ARGUMENTS]\n"
+    "  or:  nexinst --help | --version\n"
     "\n"
     "Runs one install operation on the machine kept in the folder named by\n"
     "NEXINST_ROOT and exits with its result. install.ini and the device tools\n"
     "(drvhelpnt.exe, drvhelpcl.exe) are taken from the folder of this program.\n"
     "The option words are matched case-sensitively anywhere on the command line;\n"
     "-Orvik.Ta lists them. See the project's README for the root layout.\n"
+    "--help and --version, alone on the command line, print this text and the version.\n"
     "\n"
     "Environment:\n"
     "  NEXINST_ROOT        the root folder (required)\n"
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::fputs("nexinst " VELTO_VERSION "\n", stdout);
     return 0;
   }
   const char* root = std::getenv("NEXINST_ROOT");

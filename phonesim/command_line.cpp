@@ -287,6 +287,7 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
                  "the command line wins")
       ->type_name("FILE");
   app.get_formatter()->column_width(34);
+  app.set_version_flag("--version", std::string("phonesim ") + VELTO_VERSION);
   AddProgramOptions(app, options, written);
   AddIdentityOptions(app, options.server.behaviour);
   AddScriptedOptions(app, options.server.behaviour, written);
@@ -296,6 +297,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     result.output = app.help();
+    return result;
+  } catch (const CLI::CallForVersion& version) {
+    result.output = std::string(version.what()) + "\n";
     return result;
   } catch (const CLI::ParseError& error) {
     result.exit_code = 2;

@@ -13,6 +13,8 @@ packages=(
   # test peers and tools
   curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils xclip imagemagick
   iperf3 iputils-ping
+  # install and Debian package: man pages, icons, validators, cpack's dpkg-shlibdeps
+  help2man librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 for extra in "$@"; do
   case "$extra" in

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Sets up packages, then builds and runs the whole test suite: the normal build,
+# the Debian package made from it (installed, tried from /usr/bin and purged again),
 # the AddressSanitizer+UndefinedBehaviorSanitizer build, the ThreadSanitizer
 # build of the threaded driver core, and nexinst.exe for Windows with its
 # scenarios run under Wine.
-# Usage: scripts/test.sh [preset ...]   (default: default asan tsan win64)
+# Usage: scripts/test.sh [preset ...]   (default: default package asan tsan win64)
+#   package: scripts/test-package.sh over the default preset's build tree (it builds
+#   only what the package holds when the default stage has not run before it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(default asan tsan win64)
+[ ${#presets[@]} -gt 0 ] || presets=(default package asan tsan win64)
 jobs=$(nproc)
 
 package_sets=()
@@ -18,6 +21,11 @@ done
 bash scripts/setup-packages.sh "${package_sets[@]}"
 
 for preset in "${presets[@]}"; do
+  if [ "$preset" = package ]; then
+    echo "=== package: build, install, try and purge velto-tools"
+    bash scripts/test-package.sh
+    continue
+  fi
   echo "=== ${preset}: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

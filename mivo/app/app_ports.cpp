@@ -45,6 +45,9 @@ bool AppPorts::ViewListExists() const { return m_app.MainFrame() != nullptr; }
 
 void AppPorts::NotifyAllViews(UpdateHint hint, const HintArgument& argument) {
   m_app.Document().UpdateAllViews(hint, argument);
+  if (hint == UpdateHint::kPhoneReply) {
+    if (const auto* line = std::get_if<std::string>(&argument)) m_app.OnPhoneReplyToViews(*line);
+  }
   if (hint == UpdateHint::kLinkStateChanged && m_app.MainFrame() != nullptr) {
     m_app.MainFrame()->UpdateCommandUi();
   }
@@ -91,22 +94,10 @@ void AppPorts::AddLogEntry(int type, std::string_view settingsPath, std::string_
 
 SettingDialogAnswer AppPorts::ShowSettingError(const ParsedSettingLine& line,
                                                const SettingErrorContext& context) {
-  (void)context;
-  if (m_app.ActiveDocument() == nullptr) return {SettingDialogResult::kClose, {}};
-  const QString text =
-      QString("Error Code : ERR %1\nDescription : %2\n\nParameter : %3\nValue : %4")
-          .arg(line.code, 3, 10, QChar('0'))
-          .arg(FromView(link::ErrorText(line.code)), QString::fromStdString(line.name),
-               QString::fromStdString(line.value));
-  switch (m_app.Dialogs().SettingError(m_app.MainFrame(), text)) {
-    case SettingErrorChoice::kSkip:
-      return {SettingDialogResult::kSkip, {}};
-    case SettingErrorChoice::kDelete:
-      return {SettingDialogResult::kDelete, {}};
-    case SettingErrorChoice::kClose:
-      break;
-  }
-  return {SettingDialogResult::kClose, {}};
+  CPhonePreference* document = m_app.ActiveDocument();
+  if (document == nullptr) return {SettingDialogResult::kClose, {}};
+  return m_app.Dialogs().SettingError(m_app.MainFrame(),
+                                      {document->Settings(), line, context.restSize});
 }
 
 bool AppPorts::AutomaticImportRunning() {

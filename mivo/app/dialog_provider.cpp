@@ -7,6 +7,7 @@
 
 #include "app/app_texts.h"
 #include "app/error_dialog.h"
+#include "app/setting_error_dialog.h"
 #include "ui_unknown_settings_dialog.h"
 
 namespace mivo::app {
@@ -79,18 +80,15 @@ void QtDialogProvider::ErrorDialog(QWidget* parent, const ErrorDialogContent& co
   g_helpCode = outer;
 }
 
-SettingErrorChoice QtDialogProvider::SettingError(QWidget* parent, const QString& text) {
+SettingDialogAnswer QtDialogProvider::SettingError(QWidget* parent,
+                                                  const SettingErrorRequest& request) {
+  const int outer = g_helpCode;
+  g_helpCode = request.line.code;
+  CSettingErrorDialog dialog(request.schema, request.line, request.restSize, *this, parent);
   QApplication::beep();
-  QMessageBox box(QMessageBox::Warning, "Unknown Setting", text, QMessageBox::NoButton, parent);
-  QPushButton* skip = box.addButton("&Skip", QMessageBox::AcceptRole);
-  QPushButton* remove = box.addButton("&Delete", QMessageBox::DestructiveRole);
-  QPushButton* close = box.addButton("&Close", QMessageBox::RejectRole);
-  box.setDefaultButton(skip);
-  box.setEscapeButton(close);
-  box.exec();
-  if (box.clickedButton() == skip) return SettingErrorChoice::kSkip;
-  if (box.clickedButton() == remove) return SettingErrorChoice::kDelete;
-  return SettingErrorChoice::kClose;
+  dialog.exec();
+  g_helpCode = outer;
+  return dialog.Answer();
 }
 
 void QtDialogProvider::UnknownSettings(QWidget* parent, const QString& text) {

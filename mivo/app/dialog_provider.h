@@ -3,8 +3,14 @@
 #include <QString>
 
 #include "ports/message_port.h"
+#include "settings/settings_ui.h"
 
 class QWidget;
+
+namespace mivo {
+class PhoneSettings;
+struct ParsedSettingLine;
+}  // namespace mivo
 
 namespace mivo::app {
 
@@ -26,8 +32,14 @@ struct ErrorDialogContent {
   QString description;  // "%s\t%s"
 };
 
-// What the user chose for a bad line of a configuration file being opened.
-enum class SettingErrorChoice { kSkip, kDelete, kClose };
+// A bad line of a configuration file being checked, for the setting error dialog: the
+// settings whose rows the dialog offers, the line, and the bytes of the settings text
+// outside it.
+struct SettingErrorRequest {
+  const PhoneSettings& schema;
+  const ParsedSettingLine& line;
+  size_t restSize = 0;
+};
 
 // Every modal dialog the shell opens, behind one interface so tests can script the
 // user's answers. Each call runs a nested event loop in the real program.
@@ -39,9 +51,10 @@ class DialogProvider {
   virtual MessageAnswer Message(QWidget* parent, const QString& text, const QString& caption,
                                 MessageIcon icon, MessageButtons buttons) = 0;
   virtual void ErrorDialog(QWidget* parent, const ErrorDialogContent& content) = 0;
-  // A bad line of a configuration file being opened ("Unknown Setting"): text holds the
-  // code, its description, the parameter and the value.
-  virtual SettingErrorChoice SettingError(QWidget* parent, const QString& text) = 0;
+  // The setting error dialog ("Unknown Setting") for a bad line of a configuration file
+  // being checked; for Apply, the answer holds the corrected line.
+  virtual SettingDialogAnswer SettingError(QWidget* parent,
+                                           const SettingErrorRequest& request) = 0;
   // "Phone Unknown Settings": the settings the phone rejected, one per line, and OK.
   virtual void UnknownSettings(QWidget* parent, const QString& text) = 0;
   // The chosen path, or an empty text when the user cancelled.
@@ -55,7 +68,7 @@ class QtDialogProvider final : public DialogProvider {
   MessageAnswer Message(QWidget* parent, const QString& text, const QString& caption,
                         MessageIcon icon, MessageButtons buttons) override;
   void ErrorDialog(QWidget* parent, const ErrorDialogContent& content) override;
-  SettingErrorChoice SettingError(QWidget* parent, const QString& text) override;
+  SettingDialogAnswer SettingError(QWidget* parent, const SettingErrorRequest& request) override;
   void UnknownSettings(QWidget* parent, const QString& text) override;
   QString OpenFileName(QWidget* parent, const FileDialogSpec& spec) override;
   QString SaveFileName(QWidget* parent, const FileDialogSpec& spec) override;

@@ -1,8 +1,10 @@
 // The file commands of the application: New, Open, Save and Save As of phone preference
 // documents.
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <filesystem>
 #include <fstream>
 
@@ -29,13 +31,26 @@ FileDialogSpec ConfigFileDialog() {
 
 bool CanBeRead(const std::string& path) { return std::ifstream(path).is_open(); }
 
+// Where new documents are named, so that their Save (which asks no name) can write:
+// the program folder when it is writable (empty: the current folder), else the user's
+// documents folder, or the home folder when there is none (an installed program sits
+// in a folder only root may write to).
+std::string UntitledFolder(const std::string& programFolder) {
+  const QFileInfo program(QString::fromStdString(programFolder.empty() ? "." : programFolder));
+  if (program.isDir() && program.isWritable()) return programFolder;
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return QDir(folder).absolutePath().toStdString() + "/";
+}
+
 }  // namespace
 
 std::string CMivoApp::BuildUntitledName() const {
   const std::string_view untitled = texts::kUntitled;
-  const bool inFolder = m_programFolder.size() + untitled.size() + 6 < kFolderNameLimit;
+  const std::string folder = UntitledFolder(m_programFolder);
+  const bool inFolder = folder.size() + untitled.size() + 6 < kFolderNameLimit;
   for (int n = 1;; ++n) {
-    std::string name = (inFolder ? m_programFolder : std::string()) + std::string(untitled) + " " +
+    std::string name = (inFolder ? folder : std::string()) + std::string(untitled) + " " +
                        std::to_string(n) + ".txt";
     const bool open = std::any_of(
         m_document.Views().begin(), m_document.Views().end(), [&](const CMivoFormView* view) {

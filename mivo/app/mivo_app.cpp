@@ -25,7 +25,9 @@
 #include "link/qt/qt_pause.h"
 #include "link/tftp_files.h"
 #include "link/usb_link_address.h"
+#include "link/replies.h"
 #include "operations/admin_password.h"
+#include "operations/login_operation.h"
 
 namespace mivo::app {
 namespace {
@@ -117,6 +119,11 @@ bool CMivoApp::CreateLinkSession() {
 
 void CMivoApp::RunLoginCommand() {
   if (!m_session) return;
+  // Off-line with the admin login flag set (Change Phone), the connect logs in by itself;
+  // its confirmation then starts the automatic import as a login in the window does.
+  const link::PhoneLink& link = m_session->link();
+  m_awaitingAutomaticLogin = link.GetLinkState() == link::PhoneLinkState::Offline &&
+                             link.status().GetAdminLogin() == 1;
   m_session->Login([this] {
     link::NetlinkConfig net;
     return link::SetupUsbLinkAddress(net, *m_ports);
@@ -170,6 +177,16 @@ void CMivoApp::StartAutomaticImport() {
   if (m_automaticImportWindow != nullptr || m_session == nullptr) return;
   m_automaticImportWindow = new CPhonePreference(*this, CMivoObjectID::Window(), nullptr, true);
   if (!m_automaticImportWindow->Transfers().RunAutomaticImport()) EndAutomaticImport();
+}
+
+void CMivoApp::OnPhoneReplyToViews(const std::string& line) {
+  if (!m_awaitingAutomaticLogin || !m_session || !link::MatchReply(line, "CNF", "login")) return;
+  m_awaitingAutomaticLogin = false;
+  if (operations::AutomaticLoginConfirmed(line, m_session->channel(), m_session->link(),
+                                          *m_ports)) {
+    StartAutomaticImport();
+  }
+  if (m_mainFrame) m_mainFrame->RedrawStatusBar();
 }
 
 CPhonePreference* CMivoApp::AutomaticImportWindow() const { return m_automaticImportWindow; }

@@ -78,6 +78,9 @@ class CMivoApp : public QObject {
   // The Login command: reaches the phone when off-line (the USB link address setup unless
   // the phone address is overridden, connect, the connecting dialog), else asks its mode.
   void RunLoginCommand();
+  // A reply line after every view has seen it: the confirmation of the automatic login of
+  // a reconnect starts the automatic import.
+  void OnPhoneReplyToViews(const std::string& line);
   // The busy rule for a command (0: none in particular); 0 after its refusal.
   int CheckPhoneReady(int commandId);
   // The automatic import of the phone's current settings that follows every login: a
@@ -140,7 +143,8 @@ class CMivoApp : public QObject {
   bool SaveDocument(CPhonePreference& document);
   bool SaveDocumentAs(CPhonePreference& document);
 
-  // The first free "Untitled n.txt" in the program folder (or the current folder).
+  // The first free "Untitled n.txt" in the program folder (or the current folder) when
+  // that folder is writable, else in the user's documents folder (or home folder).
   std::string BuildUntitledName() const;
 
  private:
@@ -170,6 +174,7 @@ class CMivoApp : public QObject {
   std::unique_ptr<CConnectingDialog> m_connectingDialog;
   std::unique_ptr<link::LinkSession> m_session;
   QPointer<CPhonePreference> m_automaticImportWindow;
+  bool m_awaitingAutomaticLogin = false;
   // An ended import's window until its deferred deletion ran (or the application ends).
   QPointer<CPhonePreference> m_endedImportWindow;
 };

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   CLI::App app{"mivo-cli: configuration files of the Velto 5837 phone, without the GUI",
                "mivo-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "mivo-cli " VELTO_VERSION);
   mivo::cli::addDefaultsCommand(app);
   mivo::cli::addCheckCommand(app);
   mivo::cli::addNormalizeCommand(app);

@@ -8,6 +8,7 @@
 #include "editors/preference_pages.h"
 #include "editors/tab_order.h"
 #include "editors/wizard_menu_page.h"
+#include "editors/wizard_network_pages.h"
 #include "editors/wizard_phone_book_page.h"
 #include "settings/phone_settings.h"
 #include "ui_config_wizard.h"
@@ -27,6 +28,17 @@ CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialo
       return CreateMainMenuPage(parent);
     case kWizardProfileMenu:
       return CreateProfileMenuPage(parent);
+    case kWizardActiveProfile:
+    case kWizardDhcp:
+    case kWizardIpAddress:
+    case kWizardGatewayDns:
+    case kWizardSsid:
+    case kWizardTransmitPower:
+    case kWizardWpaKey:
+    case kWizardAuthentication:
+    case kWizardWepKeys:
+    case kWizardProfileNames:
+      return CreateNetworkWizardPage(pageId, window, dialogs, parent);
     case kWizardPhoneBook:
       return new WizardPhoneBookPage(window, dialogs, parent);
     default:

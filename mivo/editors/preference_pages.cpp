@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "editors/editor_texts.h"
+#include "editors/network_profile_page.h"
 #include "editors/pending_page.h"
 #include "editors/phone_book_page.h"
 #include "editors/tab_order.h"
@@ -23,7 +24,7 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
   m_ui->applyButton->hide();
   // Until their pages exist, the Network Profile, Phone Settings, User Profile, Phone Lock
   // Password and Speed Dial tabs show an empty page that stores nothing.
-  m_pages = {new CPendingPage(this),
+  m_pages = {new NetworkProfilePage(settings, dialogs, this),
              new CPendingPage(this),
              new CPendingPage(this),
              new CPendingPage(this),

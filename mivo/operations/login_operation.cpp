@@ -8,6 +8,25 @@ namespace mivo::operations {
 
 using link::PhoneLinkState;
 
+namespace {
+
+// A login confirmation with a nonzero status, as the user is told about it.
+void ReportLoginRefusal(std::int32_t status, MessagePort& ui) {
+  switch (status) {
+    case 1:
+      ui.ErrorDialog(link::errors::kUnknownUserName, texts::kLoginCaptionSuffix, "");
+      break;
+    case 2:
+      ui.ErrorDialog(link::errors::kInvalidPassword, texts::kLoginCaptionSuffix, "");
+      break;
+    default:
+      ui.MessageBox(texts::kUnknownLoginError, kWarningCaption, MessageIcon::kWarning);
+      break;
+  }
+}
+
+}  // namespace
+
 void LoginOperation::OnOk(LoginRole role, std::string_view password) {
   switch (m_links.link.GetLinkState()) {
     case PhoneLinkState::Offline:
@@ -52,19 +71,8 @@ void LoginOperation::OnPhoneReply(const std::string& line) {
   std::int32_t status = 0;
   std::string text;
   link::ParseReply(line, "login", status, text);
-  switch (status) {
-    case 0:
-      return LoggedIn(role);
-    case 1:
-      m_links.ui.ErrorDialog(link::errors::kUnknownUserName, texts::kLoginCaptionSuffix, "");
-      break;
-    case 2:
-      m_links.ui.ErrorDialog(link::errors::kInvalidPassword, texts::kLoginCaptionSuffix, "");
-      break;
-    default:
-      m_links.ui.MessageBox(texts::kUnknownLoginError, kWarningCaption, MessageIcon::kWarning);
-      break;
-  }
+  if (status == 0) return LoggedIn(role);
+  ReportLoginRefusal(status, m_links.ui);
   m_links.frame.RedrawStatusBar();
 }
 
@@ -88,6 +96,23 @@ void LoginOperation::OnLinkStateChanged() {
   if (m_links.link.GetLinkState() != PhoneLinkState::Offline) return;
   m_pending.reset();
   m_links.host.CloseLoginWindow();
+}
+
+bool AutomaticLoginConfirmed(const std::string& line, link::CAsyncClientWnd& channel,
+                             link::PhoneLink& link, MessagePort& ui) {
+  if (!link::MatchReply(line, "CNF", "login")) return false;
+  std::int32_t status = 0;
+  std::string text;
+  link::ParseReply(line, "login", status, text);
+  if (status != 0) {
+    if (link.GetLinkState() != PhoneLinkState::Offline) {
+      link.SetLinkState(PhoneLinkState::Closing);
+      channel.Disconnect();
+    }
+    ReportLoginRefusal(status, ui);
+    return false;
+  }
+  return link.GetLinkState() == PhoneLinkState::Online && link.status().GetAdminLogin() == 1;
 }
 
 bool LogoutPhone(link::CAsyncClientWnd& channel, link::PhoneLink& link, MessagePort& ui) {

@@ -85,6 +85,14 @@ class LoginOperation {
   std::optional<LoginRole> m_pending;
 };
 
+// The confirmation of the automatic Admin login that a reconnect sends after Change
+// Phone (the channel sends that login itself). True when the phone accepted it and the
+// link is on-line with the admin login flag set: the automatic import may start. A
+// refusal is shown as the Login window shows it, and the connection, which is logged in
+// as nobody, is closed.
+bool AutomaticLoginConfirmed(const std::string& line, link::CAsyncClientWnd& channel,
+                             link::PhoneLink& link, MessagePort& ui);
+
 // Yes of the Logout window. Online: sends the logout, goes Closing, disconnects without
 // waiting for the confirmation and shows "Off-Line Mode"; returns true (close the window).
 // Any other state: "Logout : Connection is busy please try again later..." and false.

@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
   app.add_flag("--stats", options.stats,
                "Print the statistics of the valmor-tap running on IFNAME and exit");
   app.add_flag("-v,--verbose", options.verbose, "A statistics line per second on stderr");
+  app.set_version_flag("--version", "valmor-tap " VELTO_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

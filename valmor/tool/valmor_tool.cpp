@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "  crc16   print the CRC-16/USB of stdin as four uppercase hex digits\n"
     "\n"
     "Options:\n"
-    "  -h, --help   show this text\n";
+    "  -h, --help   show this text\n"
+    "  --version    print the version\n";
 
 constexpr size_t kMaxFrame = 1514;
 
@@ -103,6 +104,10 @@ int Crc16() {
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("valmor-tool " VELTO_VERSION "\n", stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "frame") == 0) return Frame();

@@ -1,6 +1,9 @@
 // Phone preference documents: the window limit, untitled names, Open, Save, Save As, the
 // close prompts and the titles.
 
+#include <unistd.h>
+
+#include <QScopeGuard>
 #include <fstream>
 
 #include "app/phone_preference.h"
@@ -130,26 +133,41 @@ class DocumentTest : public QObject {
   }
 
   // A bad line in a file being opened goes through the setting error dialog: Skip keeps
-  // it and the load goes on; Close aborts the load and the window stays open.
+  // it and the load goes on; Apply puts the corrected line in its place, checked again;
+  // Close aborts the load and the window stays open.
   void badLinesGoThroughTheSettingErrorDialog() {
     AppFixture fixture;
     QVERIFY(fixture.Startup());
     const std::string path = Folder(fixture) + "Bad.txt";
     testsupport::WriteFile(path, "Prof1_Name=Office\r\nBogus=1\r\n");
     fixture.dialogs.messages.clear();
-    fixture.dialogs.settingChoices = {SettingErrorChoice::kSkip};
+    fixture.dialogs.settingAnswers = {{SettingDialogResult::kSkip, {}}};
     fixture.app->OpenDocumentFile(path);
     QCOMPARE(fixture.dialogs.settingErrors.size(), 1);
-    QVERIFY(fixture.dialogs.settingErrors[0].startsWith("Error Code : ERR 201\n"));
-    QVERIFY(fixture.dialogs.settingErrors[0].contains("Parameter : Bogus"));
+    QCOMPARE(fixture.dialogs.settingErrors[0],
+             QString("Error Code : ERR 201\nParameter : Bogus\nValue : 1"));
     QCOMPARE(fixture.app->Log().Records().size(), 1u);  // loaded and logged
 
+    // The corrected line is checked again: a bad value comes back to the dialog.
+    const std::string fixed = Folder(fixture) + "Fixed.txt";
+    testsupport::WriteFile(fixed, "Prof1_Name=Office\r\nBogus=1\r\n");
+    fixture.dialogs.settingAnswers = {{SettingDialogResult::kApply, "Prof1_DataRate=9\r\n"},
+                                      {SettingDialogResult::kApply, "Prof1_SSID=corrected\r\n"}};
+    fixture.app->OpenDocumentFile(fixed);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 3);
+    QCOMPARE(fixture.dialogs.settingErrors[2],
+             QString("Error Code : ERR 202\nParameter : Prof1_DataRate\nValue : 9"));
+    PhoneSettings& settings = Document(fixture.Active())->Settings();
+    QCOMPARE(settings.WorkingText(settings.FindParameter("Prof1_SSID")), std::string("corrected"));
+    QVERIFY(testsupport::ReadFile(fixed).find("Prof1_SSID=corrected\r\n") != std::string::npos);
+    QVERIFY(testsupport::ReadFile(fixed).find("Bogus") == std::string::npos);
+
     fixture.app->OnFileNew();  // another window is active; Open reuses the file's window
-    fixture.dialogs.settingChoices = {SettingErrorChoice::kClose};
+    fixture.dialogs.settingAnswers = {};
     fixture.app->OpenDocumentFile(path);
-    QCOMPARE(fixture.dialogs.settingErrors.size(), 2);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 4);
     QCOMPARE(fixture.Active()->Id().path, path);
-    QCOMPARE(fixture.app->Log().Records().size(), 1u);  // aborted: not logged
+    QCOMPARE(fixture.app->Log().Records().size(), 2u);  // aborted: not logged
   }
 
   // A Save As that cannot write keeps the document's name and new flag.
@@ -189,6 +207,50 @@ class DocumentTest : public QObject {
     Settle();
     QVERIFY(fixture.dialogs.messages.empty());
     QCOMPARE(fixture.Count(kCommandPhonePreference), 0);
+  }
+
+  // New names its document in the program folder only when that folder can be written
+  // (an installed mivo sits in /usr/bin): else in the documents folder, or the home
+  // folder without one, so that Save, which asks no name, writes the document there.
+  void untitledFolderIsOneTheUserCanWrite() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    TempFolder home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const std::string documents = home.Path("Documents") + "/";
+    std::filesystem::create_directory(home / "Documents");
+    const std::string missing = home.Path("missing") + "/";
+    const std::string readOnly = home.Path("read-only") + "/";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(
+        readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+    std::vector<std::pair<std::string, std::string>> cases = {{Folder(fixture), Folder(fixture)},
+                                                              {missing, documents}};
+    if (geteuid() != 0) cases.push_back({readOnly, documents});  // root writes anywhere
+    for (const auto& [programFolder, expected] : cases) {
+      fixture.app->SetProgramFolder(programFolder + "mivo");
+      QCOMPARE(fixture.app->BuildUntitledName(), expected + "Untitled 1.txt");
+    }
+    std::filesystem::remove(home / "Documents");
+    QCOMPARE(fixture.app->BuildUntitledName(), home.Path("Untitled 1.txt"));
+
+    std::filesystem::create_directory(home / "Documents");
+    fixture.app->SetProgramFolder(missing + "mivo");
+    fixture.app->OnFileNew();
+    CPhonePreference* document = Document(fixture.Active());
+    QCOMPARE(document->Id().path, documents + "Untitled 1.txt");
+    fixture.dialogs.messages.clear();
+    fixture.Frame().ExecuteCommand(kCommandFileSave);
+    QVERIFY(fixture.dialogs.fileDialogs.isEmpty());
+    QVERIFY2(!fixture.dialogs.MessageTexts().join('\n').contains("Unable"),
+             qPrintable(fixture.dialogs.MessageTexts().join('\n')));
+    QVERIFY(std::filesystem::file_size(documents + "Untitled 1.txt") > 0);
+    QCOMPARE(document->NewFlag(), 0);
+    document->Frame()->close();
+    Settle();
   }
 
   // Closing a new document asks about it: No closes, Cancel keeps it, Yes saves under a

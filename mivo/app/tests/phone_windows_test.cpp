@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +17,7 @@
 #include "app/progress_pane_bar.h"
 #include "app/tftp_bindings.h"
 #include "app/upload_image_view.h"
-#include "app_fixture.h"
+#include "phone_fixture.h"
 #include "link/qt/link_session.h"
 #include "link/qt/qt_timers.h"
 #include "operations/import_operation.h"
@@ -27,44 +29,10 @@ namespace {
 using link::PhoneLinkState;
 using Outcome = operations::FirmwareUpload::Outcome;
 
-constexpr int kLimitMs = 20000;
+constexpr int kLimitMs = kPhoneLimitMs;
 
-// Differs per test process, so test programs may run side by side.
-std::uint16_t TftpPort() { return static_cast<std::uint16_t>(40000 + ::getpid() % 20000); }
-
-// phonesim on loopback sending its TFTP requests to the port the program serves on.
-struct Phone {
-  explicit Phone(std::vector<std::string> options = {}) {
-    options.insert(options.begin(), {"-v", "--tftp-port", std::to_string(TftpPort())});
-    testsupport::PhonesimStart start;
-    start.captureLog = true;
-    process =
-        std::make_unique<testsupport::PhonesimProcess>(std::getenv("PHONESIM"), options, start);
-  }
-  std::unique_ptr<testsupport::PhonesimProcess> process;
-};
-
-struct Fixture : AppFixture {
-  explicit Fixture(const Phone& phone) : AppFixture(phone.process->Port(), {}, {}, TftpPort()) {}
-
-  link::LinkSession& Session() const { return *app->Session(); }
-  PhoneLinkState State() const { return Session().link().GetLinkState(); }
-
-  // Reaches the phone as Change Phone does, with the admin login flag set: the connect
-  // logs in at once and starts the TFTP server.
-  bool ConnectAsAdmin() {
-    if (!Startup()) return false;
-    if (!QTest::qWaitFor([this] { return app->LinkState() == int(PhoneLinkState::ModeQuery); },
-                         kLimitMs)) {
-      return false;
-    }
-    Session().channel().Disconnect();
-    Session().link().status().SetAdminLogin(1);
-    app->RunLoginCommand();
-    return QTest::qWaitFor(
-        [this] { return State() == PhoneLinkState::Online && Session().tftpServer() != nullptr; },
-        kLimitMs);
-  }
+struct Fixture : PhoneFixture {
+  using PhoneFixture::PhoneFixture;
 
   CUploadImage* Upload() const {
     return qobject_cast<CUploadImage*>(app->Document().FindView(kCommandUploadFirmware));
@@ -163,8 +131,15 @@ class PhoneWindowsTest : public QObject {
     QString statusAtSuccess;
     fixture.dialogs.answers.push_back(MessageAnswer::kOk);  // the reboot question
     fixture.dialogs.whileOpen.push_back([] {});             // the reboot question
-    fixture.dialogs.whileOpen.push_back(
-        [&] { statusAtSuccess = fixture.In<QLabel>(window, "status")->text(); });
+    // The status as "Upload succeeded !" shows it (other boxes may come first).
+    std::function<void()> atSuccess = [&] {
+      if (fixture.dialogs.messages.back().text == "Upload succeeded !") {
+        statusAtSuccess = fixture.In<QLabel>(window, "status")->text();
+      } else {
+        fixture.dialogs.whileOpen.push_back(atSuccess);
+      }
+    };
+    fixture.dialogs.whileOpen.push_back(atSuccess);
     // The Edit menu acts on the focused path field: Cut and Copy need a selection.
     auto* path = fixture.In<QLineEdit>(window, "path");
     QApplication::setActiveWindow(&fixture.Frame());
@@ -312,7 +287,6 @@ class PhoneWindowsTest : public QObject {
     QVERIFY(view != nullptr);
     QCOMPARE(view->findChild<QLineEdit*>("model")->text(), QString("Velto 5837"));
     QCOMPARE(view->findChild<QLineEdit*>("utilityVersion")->text(), QString("3.0"));
-    QCOMPARE(view->findChild<QLineEdit*>("mac")->text(), QString());
     // As the login's settimeout does: the identity is asked.
     fixture.Session().channel().SendCommand("REQ", "getmac");
     fixture.Session().channel().SendCommand("REQ", "getfirmwareinfo");

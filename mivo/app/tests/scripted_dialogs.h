@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/dialog_provider.h"
+#include "settings/config_line.h"
 
 namespace mivo::app::testing {
 
@@ -38,13 +39,16 @@ class ScriptedDialogs final : public DialogProvider {
     errors.push_back(content);
     RunWhileOpen();
   }
-  SettingErrorChoice SettingError(QWidget*, const QString& text) override {
-    settingErrors << text;
+  SettingDialogAnswer SettingError(QWidget*, const SettingErrorRequest& request) override {
+    settingErrors << QString("Error Code : ERR %1\nParameter : %2\nValue : %3")
+                         .arg(request.line.code, 3, 10, QChar('0'))
+                         .arg(QString::fromStdString(request.line.name),
+                              QString::fromStdString(request.line.value));
     RunWhileOpen();
-    if (settingChoices.empty()) return SettingErrorChoice::kClose;
-    const SettingErrorChoice choice = settingChoices.front();
-    settingChoices.pop_front();
-    return choice;
+    if (settingAnswers.empty()) return {SettingDialogResult::kClose, {}};
+    SettingDialogAnswer answer = settingAnswers.front();
+    settingAnswers.pop_front();
+    return answer;
   }
   void UnknownSettings(QWidget*, const QString& text) override {
     unknownSettings << text;
@@ -70,7 +74,7 @@ class ScriptedDialogs final : public DialogProvider {
   QStringList fileDialogs;      // "open <default name>" / "save <default name>"
   std::deque<MessageAnswer> answers;
   std::deque<QString> files;  // an empty text cancels
-  std::deque<SettingErrorChoice> settingChoices;
+  std::deque<SettingDialogAnswer> settingAnswers;  // empty: Close
   std::deque<std::function<void()>> whileOpen;
 
  private:

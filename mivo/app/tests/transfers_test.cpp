@@ -17,11 +17,12 @@
 #include "app/phone_preference.h"
 #include "app/preference_transfers.h"
 #include "app/progress_pane_bar.h"
-#include "app_fixture.h"
+#include "phone_fixture.h"
 #include "editors/filter_edit.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
 #include "operations/operation_texts.h"
+#include "settings/config_line.h"
 #include "testsupport/phonesim_process.h"
 
 namespace mivo::app::testing {
@@ -31,45 +32,14 @@ using link::PhoneLinkState;
 using operations::TransferOutcome;
 namespace texts = operations::texts;
 
-constexpr int kLimitMs = 20000;
-
-std::uint16_t TftpPort() { return static_cast<std::uint16_t>(40000 + ::getpid() % 20000); }
+constexpr int kLimitMs = kPhoneLimitMs;
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-struct Phone {
-  explicit Phone(std::vector<std::string> options = {}) {
-    options.insert(options.begin(), {"-v", "--tftp-port", std::to_string(TftpPort())});
-    testsupport::PhonesimStart start;
-    start.captureLog = true;
-    process =
-        std::make_unique<testsupport::PhonesimProcess>(std::getenv("PHONESIM"), options, start);
-  }
-  std::unique_ptr<testsupport::PhonesimProcess> process;
-};
-
-struct Fixture : AppFixture {
-  explicit Fixture(const Phone& phone) : AppFixture(phone.process->Port(), {}, {}, TftpPort()) {}
-
-  link::LinkSession& Session() const { return *app->Session(); }
-  PhoneLinkState State() const { return Session().link().GetLinkState(); }
-
-  // Logs in as Admin at once, as Change Phone's reconnect does.
-  bool ConnectAsAdmin() {
-    if (!Startup()) return false;
-    if (!QTest::qWaitFor([this] { return app->LinkState() == int(PhoneLinkState::ModeQuery); },
-                         kLimitMs)) {
-      return false;
-    }
-    Session().channel().Disconnect();
-    Session().link().status().SetAdminLogin(1);
-    app->RunLoginCommand();
-    return QTest::qWaitFor(
-        [this] { return State() == PhoneLinkState::Online && Session().tftpServer() != nullptr; },
-        kLimitMs);
-  }
+struct Fixture : PhoneFixture {
+  using PhoneFixture::PhoneFixture;
 
   // A new document, saved once so that its file exists and the export asks nothing but
   // the phone book question.
@@ -254,23 +224,24 @@ class TransfersTest : public QObject {
     QVERIFY(fixture.ConnectAsAdmin());
     CPhonePreference* window = fixture.NewSavedWindow();
     QVERIFY(window != nullptr);
-    const auto logins = [&] {
-      const std::string log = phone.process->Log();
-      int count = 0;
-      for (std::size_t at = log.find("REQ login admin"); at != std::string::npos;
-           at = log.find("REQ login admin", at + 1)) {
-        ++count;
-      }
-      return count;
-    };
-    const int before = logins();
+    QCOMPARE(phone.Count("REQ import"), 1);  // the automatic import of the first login
+    const int windows = fixture.Count(kCommandPhonePreference);
     window->RunChangePhone();
     QVERIFY(QTest::qWaitFor(
-        [&] { return logins() == before + 1 && fixture.State() == PhoneLinkState::Online; },
+        [&] { return phone.Count("REQ login admin") == 2 && fixture.State() == PhoneLinkState::Online; },
         kLimitMs));
     QVERIFY(phone.process->Log().find("REQ logout") != std::string::npos);
     QCOMPARE(fixture.dialogs.MessageTexts().count(Q(texts::kUnplugForNextPhone)), 1);
     QCOMPARE(fixture.Session().link().status().GetAdminLogin(), 1);
+    // The automatic login's confirmation brings the new phone's settings in, in a hidden
+    // window that goes again.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return phone.Count("REQ import") == 2 && fixture.app->AutomaticImportWindow() == nullptr; },
+        kLimitMs));
+    Settle();
+    QCOMPARE(fixture.Count(kCommandPhonePreference), windows);
+    QCOMPARE(fixture.State(), PhoneLinkState::Online);
+    QVERIFY(fixture.dialogs.errors.empty());
   }
 
   // With MIVO_SCREENSHOT_DIR set: the main window at 1024x768 during an export (the bar
@@ -305,6 +276,22 @@ class TransfersTest : public QObject {
     });
     real.UnknownSettings(&fixture.Frame(), "PhBook_Name=x\r\nBogus1=1\r\nBogus2=2\r\n");
     QVERIFY(saved);
+
+    saved = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return;
+      saved = dialog->grab().save(QString(folder) + "/unknown-setting.png");
+      dialog->close();
+    });
+    ParsedSettingLine line;
+    line.code = 201;
+    line.name = "Prof1_SSIDName";
+    line.value = "office-net";
+    const SettingDialogAnswer answer =
+        real.SettingError(&fixture.Frame(), {window->Settings(), line, 0});
+    QVERIFY(saved);
+    QCOMPARE(answer.result, SettingDialogResult::kClose);
   }
 
   // A path of 127 characters is refused before any question, and nothing is sent.

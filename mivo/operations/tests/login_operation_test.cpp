@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/tests/link_fakes.h"
 #include "operations/operation_texts.h"
 
@@ -285,6 +287,47 @@ TEST(ChangeAdminPassword, OkMessages) {
     EXPECT_EQ(closes, c.closes);
     EXPECT_EQ(ui.Texts(), c.shown);
     EXPECT_EQ(stored, c.stored);
+  }
+}
+
+// A reconnect with the admin login flag set (Change Phone) logs in by itself; its
+// confirmation lets the automatic import start, and a refusal is shown and ends the
+// connection, which is logged in as nobody.
+TEST(AutomaticLogin, ConfirmationOfTheReconnect) {
+  struct Case {
+    std::string reply;
+    bool confirmed;
+    PhoneLinkState state;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"CNF login 0", true, PhoneLinkState::Online, {}},
+      {"CNF login 2", false, PhoneLinkState::Offline, {"ERR 901"}},
+      {"CNF login 9", false, PhoneLinkState::Offline, {texts::kUnknownLoginError}},
+      {"CNF getmac 02:00:00:00:58:37", false, PhoneLinkState::Online, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    FakeStream stream;
+    FakeTimers timers;
+    FakePause pause;
+    FakeUi ui;
+    FakeConnectingDialog dialog;
+    FakeFrame frame;
+    FakeTftpControl tftp;
+    SocketErrorReporter reporter{ui};
+    PhoneLink link{frame, ui};
+    CAsyncClientWnd channel{link, {stream, timers, pause, ui, dialog, frame, tftp, reporter}};
+    dialog.whileRunning = [&] { channel.OnSocketEvent(kEventConnect, 0); };
+    link.status().SetAdminLogin(1);
+    ASSERT_EQ(channel.Connect("127.0.0.1", 5001), 0);
+    ASSERT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+    ASSERT_NE(std::find(stream.sent.begin(), stream.sent.end(), "REQ login admin qopwix\r\n\r\n"),
+              stream.sent.end());
+
+    EXPECT_EQ(AutomaticLoginConfirmed(c.reply, channel, link, ui), c.confirmed);
+    EXPECT_EQ(link.GetLinkState(), c.state);
+    EXPECT_EQ(ui.Texts(), c.shown);
   }
 }
 
