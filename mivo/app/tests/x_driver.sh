@@ -18,7 +18,13 @@ cleanup() {
 trap cleanup EXIT
 
 current="start"
+# step NAME: the next step; the one before it failed when mivo ended during it.
 step() {
+  local status=0
+  if [ -n "${app:-}" ] && ! kill -0 "$app" 2>/dev/null; then
+    wait "$app" || status=$?
+    fail "mivo ended during this step (exit status $status)"
+  fi
   current=$1
   echo "--- $(date +%T) $current"
 }

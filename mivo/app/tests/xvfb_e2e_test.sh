@@ -34,14 +34,24 @@ readonly kUserPassword='right-pass'
 change_on_phone_book() {
   local window=$1
   click "$window" 536 45                  # the Phone Book tab
-  click "$window" 279 392                 # Name
+  click "$window" 279 -176                # Name
   type_text "Desk E2E"
   xdotool key Tab                         # Office Number
   type_text 4242
-  click "$window" -65 392                 # Add
+  click "$window" -65 -176                # Add
   changed="PhBook_Name=Desk E2E"
 }
-change=change_on_phone_book
+change_on_network_profile() {
+  local window=$1
+  click "$window" 70 45                   # the Network Profile tab
+  click "$window" 158 106                 # Profile 1
+  click "$window" 201 78                  # Profile Name
+  xdotool key ctrl+a
+  type_text "Office E2E"
+  xdotool key Tab
+  changed="Prof1_Name=Office E2E"
+}
+change=change_on_network_profile
 
 step "X server and phonesim"
 start_display 1024 768
@@ -146,10 +156,17 @@ answer "$kApp" y                          # "Do you want to save the Log History
 window '^Save As$'
 type_text "$work/PhoneLog.log"
 xdotool key Return
-answer "$kApp" n                          # the phone book's changes stay unsaved
 app_gone() { ! kill -0 "$app" 2>/dev/null; }
-wait_until "end of mivo" app_gone
+# A document still marked changed (the phone book's mark stays after a save) is left unsaved.
+deadline=$((SECONDS + limit))
+until app_gone; do
+  id=$(box_of "$kApp" | head -1)
+  [ -z "$id" ] || answer_window "$id" n
+  [ $SECONDS -lt $deadline ] || fail "mivo still running"
+  sleep 0.2
+done
 wait "$app" || fail "mivo exit status $?"
+app=""
 
 step "log history file"
 log=$work/PhoneLog.log
