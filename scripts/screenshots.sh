@@ -67,6 +67,7 @@ step "tabs"
 for tab in network-profile:70 phone-settings:186 user-profile:290 phone-lock-password:413 \
   phone-book:536 speed-dial:628; do
   click "$preference" "${tab#*:}" 45
+  [ "${tab%%:*}" != network-profile ] || click "$preference" 158 106   # Profile 1's page
   picture "preference-${tab%%:*}"
 done
 
