@@ -46,6 +46,7 @@ wait_until "mode request" phonesim_said "<- REQ mode"
 picture login
 
 step "Admin login"
+focus_main
 click "$login" 200 87                     # Password (the role is Admin)
 type_text tarbu
 xdotool key Return
@@ -56,7 +57,7 @@ step "File Open"
 focus_main
 xdotool key ctrl+o
 window '^Open$'
-type_text "$files/PhoneCNF.txt"
+type_in_dialog "$found" "$files/PhoneCNF.txt"
 xdotool key Return
 answer Warning Return                     # verify the security settings before exporting
 window "^Phone Profile - $files/PhoneCNF.txt  \$"

@@ -90,13 +90,17 @@ answer() {
   answer_window "$id" "$2"
 }
 # answer_window ID KEY: as answer, for a window already found.
+# The key goes again only after 10 s without an effect, and only when the box has taken
+# the keyboard (a box that closed meanwhile gets none, so no stray key reaches another).
 answer_window() {
-  local id=$1 key=$2 deadline=$((SECONDS + limit))
+  local id=$1 key=$2 deadline=$((SECONDS + limit)) next=0
   while [ -n "$(visible . | grep -x "$id")" ]; do
     [ $SECONDS -lt $deadline ] || fail "box $id stays after $key"
-    xdotool windowfocus "$id" 2>/dev/null || true
-    xdotool key "$key" 2>/dev/null || true
-    sleep 1
+    if [ $SECONDS -ge $next ]; then
+      if take_keyboard "$id"; then xdotool key "$key" 2>/dev/null || true; fi
+      next=$((SECONDS + 10))
+    fi
+    sleep 0.2
   done
 }
 # click ID X Y: a left click at X,Y of the window; negative values count from its right
@@ -111,12 +115,20 @@ click() {
   sleep 0.3
 }
 # The main window gets the keyboard (a window manager would give it on a click).
-focus_main() { xdotool windowfocus "$main" 2>/dev/null || true; }
+# take_keyboard ID: the window gets the keyboard; false when it cannot (it is gone).
+take_keyboard() { timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null; }
+focus_main() { take_keyboard "$main" || true; }
+# type_in_dialog ID TEXT: TEXT replaces what the dialog's focused field holds.
+type_in_dialog() {
+  take_keyboard "$1" || true
+  xdotool key ctrl+a
+  type_text "$2"
+}
 type_text() { xdotool type --delay 20 "$1"; }
 # field_holds TOP ID X Y TEXT: clicks the field at X,Y of window ID, copies its text and
 # compares; TOP is the top-level window that takes the keyboard.
 field_holds() {
-  xdotool windowfocus "$1" 2>/dev/null || true
+  take_keyboard "$1" || true
   shift
   click "$1" "$2" "$3"
   xdotool key ctrl+a ctrl+c
@@ -146,15 +158,12 @@ answer_boxes_until() {
 }
 
 # start_display WIDTH HEIGHT: an Xvfb of its own on a free display number; sets DISPLAY.
+# The server picks the number itself (-displayfd), so tests started together never share one.
 start_display() {
-  local display="" n
-  for n in $(seq 60 99); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=:$n; break; }
-  done
-  [ -n "$display" ] || fail "no free display"
-  Xvfb "$display" -screen 0 "${1}x${2}x24" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
-  export DISPLAY=$display
+  wait_until "X server's display number" test -s "$work/display"
+  export DISPLAY=:$(head -1 "$work/display")
   wait_until "X server" xdpyinfo
 }
 

@@ -33,6 +33,7 @@ readonly kUserPassword='right-pass'
 # the one the test makes. Each sets `changed`, the line the saved file and the phone hold.
 change_on_phone_book() {
   local window=$1
+  focus_main
   click "$window" 536 45                  # the Phone Book tab
   click "$window" 279 -176                # Name
   type_text "Desk E2E"
@@ -43,6 +44,7 @@ change_on_phone_book() {
 }
 change_on_network_profile() {
   local window=$1
+  focus_main
   click "$window" 70 45                   # the Network Profile tab
   click "$window" 158 106                 # Profile 1
   click "$window" 201 78                  # Profile Name
@@ -66,6 +68,7 @@ login=$found
 wait_until "mode request" phonesim_said "<- REQ mode"
 
 step "Admin login"
+focus_main
 click "$login" 200 87                     # Password (the role is Admin)
 type_text tarbu
 xdotool key Return
@@ -79,7 +82,7 @@ step "File Open"
 focus_main
 xdotool key ctrl+o
 window '^Open$'
-type_text "$work/PhoneCNF.txt"
+type_in_dialog "$found" "$work/PhoneCNF.txt"
 xdotool key Return
 answer Warning Return                     # verify the security settings before exporting
 window "^Phone Profile - $work/PhoneCNF.txt  \$"
@@ -135,6 +138,7 @@ step "User login with a wrong password"
 click "$main" 264 38                      # the toolbar's Login
 window '^Login$'
 login=$found
+focus_main
 click "$login" 200 55                     # Username
 xdotool key Down Return                   # User
 click "$login" 200 87                     # Password
@@ -154,7 +158,7 @@ focus_main
 xdotool key alt+f x
 answer "$kApp" y                          # "Do you want to save the Log History ?"
 window '^Save As$'
-type_text "$work/PhoneLog.log"
+type_in_dialog "$found" "$work/PhoneLog.log"
 xdotool key Return
 app_gone() { ! kill -0 "$app" 2>/dev/null; }
 # A document still marked changed (the phone book's mark stays after a save) is left unsaved.

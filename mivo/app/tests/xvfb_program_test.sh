@@ -42,14 +42,11 @@ first_window_named() {
 }
 focus() { xdotool windowfocus "$1" 2>/dev/null || true; }
 
-display=""
-for n in $(seq 60 99); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=:$n; break; }
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display number itself, so tests started together never share one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=$display
+wait_for "display number" test -s "$work/display"
+export DISPLAY=:$(head -1 "$work/display")
 wait_for "X server" xdpyinfo
 
 # Loopback only: phonesim listens on 127.0.0.1 and mivo is told so.
