@@ -114,9 +114,10 @@ click() {
   xdotool mousemove --window "$id" "$x" "$y" click 1
   sleep 0.3
 }
-# The main window gets the keyboard (a window manager would give it on a click).
 # take_keyboard ID: the window gets the keyboard; false when it cannot (it is gone).
 take_keyboard() { timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null; }
+# The main window gets the keyboard: with no window manager a click does not give it, and
+# keys typed into a child window go through the main window.
 focus_main() { take_keyboard "$main" || true; }
 # type_in_dialog ID TEXT: TEXT replaces what the dialog's focused field holds.
 type_in_dialog() {
