@@ -14,6 +14,15 @@ constexpr std::array<UserProfileValue, 4> kRadioValues = {
     UserProfileValue::kIncomingCallAlert, UserProfileValue::kVibratingCallAlert,
     UserProfileValue::kKeypadTones, UserProfileValue::kWarningStyle};
 
+// The mode buttons show plainly which one is down.
+constexpr const char* kModeButtonStyle =
+    "QPushButton { background-color: #f4f6f9; color: #1b1b1b; border: 1px solid #9aa6b5;"
+    " border-radius: 3px; padding: 6px 12px; }"
+    "QPushButton:hover { background-color: #e8eef6; }"
+    "QPushButton:checked { background-color: #b9d1f3; color: #0d2f5c; border: 1px solid #2c5aa0;"
+    " font-weight: bold; }"
+    "QPushButton:focus { border: 2px solid #2c5aa0; padding: 5px 11px; }";
+
 void NumberButtons(QButtonGroup* group, std::initializer_list<QAbstractButton*> buttons) {
   int id = 0;
   for (QAbstractButton* button : buttons) group->setId(button, id++);
@@ -32,6 +41,8 @@ UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
   NumberButtons(m_ui->keypadGroup, {m_ui->keypadOn, m_ui->keypadOff});
   NumberButtons(m_ui->warningGroup, {m_ui->warningTone, m_ui->warningVibration, m_ui->warningOff});
 
+  for (QAbstractButton* button : m_ui->modeGroup->buttons())
+    button->setStyleSheet(kModeButtonStyle);
   connect(m_ui->modeGroup, &QButtonGroup::idClicked, this, &UserProfilePage::ChooseMode);
   for (UserProfileValue value : kRadioValues) {
     connect(Group(value), &QButtonGroup::idClicked, this,
