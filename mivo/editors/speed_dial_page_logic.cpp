@@ -18,11 +18,8 @@ FieldCheck MakeCheck(const FieldFilterSpec& spec) {
 }
 
 std::array<FieldCheck, kSpeedDialKeyCount> MakeChecks(SpeedDialPageKind kind) {
-  return [kind]<size_t... I>(std::index_sequence<I...>) {
-    return std::array<FieldCheck, kSpeedDialKeyCount>{
-        MakeCheck(SpeedDialFieldSettings(kind, kFirstSpeedDialKey + static_cast<int>(I)))...};
-  }
-  (std::make_index_sequence<kSpeedDialKeyCount>{});
+  const auto make = [kind](int key) { return MakeCheck(SpeedDialFieldSettings(kind, key)); };
+  return {make(2), make(3), make(4), make(5), make(6), make(7), make(8), make(9)};
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ namespace mivo::editors {
 inline constexpr int kFirstSpeedDialKey = 2;
 inline constexpr int kLastSpeedDialKey = 9;
 inline constexpr int kSpeedDialKeyCount = kSpeedDialCount;
-inline constexpr int kSpeedDialNumberLength = 23;
 
 // The setting row of a key's number; key must be 2..9.
 constexpr int SpeedDialRow(int key) { return kRowSpeedDialFirst + key - kFirstSpeedDialKey; }

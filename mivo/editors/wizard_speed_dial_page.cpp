@@ -34,6 +34,8 @@ bool WizardSpeedDialPage::StorePage(bool final) {
   if (auto* tab = qobject_cast<SpeedDialPage*>(&m_window.Page(kTabSpeedDial))) {
     tab->AdoptNumbers(m_panel->Logic().Numbers());
   }
+  // The wizard leaves the page: a number chosen later would reach a field nobody stores.
+  m_panel->ClosePicker();
   return true;
 }
 

@@ -12,7 +12,7 @@ class PageDialogs;
 // The wizard's speed dial page (161): the speed dial panel of the wizard's kind. Prepare
 // shows the window's working numbers and copies the window's phone book for the picker;
 // Store writes all eight fields into the working values and hands them to the Speed Dial
-// tab. Enter and Esc typed on the page do nothing (they neither finish nor cancel the
+// tab; the picker closes then, as the wizard leaves the page. Enter and Esc typed on the page do nothing (they neither finish nor cancel the
 // wizard). GUI thread only.
 class WizardSpeedDialPage final : public CWizardPage {
   Q_OBJECT

@@ -241,6 +241,7 @@ class SpeedDialUserProfileTest : public QObject {
 
     document->Pages().SelectTab(editors::kTabUserProfile);
     QTest::mouseClick(&UserProfile(*document).ModeButton(1), Qt::LeftButton);
+    document->UpdateTitle();
     Settle();
     QVERIFY(frame->grab().save(dir + "/user-profile-tab.png"));
 
@@ -249,6 +250,7 @@ class SpeedDialUserProfileTest : public QObject {
     Type(dial.Field(2), "1234");
     Type(dial.Field(3), "0123456789*#0123456789*");
     QTRY_COMPARE(dial.ImportButton().text(), QString("Set Speed Dial 3 Phone Number"));
+    document->UpdateTitle();
     Settle();
     QVERIFY(frame->grab().save(dir + "/speed-dial-tab.png"));
 

@@ -296,10 +296,15 @@ class SpeedDialWidgetsTest : public QObject {
     QVERIFY(wizard.isVisible());
     const size_t shown = window.dialogs.messages.boxes.size();
 
-    // Finish stores all eight numbers; the tab shows them and knows of the change.
+    // Finish stores all eight numbers; the tab shows them and knows of the change. A picker
+    // still open closes as the wizard leaves the page.
     panel.Field(2).selectAll();
     QTest::keyClick(&panel.Field(2), Qt::Key_Backspace);
+    panel.Import();
+    QPointer<SpeedDialPicker> open = panel.Picker();
+    QVERIFY(open != nullptr);
     wizard.Next();
+    QTRY_VERIFY(open == nullptr);
     QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
     QCOMPARE(static_cast<CWizardMenuPage*>(wizard.Page(kWizardMainMenu))->Choice(), 0);
     QCOMPARE(Working(settings, 2), QString());
