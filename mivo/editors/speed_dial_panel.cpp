@@ -123,7 +123,7 @@ void SpeedDialPanel::Import() {
   m_picker = new SpeedDialPicker(m_phoneBook(), form, m_dialogs.Messages(), this);
   connect(m_picker, &SpeedDialPicker::chosen, this,
           [this](int, int, const std::string& number) { OnNumberChosen(number); });
-  m_picker->Open();
+  m_picker->Present();
 }
 
 void SpeedDialPanel::ClosePicker() {
@@ -140,7 +140,7 @@ void SpeedDialPanel::OnNumberChosen(const std::string& number) {
 
 void SpeedDialPanel::EditCommand(editors::EditCommand command) {
   CFilterEdit* field = FocusedField();
-  if (!EditCommandApplies(command, field != nullptr, field && field->hasSelectedText())) return;
+  if (field == nullptr || !EditCommandApplies(command, true, field->hasSelectedText())) return;
   switch (command) {
     case EditCommand::kCut:
       field->Cut();

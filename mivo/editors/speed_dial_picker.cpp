@@ -66,7 +66,7 @@ void SpeedDialPicker::FillList() {
   }
 }
 
-void SpeedDialPicker::Open() {
+void SpeedDialPicker::Present() {
   if (m_form == PickerForm::kWizard) {
     show();
     return;

@@ -45,7 +45,7 @@ class SpeedDialPicker : public QDialog {
   bool IsClosing() const { return m_closing; }
 
   // Shows the window as its form says (tab: centred on `parent`'s window, expanding).
-  void Open();
+  void Present();
 
   // A click or double-click on cell (row, column) of the list.
   void ChooseCell(int row, int column);
