@@ -35,7 +35,6 @@ SpeedDialPicker::SpeedDialPicker(const PhoneBookTable& book, PickerForm form, Me
       m_form(form),
       m_messages(messages) {
   m_ui->setupUi(this);
-  setObjectName("SpeedDialPicker");
   setWindowTitle(FromView(texts::kPickerTitle));
   setAttribute(Qt::WA_DeleteOnClose);
   QTableWidget& list = *m_ui->list;

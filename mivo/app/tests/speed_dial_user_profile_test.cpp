@@ -256,7 +256,7 @@ class SpeedDialUserProfileTest : public QObject {
 
     dial.Import();
     QVERIFY(dial.Picker() != nullptr);
-    QTest::qWait(editors::SpeedDialPicker::kAnimationMs + 100);
+    QTRY_COMPARE(dial.Picker()->size(), QSize(700, 380));  // opened
     QVERIFY(dial.Picker()->grab().save(dir + "/speed-dial-picker.png"));
     dial.ClosePicker();
 
