@@ -12,6 +12,7 @@
 #include "editors/phone_book_page.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
+#include "editors/speed_dial_page.h"
 
 namespace mivo::app {
 namespace {
@@ -102,6 +103,8 @@ bool CPhonePreference::CheckNetworkProfilePage() {
 
 void CPhonePreference::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
   m_pages->PhoneBook().Panel().Logic().StoreIntoDocument(settings);
+  auto* speedDial = qobject_cast<editors::SpeedDialPage*>(&m_pages->Page(editors::kTabSpeedDial));
+  if (speedDial != nullptr) speedDial->StoreInto(settings);
 }
 
 void CPhonePreference::OnSettingsReplaced() {

@@ -10,6 +10,8 @@
 #include "editors/wizard_menu_page.h"
 #include "editors/wizard_network_pages.h"
 #include "editors/wizard_phone_book_page.h"
+#include "editors/wizard_speed_dial_page.h"
+#include "editors/wizard_user_profile_pages.h"
 #include "settings/phone_settings.h"
 #include "ui_config_wizard.h"
 
@@ -41,6 +43,14 @@ CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialo
       return CreateNetworkWizardPage(pageId, window, dialogs, parent);
     case kWizardPhoneBook:
       return new WizardPhoneBookPage(window, dialogs, parent);
+    case kWizardActiveUserProfile:
+      return new WizardActiveUserProfilePage(window.Settings(), parent);
+    case kWizardVolumes:
+      return new WizardVolumePage(window.Settings(), parent);
+    case kWizardAlerts:
+      return new WizardAlertPage(window.Settings(), parent);
+    case kWizardSpeedDial:
+      return new WizardSpeedDialPage(window, dialogs, parent);
     default:
       return new CWizardPage(pageId, parent);
   }

@@ -5,8 +5,8 @@
 namespace mivo::editors {
 
 // A tab whose page is not built yet: it shows nothing, stores nothing, never refuses and
-// never has changes. The Network Profile, Phone Settings, User Profile, Phone Lock Password
-// and Speed Dial tabs use it until their pages exist.
+// never has changes. The Network Profile, Phone Settings and Phone Lock Password tabs use it
+// until their pages exist.
 class CPendingPage final : public CPreferencePage {
   Q_OBJECT
 

@@ -6,7 +6,9 @@
 #include "editors/network_profile_page.h"
 #include "editors/pending_page.h"
 #include "editors/phone_book_page.h"
+#include "editors/speed_dial_page.h"
 #include "editors/tab_order.h"
+#include "editors/user_profile_page.h"
 #include "ui_preference_pages.h"
 
 namespace mivo::editors {
@@ -22,14 +24,14 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
     : QWidget(parent), m_settings(settings), m_ui(std::make_unique<Ui::PreferencePages>()) {
   m_ui->setupUi(this);
   m_ui->applyButton->hide();
-  // Until their pages exist, the Network Profile, Phone Settings, User Profile, Phone Lock
-  // Password and Speed Dial tabs show an empty page that stores nothing.
+  // Until their pages exist, the Phone Settings and Phone Lock Password tabs show an empty
+  // page that stores nothing.
   m_pages = {new NetworkProfilePage(settings, dialogs, this),
              new CPendingPage(this),
-             new CPendingPage(this),
+             new UserProfilePage(settings, this),
              new CPendingPage(this),
              new PhoneBookPage(settings, dialogs, this),
-             new CPendingPage(this)};
+             new SpeedDialPage(*this, dialogs, this)};
   const std::array<std::string_view, kPreferenceTabCount> captions = {
       texts::kTabNetworkProfile, texts::kTabPhoneSettings, texts::kTabUserProfile,
       texts::kTabPhoneLock,      texts::kTabPhoneBook,     texts::kTabSpeedDial};
