@@ -43,6 +43,7 @@ class PhoneSettingsPageLogic {
   // The settings last imported from the phone, whose RingToneName stands in when the
   // current tone is in no list; may stay unset (nullptr).
   void SetApplicationSettings(const PhoneSettings* application) { m_application = application; }
+  const PhoneSettings* ApplicationSettings() const { return m_application; }
 
   // Refresh from the document: the fields take the working values; the ring tone list is
   // filled again (reading the ring list file named by LocalRingListFilename) with the
