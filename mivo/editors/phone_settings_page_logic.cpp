@@ -65,6 +65,49 @@ std::u32string FromUtf8Path(std::string_view path) {
   return out;
 }
 
+constexpr std::array<int, 3> kRingToneRows = {kRowRingToneIndex, kRowRingToneName,
+                                              kRowRingToneFile};
+
+bool IsRingToneRow(int row) {
+  return std::find(kRingToneRows.begin(), kRingToneRows.end(), row) != kRingToneRows.end();
+}
+
+// Copies one value of `from` (its working or its committed copy) into the working copy of
+// `to`.
+void CopyToWorking(PhoneSettings& to, const PhoneSettings& from, int row, bool committed) {
+  switch (to.Parameter(row).kind) {
+    case kKindText:
+    case kKindPath:
+      to.SetWorkingText(row, committed ? from.CommittedText(row) : from.WorkingText(row));
+      break;
+    case kKindAddress:
+      to.SetWorkingAddress(row, committed ? from.CommittedAddress(row) : from.WorkingAddress(row));
+      break;
+    default:
+      to.SetWorkingNumber(row, committed ? from.CommittedNumber(row) : from.WorkingNumber(row));
+  }
+}
+
+// The ring tone settings become committed as they are, the rest of the group keeps both of
+// its copies. Commit copies the whole group, so the other rows lend it their committed
+// values for the moment.
+void CommitRingToneOnly(PhoneSettings& settings) {
+  const PhoneSettings before = settings;
+  for (int row = kRowVdpEnable; row <= kRowKeypadLockType; ++row) {
+    if (!IsRingToneRow(row)) CopyToWorking(settings, before, row, /*committed=*/true);
+  }
+  settings.Commit(CommitGroup::kPhoneOptions);
+  for (int row = kRowVdpEnable; row <= kRowKeypadLockType; ++row) {
+    if (!IsRingToneRow(row)) CopyToWorking(settings, before, row, /*committed=*/false);
+  }
+}
+
+bool RingToneUnchanged(const PhoneSettings& settings) {
+  return std::all_of(kRingToneRows.begin(), kRingToneRows.end(), [&settings](int row) {
+    return settings.WorkingValueText(row) == settings.CommittedValueText(row);
+  });
+}
+
 }  // namespace
 
 FieldFilterSpec PhoneSettingsFieldSettings(PhoneSettingsField field) {
@@ -91,9 +134,13 @@ void PhoneSettingsPageLogic::RefreshFromDocument(MessagePort& messages) {
                                                                    : FromLatin1(text));
   }
   const std::string current = CurrentRingToneText(m_settings);
+  const bool unchanged = RingToneUnchanged(m_settings);
   FillRingToneList(m_settings, m_pathText, m_ringList, m_ringTones, current, m_display,
                    m_application, messages);
   ApplyRingToneSelection(&m_settings, m_pathText, m_ringList, m_ringTones, m_display);
+  // The list puts the tone settings in the form it shows them (a built-in tone under its
+  // own name, the file from the list): that is no change of the user's.
+  if (unchanged) CommitRingToneOnly(m_settings);
 }
 
 std::string PhoneSettingsPageLogic::FieldText(PhoneSettingsField field) const {

@@ -47,7 +47,9 @@ class PhoneSettingsPageLogic {
 
   // Refresh from the document: the fields take the working values; the ring tone list is
   // filled again (reading the ring list file named by LocalRingListFilename) with the
-  // current tone selected and applied.
+  // current tone selected and applied. Ring tone settings that held no change before are
+  // taken as committed in the form the list gives them, so that opening a file shows no
+  // change.
   void RefreshFromDocument(MessagePort& messages);
 
   // What a field shows: the phone's 8-bit text (Latin-1) for the messages, the decimal

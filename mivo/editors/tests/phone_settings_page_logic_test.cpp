@@ -167,6 +167,33 @@ TEST_F(PhoneSettingsPageTest, RingListFileFillsTheToneListAndChoiceSetsTheTone) 
   EXPECT_FALSE(page.HasChanges());
 }
 
+// A file whose tone settings the list shows in another form (a built-in tone under a name
+// of its own) opens without a change; a pending edit elsewhere stays pending, and a tone
+// the user changed stays a change.
+TEST(PhoneSettingsPageRefresh, ListFormOfAnUnchangedToneIsNoChange) {
+  PhoneSettings settings;
+  settings.SetWorkingText(kRowRingToneName, "Classic");
+  settings.Commit(CommitGroup::kPhoneOptions);
+  settings.SetWorkingText(kRowDispWelcomeMsg, "Pending");
+  FakeMessages messages;
+  PhoneSettingsPageLogic page(settings);
+  page.RefreshFromDocument(messages);
+  EXPECT_EQ(settings.WorkingText(kRowRingToneName), "Ring 1");
+  EXPECT_EQ(settings.CommittedText(kRowRingToneName), "Ring 1");
+  EXPECT_EQ(page.RingTones().items.back(), "Classic");
+  EXPECT_EQ(settings.CommittedText(kRowDispWelcomeMsg), "VELTO");
+  EXPECT_EQ(settings.WorkingText(kRowDispWelcomeMsg), "Pending");
+  EXPECT_TRUE(page.HasChanges());
+  settings.SetWorkingText(kRowDispWelcomeMsg, "VELTO");
+  EXPECT_FALSE(page.HasChanges());
+
+  page.ChooseRingTone(1);
+  page.RefreshFromDocument(messages);
+  EXPECT_EQ(settings.WorkingNumber(kRowRingToneIndex), 2);
+  EXPECT_EQ(settings.CommittedNumber(kRowRingToneIndex), 1);
+  EXPECT_TRUE(page.HasChanges());
+}
+
 TEST(WizardVdpNumbers, AboveTheMaximumBecomeTheMaximum) {
   EXPECT_EQ(ClampedNumberText(U"65535", 65535), U"65535");
   EXPECT_EQ(ClampedNumberText(U"65536", 65535), U"65535");
