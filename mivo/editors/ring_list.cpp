@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -22,6 +23,8 @@ enum class RingElement { kNone, kRoot, kRing, kDisplayName, kFileName };
 constexpr size_t kTextCapacity = 255;
 
 struct Collection {
+  XML_Parser parser = nullptr;
+  bool outOfMemory = false;
   RingList* list = nullptr;
   bool suspended = false;
   int depth = 1;
@@ -70,6 +73,17 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** /*attrib
   ++state.depth;
 }
 
+// No exception may pass through expat: running out of memory stops the parser instead.
+template <typename Handler>
+void Guarded(Collection& state, Handler handler) {
+  try {
+    handler();
+  } catch (const std::bad_alloc&) {
+    state.outOfMemory = true;
+    XML_StopParser(state.parser, XML_FALSE);
+  }
+}
+
 void XMLCALL OnCharacters(void* data, const XML_Char* characters, int length) {
   auto& state = *static_cast<Collection*>(data);
   if (state.suspended) return;
@@ -77,18 +91,22 @@ void XMLCALL OnCharacters(void* data, const XML_Char* characters, int length) {
     return;
   }
   const size_t room = kTextCapacity - std::min(kTextCapacity, state.text.size());
-  state.text.append(characters, std::min(room, static_cast<size_t>(std::max(length, 0))));
+  Guarded(state, [&] {
+    state.text.append(characters, std::min(room, static_cast<size_t>(std::max(length, 0))));
+  });
 }
 
 void XMLCALL OnEnd(void* data, const XML_Char* /*name*/) {
   auto& state = *static_cast<Collection*>(data);
   if (!state.suspended) {
-    if (state.current == RingElement::kDisplayName) {
-      state.list->displayNames.push_back(
-          Utf8ToLatin1(state.text).substr(0, kRingDisplayNameLength));
-    } else if (state.current == RingElement::kFileName) {
-      state.list->fileNames.push_back(Utf8Prefix(state.text, kRingFileNameLength));
-    }
+    Guarded(state, [&] {
+      if (state.current == RingElement::kDisplayName) {
+        state.list->displayNames.push_back(
+            Utf8ToLatin1(state.text).substr(0, kRingDisplayNameLength));
+      } else if (state.current == RingElement::kFileName) {
+        state.list->fileNames.push_back(Utf8Prefix(state.text, kRingFileNameLength));
+      }
+    });
   }
   --state.depth;
   state.current = RingElement::kNone;
@@ -113,8 +131,12 @@ RingListParse ParseRingList(std::string_view text, RingList& list) {
   list.Clear();
   RingListParse result;
   const ParserHandle parser(XML_ParserCreate(nullptr));
-  if (!parser) throw std::bad_alloc();
+  if (!parser) {
+    result.status = RingListParse::kNoMemory;
+    return result;
+  }
   Collection state;
+  state.parser = parser.get();
   state.list = &list;
   XML_SetUserData(parser.get(), &state);
   XML_SetElementHandler(parser.get(), OnStart, OnEnd);
@@ -123,6 +145,10 @@ RingListParse ParseRingList(std::string_view text, RingList& list) {
   // root, nothing at all) is no error.
   if (XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_FALSE) ==
       XML_STATUS_ERROR) {
+    if (state.outOfMemory) {
+      result.status = RingListParse::kNoMemory;
+      return result;
+    }
     result.status = RingListParse::kFormatError;
     result.errorText = XML_ErrorString(XML_GetErrorCode(parser.get()));
     result.line = static_cast<int>(XML_GetCurrentLineNumber(parser.get()));
@@ -134,12 +160,23 @@ RingListParse ParseRingList(std::string_view text, RingList& list) {
 
 bool ReadRingList(const std::string& path, RingList& list, MessagePort& messages) {
   list.Clear();
+  // A folder opens as a stream here but is no file to read.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   file.seekg(0, std::ios::beg);
-  if (size < 0 || size > std::numeric_limits<int>::max()) return false;
+  if (size < 0) return false;
+  const auto noMemory = [&] {
+    list.Clear();
+    messages.MessageBox(texts::Format(texts::kRingListNoMemory, path.c_str()), kWarningCaption,
+                        MessageIcon::kWarning);
+    return false;
+  };
+  // expat takes at most INT_MAX bytes in one piece.
+  if (size > std::numeric_limits<int>::max()) return noMemory();
   RingListParse parse;
   try {
     std::string text(static_cast<size_t>(size), '\0');
@@ -147,14 +184,13 @@ bool ReadRingList(const std::string& path, RingList& list, MessagePort& messages
     file.close();
     parse = ParseRingList(text, list);
   } catch (const std::bad_alloc&) {
-    list.Clear();
-    messages.MessageBox(texts::Format(texts::kRingListNoMemory, path.c_str()), kWarningCaption,
-                        MessageIcon::kWarning);
-    return false;
+    return noMemory();
   }
   switch (parse.status) {
     case RingListParse::kOk:
       return true;
+    case RingListParse::kNoMemory:
+      return noMemory();
     case RingListParse::kFormatError:
       // Entries collected before the error are no list the user made: they are dropped
       // so that no tone is matched with one of them.

@@ -44,6 +44,7 @@ struct RingListParse {
     kOk,
     kFormatError,  // expat refused the text: errorText and line say why and where
     kNotMatched,   // display names and file names differ in number
+    kNoMemory,     // memory ran out: `list` holds what was collected before
   };
   Status status = kOk;
   std::string errorText;
@@ -61,8 +62,8 @@ RingListParse ParseRingList(std::string_view text, RingList& list);
 // Read ring list: empties `list`, reads the file at `path` and collects its entries.
 // Returns false, with `list` empty, when
 // - the file cannot be opened or read (no message);
-// - memory for the file runs out: "Insufficient memory to process the ring list file: %s"
-//   (warning icon);
+// - memory for the file runs out, or it is larger than expat takes in one piece (2 GiB):
+//   "Insufficient memory to process the ring list file: %s" (warning icon);
 // - the text is no well-formed XML: "Ring list file format error: %s at line %d in \"%s\""
 //   with expat's error text, the line and the path;
 // - the display names and file names differ in number: "The ring list Display Name and
