@@ -10,6 +10,7 @@
 #include "app/preference_transfers.h"
 #include "editors/page_dialogs.h"
 #include "editors/phone_book_page.h"
+#include "editors/phone_settings_page.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
 #include "editors/speed_dial_page.h"
@@ -73,6 +74,7 @@ CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* par
   connect(m_pages, &editors::CPreferencePages::changePhoneRequested, this,
           [this] { RunChangePhone(); });
 
+  m_pages->PhoneSettingsTab().SetApplicationSettings(&app.AppSettings());
   m_pages->RefreshAll();
   m_titleTimer.setInterval(kTitlePeriodMs);
   connect(&m_titleTimer, &QTimer::timeout, this, &CPhonePreference::UpdateTitle);
