@@ -10,8 +10,10 @@
 #include "app/preference_transfers.h"
 #include "editors/page_dialogs.h"
 #include "editors/phone_book_page.h"
+#include "editors/phone_settings_page.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
+#include "editors/speed_dial_page.h"
 
 namespace mivo::app {
 namespace {
@@ -72,6 +74,7 @@ CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* par
   connect(m_pages, &editors::CPreferencePages::changePhoneRequested, this,
           [this] { RunChangePhone(); });
 
+  m_pages->PhoneSettingsTab().SetApplicationSettings(&app.AppSettings());
   m_pages->RefreshAll();
   m_titleTimer.setInterval(kTitlePeriodMs);
   connect(&m_titleTimer, &QTimer::timeout, this, &CPhonePreference::UpdateTitle);
@@ -102,6 +105,8 @@ bool CPhonePreference::CheckNetworkProfilePage() {
 
 void CPhonePreference::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
   m_pages->PhoneBook().Panel().Logic().StoreIntoDocument(settings);
+  auto* speedDial = qobject_cast<editors::SpeedDialPage*>(&m_pages->Page(editors::kTabSpeedDial));
+  if (speedDial != nullptr) speedDial->StoreInto(settings);
 }
 
 void CPhonePreference::OnSettingsReplaced() {

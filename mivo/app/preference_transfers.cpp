@@ -115,8 +115,8 @@ bool CPreferenceTransfers::Save() {
 void CPreferenceTransfers::RefreshPages() { m_view.OnSettingsReplaced(); }
 
 void CPreferenceTransfers::ResetPhoneLockPage() {
-  // The pages of this window keep no phone lock state of their own: the refresh of the
-  // pages shows the imported values.
+  // The phone lock page is reset with the phone book's reload (OnImportFinished); the
+  // hidden window of the automatic import, which has no reload, is closed right after.
 }
 
 void CPreferenceTransfers::ReloadPhoneBook() { m_view.OnImportFinished(); }

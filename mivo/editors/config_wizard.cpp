@@ -5,11 +5,17 @@
 
 #include "editors/editor_texts.h"
 #include "editors/page_dialogs.h"
+#include "editors/phone_lock_page.h"
 #include "editors/preference_pages.h"
 #include "editors/tab_order.h"
 #include "editors/wizard_menu_page.h"
 #include "editors/wizard_network_pages.h"
 #include "editors/wizard_phone_book_page.h"
+#include "editors/wizard_phone_lock_page.h"
+#include "editors/wizard_phone_settings_pages.h"
+#include "editors/wizard_ring_tone_page.h"
+#include "editors/wizard_speed_dial_page.h"
+#include "editors/wizard_user_profile_pages.h"
 #include "settings/phone_settings.h"
 #include "ui_config_wizard.h"
 
@@ -20,7 +26,7 @@ QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The pages that exist; the others show an empty page under their caption.
+// The page of each identifier of the page table.
 CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialogs,
                         QWidget* parent) {
   switch (pageId) {
@@ -41,6 +47,28 @@ CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialo
       return CreateNetworkWizardPage(pageId, window, dialogs, parent);
     case kWizardPhoneBook:
       return new WizardPhoneBookPage(window, dialogs, parent);
+    case kWizardActiveUserProfile:
+      return new WizardActiveUserProfilePage(window.Settings(), parent);
+    case kWizardVolumes:
+      return new WizardVolumePage(window.Settings(), parent);
+    case kWizardAlerts:
+      return new WizardAlertPage(window.Settings(), parent);
+    case kWizardSpeedDial:
+      return new WizardSpeedDialPage(window, dialogs, parent);
+    case kWizardDisplayMessages:
+      return new WizardDisplayMessagePage(window.Settings(), parent);
+    case kWizardRingTone:
+      return new WizardRingTonePage(window, dialogs, parent);
+    case kWizardFirmwareImage:
+      return new WizardFirmwareImagePage(window.Settings(), dialogs, parent);
+    case kWizardVdp:
+      return new WizardVdpPage(window.Settings(), parent);
+    case kWizardSoftkeys:
+      return new WizardSoftkeyPage(window.Settings(), parent);
+    case kWizardBackLight:
+      return new WizardBackLightPage(window.Settings(), parent);
+    case kWizardPhoneLock:
+      return new WizardPhoneLockPage(window, dialogs, parent);
     default:
       return new CWizardPage(pageId, parent);
   }
@@ -117,8 +145,10 @@ void CConfigWizard::Export() {
 
 bool CConfigWizard::StoreCurrent(bool final) {
   if (m_current >= 0 && !m_pages[static_cast<size_t>(m_current)]->StorePage(final)) return false;
-  // The phone lock tab takes its verify text from its new password here once it exists.
   m_window.RefreshAll();
+  // The tab shows the password the wizard's phone lock page stored; its verification
+  // follows, so that Apply does not find them different.
+  if (CurrentPageId() == kWizardPhoneLock) m_window.PhoneLock().TakeVerifyFromNewPassword();
   return true;
 }
 

@@ -4,9 +4,12 @@
 
 #include "editors/editor_texts.h"
 #include "editors/network_profile_page.h"
-#include "editors/pending_page.h"
 #include "editors/phone_book_page.h"
+#include "editors/phone_lock_page.h"
+#include "editors/phone_settings_page.h"
+#include "editors/speed_dial_page.h"
 #include "editors/tab_order.h"
+#include "editors/user_profile_page.h"
 #include "ui_preference_pages.h"
 
 namespace mivo::editors {
@@ -22,14 +25,12 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
     : QWidget(parent), m_settings(settings), m_ui(std::make_unique<Ui::PreferencePages>()) {
   m_ui->setupUi(this);
   m_ui->applyButton->hide();
-  // Until their pages exist, the Network Profile, Phone Settings, User Profile, Phone Lock
-  // Password and Speed Dial tabs show an empty page that stores nothing.
   m_pages = {new NetworkProfilePage(settings, dialogs, this),
-             new CPendingPage(this),
-             new CPendingPage(this),
-             new CPendingPage(this),
+             new PhoneSettingsPage(settings, dialogs, this),
+             new UserProfilePage(settings, this),
+             new PhoneLockPage(settings, dialogs, this),
              new PhoneBookPage(settings, dialogs, this),
-             new CPendingPage(this)};
+             new SpeedDialPage(*this, dialogs, this)};
   const std::array<std::string_view, kPreferenceTabCount> captions = {
       texts::kTabNetworkProfile, texts::kTabPhoneSettings, texts::kTabUserProfile,
       texts::kTabPhoneLock,      texts::kTabPhoneBook,     texts::kTabSpeedDial};
@@ -58,6 +59,14 @@ CPreferencePage& CPreferencePages::Page(PreferenceTab tab) const {
 
 PhoneBookPage& CPreferencePages::PhoneBook() const {
   return static_cast<PhoneBookPage&>(Page(kTabPhoneBook));
+}
+
+PhoneSettingsPage& CPreferencePages::PhoneSettingsTab() const {
+  return static_cast<PhoneSettingsPage&>(Page(kTabPhoneSettings));
+}
+
+PhoneLockPage& CPreferencePages::PhoneLock() const {
+  return static_cast<PhoneLockPage&>(Page(kTabPhoneLock));
 }
 
 void CPreferencePages::SetPage(PreferenceTab tab, CPreferencePage* page) {
@@ -113,7 +122,7 @@ void CPreferencePages::OnEditCopy() { Page(PreferenceTab(CurrentTab())).OnEditCo
 void CPreferencePages::OnEditPaste() { Page(PreferenceTab(CurrentTab())).OnEditPaste(); }
 
 void CPreferencePages::OnImportFinished() {
-  // The phone lock page is reset here too once it exists.
+  PhoneLock().ResetAfterImport();
   PhoneBook().ReloadAfterImport();
 }
 

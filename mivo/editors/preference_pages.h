@@ -17,6 +17,8 @@ namespace mivo::editors {
 class CPreferencePage;
 class PageDialogs;
 class PhoneBookPage;
+class PhoneLockPage;
+class PhoneSettingsPage;
 
 // The tabs of the phone preference window, in tab order.
 enum PreferenceTab : int {
@@ -54,6 +56,8 @@ class CPreferencePages : public QWidget {
   PhoneSettings& Settings() { return m_settings; }
   CPreferencePage& Page(PreferenceTab tab) const;
   PhoneBookPage& PhoneBook() const;
+  PhoneSettingsPage& PhoneSettingsTab() const;
+  PhoneLockPage& PhoneLock() const;
 
   // Puts `page` on the tab in place of the page there (which is deleted); the tab keeps its
   // caption. The pages that replace the empty ones come in this way.
@@ -76,7 +80,8 @@ class CPreferencePages : public QWidget {
   void OnEditCopy();
   void OnEditPaste();
 
-  // After settings were imported from the phone.
+  // After settings were imported from the phone: the phone lock page is reset and the
+  // phone book page reloads.
   void OnImportFinished();
 
   // The buttons, as a click on them does (the wizard's Import and Export use these too).

@@ -22,7 +22,7 @@ constexpr int kSsidSpecify = 1;
 constexpr int kEnable = 1;
 constexpr int kProfiles = 4;
 
-bool Fail(SettingsUi& ui, const std::string& text, MessageIcon icon = MessageIcon::kWarning) {
+bool Fail(MessagePort& ui, const std::string& text, MessageIcon icon = MessageIcon::kWarning) {
   ui.MessageBox(text, icon == MessageIcon::kNone ? std::string_view() : kWarningCaption, icon);
   return false;
 }
@@ -124,7 +124,7 @@ bool CheckNetworkProfiles(const PhoneSettings* settings, SettingsUi& ui) {
          CheckWepKeys(*settings, ui) && CheckPresharedKeys(*settings, ui);
 }
 
-bool CheckPhoneSettings(const PhoneSettings* settings, SettingsUi& ui) {
+bool CheckPhoneSettings(const PhoneSettings* settings, MessagePort& ui) {
   if (settings == nullptr) return false;
   const PhoneSettings& s = *settings;
   const int ringList = s.FindParameter("LocalRingListFilename");
@@ -157,16 +157,16 @@ bool CheckPhoneSettings(const PhoneSettings* settings, SettingsUi& ui) {
   return true;
 }
 
-std::optional<std::string> CheckFirmwareImageFile(const std::string& path, SettingsUi& ui) {
+std::optional<std::string> CheckFirmwareImageFile(const std::string& path, MessagePort& ui) {
   if (path.empty() || !CanOpenForReading(path)) {
     ui.MessageBox(messages::Format(messages::kFirmwareMissing, path.c_str()), kWarningCaption,
-                   MessageIcon::kWarning);
+                  MessageIcon::kWarning);
     return std::nullopt;
   }
   const std::string lower = ToLower(path);
   if (lower.find(".pkc") == std::string::npos && lower.find(".bin") == std::string::npos) {
     ui.MessageBox(messages::Format(messages::kFirmwareExtension, ".pkc", ".bin"), kWarningCaption,
-                   MessageIcon::kWarning);
+                  MessageIcon::kWarning);
     return std::nullopt;
   }
   const size_t slash = lower.find_last_of("/\\");

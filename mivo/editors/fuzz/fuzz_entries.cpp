@@ -7,6 +7,10 @@
 
 #include "editors/filter_rules.h"
 #include "editors/phone_book_csv.h"
+#include "editors/phone_options_rows.h"
+#include "editors/ring_list.h"
+#include "editors/ring_tone_list.h"
+#include "settings/phone_settings.h"
 
 namespace mivo::editors::fuzz {
 namespace {
@@ -76,6 +80,44 @@ int FuzzFilterRules(const uint8_t* data, size_t size) {
   }
   Require(check.valid == check.offending.empty(), "valid means no offending characters");
   DecideTyped(text.empty() ? U'a' : text[0], cleaned, data[1] % 50, filter);
+  return 0;
+}
+
+int FuzzRingList(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  RingList list;
+  const RingListParse parse = ParseRingList(text, list);
+  for (const std::string& name : list.displayNames) {
+    Require(name.size() <= kRingDisplayNameLength, "display names of at most 19 characters");
+  }
+  for (const std::string& name : list.fileNames) {
+    Require(name.size() <= kRingFileNameLength, "file names of at most 126 bytes");
+    size_t last = name.size();
+    while (last > 0 && (static_cast<unsigned char>(name[last - 1]) & 0xC0) == 0x80) --last;
+    if (last > 0) {
+      const auto lead = static_cast<unsigned char>(name[last - 1]);
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      Require(name.size() - (last - 1) == length, "file names end with a whole character");
+    }
+  }
+  if (parse.status == RingListParse::kOk) {
+    Require(list.displayNames.size() == list.fileNames.size(), "a list pairs every name");
+  }
+  // Every item of a list filled from the parsed entries gives an index the phone knows.
+  PhoneSettings settings;
+  settings.SetWorkingText(kRowRingToneName, list.displayNames.empty() ? "x" : list.displayNames[0]);
+  RingToneChoice choice{{BuiltInRingName(1), BuiltInRingName(2)}, -1};
+  if (parse.status == RingListParse::kOk) {
+    for (const std::string& name : list.displayNames) choice.items.push_back(name);
+  }
+  choice.items.push_back("current");
+  std::string display;
+  for (int i = -1; i < static_cast<int>(choice.items.size()); ++i) {
+    choice.selected = i;
+    ApplyRingToneSelection(&settings, "/rings/ringlist.xml", list, choice, display);
+    const int index = settings.WorkingNumber(kRowRingToneIndex);
+    Require(index >= 1 && index <= 4, "RingToneIndex within 1 to 4");
+  }
   return 0;
 }
 

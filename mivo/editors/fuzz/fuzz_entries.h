@@ -19,4 +19,9 @@ int FuzzPhoneBookCsv(const uint8_t* data, size_t size);
 // characters are exactly those outside the class, each once.
 int FuzzFilterRules(const uint8_t* data, size_t size);
 
+// The input as a ring list file: names within their lengths, file names never cut inside a
+// character, a successful parse has as many display names as file names; every tone of the
+// list filled from it gives a RingToneIndex of 1 to 4.
+int FuzzRingList(const uint8_t* data, size_t size);
+
 }  // namespace mivo::editors::fuzz

@@ -46,6 +46,7 @@ TEST(FuzzCorpus, NastyInputsKeepTheInvariants) {
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
     EXPECT_EQ(fuzz::FuzzPhoneBookCsv(data, input.size()), 0);
     EXPECT_EQ(fuzz::FuzzFilterRules(data, input.size()), 0);
+    EXPECT_EQ(fuzz::FuzzRingList(data, input.size()), 0);
   }
 }
 
@@ -56,6 +57,7 @@ TEST(FuzzCorpus, SeedFilesOfTheFuzzers) {
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
     EXPECT_EQ(fuzz::FuzzPhoneBookCsv(data, input.size()), 0);
     EXPECT_EQ(fuzz::FuzzFilterRules(data, input.size()), 0);
+    EXPECT_EQ(fuzz::FuzzRingList(data, input.size()), 0);
     ++seen;
   }
   EXPECT_GE(seen, 2);

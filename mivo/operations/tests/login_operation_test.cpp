@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "link/tests/link_fakes.h"
 #include "operations/operation_texts.h"
 
@@ -293,7 +291,7 @@ TEST(ChangeAdminPassword, OkMessages) {
 // A reconnect with the admin login flag set (Change Phone) logs in by itself; its
 // confirmation lets the automatic import start, and a refusal is shown and ends the
 // connection, which is logged in as nobody.
-TEST(AutomaticLogin, ConfirmationOfTheReconnect) {
+TEST_F(LoginFixture, AutomaticLoginOfTheReconnect) {
   struct Case {
     std::string reply;
     bool confirmed;
@@ -306,24 +304,16 @@ TEST(AutomaticLogin, ConfirmationOfTheReconnect) {
       {"CNF login 9", false, PhoneLinkState::Offline, {texts::kUnknownLoginError}},
       {"CNF getmac 02:00:00:00:58:37", false, PhoneLinkState::Online, {}},
   };
+  frame.onHint = nullptr;  // no Login window here
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
-    FakeStream stream;
-    FakeTimers timers;
-    FakePause pause;
-    FakeUi ui;
-    FakeConnectingDialog dialog;
-    FakeFrame frame;
-    FakeTftpControl tftp;
-    SocketErrorReporter reporter{ui};
-    PhoneLink link{frame, ui};
-    CAsyncClientWnd channel{link, {stream, timers, pause, ui, dialog, frame, tftp, reporter}};
-    dialog.whileRunning = [&] { channel.OnSocketEvent(kEventConnect, 0); };
+    channel.Disconnect();
     link.status().SetAdminLogin(1);
+    stream.sent.clear();
+    ui.shown.clear();
     ASSERT_EQ(channel.Connect("127.0.0.1", 5001), 0);
     ASSERT_EQ(link.GetLinkState(), PhoneLinkState::Online);
-    ASSERT_NE(std::find(stream.sent.begin(), stream.sent.end(), "REQ login admin qopwix\r\n\r\n"),
-              stream.sent.end());
+    ASSERT_EQ(LoginLines(), std::vector<std::string>{"REQ login admin qopwix\r\n\r\n"});
 
     EXPECT_EQ(AutomaticLoginConfirmed(c.reply, channel, link, ui), c.confirmed);
     EXPECT_EQ(link.GetLinkState(), c.state);

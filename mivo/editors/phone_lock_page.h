@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "editors/phone_lock_page_logic.h"
+#include "editors/preference_page.h"
+
+namespace Ui {
+class PhoneLockPage;
+}
+
+class QCheckBox;
+
+namespace mivo {
+class PhoneSettings;
+}
+
+namespace mivo::editors {
+
+class CFilterEdit;
+class PageDialogs;
+
+// The "Phone Lock Password" tab of the phone preference window: the phone lock box, the
+// two password options and the masked new and verify password fields. A thin widget over
+// PhoneLockPageLogic. GUI thread only; Apply and typing may open modal boxes.
+class PhoneLockPage final : public CPreferencePage {
+  Q_OBJECT
+
+ public:
+  PhoneLockPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent = nullptr);
+  ~PhoneLockPage() override;
+
+  PhoneLockPageLogic& Logic() { return m_logic; }
+  CFilterEdit& Field(PhoneLockField field) const;
+  QCheckBox& LockEnableBox() const;
+  QCheckBox& ResetBox() const;
+  QCheckBox& ChangeBox() const;
+
+  void RefreshFromDocument() override;
+  bool StoreIntoDocument() override;
+  bool HasChanges() const override { return m_logic.HasChanges(); }
+  void OnEditCut() override;
+  void OnEditCopy() override;
+  void OnEditPaste() override;
+
+  // After settings were imported from the phone: the password options and the password
+  // are cleared in both copies and the page shows them.
+  void ResetAfterImport();
+  // After the wizard stored its phone lock page: the verification takes the new password.
+  void TakeVerifyFromNewPassword();
+
+ private:
+  void OnFieldChanged(PhoneLockField field, const QString& text);
+  void Show();
+  CFilterEdit* FocusedField() const;
+
+  PageDialogs& m_dialogs;
+  PhoneLockPageLogic m_logic;
+  std::unique_ptr<Ui::PhoneLockPage> m_ui;
+  std::array<CFilterEdit*, 2> m_fields{};
+};
+
+}  // namespace mivo::editors

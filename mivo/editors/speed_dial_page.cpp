@@ -1,0 +1,41 @@
+#include "editors/speed_dial_page.h"
+
+#include <QVBoxLayout>
+
+#include "editors/phone_book_page.h"
+#include "editors/preference_pages.h"
+
+namespace mivo::editors {
+
+SpeedDialPage::SpeedDialPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent)
+    : CPreferencePage(parent),
+      m_settings(window.Settings()),
+      m_panel(new SpeedDialPanel(
+          SpeedDialPageKind::kPreferenceTab, window.Settings(), dialogs,
+          [&window]() -> const PhoneBookTable& { return window.PhoneBook().Table(); }, this)) {
+  setObjectName("SpeedDialPage");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_panel);
+}
+
+void SpeedDialPage::RefreshFromDocument() {
+  m_panel->Logic().RefreshFromDocument(m_settings);
+  m_panel->Sync();
+}
+
+bool SpeedDialPage::StoreIntoDocument() {
+  StoreInto(m_settings);
+  return true;
+}
+
+void SpeedDialPage::StoreInto(PhoneSettings& settings) {
+  m_panel->Logic().StoreIntoDocument(settings);
+}
+
+void SpeedDialPage::AdoptNumbers(const std::array<std::string, kSpeedDialKeyCount>& numbers) {
+  m_panel->Logic().AdoptNumbers(numbers);
+  m_panel->Sync();
+}
+
+}  // namespace mivo::editors

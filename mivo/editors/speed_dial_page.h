@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "editors/preference_page.h"
+#include "editors/speed_dial_panel.h"
+
+namespace mivo::editors {
+
+class CPreferencePages;
+class PageDialogs;
+
+// The "Speed Dial" tab of the phone preference window: the speed dial panel over the
+// window's settings, whose picker lists the window's Phone Book tab (unsaved changes
+// included). Accepted changes reach the working values at once; the has-changes flag is
+// set by a changed number and never cleared by saving. GUI thread only.
+class SpeedDialPage final : public CPreferencePage {
+  Q_OBJECT
+
+ public:
+  // `window` and `dialogs` must outlive the page.
+  SpeedDialPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent = nullptr);
+
+  SpeedDialPanel& Panel() const { return *m_panel; }
+
+  void RefreshFromDocument() override;
+  // Writes the fields that differ from their working values into `settings` (the window's
+  // own by default); never refuses.
+  bool StoreIntoDocument() override;
+  void StoreInto(PhoneSettings& settings);
+  bool HasChanges() const override { return m_panel->Logic().HasChanges(); }
+  void OnEditCut() override { m_panel->EditCommand(EditCommand::kCut); }
+  void OnEditCopy() override { m_panel->EditCommand(EditCommand::kCopy); }
+  void OnEditPaste() override { m_panel->EditCommand(EditCommand::kPaste); }
+
+  // After the wizard's page stored its numbers: the fields show them, and a number that
+  // differs from what the field showed sets the has-changes flag.
+  void AdoptNumbers(const std::array<std::string, kSpeedDialKeyCount>& numbers);
+
+ private:
+  PhoneSettings& m_settings;
+  SpeedDialPanel* m_panel;
+};
+
+}  // namespace mivo::editors

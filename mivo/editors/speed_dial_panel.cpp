@@ -1,0 +1,165 @@
+#include "editors/speed_dial_panel.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "editors/editor_texts.h"
+#include "editors/filter_edit.h"
+#include "editors/page_dialogs.h"
+#include "editors/speed_dial_picker.h"
+#include "editors/speed_dial_texts.h"
+#include "ui_speed_dial_panel.h"
+
+namespace mivo::editors {
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString FromLatin1Text(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+size_t Index(int key) { return static_cast<size_t>(key - kFirstSpeedDialKey); }
+
+}  // namespace
+
+SpeedDialPanel::SpeedDialPanel(SpeedDialPageKind kind, PhoneSettings& settings,
+                               PageDialogs& dialogs, PhoneBookSource phoneBook, QWidget* parent)
+    : QWidget(parent),
+      m_logic(kind),
+      m_settings(settings),
+      m_dialogs(dialogs),
+      m_phoneBook(std::move(phoneBook)),
+      m_ui(std::make_unique<Ui::SpeedDialPanel>()) {
+  m_ui->setupUi(this);
+  m_fields = {m_ui->key2Edit, m_ui->key3Edit, m_ui->key4Edit, m_ui->key5Edit,
+              m_ui->key6Edit, m_ui->key7Edit, m_ui->key8Edit, m_ui->key9Edit};
+  m_labels = {m_ui->key2Label, m_ui->key3Label, m_ui->key4Label, m_ui->key5Label,
+              m_ui->key6Label, m_ui->key7Label, m_ui->key8Label, m_ui->key9Label};
+  const bool wizard = kind == SpeedDialPageKind::kWizard;
+  for (int key = kFirstSpeedDialKey; key <= kLastSpeedDialKey; ++key) {
+    CFilterEdit* edit = m_fields[Index(key)];
+    edit->SetFilter(SpeedDialFieldSettings(kind, key).filter);
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, key](const QString& text) { OnFieldChanged(key, text); });
+    if (wizard) {
+      m_labels[Index(key)]->setText(FromView(texts::Format(texts::kWizardSpeedDialLabel, key)));
+    }
+  }
+  QPushButton& button = *m_ui->importButton;
+  button.setToolTip(
+      FromView(wizard ? texts::kWizardSpeedDialImportTip : texts::kSpeedDialImportTip));
+  // Wide enough for every caption, so the button keeps its size when the key changes.
+  const QString widest = FromView(SpeedDialImportCaption(kLastSpeedDialKey));
+  button.setMinimumWidth(button.fontMetrics().horizontalAdvance(widest) + 40);
+  ShowCaption();
+  connect(&button, &QPushButton::clicked, this, &SpeedDialPanel::Import);
+
+  m_selectTimer.setSingleShot(true);
+  m_selectTimer.setInterval(kSelectDelayMs);
+  connect(&m_selectTimer, &QTimer::timeout, this, &SpeedDialPanel::OnSelectTimer);
+}
+
+SpeedDialPanel::~SpeedDialPanel() = default;
+
+CFilterEdit& SpeedDialPanel::Field(int key) const { return *m_fields[Index(key)]; }
+
+QLabel& SpeedDialPanel::Label(int key) const { return *m_labels[Index(key)]; }
+
+QPushButton& SpeedDialPanel::ImportButton() const { return *m_ui->importButton; }
+
+void SpeedDialPanel::Sync() {
+  for (int key = kFirstSpeedDialKey; key <= kLastSpeedDialKey; ++key) {
+    CFilterEdit& edit = Field(key);
+    const QString text = FromLatin1Text(m_logic.FieldText(key));
+    if (edit.text() == text) continue;
+    const QSignalBlocker blocker(&edit);
+    edit.SetText(text);
+  }
+}
+
+bool SpeedDialPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    for (int key = kFirstSpeedDialKey; key <= kLastSpeedDialKey; ++key) {
+      if (watched != m_fields[Index(key)]) continue;
+      m_focusedKey = key;
+      m_selectTimer.start();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SpeedDialPanel::OnSelectTimer() {
+  m_logic.SelectKey(m_focusedKey);
+  ShowCaption();
+}
+
+void SpeedDialPanel::ShowCaption() {
+  m_ui->importButton->setText(FromView(SpeedDialImportCaption(m_logic.SelectedKey())));
+}
+
+void SpeedDialPanel::OnFieldChanged(int key, const QString& text) {
+  CFilterEdit& edit = Field(key);
+  const bool focused = FocusedField() == &edit;
+  if (m_logic.OnFieldChanged(key, text.toStdU32String(), focused, m_settings,
+                             m_dialogs.Messages())) {
+    return;
+  }
+  // Refused: the message has been shown; the field goes back to its last accepted text.
+  const QSignalBlocker blocker(&edit);
+  edit.SetText(FromLatin1Text(m_logic.FieldText(key)));
+}
+
+void SpeedDialPanel::Import() {
+  if (!m_logic.CanImport(m_phoneBook().IsEmpty(), m_dialogs.Messages())) return;
+  ClosePicker();
+  const PickerForm form =
+      m_logic.Kind() == SpeedDialPageKind::kWizard ? PickerForm::kWizard : PickerForm::kTab;
+  m_picker = new SpeedDialPicker(m_phoneBook(), form, m_dialogs.Messages(), this);
+  connect(m_picker, &SpeedDialPicker::chosen, this,
+          [this](int, int, const std::string& number) { OnNumberChosen(number); });
+  m_picker->Present();
+}
+
+void SpeedDialPanel::ClosePicker() {
+  if (m_picker == nullptr) return;
+  // The window deletes itself once closed; it may be inside a call of its own.
+  m_picker->close();
+  m_picker = nullptr;
+}
+
+void SpeedDialPanel::OnNumberChosen(const std::string& number) {
+  m_logic.TakeNumber(number, m_settings, m_dialogs.Messages());
+  Sync();
+}
+
+void SpeedDialPanel::EditCommand(editors::EditCommand command) {
+  CFilterEdit* field = FocusedField();
+  if (field == nullptr || !EditCommandApplies(command, true, field->hasSelectedText())) return;
+  switch (command) {
+    case EditCommand::kCut:
+      field->Cut();
+      break;
+    case EditCommand::kCopy:
+      field->copy();
+      break;
+    case EditCommand::kPaste:
+      field->Paste();
+      break;
+  }
+}
+
+CFilterEdit* SpeedDialPanel::FocusedField() const {
+  QWidget* focus = window()->focusWidget();
+  for (CFilterEdit* field : m_fields) {
+    if (field == focus) return field;
+  }
+  return nullptr;
+}
+
+}  // namespace mivo::editors

@@ -1,0 +1,124 @@
+#include "editors/speed_dial_picker.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QPropertyAnimation>
+
+#include "editors/editor_texts.h"
+#include "editors/filter_rules.h"
+#include "editors/speed_dial_page_logic.h"
+#include "editors/speed_dial_texts.h"
+#include "ports/message_port.h"
+#include "ui_speed_dial_picker.h"
+
+namespace mivo::editors {
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString FromLatin1Text(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Widths of the list's columns; the last one takes the rest.
+constexpr std::array<int, kPickerColumnCount> kColumnWidth = {150, 125, 125, 125};
+
+}  // namespace
+
+SpeedDialPicker::SpeedDialPicker(const PhoneBookTable& book, PickerForm form, MessagePort& messages,
+                                 QWidget* parent)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::SpeedDialPicker>()),
+      m_book(book),
+      m_form(form),
+      m_messages(messages) {
+  m_ui->setupUi(this);
+  setWindowTitle(FromView(texts::kPickerTitle));
+  setAttribute(Qt::WA_DeleteOnClose);
+  QTableWidget& list = *m_ui->list;
+  list.setColumnCount(kPickerColumnCount);
+  list.setHorizontalHeaderLabels({FromView(texts::kPickerName), FromView(texts::kPickerOffice),
+                                  FromView(texts::kPickerHome), FromView(texts::kPickerCell)});
+  for (int column = 0; column < kPickerColumnCount; ++column) {
+    list.setColumnWidth(column, kColumnWidth[static_cast<size_t>(column)]);
+  }
+  list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 6);
+  FillList();
+  connect(&list, &QTableWidget::cellClicked, this, &SpeedDialPicker::ChooseCell);
+  connect(&list, &QTableWidget::cellDoubleClicked, this, &SpeedDialPicker::ChooseCell);
+}
+
+SpeedDialPicker::~SpeedDialPicker() = default;
+
+QTableWidget& SpeedDialPicker::List() const { return *m_ui->list; }
+
+void SpeedDialPicker::FillList() {
+  QTableWidget& list = *m_ui->list;
+  list.setRowCount(m_book.Count());
+  for (int row = 0; row < m_book.Count(); ++row) {
+    for (int column = 0; column < kPickerColumnCount; ++column) {
+      const std::string& text = m_book.Row(row)[static_cast<PhoneBookField>(column)];
+      list.setItem(row, column, new QTableWidgetItem(FromLatin1Text(text)));
+    }
+  }
+}
+
+void SpeedDialPicker::Present() {
+  if (m_form == PickerForm::kWizard) {
+    show();
+    return;
+  }
+  QRect target(QPoint(0, 0), size());
+  const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  target.moveCenter(over != nullptr ? over->frameGeometry().center() : geometry().center());
+  setGeometry(target);
+  show();
+  // Expands from the centre to the whole window.
+  auto* animation = new QPropertyAnimation(this, "geometry", this);
+  animation->setDuration(kAnimationMs);
+  animation->setStartValue(QRect(target.center(), QSize(1, 1)));
+  animation->setEndValue(target);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SpeedDialPicker::ChooseCell(int row, int column) {
+  if (m_asking || m_closing) return;
+  const PickerChoice choice = ChoosePickerCell(m_book, row, column);
+  switch (choice.action) {
+    case PickerChoice::Action::kNothing:
+      return;
+    case PickerChoice::Action::kNotANumber:
+      m_messages.MessageBox(texts::kPickerNumberColumns, {}, MessageIcon::kNone);
+      return;
+    case PickerChoice::Action::kAsk:
+      break;
+  }
+  const std::string question =
+      texts::Format(texts::kPickerConfirm, ToUtf8(FromLatin1(choice.name)).c_str(),
+                    ToUtf8(FromLatin1(choice.number)).c_str());
+  // The box runs a nested loop: the window may be closed meanwhile, and further clicks
+  // wait for the answer.
+  QPointer<SpeedDialPicker> guard(this);
+  m_asking = true;
+  const MessageAnswer answer =
+      m_messages.Ask(question, kWarningCaption, MessageIcon::kWarning, MessageButtons::kOkCancel);
+  if (guard == nullptr) return;
+  m_asking = false;
+  if (m_closing || answer != MessageAnswer::kOk) return;
+  m_closing = true;
+  emit chosen(row, column, choice.number);
+  if (guard != nullptr) FadeOut();
+}
+
+void SpeedDialPicker::FadeOut() {
+  auto* animation = new QPropertyAnimation(this, "windowOpacity", this);
+  animation->setDuration(kAnimationMs);
+  animation->setStartValue(1.0);
+  animation->setEndValue(0.0);
+  connect(animation, &QPropertyAnimation::finished, this, &QWidget::close);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+}  // namespace mivo::editors

@@ -1,0 +1,130 @@
+#include "editors/user_profile_page.h"
+
+#include <QButtonGroup>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
+#include "settings/phone_settings.h"
+#include "ui_user_profile_page.h"
+
+namespace mivo::editors {
+namespace {
+
+constexpr std::array<UserProfileValue, 4> kRadioValues = {
+    UserProfileValue::kIncomingCallAlert, UserProfileValue::kVibratingCallAlert,
+    UserProfileValue::kKeypadTones, UserProfileValue::kWarningStyle};
+
+// The mode buttons show plainly which one is down.
+constexpr const char* kModeButtonStyle =
+    "QPushButton { background-color: #f4f6f9; color: #1b1b1b; border: 1px solid #9aa6b5;"
+    " border-radius: 3px; padding: 6px 12px; }"
+    "QPushButton:hover { background-color: #e8eef6; }"
+    "QPushButton:checked { background-color: #b9d1f3; color: #0d2f5c; border: 1px solid #2c5aa0;"
+    " font-weight: bold; }"
+    "QPushButton:focus { border: 2px solid #2c5aa0; padding: 5px 11px; }";
+
+void NumberButtons(QButtonGroup* group, std::initializer_list<QAbstractButton*> buttons) {
+  int id = 0;
+  for (QAbstractButton* button : buttons) group->setId(button, id++);
+}
+
+}  // namespace
+
+UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
+    : CPreferencePage(parent), m_settings(settings), m_ui(std::make_unique<Ui::UserProfilePage>()) {
+  m_ui->setupUi(this);
+  setObjectName("UserProfilePage");
+  NumberButtons(m_ui->modeGroup, {m_ui->normalButton, m_ui->silentButton, m_ui->meetingButton,
+                                  m_ui->outdoorsButton});
+  NumberButtons(m_ui->incomingGroup, {m_ui->incomingOn, m_ui->incomingOff});
+  NumberButtons(m_ui->vibratingGroup, {m_ui->vibratingOn, m_ui->vibratingOff});
+  NumberButtons(m_ui->keypadGroup, {m_ui->keypadOn, m_ui->keypadOff});
+  NumberButtons(m_ui->warningGroup, {m_ui->warningTone, m_ui->warningVibration, m_ui->warningOff});
+
+  for (QAbstractButton* button : m_ui->modeGroup->buttons())
+    button->setStyleSheet(kModeButtonStyle);
+  connect(m_ui->modeGroup, &QButtonGroup::idClicked, this, &UserProfilePage::ChooseMode);
+  for (UserProfileValue value : kRadioValues) {
+    connect(Group(value), &QButtonGroup::idClicked, this,
+            [this, value](int choice) { SetUserProfileValue(m_settings, m_shown, value, choice); });
+  }
+  // The sliders are written when the mouse lets go of them, not while they move.
+  m_ui->speakerSlider->installEventFilter(this);
+  m_ui->ringSlider->installEventFilter(this);
+  ShowMode(0);
+}
+
+UserProfilePage::~UserProfilePage() = default;
+
+QAbstractButton& UserProfilePage::ModeButton(int mode) const {
+  return *m_ui->modeGroup->button(mode);
+}
+
+QSlider& UserProfilePage::VolumeSlider(UserProfileValue value) const {
+  return value == UserProfileValue::kRingToneVolume ? *m_ui->ringSlider : *m_ui->speakerSlider;
+}
+
+QAbstractButton& UserProfilePage::Radio(UserProfileValue value, int choice) const {
+  return *Group(value)->button(choice);
+}
+
+QButtonGroup* UserProfilePage::Group(UserProfileValue value) const {
+  switch (value) {
+    case UserProfileValue::kIncomingCallAlert:
+      return m_ui->incomingGroup;
+    case UserProfileValue::kVibratingCallAlert:
+      return m_ui->vibratingGroup;
+    case UserProfileValue::kKeypadTones:
+      return m_ui->keypadGroup;
+    case UserProfileValue::kWarningStyle:
+    case UserProfileValue::kSpeakerVolume:
+    case UserProfileValue::kRingToneVolume:
+      break;
+  }
+  return m_ui->warningGroup;
+}
+
+void UserProfilePage::RefreshFromDocument() { ShowMode(ActiveUserProfile(m_settings)); }
+
+bool UserProfilePage::StoreIntoDocument() {
+  m_settings.Commit(CommitGroup::kUserProfiles);
+  return true;
+}
+
+bool UserProfilePage::HasChanges() const { return UserProfilesChanged(m_settings); }
+
+void UserProfilePage::ChooseMode(int mode) {
+  if (mode < 0 || mode >= kUserProfileModeCount) return;
+  SetActiveUserProfile(m_settings, mode);
+  ShowMode(mode);
+}
+
+void UserProfilePage::ShowMode(int mode) {
+  m_shown = mode;
+  m_ui->modeGroup->button(mode)->setChecked(true);
+  const std::array<int, kUserProfileValueCount> values = UserProfileValues(m_settings, mode);
+  const auto valueOf = [&values](UserProfileValue value) {
+    return values[static_cast<size_t>(value)];
+  };
+  for (UserProfileValue value :
+       {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
+    QSlider& slider = VolumeSlider(value);
+    const QSignalBlocker blocker(&slider);
+    slider.setValue(valueOf(value));
+  }
+  for (UserProfileValue value : kRadioValues) Radio(value, valueOf(value)).setChecked(true);
+}
+
+bool UserProfilePage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    for (UserProfileValue value :
+         {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
+      QSlider& slider = VolumeSlider(value);
+      if (watched == &slider) SetUserProfileValue(m_settings, m_shown, value, slider.value());
+    }
+  }
+  return CPreferencePage::eventFilter(watched, event);
+}
+
+}  // namespace mivo::editors

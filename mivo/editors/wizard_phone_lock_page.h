@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "editors/phone_lock_page_logic.h"
+#include "editors/wizard_page.h"
+
+namespace Ui {
+class WizardPhoneLockPage;
+}
+
+class QCheckBox;
+
+namespace mivo::editors {
+
+class CFilterEdit;
+class CPreferencePages;
+class PageDialogs;
+
+// The configuration wizard's phone lock page (160): the three boxes and the two masked
+// password fields with the tab's box rules, over PhoneLockPageLogic of the wizard's kind.
+// Prepare loads the working values and the tab's verification; Store refuses differing
+// passwords ("The phone lock passwords do not match!") and otherwise writes the boxes and the
+// new password. GUI thread only; Store may open a modal box.
+class WizardPhoneLockPage final : public CWizardPage {
+  Q_OBJECT
+
+ public:
+  WizardPhoneLockPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent = nullptr);
+  ~WizardPhoneLockPage() override;
+
+  void PreparePage() override;
+  bool StorePage(bool final) override;
+
+  CFilterEdit& Field(PhoneLockField field) const;
+  QCheckBox& LockEnableBox() const;
+  QCheckBox& ResetBox() const;
+  QCheckBox& ChangeBox() const;
+
+ private:
+  void Show();
+
+  CPreferencePages& m_window;
+  PageDialogs& m_dialogs;
+  PhoneLockPageLogic m_logic;
+  std::unique_ptr<Ui::WizardPhoneLockPage> m_ui;
+  std::array<CFilterEdit*, 2> m_fields{};
+};
+
+}  // namespace mivo::editors

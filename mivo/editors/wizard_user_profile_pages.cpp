@@ -1,0 +1,173 @@
+#include "editors/wizard_user_profile_pages.h"
+
+#include <QButtonGroup>
+#include <QListWidget>
+
+#include "editors/user_profile_texts.h"
+#include "settings/phone_settings.h"
+#include "ui_wizard_active_user_profile_page.h"
+#include "ui_wizard_alert_page.h"
+#include "ui_wizard_volume_page.h"
+
+namespace mivo::editors {
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void NumberButtons(QButtonGroup* group, std::initializer_list<QAbstractButton*> buttons) {
+  int id = 0;
+  for (QAbstractButton* button : buttons) group->setId(button, id++);
+}
+
+// The mode chosen on the wizard's first user profile page, which stands beside `page` in
+// the wizard; Normal when there is none.
+int EditedMode(const QWidget& page) {
+  const QWidget* pages = page.parentWidget();
+  const auto* first = pages != nullptr ? pages->findChild<const WizardActiveUserProfilePage*>(
+                                             QString(), Qt::FindDirectChildrenOnly)
+                                       : nullptr;
+  return first != nullptr ? first->EditedMode() : 0;
+}
+
+constexpr std::array<UserProfileValue, 4> kAlertValues = {
+    UserProfileValue::kIncomingCallAlert, UserProfileValue::kVibratingCallAlert,
+    UserProfileValue::kKeypadTones, UserProfileValue::kWarningStyle};
+
+}  // namespace
+
+WizardActiveUserProfilePage::WizardActiveUserProfilePage(PhoneSettings& settings, QWidget* parent)
+    : CWizardPage(kWizardActiveUserProfile, parent),
+      m_settings(settings),
+      m_ui(std::make_unique<Ui::WizardActiveUserProfilePage>()) {
+  m_ui->setupUi(this);
+  setObjectName("WizardActiveUserProfilePage");
+  QListWidget& list = *m_ui->activeList;
+  for (std::string_view mode : texts::kUserProfileModes) list.addItem(FromView(mode));
+  list.setCurrentRow(0);
+  // Tall enough for the four modes, no taller.
+  list.setFixedHeight(list.sizeHintForRow(0) * kUserProfileModeCount + 2 * list.frameWidth() +
+                      2 * list.spacing() * kUserProfileModeCount + 4);
+  NumberButtons(m_ui->modeGroup,
+                {m_ui->normalRadio, m_ui->silentRadio, m_ui->meetingRadio, m_ui->outdoorsRadio});
+  m_ui->normalRadio->setChecked(true);
+  const auto enableRadios = [this](bool enabled) {
+    for (QAbstractButton* radio : m_ui->modeGroup->buttons()) radio->setEnabled(enabled);
+  };
+  enableRadios(false);
+  connect(m_ui->configureBox, &QCheckBox::toggled, this, enableRadios);
+}
+
+WizardActiveUserProfilePage::~WizardActiveUserProfilePage() = default;
+
+QListWidget& WizardActiveUserProfilePage::ActiveList() const { return *m_ui->activeList; }
+QCheckBox& WizardActiveUserProfilePage::ConfigureBox() const { return *m_ui->configureBox; }
+QAbstractButton& WizardActiveUserProfilePage::ModeRadio(int mode) const {
+  return *m_ui->modeGroup->button(mode);
+}
+
+int WizardActiveUserProfilePage::EditedMode() const {
+  return std::max(m_ui->modeGroup->checkedId(), 0);
+}
+
+void WizardActiveUserProfilePage::PreparePage() {
+  m_ui->activeList->setCurrentRow(ActiveUserProfile(m_settings));
+}
+
+bool WizardActiveUserProfilePage::StorePage(bool final) {
+  (void) final;
+  SetActiveUserProfile(m_settings, m_ui->activeList->currentRow());
+  return true;
+}
+
+void WizardActiveUserProfilePage::FillAnswers(WizardAnswers& answers) const {
+  answers.configureUserProfile = m_ui->configureBox->isChecked();
+}
+
+WizardVolumePage::WizardVolumePage(PhoneSettings& settings, QWidget* parent)
+    : CWizardPage(kWizardVolumes, parent),
+      m_settings(settings),
+      m_ui(std::make_unique<Ui::WizardVolumePage>()) {
+  m_ui->setupUi(this);
+  setObjectName("WizardVolumePage");
+}
+
+WizardVolumePage::~WizardVolumePage() = default;
+
+QString WizardVolumePage::ModeName() const { return m_ui->modeName->text(); }
+
+QSlider& WizardVolumePage::VolumeSlider(UserProfileValue value) const {
+  return value == UserProfileValue::kRingToneVolume ? *m_ui->ringSlider : *m_ui->speakerSlider;
+}
+
+void WizardVolumePage::PreparePage() {
+  m_mode = EditedMode(*this);
+  m_ui->modeName->setText(FromView(texts::kUserProfileModes[static_cast<size_t>(m_mode)]));
+  const std::array<int, kUserProfileValueCount> values = UserProfileValues(m_settings, m_mode);
+  for (UserProfileValue value :
+       {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
+    VolumeSlider(value).setValue(values[static_cast<size_t>(value)]);
+  }
+}
+
+bool WizardVolumePage::StorePage(bool final) {
+  (void) final;
+  for (UserProfileValue value :
+       {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
+    SetUserProfileValue(m_settings, m_mode, value, VolumeSlider(value).value());
+  }
+  return true;
+}
+
+WizardAlertPage::WizardAlertPage(PhoneSettings& settings, QWidget* parent)
+    : CWizardPage(kWizardAlerts, parent),
+      m_settings(settings),
+      m_ui(std::make_unique<Ui::WizardAlertPage>()) {
+  m_ui->setupUi(this);
+  setObjectName("WizardAlertPage");
+  NumberButtons(m_ui->incomingGroup, {m_ui->incomingOn, m_ui->incomingOff});
+  NumberButtons(m_ui->vibratingGroup, {m_ui->vibratingOn, m_ui->vibratingOff});
+  NumberButtons(m_ui->keypadGroup, {m_ui->keypadOn, m_ui->keypadOff});
+  NumberButtons(m_ui->warningGroup, {m_ui->warningTone, m_ui->warningVibration, m_ui->warningOff});
+}
+
+WizardAlertPage::~WizardAlertPage() = default;
+
+QButtonGroup* WizardAlertPage::Group(UserProfileValue value) const {
+  switch (value) {
+    case UserProfileValue::kIncomingCallAlert:
+      return m_ui->incomingGroup;
+    case UserProfileValue::kVibratingCallAlert:
+      return m_ui->vibratingGroup;
+    case UserProfileValue::kKeypadTones:
+      return m_ui->keypadGroup;
+    case UserProfileValue::kWarningStyle:
+    case UserProfileValue::kSpeakerVolume:
+    case UserProfileValue::kRingToneVolume:
+      break;
+  }
+  return m_ui->warningGroup;
+}
+
+QAbstractButton& WizardAlertPage::Radio(UserProfileValue value, int choice) const {
+  return *Group(value)->button(choice);
+}
+
+void WizardAlertPage::PreparePage() {
+  m_mode = EditedMode(*this);
+  const std::array<int, kUserProfileValueCount> values = UserProfileValues(m_settings, m_mode);
+  for (UserProfileValue value : kAlertValues) {
+    Radio(value, values[static_cast<size_t>(value)]).setChecked(true);
+  }
+}
+
+bool WizardAlertPage::StorePage(bool final) {
+  (void) final;
+  for (UserProfileValue value : kAlertValues) {
+    SetUserProfileValue(m_settings, m_mode, value, std::max(Group(value)->checkedId(), 0));
+  }
+  return true;
+}
+
+}  // namespace mivo::editors
