@@ -85,6 +85,10 @@ CPhonePreference::~CPhonePreference() = default;
 
 bool CPhonePreference::IsModified() const { return m_pages->HasChanges(); }
 
+QSize CPhonePreference::sizeHint() const {
+  return QSize(800, 540).expandedTo(CMivoFormView::sizeHint());
+}
+
 QString CPhonePreference::Caption() const {
   const std::string_view pattern = IsModified() ? texts::kTitleModified : texts::kTitleUnmodified;
   QString title = QString::fromUtf8(pattern.data(), static_cast<qsizetype>(pattern.size()));

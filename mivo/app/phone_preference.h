@@ -46,7 +46,8 @@ class CPhonePreference : public CMivoFormView {
 
   // "Phone Profile - %s *" when modified, else "Phone Profile - %s  ".
   QString Caption() const override;
-  QSize sizeHint() const override { return {800, 540}; }
+  // At least 800 x 540, and as large as the widest tab needs.
+  QSize sizeHint() const override;
   // Rewrites the frame title from the modified state.
   void UpdateTitle();
   const QTimer& TitleTimer() const { return m_titleTimer; }

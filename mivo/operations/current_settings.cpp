@@ -65,14 +65,21 @@ FirstPass ReadProfileNames(const std::vector<SettingRecord>& records) {
   return pass;
 }
 
-void FillProfileField(const SettingRecord& record, bool& ssidSpecified, CurrentSettings& fields) {
+// What the profile's lines say of its SSID, in whichever order they come: the settings
+// text itself puts the SSID before its type.
+struct SsidLines {
+  bool specified = false;
+  std::string value;
+};
+
+void FillProfileField(const SettingRecord& record, SsidLines& ssid, CurrentSettings& fields) {
   const std::string& name = record.name;
   const std::string& value = record.value;
   if (Contains(name, "Authentication")) fields.authentication = value == "LEAP" ? "EAP" : value;
   if (Contains(name, "SSIDType")) {
-    if (value == "Specify") ssidSpecified = true;
+    ssid.specified = value == "Specify";
   } else if (Contains(name, "SSID")) {
-    if (ssidSpecified) fields.ssid = value;
+    ssid.value = value;
   }
   if (Contains(name, "TransmitPower")) fields.transmitPower = value + " mW";
   if (Contains(name, "DataRate")) fields.dataRate = DataRateText(value, fields.dataRate);
@@ -139,8 +146,7 @@ void FillFromRecords(const std::vector<SettingRecord>& records, CurrentSettings&
   for (int n = 0; n < 4 && digit.empty(); ++n) {
     if (Contains(pass.networkProfile, pass.names[n])) digit = std::to_string(n + 1);
   }
-  bool ssidSpecified = false;
-  fields.ssid.clear();
+  SsidLines ssid;
   fields.dhcpClient = false;
   for (const SettingRecord& record : records) {
     const std::string& name = record.name;
@@ -163,8 +169,9 @@ void FillFromRecords(const std::vector<SettingRecord>& records, CurrentSettings&
     FillAddressField(record, fields);
     if (name == "Domain") fields.domain = record.value;
     if (name == "HardwareInfo") fields.hardwareInfo = record.value;
-    if (Contains(name, digit)) FillProfileField(record, ssidSpecified, fields);
+    if (Contains(name, digit)) FillProfileField(record, ssid, fields);
   }
+  fields.ssid = ssid.specified ? ssid.value : std::string();
 }
 
 std::size_t StatusLinesStart(std::string_view text) { return text.find("CurUserProfile"); }

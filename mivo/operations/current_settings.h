@@ -66,8 +66,9 @@ std::vector<LabelledField> FieldsInOrder(const CurrentSettings& settings);
 
 // The settings fields filled from the records (both passes): the current network profile
 // is the first of Prof1_Name to Prof4_Name found inside CurNetworkProfile; without one,
-// only the current-settings group is filled. The SSID and the DHCP check box start
-// empty; every other field not named by a record keeps its text.
+// only the current-settings group is filled. The SSID shows when the profile's SSID type
+// is "Specify", whether that line comes before the SSID or after it. The SSID and the
+// DHCP check box start empty; every other field not named by a record keeps its text.
 void FillFromRecords(const std::vector<SettingRecord>& records, CurrentSettings& fields);
 
 // Where the phone's status lines begin in its settings text (the first "CurUserProfile");
