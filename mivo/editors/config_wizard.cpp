@@ -5,6 +5,7 @@
 
 #include "editors/editor_texts.h"
 #include "editors/page_dialogs.h"
+#include "editors/page_widgets.h"
 #include "editors/phone_lock_page.h"
 #include "editors/preference_pages.h"
 #include "editors/tab_order.h"
@@ -21,10 +22,6 @@
 
 namespace mivo::editors {
 namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The page of each identifier of the page table.
 CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialogs,

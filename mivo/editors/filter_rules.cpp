@@ -129,6 +129,21 @@ std::string ToUtf8(std::u32string_view text) {
   return out;
 }
 
+std::u32string FromUtf8(std::string_view text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    out += code;
+    i += length;
+  }
+  return out;
+}
+
 std::u32string FromLatin1(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

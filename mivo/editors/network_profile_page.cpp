@@ -11,6 +11,7 @@
 #include "editors/ip_address_edit.h"
 #include "editors/network_profile_rules.h"
 #include "editors/page_dialogs.h"
+#include "editors/page_widgets.h"
 #include "settings/headless_settings_ui.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_validation.h"
@@ -42,12 +43,6 @@ class PageSettingsUi final : public HeadlessSettingsUi {
  private:
   MessagePort& m_messages;
 };
-
-QString FromLatin1Text(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToLatin1Text(const QString& text) { return ToLatin1(text.toStdU32String()); }
 
 FieldCheck CheckOf(FilterField field, int number = 0) {
   const FieldFilterSpec spec = FieldFilter(field, number);

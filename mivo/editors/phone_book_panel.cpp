@@ -6,18 +6,11 @@
 #include "editors/editor_texts.h"
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
+#include "editors/page_widgets.h"
 #include "ui_phone_book_panel.h"
 
 namespace mivo::editors {
 namespace {
-
-QString FromLatin1Text(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Widths of the list's columns; the e-mail column takes the rest.
 constexpr std::array<int, kPhoneBookFieldCount> kColumnWidth = {150, 120, 120, 130, 180};
@@ -152,27 +145,9 @@ void PhoneBookPanel::SelectRow() {
 }
 
 void PhoneBookPanel::EditCommand(editors::EditCommand command) {
-  CFilterEdit* field = FocusedField();
-  if (!EditCommandApplies(command, field != nullptr, field && field->hasSelectedText())) return;
-  switch (command) {
-    case EditCommand::kCut:
-      field->Cut();
-      break;
-    case EditCommand::kCopy:
-      field->copy();
-      break;
-    case EditCommand::kPaste:
-      field->Paste();
-      break;
-  }
+  RunEditCommand(command, FocusedField());
 }
 
-CFilterEdit* PhoneBookPanel::FocusedField() const {
-  QWidget* focus = window()->focusWidget();
-  for (CFilterEdit* field : m_fields) {
-    if (field == focus) return field;
-  }
-  return nullptr;
-}
+CFilterEdit* PhoneBookPanel::FocusedField() const { return FocusedFieldOf(*this, m_fields); }
 
 }  // namespace mivo::editors

@@ -4,22 +4,10 @@
 
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
-#include "editors/phone_book_page_logic.h"
+#include "editors/page_widgets.h"
 #include "ui_phone_lock_page.h"
 
 namespace mivo::editors {
-namespace {
-
-QString FromLatin1Text(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void ShowChecked(QCheckBox& box, bool checked) {
-  const QSignalBlocker blocker(box);
-  box.setChecked(checked);
-}
-
-}  // namespace
 
 PhoneLockPage::PhoneLockPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent)
     : CPreferencePage(parent),
@@ -28,31 +16,22 @@ PhoneLockPage::PhoneLockPage(PhoneSettings& settings, PageDialogs& dialogs, QWid
       m_ui(std::make_unique<Ui::PhoneLockPage>()) {
   m_ui->setupUi(this);
   setObjectName("PhoneLockPage");
-  m_fields = {m_ui->newPasswordEdit, m_ui->verifyPasswordEdit};
+  m_controls = {m_ui->lockEnableCheck,
+                m_ui->resetCheck,
+                m_ui->changeCheck,
+                {m_ui->newPasswordEdit, m_ui->verifyPasswordEdit}};
+  ConnectPhoneLockControls(this, m_controls, PhoneLockPageKind::kPreferenceTab, m_logic,
+                           [this] { Show(); });
   for (int i = 0; i < 2; ++i) {
     const auto field = static_cast<PhoneLockField>(i);
-    CFilterEdit* edit = m_fields[static_cast<size_t>(i)];
-    edit->SetFilter(PhoneLockFieldSettings(PhoneLockPageKind::kPreferenceTab, field).filter);
-    connect(edit, &QLineEdit::textChanged, this,
+    connect(&m_controls.Field(field), &QLineEdit::textChanged, this,
             [this, field](const QString& text) { OnFieldChanged(field, text); });
   }
-  connect(m_ui->lockEnableCheck, &QCheckBox::toggled, this,
-          [this](bool checked) { m_logic.SetLockEnabled(checked); });
-  connect(m_ui->resetCheck, &QCheckBox::toggled, this, [this](bool checked) {
-    m_logic.SetReset(checked);
-    Show();
-  });
-  connect(m_ui->changeCheck, &QCheckBox::toggled, this, [this](bool checked) {
-    m_logic.SetChange(checked);
-    Show();
-  });
 }
 
 PhoneLockPage::~PhoneLockPage() = default;
 
-CFilterEdit& PhoneLockPage::Field(PhoneLockField field) const {
-  return *m_fields[static_cast<size_t>(field)];
-}
+CFilterEdit& PhoneLockPage::Field(PhoneLockField field) const { return m_controls.Field(field); }
 
 QCheckBox& PhoneLockPage::LockEnableBox() const { return *m_ui->lockEnableCheck; }
 QCheckBox& PhoneLockPage::ResetBox() const { return *m_ui->resetCheck; }
@@ -79,20 +58,7 @@ void PhoneLockPage::TakeVerifyFromNewPassword() {
   Show();
 }
 
-void PhoneLockPage::Show() {
-  ShowChecked(*m_ui->lockEnableCheck, m_logic.LockEnabled());
-  ShowChecked(*m_ui->resetCheck, m_logic.ResetChecked());
-  ShowChecked(*m_ui->changeCheck, m_logic.ChangeChecked());
-  for (int i = 0; i < 2; ++i) {
-    CFilterEdit* edit = m_fields[static_cast<size_t>(i)];
-    const QString text = FromLatin1Text(m_logic.FieldText(static_cast<PhoneLockField>(i)));
-    if (edit->text() != text) {
-      const QSignalBlocker blocker(edit);
-      edit->SetText(text);
-    }
-    edit->setEnabled(m_logic.PasswordsEnabled());
-  }
-}
+void PhoneLockPage::Show() { ShowPhoneLockControls(m_controls, m_logic); }
 
 void PhoneLockPage::OnFieldChanged(PhoneLockField field, const QString& text) {
   CFilterEdit& edit = Field(field);
@@ -102,29 +68,14 @@ void PhoneLockPage::OnFieldChanged(PhoneLockField field, const QString& text) {
   edit.SetText(FromLatin1Text(m_logic.FieldText(field)));
 }
 
-void PhoneLockPage::OnEditCut() {
-  CFilterEdit* field = FocusedField();
-  if (EditCommandApplies(EditCommand::kCut, field != nullptr, field && field->hasSelectedText()))
-    field->Cut();
-}
+void PhoneLockPage::OnEditCut() { RunEditCommand(EditCommand::kCut, FocusedField()); }
 
-void PhoneLockPage::OnEditCopy() {
-  CFilterEdit* field = FocusedField();
-  if (EditCommandApplies(EditCommand::kCopy, field != nullptr, field && field->hasSelectedText()))
-    field->copy();
-}
+void PhoneLockPage::OnEditCopy() { RunEditCommand(EditCommand::kCopy, FocusedField()); }
 
-void PhoneLockPage::OnEditPaste() {
-  CFilterEdit* field = FocusedField();
-  if (EditCommandApplies(EditCommand::kPaste, field != nullptr, false)) field->Paste();
-}
+void PhoneLockPage::OnEditPaste() { RunEditCommand(EditCommand::kPaste, FocusedField()); }
 
 CFilterEdit* PhoneLockPage::FocusedField() const {
-  QWidget* focus = window()->focusWidget();
-  for (CFilterEdit* field : m_fields) {
-    if (field == focus) return field;
-  }
-  return nullptr;
+  return FocusedFieldOf(*this, m_controls.fields);
 }
 
 }  // namespace mivo::editors

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <memory>
 
+#include "editors/phone_lock_controls.h"
 #include "editors/phone_lock_page_logic.h"
 #include "editors/preference_page.h"
 
@@ -58,7 +58,7 @@ class PhoneLockPage final : public CPreferencePage {
   PageDialogs& m_dialogs;
   PhoneLockPageLogic m_logic;
   std::unique_ptr<Ui::PhoneLockPage> m_ui;
-  std::array<CFilterEdit*, 2> m_fields{};
+  PhoneLockControls m_controls;
 };
 
 }  // namespace mivo::editors

@@ -4,6 +4,7 @@
 
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
+#include "editors/page_widgets.h"
 #include "editors/phone_book_page_logic.h"
 #include "editors/phone_options_rows.h"
 #include "editors/phone_settings_texts.h"
@@ -12,10 +13,6 @@
 
 namespace mivo::editors {
 namespace {
-
-QString FromLatin1Text(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool IsPathField(PhoneSettingsField field) { return field == PhoneSettingsField::kRingListPath; }
 
@@ -164,29 +161,12 @@ void PhoneSettingsPage::BrowseRingList() {
   edit.SetText(QString::fromStdString(m_logic.FieldText(PhoneSettingsField::kRingListPath)));
 }
 
-void PhoneSettingsPage::OnEditCut() {
-  CFilterEdit* field = FocusedField();
-  if (EditCommandApplies(EditCommand::kCut, field != nullptr, field && field->hasSelectedText()))
-    field->Cut();
-}
+void PhoneSettingsPage::OnEditCut() { RunEditCommand(EditCommand::kCut, FocusedField()); }
 
-void PhoneSettingsPage::OnEditCopy() {
-  CFilterEdit* field = FocusedField();
-  if (EditCommandApplies(EditCommand::kCopy, field != nullptr, field && field->hasSelectedText()))
-    field->copy();
-}
+void PhoneSettingsPage::OnEditCopy() { RunEditCommand(EditCommand::kCopy, FocusedField()); }
 
-void PhoneSettingsPage::OnEditPaste() {
-  CFilterEdit* field = FocusedField();
-  if (EditCommandApplies(EditCommand::kPaste, field != nullptr, false)) field->Paste();
-}
+void PhoneSettingsPage::OnEditPaste() { RunEditCommand(EditCommand::kPaste, FocusedField()); }
 
-CFilterEdit* PhoneSettingsPage::FocusedField() const {
-  QWidget* focus = window()->focusWidget();
-  for (CFilterEdit* field : m_fields) {
-    if (field == focus) return field;
-  }
-  return nullptr;
-}
+CFilterEdit* PhoneSettingsPage::FocusedField() const { return FocusedFieldOf(*this, m_fields); }
 
 }  // namespace mivo::editors

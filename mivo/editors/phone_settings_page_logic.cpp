@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editors/filter_rules.h"
 #include "editors/phone_options_rows.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_validation.h"
@@ -46,23 +47,6 @@ std::array<FieldCheck, kPhoneSettingsFieldCount> MakeChecks() {
   return {make(PhoneSettingsField::kGreeting), make(PhoneSettingsField::kWelcome),
           make(PhoneSettingsField::kVdpTtl), make(PhoneSettingsField::kVdpInterval),
           make(PhoneSettingsField::kRingListPath)};
-}
-
-// Paths are UTF-8 bytes; only what the user picked in a file dialog can hold more than
-// ASCII, since the field's check refuses it when typed.
-std::u32string FromUtf8Path(std::string_view path) {
-  std::u32string out;
-  for (size_t i = 0; i < path.size();) {
-    const auto lead = static_cast<unsigned char>(path[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (size_t k = 1; k < length && i + k < path.size(); ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(path[i + k]) & 0x3F);
-    }
-    out += code;
-    i += length;
-  }
-  return out;
 }
 
 constexpr std::array<int, 3> kRingToneRows = {kRowRingToneIndex, kRowRingToneName,
@@ -130,7 +114,9 @@ void PhoneSettingsPageLogic::RefreshFromDocument(MessagePort& messages) {
   for (int i = 0; i < kPhoneSettingsFieldCount; ++i) {
     const auto field = static_cast<PhoneSettingsField>(i);
     const std::string text = FieldText(field);
-    Check(field).Accept(field == PhoneSettingsField::kRingListPath ? FromUtf8Path(text)
+    // The path is UTF-8 bytes; only what the user picked in a file dialog can hold more
+    // than ASCII, since the field's check refuses it when typed.
+    Check(field).Accept(field == PhoneSettingsField::kRingListPath ? FromUtf8(text)
                                                                    : FromLatin1(text));
   }
   const std::string current = CurrentRingToneText(m_settings);
@@ -183,7 +169,7 @@ void PhoneSettingsPageLogic::ChooseRingTone(int position) {
 void PhoneSettingsPageLogic::ChooseRingListFile(const std::string& path, MessagePort& messages) {
   m_pathText = SetRingListPath(m_settings, path, m_ringList, m_ringTones, m_display, m_application,
                                messages);
-  Check(PhoneSettingsField::kRingListPath).Accept(FromUtf8Path(m_pathText));
+  Check(PhoneSettingsField::kRingListPath).Accept(FromUtf8(m_pathText));
 }
 
 bool PhoneSettingsPageLogic::StoreIntoDocument(MessagePort& messages) {

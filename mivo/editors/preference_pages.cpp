@@ -4,6 +4,7 @@
 
 #include "editors/editor_texts.h"
 #include "editors/network_profile_page.h"
+#include "editors/page_widgets.h"
 #include "editors/phone_book_page.h"
 #include "editors/phone_lock_page.h"
 #include "editors/phone_settings_page.h"
@@ -13,13 +14,6 @@
 #include "ui_preference_pages.h"
 
 namespace mivo::editors {
-namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_ui(std::make_unique<Ui::PreferencePages>()) {

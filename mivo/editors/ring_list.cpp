@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "editors/filter_rules.h"
 #include "editors/phone_settings_texts.h"
 
 namespace mivo::editors {
@@ -41,20 +42,7 @@ RingElement ElementOf(const XML_Char* name) {
 }
 
 // expat hands over UTF-8; the phone's texts are Latin-1.
-std::string Utf8ToLatin1(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (size_t k = 1; k < length && i + k < text.size(); ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
-    i += length;
-  }
-  return out;
-}
+std::string Utf8ToLatin1(std::string_view text) { return ToLatin1(FromUtf8(text)); }
 
 // The first `bytes` bytes of a UTF-8 text, shortened so that no character is cut.
 std::string Utf8Prefix(std::string_view text, size_t bytes) {

@@ -8,20 +8,13 @@
 #include "editors/editor_texts.h"
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
+#include "editors/page_widgets.h"
 #include "editors/speed_dial_picker.h"
 #include "editors/speed_dial_texts.h"
 #include "ui_speed_dial_panel.h"
 
 namespace mivo::editors {
 namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString FromLatin1Text(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 size_t Index(int key) { return static_cast<size_t>(key - kFirstSpeedDialKey); }
 
@@ -139,27 +132,9 @@ void SpeedDialPanel::OnNumberChosen(const std::string& number) {
 }
 
 void SpeedDialPanel::EditCommand(editors::EditCommand command) {
-  CFilterEdit* field = FocusedField();
-  if (field == nullptr || !EditCommandApplies(command, true, field->hasSelectedText())) return;
-  switch (command) {
-    case EditCommand::kCut:
-      field->Cut();
-      break;
-    case EditCommand::kCopy:
-      field->copy();
-      break;
-    case EditCommand::kPaste:
-      field->Paste();
-      break;
-  }
+  RunEditCommand(command, FocusedField());
 }
 
-CFilterEdit* SpeedDialPanel::FocusedField() const {
-  QWidget* focus = window()->focusWidget();
-  for (CFilterEdit* field : m_fields) {
-    if (field == focus) return field;
-  }
-  return nullptr;
-}
+CFilterEdit* SpeedDialPanel::FocusedField() const { return FocusedFieldOf(*this, m_fields); }
 
 }  // namespace mivo::editors

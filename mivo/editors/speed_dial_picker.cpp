@@ -6,6 +6,7 @@
 
 #include "editors/editor_texts.h"
 #include "editors/filter_rules.h"
+#include "editors/page_widgets.h"
 #include "editors/speed_dial_page_logic.h"
 #include "editors/speed_dial_texts.h"
 #include "ports/message_port.h"
@@ -13,14 +14,6 @@
 
 namespace mivo::editors {
 namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString FromLatin1Text(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Widths of the list's columns; the last one takes the rest.
 constexpr std::array<int, kPickerColumnCount> kColumnWidth = {150, 125, 125, 125};

@@ -4,15 +4,12 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
+#include "editors/user_profile_radios.h"
 #include "settings/phone_settings.h"
 #include "ui_user_profile_page.h"
 
 namespace mivo::editors {
 namespace {
-
-constexpr std::array<UserProfileValue, 4> kRadioValues = {
-    UserProfileValue::kIncomingCallAlert, UserProfileValue::kVibratingCallAlert,
-    UserProfileValue::kKeypadTones, UserProfileValue::kWarningStyle};
 
 // The mode buttons show plainly which one is down.
 constexpr const char* kModeButtonStyle =
@@ -23,11 +20,6 @@ constexpr const char* kModeButtonStyle =
     " font-weight: bold; }"
     "QPushButton:focus { border: 2px solid #2c5aa0; padding: 5px 11px; }";
 
-void NumberButtons(QButtonGroup* group, std::initializer_list<QAbstractButton*> buttons) {
-  int id = 0;
-  for (QAbstractButton* button : buttons) group->setId(button, id++);
-}
-
 }  // namespace
 
 UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
@@ -36,15 +28,12 @@ UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
   setObjectName("UserProfilePage");
   NumberButtons(m_ui->modeGroup, {m_ui->normalButton, m_ui->silentButton, m_ui->meetingButton,
                                   m_ui->outdoorsButton});
-  NumberButtons(m_ui->incomingGroup, {m_ui->incomingOn, m_ui->incomingOff});
-  NumberButtons(m_ui->vibratingGroup, {m_ui->vibratingOn, m_ui->vibratingOff});
-  NumberButtons(m_ui->keypadGroup, {m_ui->keypadOn, m_ui->keypadOff});
-  NumberButtons(m_ui->warningGroup, {m_ui->warningTone, m_ui->warningVibration, m_ui->warningOff});
+  NumberAlertRadios(*m_ui);
 
   for (QAbstractButton* button : m_ui->modeGroup->buttons())
     button->setStyleSheet(kModeButtonStyle);
   connect(m_ui->modeGroup, &QButtonGroup::idClicked, this, &UserProfilePage::ChooseMode);
-  for (UserProfileValue value : kRadioValues) {
+  for (UserProfileValue value : kAlertRadioValues) {
     connect(Group(value), &QButtonGroup::idClicked, this,
             [this, value](int choice) { SetUserProfileValue(m_settings, m_shown, value, choice); });
   }
@@ -69,19 +58,7 @@ QAbstractButton& UserProfilePage::Radio(UserProfileValue value, int choice) cons
 }
 
 QButtonGroup* UserProfilePage::Group(UserProfileValue value) const {
-  switch (value) {
-    case UserProfileValue::kIncomingCallAlert:
-      return m_ui->incomingGroup;
-    case UserProfileValue::kVibratingCallAlert:
-      return m_ui->vibratingGroup;
-    case UserProfileValue::kKeypadTones:
-      return m_ui->keypadGroup;
-    case UserProfileValue::kWarningStyle:
-    case UserProfileValue::kSpeakerVolume:
-    case UserProfileValue::kRingToneVolume:
-      break;
-  }
-  return m_ui->warningGroup;
+  return AlertGroup(*m_ui, value);
 }
 
 void UserProfilePage::RefreshFromDocument() { ShowMode(ActiveUserProfile(m_settings)); }
@@ -112,7 +89,7 @@ void UserProfilePage::ShowMode(int mode) {
     const QSignalBlocker blocker(&slider);
     slider.setValue(valueOf(value));
   }
-  for (UserProfileValue value : kRadioValues) Radio(value, valueOf(value)).setChecked(true);
+  for (UserProfileValue value : kAlertRadioValues) Radio(value, valueOf(value)).setChecked(true);
 }
 
 bool UserProfilePage::eventFilter(QObject* watched, QEvent* event) {

@@ -4,16 +4,10 @@
 #include <QRadioButton>
 
 #include "editors/editor_texts.h"
+#include "editors/page_widgets.h"
 #include "ui_wizard_menu_page.h"
 
 namespace mivo::editors {
-namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 CWizardMenuPage::CWizardMenuPage(int pageId, std::string_view prompt,
                                  std::span<const std::string_view> choices,

@@ -14,6 +14,7 @@
 #include "editors/ip_address_edit.h"
 #include "editors/network_profile_rules.h"
 #include "editors/network_profile_texts.h"
+#include "editors/page_widgets.h"
 #include "editors/preference_pages.h"
 #include "editors/wizard_network_security_pages.h"
 #include "settings/phone_settings.h"
@@ -26,10 +27,6 @@
 
 namespace mivo::editors {
 namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // 109: the active profile, and the profile the following pages configure.
 class WizardActiveProfilePage final : public CWizardNetworkPage {

@@ -12,6 +12,7 @@
 #include "editors/network_profile_rules.h"
 #include "editors/network_profile_texts.h"
 #include "editors/page_dialogs.h"
+#include "editors/page_widgets.h"
 #include "editors/wizard_network_pages.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
@@ -22,12 +23,6 @@
 
 namespace mivo::editors {
 namespace {
-
-QString FromLatin1Text(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToLatin1Text(const QString& text) { return ToLatin1(text.toStdU32String()); }
 
 // The wizard's fields filter typed characters and length only; they run no change check.
 FilterSettings TypedOnly(std::u32string allowed, int maxLength) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <memory>
 
+#include "editors/phone_lock_controls.h"
 #include "editors/phone_lock_page_logic.h"
 #include "editors/wizard_page.h"
 
@@ -45,7 +45,7 @@ class WizardPhoneLockPage final : public CWizardPage {
   PageDialogs& m_dialogs;
   PhoneLockPageLogic m_logic;
   std::unique_ptr<Ui::WizardPhoneLockPage> m_ui;
-  std::array<CFilterEdit*, 2> m_fields{};
+  PhoneLockControls m_controls;
 };
 
 }  // namespace mivo::editors

@@ -4,6 +4,7 @@
 
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
+#include "editors/page_widgets.h"
 #include "editors/phone_options_rows.h"
 #include "editors/phone_settings_page_logic.h"
 #include "editors/phone_settings_texts.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int kVdpIntervalMaximum = 65535;
 constexpr int kVdpTtlMaximum = 255;
-
-QString FromLatin1Text(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToLatin1Text(const QString& text) { return ToLatin1(text.toStdU32String()); }
 
 FilterSettings Typed(std::u32string allowed, int maxLength) {
   return {std::move(allowed), U"", maxLength, FilterKind::Printable};

@@ -5,6 +5,7 @@
 
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
+#include "editors/page_widgets.h"
 #include "editors/phone_options_rows.h"
 #include "editors/phone_settings_page.h"
 #include "editors/phone_settings_texts.h"
@@ -18,10 +19,6 @@ namespace {
 constexpr int kOutputHeadset = 0;
 constexpr int kOutputSpeaker = 1;
 constexpr int kIndexNotListed = 3;
-
-QString FromLatin1Text(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 

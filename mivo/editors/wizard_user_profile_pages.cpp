@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QListWidget>
 
+#include "editors/page_widgets.h"
+#include "editors/user_profile_radios.h"
 #include "editors/user_profile_texts.h"
 #include "settings/phone_settings.h"
 #include "ui_wizard_active_user_profile_page.h"
@@ -11,15 +13,6 @@
 
 namespace mivo::editors {
 namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void NumberButtons(QButtonGroup* group, std::initializer_list<QAbstractButton*> buttons) {
-  int id = 0;
-  for (QAbstractButton* button : buttons) group->setId(button, id++);
-}
 
 // The mode chosen on the wizard's first user profile page, which stands beside `page` in
 // the wizard; Normal when there is none.
@@ -30,10 +23,6 @@ int EditedMode(const QWidget& page) {
                                        : nullptr;
   return first != nullptr ? first->EditedMode() : 0;
 }
-
-constexpr std::array<UserProfileValue, 4> kAlertValues = {
-    UserProfileValue::kIncomingCallAlert, UserProfileValue::kVibratingCallAlert,
-    UserProfileValue::kKeypadTones, UserProfileValue::kWarningStyle};
 
 }  // namespace
 
@@ -126,28 +115,13 @@ WizardAlertPage::WizardAlertPage(PhoneSettings& settings, QWidget* parent)
       m_ui(std::make_unique<Ui::WizardAlertPage>()) {
   m_ui->setupUi(this);
   setObjectName("WizardAlertPage");
-  NumberButtons(m_ui->incomingGroup, {m_ui->incomingOn, m_ui->incomingOff});
-  NumberButtons(m_ui->vibratingGroup, {m_ui->vibratingOn, m_ui->vibratingOff});
-  NumberButtons(m_ui->keypadGroup, {m_ui->keypadOn, m_ui->keypadOff});
-  NumberButtons(m_ui->warningGroup, {m_ui->warningTone, m_ui->warningVibration, m_ui->warningOff});
+  NumberAlertRadios(*m_ui);
 }
 
 WizardAlertPage::~WizardAlertPage() = default;
 
 QButtonGroup* WizardAlertPage::Group(UserProfileValue value) const {
-  switch (value) {
-    case UserProfileValue::kIncomingCallAlert:
-      return m_ui->incomingGroup;
-    case UserProfileValue::kVibratingCallAlert:
-      return m_ui->vibratingGroup;
-    case UserProfileValue::kKeypadTones:
-      return m_ui->keypadGroup;
-    case UserProfileValue::kWarningStyle:
-    case UserProfileValue::kSpeakerVolume:
-    case UserProfileValue::kRingToneVolume:
-      break;
-  }
-  return m_ui->warningGroup;
+  return AlertGroup(*m_ui, value);
 }
 
 QAbstractButton& WizardAlertPage::Radio(UserProfileValue value, int choice) const {
@@ -157,14 +131,14 @@ QAbstractButton& WizardAlertPage::Radio(UserProfileValue value, int choice) cons
 void WizardAlertPage::PreparePage() {
   m_mode = EditedMode(*this);
   const std::array<int, kUserProfileValueCount> values = UserProfileValues(m_settings, m_mode);
-  for (UserProfileValue value : kAlertValues) {
+  for (UserProfileValue value : kAlertRadioValues) {
     Radio(value, values[static_cast<size_t>(value)]).setChecked(true);
   }
 }
 
 bool WizardAlertPage::StorePage(bool final) {
   (void) final;
-  for (UserProfileValue value : kAlertValues) {
+  for (UserProfileValue value : kAlertRadioValues) {
     SetUserProfileValue(m_settings, m_mode, value, std::max(Group(value)->checkedId(), 0));
   }
   return true;

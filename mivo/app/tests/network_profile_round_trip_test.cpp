@@ -13,12 +13,16 @@
 #include "editors/ip_address_edit.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
+#include "editors/tests/user_input.h"
 
 namespace mivo::app::testing {
 namespace {
 
 using editors::CFilterEdit;
 using editors::CIpAddressEdit;
+using editors::testing::Click;
+using editors::testing::Type;
+using editors::testing::TypeAddress;
 
 QWidget& Tab(CPhonePreference& document) {
   return document.Pages().Page(editors::kTabNetworkProfile);
@@ -29,23 +33,6 @@ T& Child(CPhonePreference& document, const QString& name) {
   T* child = Tab(document).findChild<T*>(name);
   if (child == nullptr) qFatal("no control %s", qPrintable(name));
   return *child;
-}
-
-void Click(QAbstractButton& button) {
-  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(6, button.height() / 2));
-}
-
-void Type(CFilterEdit& edit, const QString& text) {
-  edit.setFocus();
-  edit.selectAll();
-  QTest::keyClick(&edit, Qt::Key_Backspace);
-  QTest::keyClicks(&edit, text);
-}
-
-void TypeAddress(CIpAddressEdit& edit, const QString& text) {
-  edit.Clear();
-  edit.Octet(0).setFocus();
-  for (QChar ch : text) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
 }
 
 // What a control shows, whatever its kind.

@@ -20,6 +20,7 @@
 #include "editors/phone_book_page.h"
 #include "editors/preference_pages.h"
 #include "editors/speed_dial_page.h"
+#include "editors/tests/user_input.h"
 #include "editors/user_profile_page.h"
 #include "editors/wizard_speed_dial_page.h"
 #include "editors/wizard_user_profile_pages.h"
@@ -29,6 +30,8 @@ namespace {
 
 using editors::PhoneBookField;
 using editors::UserProfileValue;
+using editors::testing::HandleCentre;
+using editors::testing::Type;
 
 // A new document in the fixture's program folder (the start-up sets it), so its file is
 // written there.
@@ -48,22 +51,6 @@ editors::SpeedDialPanel& SpeedDial(CPhonePreference& document) {
 
 editors::UserProfilePage& UserProfile(CPhonePreference& document) {
   return static_cast<editors::UserProfilePage&>(document.Pages().Page(editors::kTabUserProfile));
-}
-
-// Types into a field as the user does: the focus in it, its text replaced.
-void Type(editors::CFilterEdit& edit, const QString& text) {
-  edit.setFocus();
-  edit.selectAll();
-  QTest::keyClick(&edit, Qt::Key_Backspace);
-  QTest::keyClicks(&edit, text);
-}
-
-// The centre of the slider's handle at `value`.
-QPoint HandleCentre(const QSlider& slider, int value) {
-  const int length = slider.style()->pixelMetric(QStyle::PM_SliderLength, nullptr, &slider);
-  const int x = QStyle::sliderPositionFromValue(slider.minimum(), slider.maximum(), value,
-                                                slider.width() - length);
-  return {x + length / 2, slider.height() / 2};
 }
 
 // Drags the slider's handle to `value` with the mouse.

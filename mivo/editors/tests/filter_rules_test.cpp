@@ -101,6 +101,35 @@ TEST(DecideTyped, Table) {
   }
 }
 
+// Texts that are UTF-8 by origin are read without checks; broken input still gives
+// characters, never a failure, and the Latin-1 form marks what it cannot hold.
+TEST(FromUtf8, SequencesByTheirFirstByte) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::u32string characters;
+    std::string latin1;
+  };
+  const Case cases[] = {
+      {"ASCII", "ring.xml", U"ring.xml", "ring.xml"},
+      {"two bytes", "Caf\xC3\xA9", U"Caf\u00E9", "Caf\xE9"},
+      {"three bytes",
+       "\xE2\x82\xAC"
+       "5",
+       U"\u20AC5", "?5"},
+      {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600", "?"},
+      {"stray continuation byte takes the next byte",
+       "\x80"
+       "A",
+       U"\x01", "\x01"},
+      {"sequence cut off at the end", "A\xE2\x82", U"A\x82", "A\x82"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FromUtf8(c.text), c.characters) << c.what;
+    EXPECT_EQ(ToLatin1(FromUtf8(c.text)), c.latin1) << c.what;
+  }
+}
+
 TEST(FieldCheck, RefusedChangeShowsTheMessageAndKeepsTheLastAcceptedText) {
   testing::FakeMessages messages;
   FieldCheck name("Name Edit", FilterKind::Printable, true);

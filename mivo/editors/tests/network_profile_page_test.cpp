@@ -19,10 +19,12 @@
 #include "editors/preference_pages.h"
 #include "fake_page_dialogs.h"
 #include "settings/phone_settings.h"
+#include "user_input.h"
 
 using namespace mivo;
 using namespace mivo::editors;
 using mivo::editors::testing::FakePageDialogs;
+using namespace mivo::editors::testing;
 
 namespace {
 
@@ -31,27 +33,6 @@ T& Child(QWidget& parent, const char* name) {
   T* child = parent.findChild<T*>(QString::fromLatin1(name));
   if (child == nullptr) qFatal("no child %s", name);
   return *child;
-}
-
-// Clicks a button where its text or indicator is, as the user does.
-void Click(QAbstractButton* button) {
-  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
-
-// Types into a field as the user does: focus in it, its text replaced.
-void Type(CFilterEdit& edit, const QString& text) {
-  edit.setFocus();
-  edit.selectAll();
-  QTest::keyClick(&edit, Qt::Key_Backspace);
-  QTest::keyClicks(&edit, text);
-}
-
-// Types an address into a field that was emptied first.
-void TypeAddress(CIpAddressEdit& edit, const QString& text) {
-  edit.Clear();
-  edit.Octet(0).setFocus();
-  // Each key goes where the focus is, as the field moves it from octet to octet.
-  for (QChar ch : text) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
 }
 
 std::string Text(const PhoneSettings& settings, int profile, int pos) {
@@ -150,23 +131,23 @@ class NetworkProfilePageTest : public QObject {
     QCOMPARE(tab.operator()<CFilterEdit>("profileNameEdit").text(), QString("Profile2"));
     QCOMPARE(tab.operator()<CIpAddressEdit>("ipAddressEdit").Text(), QString("192.168.1.2"));
 
-    Click(tab.page.findChild<QPushButton*>("profile3Button"));
+    Click(*tab.page.findChild<QPushButton*>("profile3Button"));
     QCOMPARE(tab.page.ShownProfile(), 2);
     QCOMPARE(tab.settings.WorkingNumber(kRowNetworkProfileActive), 2);
     QCOMPARE(tab.operator()<CFilterEdit>("profileNameEdit").text(), QString("Lab"));
     QVERIFY(tab.operator()<QRadioButton>("activeRadio3").isChecked());
 
     // Auto: every profile control disabled and blank; the active profile can still be set.
-    Click(tab.page.findChild<QPushButton*>("autoButton"));
+    Click(*tab.page.findChild<QPushButton*>("autoButton"));
     QCOMPARE(tab.settings.WorkingNumber(kRowNetworkProfileActive), kAutoProfile);
     for (const char* name : {"profileNameEdit", "ipGroup", "rfGroup", "encryptionGroup", "eapGroup",
                              "systemGroup", "wpaGroup", "authenticationGroup"}) {
       QVERIFY2(!tab.page.findChild<QWidget*>(name)->isEnabled(), name);
     }
     QVERIFY(tab.operator()<CFilterEdit>("profileNameEdit").text().isEmpty());
-    Click(&tab.operator()<QRadioButton>("activeAutoRadio"));
+    Click(tab.operator()<QRadioButton>("activeAutoRadio"));
     QCOMPARE(tab.settings.WorkingNumber(kRowProfActive), 0);
-    Click(&tab.operator()<QRadioButton>("activeRadio2"));
+    Click(tab.operator()<QRadioButton>("activeRadio2"));
     QCOMPARE(tab.settings.WorkingNumber(kRowProfActive), 2);
     // Nothing of a profile was written meanwhile.
     QCOMPARE(Text(tab.settings, 2, kPosName), std::string("Lab"));
@@ -174,7 +155,7 @@ class NetworkProfilePageTest : public QObject {
 
   void addressFieldsStoreWithTheirOctetRules() {
     TabFixture tab;
-    Click(&tab.operator()<QCheckBox>("dhcpCheck"));  // the static addresses are enabled
+    Click(tab.operator()<QCheckBox>("dhcpCheck"));  // the static addresses are enabled
     TypeAddress(tab.operator()<CIpAddressEdit>("ipAddressEdit"), "0.1.2.0");
     QCOMPARE(tab.operator()<CIpAddressEdit>("ipAddressEdit").Text(), QString("1.1.2.1"));
     TypeAddress(tab.operator()<CIpAddressEdit>("subnetMaskEdit"), "0.0.0.0");
@@ -205,14 +186,14 @@ class NetworkProfilePageTest : public QObject {
     // Defaults: DHCP client with the TFTP server from DHCP.
     QVERIFY(dhcp.isChecked() && useDhcp.isChecked());
     QVERIFY(!ip.isEnabled() && !tftp.isEnabled() && useDhcp.isEnabled());
-    Click(&useStatic);
+    Click(useStatic);
     QCOMPARE(Number(tab.settings, 1, kPosTftpOption), 0);
     QVERIFY(tftp.isEnabled() && !ip.isEnabled());
-    Click(&useDhcp);
+    Click(useDhcp);
     QVERIFY(!tftp.isEnabled());
 
     // Unchecking DHCP while "Use DHCP" is chosen switches to "Use Static".
-    Click(&dhcp);
+    Click(dhcp);
     QCOMPARE(Number(tab.settings, 1, kPosDhcpClient), 0);
     QCOMPARE(Number(tab.settings, 1, kPosTftpOption), 0);
     QVERIFY(useStatic.isChecked() && !useDhcp.isEnabled());
@@ -266,13 +247,13 @@ class NetworkProfilePageTest : public QObject {
     QCOMPARE(hex.text(), QString("AB12"));
     QCOMPARE(Text(tab.settings, 1, kPosKeyHexPassword), std::string("AB12"));
 
-    Click(&tab.operator()<QRadioButton>("asciiRadio"));
+    Click(tab.operator()<QRadioButton>("asciiRadio"));
     QCOMPARE(Number(tab.settings, 1, kPosPresharedKey), kKeyAscii);
     QVERIFY(hex.text().isEmpty() && !hex.isEnabled() && ascii.isEnabled());
     QCOMPARE(Text(tab.settings, 1, kPosKeyHexPassword), std::string());
     Type(ascii, "pass word");
     QCOMPARE(Text(tab.settings, 1, kPosKeyAsciiPassword), std::string("pass word"));
-    Click(&tab.operator()<QRadioButton>("hexRadio"));
+    Click(tab.operator()<QRadioButton>("hexRadio"));
     QVERIFY(hex.text().isEmpty() && ascii.text().isEmpty());
     QCOMPARE(Text(tab.settings, 1, kPosKeyAsciiPassword), std::string());
   }
@@ -316,7 +297,7 @@ class NetworkProfilePageTest : public QObject {
     list2.setCurrentIndex(kWepNone);
     QVERIFY(!key2.isEnabled());
 
-    Click(&tab.operator()<QRadioButton>("wepRadio3"));
+    Click(tab.operator()<QRadioButton>("wepRadio3"));
     QCOMPARE(Number(tab.settings, 1, kPosWepKeyIdx), 3);
   }
 
@@ -325,9 +306,9 @@ class NetworkProfilePageTest : public QObject {
     tab.operator()<QComboBox>("transmitPowerCombo").setCurrentIndex(4);
     tab.operator()<QComboBox>("dataRateCombo").setCurrentIndex(2);
     tab.operator()<QComboBox>("eapModeCombo").setCurrentIndex(2);
-    Click(&tab.operator()<QRadioButton>("akmRadio"));
-    Click(&tab.operator()<QCheckBox>("promptModeCheck"));
-    Click(&tab.operator()<QCheckBox>("modifyCheck"));
+    Click(tab.operator()<QRadioButton>("akmRadio"));
+    Click(tab.operator()<QCheckBox>("promptModeCheck"));
+    Click(tab.operator()<QCheckBox>("modifyCheck"));
     const struct {
       int pos;
       int value;
@@ -393,7 +374,7 @@ class NetworkProfilePageTest : public QObject {
     QVERIFY(window.grab().save(folder + "/network-profile-tab-1000.png"));
     QCOMPARE(window.width(), 1000);  // not held wider by its minimum
     window.resize(window.sizeHint());
-    Click(window.findChild<QPushButton*>("autoButton"));
+    Click(*window.findChild<QPushButton*>("autoButton"));
     QVERIFY(window.grab().save(folder + "/network-profile-tab-auto.png"));
   }
 };

@@ -20,12 +20,15 @@
 #include "editors/wizard_ring_tone_page.h"
 #include "fake_page_dialogs.h"
 #include "settings/phone_settings.h"
+#include "user_input.h"
 
 using namespace mivo;
 using namespace mivo::editors;
 using mivo::editors::testing::FakePageDialogs;
 
 namespace {
+
+using mivo::editors::testing::Type;
 
 const QString kFolder =
     QDir::tempPath() + "/mivo-phone-pages-" + QString::number(QCoreApplication::applicationPid());
@@ -35,14 +38,6 @@ T& Child(QWidget& parent, const char* name) {
   T* child = parent.findChild<T*>(QString::fromLatin1(name));
   if (child == nullptr) qFatal("no child %s", name);
   return *child;
-}
-
-// Types into a field as the user does: the focus in it, its text replaced.
-void Type(CFilterEdit& edit, const QString& text) {
-  edit.setFocus();
-  edit.selectAll();
-  QTest::keyClick(&edit, Qt::Key_Backspace);
-  QTest::keyClicks(&edit, text);
 }
 
 // Types one character that has no key of its own on the test's keyboard.

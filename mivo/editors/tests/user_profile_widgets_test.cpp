@@ -16,24 +16,18 @@
 #include "editors/wizard_menu_page.h"
 #include "editors/wizard_user_profile_pages.h"
 #include "settings/phone_settings.h"
+#include "user_input.h"
 
 using namespace mivo;
 using namespace mivo::editors;
 using mivo::editors::testing::AnsweringDialogs;
+using mivo::editors::testing::HandleCentre;
 using V = UserProfileValue;
 
 namespace {
 
 int Working(const PhoneSettings& settings, int mode, V value) {
   return settings.WorkingNumber(UserProfileRow(mode, value));
-}
-
-// The centre of the slider's handle at `value`.
-QPoint HandleCentre(const QSlider& slider, int value) {
-  const int length = slider.style()->pixelMetric(QStyle::PM_SliderLength, nullptr, &slider);
-  const int x = QStyle::sliderPositionFromValue(slider.minimum(), slider.maximum(), value,
-                                                slider.width() - length);
-  return {x + length / 2, slider.height() / 2};
 }
 
 // Drags the handle with the mouse to `x` (clamped to the slider).

@@ -17,29 +17,14 @@
 #include "editors/wizard_page.h"
 #include "fake_page_dialogs.h"
 #include "settings/phone_settings.h"
+#include "user_input.h"
 
 using namespace mivo;
 using namespace mivo::editors;
 using mivo::editors::testing::FakePageDialogs;
+using namespace mivo::editors::testing;
 
 namespace {
-
-void Click(QAbstractButton& button) {
-  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(6, button.height() / 2));
-}
-
-void Type(CFilterEdit& edit, const QString& text) {
-  edit.setFocus();
-  edit.selectAll();
-  QTest::keyClick(&edit, Qt::Key_Backspace);
-  QTest::keyClicks(&edit, text);
-}
-
-void TypeAddress(CIpAddressEdit& edit, const QString& text) {
-  edit.Clear();
-  edit.Octet(0).setFocus();
-  for (QChar ch : text) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
-}
 
 // A window and a wizard over it, shown and active, with profile 2 (index 1) configured.
 struct WizardFixture {

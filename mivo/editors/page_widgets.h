@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <string_view>
+
+#include "editors/filter_edit.h"
+#include "editors/filter_rules.h"
+#include "editors/phone_book_page_logic.h"
+
+// What the pages' widgets share between the logic below them and the controls they show.
+// GUI thread only.
+namespace mivo::editors {
+
+// Our own UTF-8 texts (captions, labels, lists) for a widget.
+inline QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The phone's 8-bit texts are Latin-1, each byte one character.
+inline QString FromLatin1Text(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A field's text in the phone's 8-bit form; a character it cannot hold becomes '?'.
+inline std::string ToLatin1Text(const QString& text) { return ToLatin1(text.toStdU32String()); }
+
+// Shows the logic's state in a box without emitting toggled, so it does not feed back.
+inline void ShowChecked(QCheckBox& box, bool checked) {
+  const QSignalBlocker blocker(box);
+  box.setChecked(checked);
+}
+
+// The field among `fields` that has the focus in `page`'s window; nullptr when none has.
+template <typename Fields>
+CFilterEdit* FocusedFieldOf(const QWidget& page, const Fields& fields) {
+  const QWidget* focus = page.window()->focusWidget();
+  for (CFilterEdit* field : fields) {
+    if (field == focus) return field;
+  }
+  return nullptr;
+}
+
+// The Edit menu's `command` on `field` (nullptr when no field has the focus), where
+// EditCommandApplies lets it act.
+inline void RunEditCommand(EditCommand command, CFilterEdit* field) {
+  if (!EditCommandApplies(command, field != nullptr, field && field->hasSelectedText())) return;
+  switch (command) {
+    case EditCommand::kCut:
+      field->Cut();
+      break;
+    case EditCommand::kCopy:
+      field->copy();
+      break;
+    case EditCommand::kPaste:
+      field->Paste();
+      break;
+  }
+}
+
+}  // namespace mivo::editors
