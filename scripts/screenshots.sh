@@ -54,14 +54,7 @@ answer "$kApp" Return                     # "On-Line Mode"
 wait_until "automatic import" phonesim_said "CNF import 0"
 
 step "File Open"
-focus_main
-xdotool key ctrl+o
-window '^Open$'
-type_in_dialog "$found" "$files/PhoneCNF.txt"
-xdotool key Return
-answer Warning Return                     # verify the security settings before exporting
-window "^Phone Profile - $files/PhoneCNF.txt  \$"
-preference=$found
+open_file "$files/PhoneCNF.txt"
 
 step "tabs"
 # The tabs' middles, from the window's left edge.

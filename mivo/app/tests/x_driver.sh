@@ -192,3 +192,16 @@ start_mivo() {
   window "^$kApp\$"
   main=$found
 }
+
+# open_file PATH: File Open through the file dialog, past the question about the security
+# settings; `preference` is then the file's phone preference window.
+open_file() {
+  focus_main
+  xdotool key ctrl+o
+  window '^Open$'
+  type_in_dialog "$found" "$1"
+  xdotool key Return
+  answer Warning Return                   # verify the security settings before exporting
+  window "^Phone Profile - $1  \$"
+  preference=$found
+}

@@ -79,14 +79,7 @@ wait_until "Login window closing" hidden '^Login$'
 wait_until "automatic import" phonesim_said "CNF import 0"
 
 step "File Open"
-focus_main
-xdotool key ctrl+o
-window '^Open$'
-type_in_dialog "$found" "$work/PhoneCNF.txt"
-xdotool key Return
-answer Warning Return                     # verify the security settings before exporting
-window "^Phone Profile - $work/PhoneCNF.txt  \$"
-preference=$found
+open_file "$work/PhoneCNF.txt"
 
 step "Configuration Wizard from its key"
 focus_main
