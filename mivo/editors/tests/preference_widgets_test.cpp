@@ -347,7 +347,9 @@ class PreferenceWidgetsTest : public QObject {
     QCOMPARE(Names(tab), QStringList{"last"});
   }
 
-  void wizardShowsPagesNotYetBuiltWithTheirCaption() {
+  // A page shows under its caption; an identifier outside the table is refused; the main
+  // menu's Import and Export reach the window.
+  void wizardShowsPagesWithTheirCaptionAndRefusesUnknownOnes() {
     PhoneSettings settings;
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
