@@ -59,6 +59,15 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
   }
 }
 
+CIpAddressEdit::~CIpAddressEdit() {
+  // The octets outlive this object's own part while QWidget tears the rest down, and a
+  // window closing then takes their focus: nothing may reach this object any more.
+  for (QLineEdit* octet : m_octets) {
+    octet->removeEventFilter(this);
+    octet->disconnect(this);
+  }
+}
+
 void CIpAddressEdit::SetOctetRule(OctetRule rule) { m_rule = rule; }
 
 Octets CIpAddressEdit::Address() const {

@@ -25,6 +25,7 @@ class CIpAddressEdit : public QFrame {
 
  public:
   explicit CIpAddressEdit(QWidget* parent = nullptr);
+  ~CIpAddressEdit() override;
 
   void SetOctetRule(OctetRule rule);
   OctetRule Rule() const { return m_rule; }
