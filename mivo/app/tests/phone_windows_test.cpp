@@ -264,8 +264,11 @@ class PhoneWindowsTest : public QObject {
     fixture.dialogs.answers = {MessageAnswer::kCancel, MessageAnswer::kOk};
     fixture.Frame().ExecuteCommand(kCommandResetFactory);
     QCOMPARE(fixture.dialogs.MessageTexts(), QStringList{question});
-    QTest::qWait(0);
     QCOMPARE(fixture.State(), PhoneLinkState::Online);
+    // A request sent now reaches the phone after anything the Cancel might have sent.
+    const int asked = phone.Count("<- REQ getmac");
+    fixture.Session().channel().SendCommand("REQ", "getmac");
+    QTRY_VERIFY_WITH_TIMEOUT(phone.Count("<- REQ getmac") > asked, kLimitMs);
     QVERIFY(phone.process->Log().find("FactoryDefault") == std::string::npos);
 
     fixture.Frame().ExecuteCommand(kCommandResetFactory);
