@@ -174,8 +174,9 @@ class Session final : public BatchContext {
       case operations::ConnectOutcome::kRunning:
         break;
     }
-    // The link was lost: a work that had already ended keeps its status.
-    return m_ended && m_status != kExitOk ? m_status : kExitNotConnected;
+    // The link was lost. A work that had ended keeps its status: the phone confirmed the
+    // operation before it closed (a phone reboots after its firmware was written).
+    return m_ended ? m_status : kExitNotConnected;
   }
 
   const BatchOptions& m_options;

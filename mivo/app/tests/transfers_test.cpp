@@ -17,6 +17,7 @@
 #include "app/phone_preference.h"
 #include "app/preference_transfers.h"
 #include "app/progress_pane_bar.h"
+#include "app/upload_image_view.h"
 #include "phone_fixture.h"
 #include "editors/filter_edit.h"
 #include "link/qt/link_session.h"
@@ -49,6 +50,22 @@ struct Fixture : PhoneFixture {
     if (window == nullptr || !app->SaveDocument(*window)) return nullptr;
     dialogs.messages.clear();
     return window;
+  }
+
+  // Logs in through the Login window as User (the phone takes "pw"); true once the
+  // confirmation has come.
+  bool LogInAsUser() {
+    if (!Startup()) return false;
+    CMivoDoc& document = app->Document();
+    if (!QTest::qWaitFor([&] { return document.FindView(kCommandLogin) != nullptr; }, kLimitMs)) {
+      return false;
+    }
+    auto* login = static_cast<CLoginPhone*>(document.FindView(kCommandLogin));
+    login->findChild<QComboBox*>("roleList")->setCurrentIndex(int(operations::LoginRole::kUser));
+    login->findChild<editors::CFilterEdit*>("password")->SetText("pw");
+    const int confirmed = phone.Count("-> CNF login");
+    QTest::mouseClick(login->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return phone.Count("-> CNF login") > confirmed; }, kLimitMs);
   }
 
   // Waits until the operation of the window ended.
@@ -292,6 +309,61 @@ class TransfersTest : public QObject {
         real.SettingError(&fixture.Frame(), {window->Settings(), line, 0});
     QVERIFY(saved);
     QCOMPARE(answer.result, SettingDialogResult::kClose);
+  }
+
+  // A phone that closes right after a confirmation: the program is still inside that
+  // reply's read event, in the keep-alive pause the confirmation started, when the close
+  // arrives. It reports the lost connection once, goes off-line and keeps running; what
+  // the phone confirmed before it closed is reported as done.
+  void aPhoneClosingRightAfterItsConfirmation_data() {
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<QString>("confirmed");
+    QTest::newRow("login") << "login:reply" << QString();
+    QTest::newRow("automatic import") << "import:reply" << QString();
+    QTest::newRow("export") << "upload:reply" << Q(texts::kUploadSucceeded);
+    QTest::newRow("firmware") << "fwupgrade:reply" << Q(texts::kUploadSucceeded);
+  }
+  void aPhoneClosingRightAfterItsConfirmation() {
+    QFETCH(QString, close);
+    QFETCH(QString, confirmed);
+    Phone phone({"--user-password", "pw", "--close-at", close.toStdString()});
+    Fixture fixture(phone);
+    QVERIFY(fixture.LogInAsUser());
+    if (close == "upload:reply" || close == "fwupgrade:reply") {
+      QVERIFY(QTest::qWaitFor(
+          [&] {
+            return fixture.State() == PhoneLinkState::Online &&
+                   fixture.app->AutomaticImportWindow() == nullptr;
+          },
+          kLimitMs));
+      fixture.dialogs.messages.clear();
+      fixture.dialogs.answers.push_back(MessageAnswer::kOk);  // the empty phone book, reboot
+      if (close == "upload:reply") {
+        CPhonePreference* window = fixture.NewSavedWindow();
+        QVERIFY(window != nullptr);
+        fixture.dialogs.answers.push_back(MessageAnswer::kOk);
+        window->RunExport();
+      } else {
+        const std::string image = (fixture.folder / "p006.bin").string();
+        testsupport::WriteFile(image, std::string(3000, 'i'));
+        fixture.Frame().ExecuteCommand(kCommandUploadFirmware);
+        auto* upload =
+            qobject_cast<CUploadImage*>(fixture.app->Document().FindView(kCommandUploadFirmware));
+        QVERIFY(upload != nullptr);
+        upload->findChild<QLineEdit*>("path")->setText(QString::fromStdString(image));
+        upload->findChild<QPushButton*>("ok")->click();
+      }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.State(), PhoneLinkState::Offline, kLimitMs);
+    Settle();
+    QCOMPARE(fixture.dialogs.errors.size(), std::size_t{1});
+    QCOMPARE(fixture.dialogs.errors[0].code, 305);
+    if (!confirmed.isEmpty()) QVERIFY(fixture.dialogs.MessageTexts().contains(confirmed));
+    QVERIFY(fixture.app->AutomaticImportWindow() == nullptr);
+    QVERIFY(fixture.app->Document().FindView(kCommandLogin) == nullptr);
+    // The program is still there: it reaches the phone again.
+    fixture.app->RunLoginCommand();
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.State() == PhoneLinkState::ModeQuery, kLimitMs);
   }
 
   // A path of 127 characters is refused before any question, and nothing is sent.

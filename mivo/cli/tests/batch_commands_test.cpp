@@ -229,6 +229,36 @@ TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
   }
 }
 
+// A phone that closes the connection right after a confirmation: the channel is still
+// inside that reply's read event, in the keep-alive pause the confirmation started. The
+// command ends without a crash; what the phone confirmed before it closed stands (a phone
+// reboots after its firmware was written), a login alone is a link lost.
+TEST_F(BatchCommands, APhoneClosingRightAfterItsConfirmationIsNoCrash) {
+  WriteFile(Path("p006.bin"), std::string(3000, 'i'));
+  const struct {
+    const char* close;
+    std::string arguments;
+    int status;
+  } cases[] = {
+      {"login:reply", "connect", 4},
+      {"login:reply", "info", 4},
+      {"import:reply", "import -o '" + Path("back.txt") + "'", 0},
+      {"upload:reply", "export '" + Path("cfg.txt") + "' --yes", 0},
+      {"fwupgrade:reply", "firmware '" + Path("p006.bin") + "' --yes", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.close) + " " + c.arguments);
+    Phone phone(folder, {"--close-at", c.close});
+    ASSERT_TRUE(phone.Ready());
+    const CliRun run = phone.Cli(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 4) {
+      EXPECT_NE(run.err.find("305"), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_NE(ReadFile(Path("back.txt")).find("Prof1_Name="), std::string::npos);
+}
+
 // The TFTP server gives the phone only the files this export named to it.
 TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
   WriteFile(Path("ring.wav"), std::string(2000, 'r'));

@@ -22,37 +22,64 @@ QtStreamTransport::QtStreamTransport(EventHandler handler, int connectTimeoutMs)
   m_connectTimer.setSingleShot(true);
   connect(&m_connectTimer, &QTimer::timeout, this, [this] {
     if (m_socket && m_socket->state() != QAbstractSocket::ConnectedState) {
-      m_handler(kEventConnect, wsa::kTimedOut);
+      Deliver(kEventConnect, wsa::kTimedOut);
     }
   });
 }
 
 QtStreamTransport::~QtStreamTransport() {
   Close();
-  for (const QPointer<QTcpSocket>& socket : m_retired) delete socket.data();
+  m_retired.clear();
 }
 
 int QtStreamTransport::Open() {
   Close();
-  m_socket = std::make_unique<QTcpSocket>();
+  m_socket = std::make_unique<QTcpSocket>(this);
   QTcpSocket* socket = m_socket.get();
   connect(socket, &QTcpSocket::connected, this, [this] {
     m_connectTimer.stop();
-    m_handler(kEventConnect, 0);
+    Deliver(kEventConnect, 0);
   });
   connect(socket, &QTcpSocket::readyRead, this, &QtStreamTransport::DeliverRead);
-  connect(socket, &QTcpSocket::disconnected, this, [this] { m_handler(kEventClose, 0); });
+  connect(socket, &QTcpSocket::disconnected, this, [this] { Deliver(kEventClose, 0); });
   connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
     // A peer's orderly close also arrives as disconnected(), the close event.
     if (error == QAbstractSocket::RemoteHostClosedError) return;
     m_connectTimer.stop();
-    m_handler(kEventClose, ToSocketErrorNumber(error));
+    Deliver(kEventClose, ToSocketErrorNumber(error));
   });
   return 0;
 }
 
+void QtStreamTransport::Deliver(int event, int error) {
+  ++m_delivering;
+  m_handler(event, error);
+  --m_delivering;
+  // The socket whose signal got here is still on the stack: a socket closed meanwhile is
+  // destroyed from the event loop, after that signal has returned.
+  if (m_delivering == 0 && !m_retired.empty() && !m_reapPosted) {
+    m_reapPosted = true;
+    QMetaObject::invokeMethod(this, &QtStreamTransport::ReapRetired, Qt::QueuedConnection);
+  }
+}
+
+void QtStreamTransport::Retire(std::unique_ptr<QTcpSocket> socket) {
+  m_retired.push_back(std::move(socket));
+  if (m_delivering == 0 && !m_reapPosted) {
+    m_reapPosted = true;
+    QMetaObject::invokeMethod(this, &QtStreamTransport::ReapRetired, Qt::QueuedConnection);
+  }
+}
+
+// Runs from the event loop; a nested loop inside a handler call may get here too, so the
+// sockets go only when no handler call is running (the last one to return posts again).
+void QtStreamTransport::ReapRetired() {
+  m_reapPosted = false;
+  if (m_delivering == 0) m_retired.clear();
+}
+
 void QtStreamTransport::DeliverRead() {
-  m_handler(kEventRead, 0);
+  Deliver(kEventRead, 0);
   // Unlike a socket notification, readyRead() comes only for new data: ask again while
   // bytes are left in Qt's buffer.
   if (m_socket && m_socket->bytesAvailable() > 0) {
@@ -124,9 +151,9 @@ void QtStreamTransport::Close() {
     }
   }
   socket->abort();
-  std::erase_if(m_retired, [](const QPointer<QTcpSocket>& old) { return old.isNull(); });
-  m_retired.emplace_back(socket.get());
-  socket.release()->deleteLater();
+  // Never deleteLater: a nested loop run by the handler (the keep-alive pause) would
+  // delete the socket while the signal that started the handler still runs in it.
+  Retire(std::move(socket));
 }
 
 QString QtStreamTransport::LocalAddress() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
@@ -15,6 +14,12 @@ namespace mivo::link {
 // The command channel's TCP connection on Qt's event loop. Socket events reach the
 // handler as (event, socket error number), the way CAsyncClientWnd::OnSocketEvent takes
 // them. A connect still pending after connectTimeoutMs ends with error 10060.
+//
+// The handler may close the connection and run nested event loops (a dialog, the
+// keep-alive pause) before it returns, while the socket is still inside the signal that
+// called it. A closed socket is therefore kept until no handler call is running and the
+// event loop has been reached again; only then is it destroyed. Sockets are children of
+// the transport.
 class QtStreamTransport final : public QObject, public StreamTransport {
  public:
   using EventHandler = std::function<void(int event, int error)>;
@@ -33,16 +38,24 @@ class QtStreamTransport final : public QObject, public StreamTransport {
   // Local address of the connection (the PC's side); empty while closed.
   QString LocalAddress() const;
 
+  // Closed sockets not destroyed yet (a handler call was running when they closed).
+  std::size_t RetiredSocketCount() const { return m_retired.size(); }
+
  private:
+  void Deliver(int event, int error);
   void DeliverRead();
+  void Retire(std::unique_ptr<QTcpSocket> socket);
+  void ReapRetired();
 
   EventHandler m_handler;
   int m_connectTimeoutMs;
   std::unique_ptr<QTcpSocket> m_socket;
   QTimer m_connectTimer;
-  // Closed sockets wait for the event loop to delete them (a close may run inside one of
-  // their own signals); whatever is left goes with this object.
-  std::vector<QPointer<QTcpSocket>> m_retired;
+  int m_delivering = 0;  // handler calls running, nested ones included
+  bool m_reapPosted = false;
+  // Closed sockets, destroyed by ReapRetired once no handler call runs; whatever is left
+  // goes with this object.
+  std::vector<std::unique_ptr<QTcpSocket>> m_retired;
 };
 
 }  // namespace mivo::link

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "link_fakes.h"
+#include "link/qt/qt_pause.h"
 #include "link/qt/qt_socket_errors.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
@@ -91,6 +92,27 @@ TEST(QtTftpServer, AnswersOnlyTheAcceptedAddressFromItsOwnPort) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// A listening TCP socket on a free loopback port, for the phone's side of a test.
+struct LoopbackListener {
+  LoopbackListener() {
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback listener";
+    }
+  }
+  ~LoopbackListener() { ::close(fd); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  std::uint16_t Port() const { return ntohs(address.sin_port); }
+
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+};
+
 // Whether the peer's side has acknowledged everything sent on `fd`, or the connection is
 // no longer established (a reset ended it).
 bool ReplyTakenOrRefused(int fd) {
@@ -106,21 +128,13 @@ bool ReplyTakenOrRefused(int fd) {
 TEST(QtStreamTransport, CloseShutsSendingDownAndWaitsForThePhone) {
   for (const bool phoneCloses : {true, false}) {
     SCOPED_TRACE(phoneCloses ? "phone closes" : "phone stays silent");
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-
+    const LoopbackListener listener;
     std::vector<int> events;
     QtStreamTransport transport(
         [&events](int event, int error) { events.push_back(event + error); });
     ASSERT_EQ(transport.Open(), 0);
-    ASSERT_EQ(transport.Connect("127.0.0.1", ntohs(address.sin_port)), 10035);
-    const int phone = ::accept(listener, nullptr, nullptr);
+    ASSERT_EQ(transport.Connect("127.0.0.1", listener.Port()), 10035);
+    const int phone = ::accept(listener.fd, nullptr, nullptr);
     ASSERT_GE(phone, 0);
     ASSERT_TRUE(WaitForEvents([&] { return !events.empty(); }));
     ASSERT_EQ(events, std::vector<int>{0x10});
@@ -156,8 +170,52 @@ TEST(QtStreamTransport, CloseShutsSendingDownAndWaitsForThePhone) {
     }
     EXPECT_EQ(events, std::vector<int>{0x10});
     ::close(phone);
-    ::close(listener);
   }
+}
+
+// A phone that closes right after a reply: the channel, still inside the read event of that
+// reply, pauses in a nested event loop (the keep-alive after a login), where the close event
+// arrives and the channel closes the connection. The socket whose signal is still running
+// must live until that signal has returned; it goes once the event loop is reached again.
+TEST(QtStreamTransport, SocketClosedInsideItsOwnEventOutlivesThatEvent) {
+  const LoopbackListener listener;
+  int running = 0;  // handler calls on the stack
+  std::vector<int> events;
+  QtStreamTransport* self = nullptr;
+  QtStreamTransport transport([&](int event, int error) {
+    ++running;
+    events.push_back(event + error);
+    if (event == 0x01 && error == 0) {
+      char buffer[64];
+      while (self->Receive(buffer).bytes > 0) {
+      }
+      if (events.size() == 2) EventLoopPause().Pause(300);
+    }
+    if (event == 0x20) self->Close();
+    --running;
+  });
+  self = &transport;
+  ASSERT_EQ(transport.Open(), 0);
+  const QList<QTcpSocket*> sockets = transport.findChildren<QTcpSocket*>();
+  ASSERT_EQ(sockets.size(), 1);
+  bool destroyed = false;
+  bool destroyedInsideHandler = false;
+  QObject::connect(sockets.front(), &QObject::destroyed, [&] {
+    destroyed = true;
+    destroyedInsideHandler = running > 0;
+  });
+  ASSERT_EQ(transport.Connect("127.0.0.1", listener.Port()), 10035);
+  const int phone = ::accept(listener.fd, nullptr, nullptr);
+  ASSERT_GE(phone, 0);
+  ASSERT_TRUE(WaitForEvents([&] { return !events.empty(); }));
+  const char reply[] = "CNF login 0\r\n";
+  ASSERT_EQ(::send(phone, reply, sizeof reply - 1, MSG_NOSIGNAL), ssize_t(sizeof reply - 1));
+  ::close(phone);
+
+  EXPECT_TRUE(WaitForEvents([&] { return destroyed; }));
+  EXPECT_EQ(events, (std::vector<int>{0x10, 0x01, 0x20}));
+  EXPECT_FALSE(destroyedInsideHandler) << "the socket went while its own signal still ran";
+  EXPECT_EQ(transport.RetiredSocketCount(), 0u);
 }
 
 }  // namespace
