@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libcli11-dev libinih-dev libbenchmark-dev pkg-config
   # test peers and tools
   curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils xclip imagemagick
-  iperf3 iputils-ping
+  iperf3 iputils-ping valgrind
   # install and Debian package: man pages, icons, validators, cpack's dpkg-shlibdeps
   help2man librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
