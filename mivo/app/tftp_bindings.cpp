@@ -27,6 +27,16 @@ std::uint64_t AppTftpProgress::TotalBlocks() const {
   return server != nullptr ? server->TotalBlocks() : 0;
 }
 
+bool AppTftpProgress::LastTransferComplete() const {
+  const link::CTftpServerWnd* server = Server();
+  return server == nullptr || server->LastTransferComplete();
+}
+
+std::uint64_t AppTftpProgress::RefusedReadRequests() const {
+  const link::CTftpServerWnd* server = Server();
+  return server != nullptr ? server->RefusedReadRequests() : 0;
+}
+
 void AppTftpProgress::ResetTransfer() {
   link::LinkSession* session = m_app.Session();
   if (session == nullptr || session->tftpServer() == nullptr) return;

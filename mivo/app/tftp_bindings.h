@@ -15,6 +15,8 @@ class AppTftpProgress final : public operations::TftpProgressSource {
   link::TransferKind Kind() const override;
   std::uint64_t CurrentBlock() const override;
   std::uint64_t TotalBlocks() const override;
+  bool LastTransferComplete() const override;
+  std::uint64_t RefusedReadRequests() const override;
   void ResetTransfer() override;
 
  private:

@@ -10,6 +10,8 @@
 #include "cli/core_application.h"
 #include "cli/exit_codes.h"
 #include "cli/link_commands.h"
+#include "link/replies.h"
+#include "operations/operation_texts.h"
 #include "settings/config_file.h"
 
 namespace mivo::cli {
@@ -17,9 +19,17 @@ namespace {
 
 constexpr char kStatuses[] =
     " Exit status: 0 done, 1 bad lines in FILE, 2 bad option, 3 a file could not be read or "
-    "written or was refused, 4 not connected or link lost, 5 login refused or invalid Admin "
-    "password, 6 phone in boot code mode, 7 the phone reported an error, 8 a question "
-    "answered No (give --yes).";
+    "written or was refused, 4 not connected, link lost or no answer in time, 5 login refused "
+    "or invalid Admin password, 6 phone in boot code mode, 7 the phone or the TFTP server "
+    "reported an error, 8 a question answered No (give --yes).";
+
+// A path that goes into a request line to the phone: refused before anything is sent when
+// a control character in it would start a request of its own.
+void RefuseControlCharacters(const std::string& path, std::string_view refusal) {
+  if (!link::HasControlCharacter(path)) return;
+  std::cerr << "mivo-cli: " << refusal << std::endl;
+  FinishCommand(kExitFile);
+}
 
 int Run(const WrittenBatchOptions& written, BatchWork& work, const std::string& file) {
   const BatchOptions options = ResolveBatchOptions(written);
@@ -72,6 +82,7 @@ void AddExport(CLI::App& app) {
   command->add_option("FILE", options->file, "Configuration file to export")->required();
   AddBatchOptions(*command, options->batch);
   command->callback([options] {
+    RefuseControlCharacters(options->file, operations::texts::kPathHasControlCharacter);
     PhoneSettings settings;
     if (const int status = ReadDocument(options->file, settings); status != kExitOk) {
       FinishCommand(status);
@@ -137,6 +148,7 @@ void AddFirmware(CLI::App& app) {
   command->add_option("IMAGE", options->image, "Firmware image file (.bin or .pkc)")->required();
   AddBatchOptions(*command, options->batch);
   command->callback([options] {
+    RefuseControlCharacters(options->image, operations::texts::kImagePathHasControlCharacter);
     FirmwareWork work(options->image);
     FinishCommand(Run(options->batch, work, ""));
   });

@@ -11,7 +11,9 @@
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/qt/qt_pause.h"
 #include "link/qt/qt_timers.h"
+#include "link/replies.h"
 #include "operations/connect_operation.h"
+#include "operations/operation_texts.h"
 
 namespace mivo::cli {
 namespace {
@@ -58,6 +60,14 @@ class SessionTftp final : public operations::TftpProgressSource {
   std::uint64_t TotalBlocks() const override {
     const link::CTftpServerWnd* server = Server();
     return server != nullptr ? server->TotalBlocks() : 0;
+  }
+  bool LastTransferComplete() const override {
+    const link::CTftpServerWnd* server = Server();
+    return server == nullptr || server->LastTransferComplete();
+  }
+  std::uint64_t RefusedReadRequests() const override {
+    const link::CTftpServerWnd* server = Server();
+    return server != nullptr ? server->RefusedReadRequests() : 0;
   }
   void ResetTransfer() override {
     if (m_session == nullptr || m_session->tftpServer() == nullptr) return;
@@ -202,6 +212,10 @@ class Session final : public BatchContext {
 int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err) {
   if (options.connect.user != "admin" && options.connect.user != "user") {
     err << "--user must be admin or user" << std::endl;
+    return kExitUsage;
+  }
+  if (options.connect.user == "user" && link::HasControlCharacter(options.connect.password)) {
+    err << "mivo-cli: " << operations::texts::kPasswordHasControlCharacter << std::endl;
     return kExitUsage;
   }
   if (options.connect.user == "admin" && CheckAdminPassword(options.connect.password) != 1) {

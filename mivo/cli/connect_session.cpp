@@ -8,7 +8,9 @@
 #include "link/qt/link_session.h"
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/qt/qt_pause.h"
+#include "link/replies.h"
 #include "operations/connect_operation.h"
+#include "operations/operation_texts.h"
 #include "settings/settings_buffer.h"
 
 namespace mivo::cli {
@@ -64,6 +66,10 @@ int ExitStatusOf(operations::ConnectOutcome outcome) {
 int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& err) {
   if (options.user != "admin" && options.user != "user") {
     err << "--user must be admin or user" << std::endl;
+    return kExitUsage;
+  }
+  if (options.user == "user" && link::HasControlCharacter(options.password)) {
+    err << operations::texts::kPasswordHasControlCharacter << std::endl;
     return kExitUsage;
   }
   link::ConsoleLinkUi ui(err);

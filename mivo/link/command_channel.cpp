@@ -110,6 +110,13 @@ void CAsyncClientWnd::ResetChannel() {
 int CAsyncClientWnd::SendCommand(std::string_view prefix, std::string_view command,
                                  std::string_view argument) {
   if (!m_open) return 0;
+  // A CR or LF inside would end the line and start a request of its own: whatever the
+  // callers checked, such a line is never sent. Only the login's argument ends with CR LF.
+  std::string_view checked = argument;
+  if (command == "login" && checked.ends_with("\r\n")) checked.remove_suffix(2);
+  if (HasControlCharacter(prefix) || HasControlCharacter(command) || HasControlCharacter(checked)) {
+    return 0;
+  }
   std::string line(prefix);
   line += ' ';
   line += command;

@@ -65,7 +65,9 @@ class CAsyncClientWnd final : public KeepAlivePort {
   void Disconnect();
 
   // "prefix command[ argument]\r\n" in one send. 0 when closed (silent), when the line
-  // exceeds 255 characters, or on a socket error (reported); else 1.
+  // exceeds 255 characters or a text holds a control character (silent: the callers refuse
+  // such texts with their own message; only the login's argument may end with CR LF), or
+  // on a socket error (reported); else 1.
   int SendCommand(std::string_view prefix, std::string_view command,
                   std::string_view argument = {});
 

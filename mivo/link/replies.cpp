@@ -45,6 +45,13 @@ std::string TrimmedRest(std::string_view rest) {
 
 }  // namespace
 
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
 int MatchReply(std::string_view line, std::string_view prefix, std::string_view command) {
   std::string pattern(prefix);
   pattern += ' ';
@@ -73,6 +80,22 @@ int ParseReply(std::string_view line, std::string_view command, std::int32_t& st
   }
   text = TrimmedRest(rest.substr(1));
   return 1;
+}
+
+std::optional<std::int32_t> ConfirmationStatus(std::string_view line, std::string_view command) {
+  if (!Contains(line, "CNF") || command.empty() || !Contains(line, command)) return std::nullopt;
+  std::string_view rest = line.substr(line.find(command) + command.size());
+  if (rest.size() < 2) return std::nullopt;
+  std::string_view word = rest.substr(1, rest.find(' ', 1) - 1);
+  if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+  if (word.empty() ||
+      !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::int32_t status = 0;
+  std::string text;
+  ParseReply(line, command, status, text);
+  return status;
 }
 
 int ParseIndication(std::string_view line, std::string_view command, std::string& word,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ inline std::string UserLoginArgument(std::string_view password) {
   return "user " + std::string(password) + "\r\n";
 }
 
+// True when text holds a control character (below 0x20, or 0x7F). Such a text cannot go
+// into a request line: a CR or LF in it would end the line and start another request.
+bool HasControlCharacter(std::string_view text);
+
 // 1 when the line holds prefix, one space and the command word, anywhere; else 0.
 int MatchReply(std::string_view line, std::string_view prefix, std::string_view command);
 
@@ -29,6 +34,12 @@ int MatchReply(std::string_view line, std::string_view prefix, std::string_view 
 // surrounding blanks and tabs.
 int ParseReply(std::string_view line, std::string_view command, std::int32_t& status,
                std::string& text);
+
+// The status of a confirmation of login, import, upload or fwupgrade, read as ParseReply
+// reads it, but only when its status word is a decimal number (an optional sign, then
+// digits). nullopt for a line without a status ("CNF upload") or with a word that is no
+// number ("CNF upload ok"): ParseReply takes both as 0, which must not pass for success.
+std::optional<std::int32_t> ConfirmationStatus(std::string_view line, std::string_view command);
 
 // Reads "IND <command> <word> <text>" for import and upload; the text loses every CR, LF
 // and double quote. Returns 0 (outputs empty) for any other line, including one without

@@ -200,12 +200,10 @@ void CTftpServerWnd::OnAck(std::uint16_t number) {
     return;
   }
   if (m_block >= m_total) {
-    const bool firmware = m_kind == TransferKind::SendFirmware;
+    // Complete: the kind 0 hint tells the operation waiting for the phone, which says
+    // that a firmware image is being written while the phone has not answered yet.
     m_completing = true;
     Reset();
-    if (firmware) {
-      m_ports.ui.MessageBox(texts::kTftpFirmwareUpdating, "", MessageIcon::kInformation);
-    }
     return;
   }
   ++m_block;
@@ -274,6 +272,7 @@ void CTftpServerWnd::SendAck(bool withTimer) {
 
 // A request that cannot be served: the peer hears it at once, then the user.
 void CTftpServerWnd::Refuse(std::uint16_t code, const char* format, const std::string& name) {
+  ++m_refusedReads;
   SendError(code, m_peer, m_peerPort);
   std::vector<char> message(std::strlen(format) + name.size() + 1);
   std::snprintf(message.data(), message.size(), format, name.c_str());

@@ -79,6 +79,9 @@ class CTftpServerWnd {
   // Whether the transfer that ended last ended complete (the last ACK of a sent file, the
   // short block of a received one) rather than by a failure. Valid from the kind 0 hint on.
   bool LastTransferComplete() const { return m_lastComplete; }
+  // Read requests refused so far (a name not offered, a file that cannot be opened): the
+  // phone got an ERROR and no file, and no transfer started.
+  std::uint64_t RefusedReadRequests() const { return m_refusedReads; }
 
  private:
   void OnReadRequest(const std::string& name);
@@ -119,6 +122,7 @@ class CTftpServerWnd {
   bool m_reporting = false;
   bool m_completing = false;
   bool m_lastComplete = false;
+  std::uint64_t m_refusedReads = 0;
 };
 
 }  // namespace mivo::link

@@ -1,7 +1,7 @@
 #include "operations/connect_operation.h"
 
-#include "link/error_texts.h"
 #include "link/replies.h"
+#include "operations/login_operation.h"
 #include "operations/operation_texts.h"
 
 namespace mivo::operations {
@@ -62,18 +62,14 @@ void ConnectOperation::OnWindowOpened(int commandId) {
 }
 
 void ConnectOperation::OnPhoneReply(const std::string& line) {
-  std::int32_t status = 0;
-  std::string text;
   switch (m_step) {
     case Step::kAwaitLogin:
       if (!link::MatchReply(line, "CNF", "login")) return;
-      link::ParseReply(line, "login", status, text);
-      if (status != 0) {
+      if (const std::optional<std::int32_t> refusal = link::ConfirmationStatus(line, "login");
+          refusal != 0) {
         // Decided before the dialog: what arrives while it is open changes nothing.
         Finish(ConnectOutcome::kLoginRefused);
-        m_ui.ErrorDialog(status == 1 ? link::errors::kUnknownUserName
-                                     : link::errors::kInvalidPassword,
-                         "Login", "");
+        ReportLoginRefusal(refusal, m_ui);
         Close();
         return;
       }

@@ -28,7 +28,7 @@ enum class ConnectOutcome {
   kRunning,
   kDone,          // logged in, identity read, the work (if any) ended, logged out
   kFailed,        // not connected, link lost, or an answer that did not come
-  kLoginRefused,  // unknown user name or invalid password
+  kLoginRefused,  // the login refused: unknown user name, invalid password, another status
   kBootCode,      // the phone runs only its boot code
 };
 

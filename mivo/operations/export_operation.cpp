@@ -1,5 +1,6 @@
 #include "operations/export_operation.h"
 
+#include "link/link_texts.h"
 #include "link/replies.h"
 #include "operations/operation_texts.h"
 #include "operations/status_tables.h"
@@ -75,6 +76,9 @@ bool ExportOperation::Start(ExportDocument& document) {
   m_imageName = ValueOf(m_sent, "NewFirmwareImageFilename");
   m_unknown.clear();
   m_status = 0;
+  m_failedTransfer = 0;
+  m_transferKind = 0;
+  m_refusedAtRequest = m_ports.tftp.RefusedReadRequests();
   m_ports.channel.SetKeepAlive(1);
   OfferNamedFiles(m_sent);
   m_outcome = TransferOutcome::kRunning;
@@ -95,6 +99,7 @@ bool ExportOperation::Prepare(ExportDocument& document, std::string& path) {
     m_ports.ui.MessageBox(texts::kPathTooLong, kWarningCaption, MessageIcon::kWarning);
     return false;
   }
+  if (!PathFitsARequest(path)) return false;
   if (m_ports.link.CheckPhoneReady(0) != 1) return false;
   m_done = false;
   if (document.PhoneBookEmpty() && !Ask(std::string(texts::kPhoneBookEmpty))) return false;
@@ -104,6 +109,7 @@ bool ExportOperation::Prepare(ExportDocument& document, std::string& path) {
   }
   // The path as it was checked and saved is the one sent.
   path = document.Path();
+  if (!PathFitsARequest(path)) return false;
   if (!Load(document.Settings(), LoadMode::kExport, path, m_ports.buffer, m_ports.ui)) {
     return false;
   }
@@ -117,6 +123,12 @@ bool ExportOperation::Prepare(ExportDocument& document, std::string& path) {
     m_progress.firmwareWithExport = true;
   }
   return AppendSecuritySettings(settings);
+}
+
+bool ExportOperation::PathFitsARequest(std::string_view path) {
+  if (!link::HasControlCharacter(path)) return true;
+  m_ports.ui.MessageBox(texts::kPathHasControlCharacter, kWarningCaption, MessageIcon::kWarning);
+  return false;
 }
 
 bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {
@@ -151,6 +163,8 @@ void ExportOperation::OnPhoneReply(const std::string& line) {
   if (link::ParseIndication(line, "upload", word, text) == 1) {
     if (word.find("unknown") != std::string::npos) {
       m_unknown += text + "\r\n";
+      // Ended on purpose: no failed transfer for the confirmation to weigh.
+      m_transferKind = 0;
       m_ports.tftp.ResetTransfer();
     }
     return;
@@ -159,11 +173,14 @@ void ExportOperation::OnPhoneReply(const std::string& line) {
 }
 
 void ExportOperation::OnConfirmation(const std::string& line) {
-  std::int32_t status = 0;
-  std::string text;
-  link::ParseReply(line, "upload", status, text);
+  const std::int32_t status = link::ConfirmationStatus(line, "upload").value_or(kStatusNotANumber);
   m_status = status;
-  const StatusReport report = UploadStatusReport(status);
+  // A success the TFTP server saw fail is the failure the phone should have reported; a
+  // file the server refused to send counts as a file that failed.
+  int failed = m_failedTransfer;
+  if (failed == 0 && m_ports.tftp.RefusedReadRequests() > m_refusedAtRequest) failed = 4;
+  const StatusReport report = UploadStatusReport(
+      status == 0 && failed != 0 ? UploadStatusOfFailedTransfer(failed) : status);
   // Decided before anything below can open a dialog or pause.
   End(report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded
                                             : TransferOutcome::kFailed);
@@ -201,11 +218,15 @@ void ExportOperation::OnTftpEvent(int kind) {
   const PhoneLinkState state = m_ports.link.GetLinkState();
   switch (kind) {
     case 0:
+      m_progress.RememberKind(kind);
+      OnTransferEnded();
+      return;
     case 1:  // a write by the phone belongs to an import
       m_progress.RememberKind(kind);
       return;
     case 2:
       m_progress.RememberKind(kind);
+      m_transferKind = kind;
       if (state != PhoneLinkState::ExportRequested &&
           m_ports.link.CheckPhoneReady(kCommandPreference) != 1) {
         return;
@@ -218,6 +239,7 @@ void ExportOperation::OnTftpEvent(int kind) {
     case 3:
     case 4:
       m_progress.RememberKind(kind);
+      m_transferKind = kind;
       if (m_progress.firmwareWithExport && state == PhoneLinkState::ExportSending) {
         m_progress.total = m_ports.tftp.TotalBlocks();
         if (m_progress.IsShown()) m_ports.bar.ShowProgress(m_progress.total);
@@ -226,6 +248,24 @@ void ExportOperation::OnTftpEvent(int kind) {
     default:
       m_progress.RememberKind(0);
       return;
+  }
+}
+
+// The transfer of the settings, the ring tone or the image ended: one that failed makes
+// the export a failure whatever the phone confirms, unless the phone fetched that file
+// again, complete. A firmware image read complete is being written now, which the user is
+// told while the phone has not confirmed yet.
+void ExportOperation::OnTransferEnded() {
+  const int kind = m_transferKind;
+  m_transferKind = 0;
+  if (kind == 0) return;
+  if (!m_ports.tftp.LastTransferComplete()) {
+    if (m_failedTransfer == 0) m_failedTransfer = kind;
+    return;
+  }
+  if (m_failedTransfer == kind) m_failedTransfer = 0;
+  if (kind == 3) {
+    m_ports.ui.MessageBox(link::texts::kTftpFirmwareUpdating, "", MessageIcon::kInformation);
   }
 }
 

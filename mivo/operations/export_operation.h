@@ -45,7 +45,8 @@ enum class TransferOutcome {
   kIdle,       // not started, or stopped before anything was sent
   kRunning,    // the request went out; waiting for the confirmation
   kSucceeded,  // status 0
-  kFailed,     // another status (phoneStatus()), shown to the user
+  kFailed,     // another status (phoneStatus()), or a transfer the TFTP server saw fail,
+               // shown to the user
   kLinkLost,   // the link went off-line before the confirmation
 };
 
@@ -75,6 +76,7 @@ class ExportOperation {
   void OnTimer(int id) { m_progress.OnTimer(id); }
 
   TransferOutcome outcome() const { return m_outcome; }
+  // The confirmation's status; kStatusNotANumber when it carried none or no number.
   std::int32_t phoneStatus() const { return m_status; }
   // Settings the phone rejected, one per line, each ended by CR LF.
   const std::string& unknownSettings() const { return m_unknown; }
@@ -86,9 +88,11 @@ class ExportOperation {
  private:
   bool Prepare(ExportDocument& document, std::string& path);
   bool Ask(std::string text);
+  bool PathFitsARequest(std::string_view path);
   bool AppendSecuritySettings(const PhoneSettings& settings);
   void OfferNamedFiles(const PhoneSettings& settings);
   void OnConfirmation(const std::string& line);
+  void OnTransferEnded();
   void End(TransferOutcome outcome);
 
   ExportPorts m_ports;
@@ -106,6 +110,11 @@ class ExportOperation {
   std::string m_path;
   std::string m_imageName;
   bool m_withImage = false;
+  // The kind of the transfer running for this export (2 to 4), 0 when none; the kind of
+  // the first one that failed, 0 when none did.
+  int m_transferKind = 0;
+  int m_failedTransfer = 0;
+  std::uint64_t m_refusedAtRequest = 0;  // the server's refused reads before the request
 };
 
 }  // namespace mivo::operations

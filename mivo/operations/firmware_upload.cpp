@@ -1,5 +1,6 @@
 #include "operations/firmware_upload.h"
 
+#include "link/link_texts.h"
 #include "link/replies.h"
 #include "operations/operation_texts.h"
 #include "operations/status_tables.h"
@@ -35,6 +36,11 @@ bool FirmwareUpload::Start(const std::string& path) {
     return false;
   }
   if (m_ports.link.CheckPhoneReady(kCommandUploadFirmware) != 1) return false;
+  if (link::HasControlCharacter(path)) {
+    m_ports.ui.MessageBox(texts::kImagePathHasControlCharacter, kWarningCaption,
+                          MessageIcon::kWarning);
+    return false;
+  }
   const std::optional<std::string> lower = CheckFirmwareImageFile(path, m_ports.ui);
   if (!lower) return false;
   if (m_ports.ui.Ask(Question(texts::kRebootQuestion, texts::kRebootForImage), kWarningCaption,
@@ -44,6 +50,9 @@ bool FirmwareUpload::Start(const std::string& path) {
   }
   m_path = path;
   m_status = 0;
+  m_imageFailed = false;
+  m_refusedAtRequest = m_ports.tftp.RefusedReadRequests();
+  m_fromBootCode = m_ports.link.GetLinkState() == PhoneLinkState::BootCodeMode;
   m_ports.channel.SetKeepAlive(1);
   // The phone asks for the name it is sent; the file is the one the user chose.
   m_ports.files.Offer(*lower, path);
@@ -64,6 +73,7 @@ bool FirmwareUpload::Cancel() {
 }
 
 void FirmwareUpload::OnTftpEvent(int kind) {
+  if (kind == 0 && m_kind == 3 && m_outcome == Outcome::kRunning) OnImageTransferEnded();
   m_kind = kind >= 1 && kind <= 4 ? kind : 0;
   if (kind != 3 || m_ports.link.CheckPhoneReady(kCommandUploadFirmware) != 1) return;
   m_ports.link.SetLinkState(PhoneLinkState::FirmwareUpgrading);
@@ -102,13 +112,25 @@ void FirmwareUpload::OnPhoneReply(const std::string& line) {
   if (link::MatchReply(line, "CNF", "fwupgrade") == 1) OnConfirmation(line);
 }
 
+// The image was read: complete, the phone writes it now, and the user is told so while no
+// confirmation has come (after one, the notice would tell what is no longer true); failed,
+// the upload fails whatever the phone confirms, unless it reads the image again.
+void FirmwareUpload::OnImageTransferEnded() {
+  m_imageFailed = !m_ports.tftp.LastTransferComplete();
+  if (!m_imageFailed && !m_confirmed) {
+    m_ports.ui.MessageBox(link::texts::kTftpFirmwareUpdating, "", MessageIcon::kInformation);
+  }
+}
+
 void FirmwareUpload::OnConfirmation(const std::string& line) {
   m_confirmed = true;
-  std::int32_t status = 0;
-  std::string text;
-  link::ParseReply(line, "fwupgrade", status, text);
+  const std::int32_t status =
+      link::ConfirmationStatus(line, "fwupgrade").value_or(kStatusNotANumber);
   m_status = status;
-  const StatusReport report = FirmwareStatusReport(status);
+  // A success the TFTP server saw fail (or refused to serve) is the transfer failure
+  // (status 1) it was.
+  const bool failed = m_imageFailed || m_ports.tftp.RefusedReadRequests() > m_refusedAtRequest;
+  const StatusReport report = FirmwareStatusReport(status == 0 && failed ? 1 : status);
   // Decided before the dialogs below, which let events in.
   m_outcome = report.kind == StatusReport::kSuccess ? Outcome::kSucceeded : Outcome::kFailed;
   m_ports.files.WithdrawAll();
@@ -126,9 +148,12 @@ void FirmwareUpload::OnConfirmation(const std::string& line) {
       m_ports.ui.MessageBox(report.unknownText, kWarningCaption, MessageIcon::kWarning);
       break;
   }
+  // A phone that ran its boot code is not logged in: after the upload, failed or not, it
+  // runs its boot code still (or reboots), never the logged-in state.
   const PhoneLinkState state = m_ports.link.GetLinkState();
   if (state != PhoneLinkState::BootCodeMode && link::IsBusyGroup(state)) {
-    m_ports.link.SetLinkState(PhoneLinkState::Online);
+    m_ports.link.SetLinkState(m_fromBootCode ? PhoneLinkState::BootCodeMode
+                                             : PhoneLinkState::Online);
   }
   ResetWindow();
 }

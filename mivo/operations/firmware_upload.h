@@ -23,9 +23,12 @@ struct FirmwareUploadPorts {
 // The logic of the "Upload Firmware Image" window (`CUploadImage`): the image checks and
 // the reboot question before the fwupgrade request, the TFTP events, timer 15 with its
 // transfer and write phases, the confirmation with its status, and the reset of the
-// window. The image is offered to the TFTP server, under the lower-case name the phone is
-// sent, from the request until the confirmation or the reset, and no longer. GUI thread
-// only; calls may open modal dialogs, so events can re-enter.
+// window. A success the TFTP server saw fail (the image's transfer ended incomplete) is
+// reported as the transfer failure; "Firmware image is updating..." is shown when the
+// image was read complete and the phone has not confirmed yet. An upload started in boot
+// code mode returns to boot code mode, never to Online. The image is offered to the TFTP server,
+// under the lower-case name the phone is sent, from the request until the confirmation or the
+// reset, and no longer. GUI thread only; calls may open modal dialogs, so events can re-enter.
 class FirmwareUpload {
  public:
   static constexpr int kTimer = 15;
@@ -55,6 +58,7 @@ class FirmwareUpload {
 
   enum class Outcome { kIdle, kRunning, kSucceeded, kFailed, kCutOff };
   Outcome outcome() const { return m_outcome; }
+  // The confirmation's status; kStatusNotANumber when it carried none or no number.
   std::int32_t phoneStatus() const { return m_status; }
   bool questionRefused() const { return m_questionRefused; }
   std::uint64_t progressCurrent() const { return m_current; }
@@ -63,6 +67,7 @@ class FirmwareUpload {
 
  private:
   void OnConfirmation(const std::string& line);
+  void OnImageTransferEnded();
   void ResetWindow();
 
   FirmwareUploadPorts m_ports;
@@ -72,6 +77,9 @@ class FirmwareUpload {
   std::uint64_t m_total = 0;
   std::uint64_t m_writeCounter = 0;
   bool m_confirmed = false;
+  bool m_imageFailed = false;            // the TFTP server saw the image's transfer fail
+  bool m_fromBootCode = false;           // the upload started in boot code mode
+  std::uint64_t m_refusedAtRequest = 0;  // the server's refused reads before the request
   bool m_questionRefused = false;
   Outcome m_outcome = Outcome::kIdle;
   std::int32_t m_status = 0;

@@ -62,9 +62,7 @@ void ImportOperation::OnPhoneReply(const std::string& line) {
 }
 
 void ImportOperation::OnConfirmation(const std::string& line) {
-  std::int32_t status = 0;
-  std::string text;
-  link::ParseReply(line, "import", status, text);
+  const std::int32_t status = link::ConfirmationStatus(line, "import").value_or(kStatusNotANumber);
   m_status = status;
   const StatusReport report = ImportStatusReport(status);
   m_outcome = report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded

@@ -8,11 +8,8 @@ namespace mivo::operations {
 
 using link::PhoneLinkState;
 
-namespace {
-
-// A login confirmation with a nonzero status, as the user is told about it.
-void ReportLoginRefusal(std::int32_t status, MessagePort& ui) {
-  switch (status) {
+void ReportLoginRefusal(std::optional<std::int32_t> status, MessagePort& ui) {
+  switch (status.value_or(-1)) {
     case 1:
       ui.ErrorDialog(link::errors::kUnknownUserName, texts::kLoginCaptionSuffix, "");
       break;
@@ -24,8 +21,6 @@ void ReportLoginRefusal(std::int32_t status, MessagePort& ui) {
       break;
   }
 }
-
-}  // namespace
 
 void LoginOperation::OnOk(LoginRole role, std::string_view password) {
   switch (m_links.link.GetLinkState()) {
@@ -47,6 +42,13 @@ void LoginOperation::OnOk(LoginRole role, std::string_view password) {
     if (m_links.link.GetLinkState() != PhoneLinkState::ModeQuery) return;
     argument = link::kAdminLoginArgument;
   } else {
+    // The typed text goes into the login line as it is: a line break in it would start a
+    // request of its own.
+    if (link::HasControlCharacter(password)) {
+      m_links.ui.MessageBox(texts::kPasswordHasControlCharacter, kWarningCaption,
+                            MessageIcon::kWarning);
+      return;
+    }
     argument = link::UserLoginArgument(password);
   }
   if (m_links.channel.SendCommand("REQ", "login", argument) == 1) m_pending = role;
@@ -68,9 +70,7 @@ void LoginOperation::OnPhoneReply(const std::string& line) {
   if (!link::MatchReply(line, "CNF", "login") || !m_pending) return;
   const LoginRole role = *m_pending;
   m_pending.reset();
-  std::int32_t status = 0;
-  std::string text;
-  link::ParseReply(line, "login", status, text);
+  const std::optional<std::int32_t> status = link::ConfirmationStatus(line, "login");
   if (status == 0) return LoggedIn(role);
   ReportLoginRefusal(status, m_links.ui);
   m_links.frame.RedrawStatusBar();
@@ -101,9 +101,7 @@ void LoginOperation::OnLinkStateChanged() {
 bool AutomaticLoginConfirmed(const std::string& line, link::CAsyncClientWnd& channel,
                              link::PhoneLink& link, MessagePort& ui) {
   if (!link::MatchReply(line, "CNF", "login")) return false;
-  std::int32_t status = 0;
-  std::string text;
-  link::ParseReply(line, "login", status, text);
+  const std::optional<std::int32_t> status = link::ConfirmationStatus(line, "login");
   if (status != 0) {
     if (link.GetLinkState() != PhoneLinkState::Offline) {
       link.SetLinkState(PhoneLinkState::Closing);

@@ -58,8 +58,9 @@ class LoginOperation {
   explicit LoginOperation(LoginLinks links) : m_links(links) {}
 
   // OK. Offline: as Cancel. Connecting: "Connecting to phone, please wait...". ModeQuery:
-  // the login line goes out (Admin: after the digest check; a failed check sends nothing).
-  // Any other state: nothing.
+  // the login line goes out (Admin: after the digest check; a failed check sends nothing;
+  // User: a password holding a control character is refused with its message and nothing
+  // is sent). Any other state: nothing.
   void OnOk(LoginRole role, std::string_view password);
 
   // Cancel. Connecting: "Connecting to phone, please wait...". Otherwise closes the window,
@@ -67,9 +68,9 @@ class LoginOperation {
   void OnCancel();
 
   // A reply line. Only the login confirmation counts: status 0 starts the TFTP server and
-  // goes Online (a server that does not start ends the connection as Cancel does); 1 and 2
-  // show the error dialog (900, 901); anything else "Unknown Login Error !". After an
-  // error the window stays for another try.
+  // goes Online (a server that does not start ends the connection as Cancel does); the
+  // refusals are shown by ReportLoginRefusal. After an error the window stays for another
+  // try.
   void OnPhoneReply(const std::string& line);
 
   // Closes the window once the link is Offline.
@@ -84,6 +85,12 @@ class LoginOperation {
   LoginLinks m_links;
   std::optional<LoginRole> m_pending;
 };
+
+// A login confirmation that is no success, as the Login window tells it: status 1 the
+// error dialog 900 ("Unknown user name."), 2 the error dialog 901 ("Invalid password."),
+// both with the caption suffix "Login"; any other status, or none that is a number,
+// "Unknown Login Error !". Modal.
+void ReportLoginRefusal(std::optional<std::int32_t> status, MessagePort& ui);
 
 // The confirmation of the automatic Admin login that a reconnect sends after Change
 // Phone (the channel sends that login itself). True when the phone accepted it and the

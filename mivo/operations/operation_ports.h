@@ -22,6 +22,11 @@ class TftpProgressSource {
   virtual link::TransferKind Kind() const = 0;
   virtual std::uint64_t CurrentBlock() const = 0;
   virtual std::uint64_t TotalBlocks() const = 0;
+  // Whether the transfer that ended last ended complete rather than failed (retries spent,
+  // an ERROR packet, a wrong block). Asked at the kind 0 event; true when no server runs.
+  virtual bool LastTransferComplete() const = 0;
+  // Read requests the server refused so far (no transfer started); 0 when no server runs.
+  virtual std::uint64_t RefusedReadRequests() const = 0;
   // Returns the server's transfer to idle (the phone rejected what it was sent).
   virtual void ResetTransfer() = 0;
 };

@@ -38,6 +38,15 @@ inline constexpr std::string_view kImportCaption = "Import";
 inline constexpr std::string_view kSecurityDoesNotFit =
     "Configuration file size exceeds the internal buffer (%dKBytes) !";
 
+// Texts that go into a request line to the phone; a control character in one (a line
+// break) would start a request of its own.
+inline constexpr std::string_view kPasswordHasControlCharacter =
+    "The password can not contain control characters (line breaks, tabs)!";
+inline constexpr std::string_view kPathHasControlCharacter =
+    "Configuration filename and path can not contain control characters!";
+inline constexpr std::string_view kImagePathHasControlCharacter =
+    "Firmware image filename and path can not contain control characters!";
+
 // Change Phone.
 inline constexpr std::string_view kAdminPrivilegeNeeded = "Please log in with Admin privilege.";
 inline constexpr std::string_view kUnplugForNextPhone =

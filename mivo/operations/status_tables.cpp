@@ -59,6 +59,17 @@ StatusReport UploadStatusReport(std::int32_t status) {
   return Lookup(kUploadRows, status, texts::kUploadCaption, texts::kUnknownUploadError);
 }
 
+std::int32_t UploadStatusOfFailedTransfer(int transferKind) {
+  switch (transferKind) {
+    case 2:
+      return 2;
+    case 3:
+      return 3;
+    default:
+      return 6;
+  }
+}
+
 StatusReport ImportStatusReport(std::int32_t status) {
   return Lookup(kImportRows, status, texts::kImportCaption, texts::kUnknownImportError);
 }

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 // What the utility shows for the status of an upload, import or fwupgrade confirmation.
 
 namespace mivo::operations {
+
+// The status kept for a confirmation whose status word was missing or no number: no table
+// knows it, so it is reported as an unknown error, never as success.
+inline constexpr std::int32_t kStatusNotANumber = std::numeric_limits<std::int32_t>::min();
 
 struct StatusReport {
   enum Kind { kSuccess, kErrorDialog, kUnknown };
@@ -18,6 +23,11 @@ struct StatusReport {
 // Upload (export) confirmation: 0 success; 1 to 3 and 5 to 15 an error dialog with the
 // suffix "Upload"; any other status the unknown-error box.
 StatusReport UploadStatusReport(std::int32_t status);
+
+// The upload status a phone reports for a transfer that failed, by the transfer kind of
+// the TFTP server: 2 the settings (status 2), 3 the firmware image (3), 4 any other file,
+// such as the ring tone (6).
+std::int32_t UploadStatusOfFailedTransfer(int transferKind);
 
 // Import confirmation: 0 success; 1 to 3 an error dialog with the suffix "Import".
 StatusReport ImportStatusReport(std::int32_t status);

@@ -40,16 +40,16 @@ class Phone {
   }
   bool Ready() const { return !m_port.empty(); }
 
-  // mivo-cli COMMAND ARGS with the endpoints and the Admin password of a machine without
-  // a stored one.
-  CliRun Cli(const std::string& arguments) const {
+  // mivo-cli COMMAND ARGS with the endpoints and the password (by default the Admin
+  // password of a machine without a stored one).
+  CliRun Cli(const std::string& arguments, const std::string& password = "tarbu") const {
     const std::string out = (m_folder / "out").string();
     const std::string err = (m_folder / "err").string();
     CliRun run;
-    run.status =
-        RunShell("MIVO_ADMIN_STORE='" + (m_folder / "no-store").string() + "' '" + kCli + "' " +
-                 arguments + " --password tarbu --phone 127.0.0.1" + " --phone-port " + m_port +
-                 " --tftp-port " + m_tftpPort + " >'" + out + "' 2>'" + err + "' </dev/null");
+    run.status = RunShell("MIVO_ADMIN_STORE='" + (m_folder / "no-store").string() + "' '" + kCli +
+                          "' " + arguments + " --password '" + password + "' --phone 127.0.0.1" +
+                          " --phone-port " + m_port + " --tftp-port " + m_tftpPort + " >'" + out +
+                          "' 2>'" + err + "' </dev/null");
     run.out = ReadFile(out);
     run.err = ReadFile(err);
     return run;
@@ -157,6 +157,27 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
   }
+  // A line break in a text of a request line would make a second request of the rest.
+  const std::string injected = "\r\nREQ FactoryDefault";
+  const struct {
+    std::string arguments;
+    std::string password;
+    int status;
+    const char* err;
+  } injections[] = {
+      {"info --user user", "pw" + injected, 2, "password can not contain control characters"},
+      {"connect --user user", "pw" + injected, 2, "password can not contain control characters"},
+      {"export '" + Path("cfg.txt" + injected) + "' --yes", "tarbu", 3,
+       "Configuration filename and path can not contain control characters!"},
+      {"firmware '" + Path("p006.bin" + injected) + "' --yes", "tarbu", 3,
+       "Firmware image filename and path can not contain control characters!"},
+  };
+  for (const auto& c : injections) {
+    SCOPED_TRACE(c.arguments);
+    const CliRun run = phone.Cli(c.arguments, c.password);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
   // A wrong Admin password is refused before connecting: no phone needed.
   const CliRun wrong = CliRun{
       RunShell("MIVO_ADMIN_STORE=/nonexistent '" + kCli +
@@ -166,13 +187,20 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
   EXPECT_NE(wrong.err.find("Invalid password."), std::string::npos) << wrong.err;
 }
 
-// The phone's failures, each with its own text.
+// The phone's failures, each with its own text; a success the TFTP server saw fail is
+// the failure it was, and a login refusal is told as the Login window tells it.
 TEST_F(BatchCommands, PhoneStatusesMapToTheirErrors) {
   const struct {
     std::vector<std::string> phone;
     std::string command;
     const char* err;
+    int status = 7;
   } cases[] = {
+      {{"--upload-read", Path("not-offered.key"), "--upload-status", "0"},
+       "export",
+       "error 302 (Upload)"},
+      {{"--login-status", "3"}, "import", "Unknown Login Error !", 5},
+      {{"--login-status", "2"}, "import", "error 901 (Login): Invalid password.", 5},
       {{"--upload-status", "2"}, "export", "error 300 (Upload)"},
       {{"--upload-status", "15"}, "export", "error 306 (Upload)"},
       {{"--upload-status", "4"}, "export", "Unknown Upload Error !"},
@@ -190,8 +218,9 @@ TEST_F(BatchCommands, PhoneStatusesMapToTheirErrors) {
                                       ? "import -o '" + Path("back.txt") + "'"
                                       : "firmware '" + Path("p006.bin") + "' --yes";
     const CliRun run = phone.Cli(arguments);
-    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
   }
 }
 

@@ -403,6 +403,14 @@ TEST_F(ChannelFixture, SendCommandFailures) {
   EXPECT_EQ(channel.SendCommand("REQ", "upload", std::string(260, 'x')), 0);
   EXPECT_EQ(channel.SendCommand("REQ", "upload", "C:\\PhoneCNF.txt"), 1);
   EXPECT_EQ(stream.sent.back(), "REQ upload C:\\PhoneCNF.txt\r\n");
+  // A line break inside a text would make a second request of it: nothing goes out.
+  const std::size_t sent = stream.sent.size();
+  EXPECT_EQ(channel.SendCommand("REQ", "upload", "a.txt\r\nREQ FactoryDefault"), 0);
+  EXPECT_EQ(channel.SendCommand("REQ", "login", "user pw\r\nREQ FactoryDefault\r\n"), 0);
+  EXPECT_EQ(channel.SendCommand("REQ", "fwupgrade", "p006.bin\t"), 0);
+  EXPECT_EQ(stream.sent.size(), sent);
+  EXPECT_EQ(channel.SendCommand("REQ", "login", "user pw\r\n"), 1);
+  EXPECT_EQ(stream.sent.back(), "REQ login user pw\r\n\r\n");
 }
 
 // A failed read or a closed peer is only shown: the connection stays as it is and later

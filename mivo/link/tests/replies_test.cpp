@@ -48,6 +48,42 @@ TEST(ParseReply, ReadsStatusAndText) {
   }
 }
 
+// Only a status that is a number can be a success: ParseReply reads a missing or wordy
+// status as 0.
+TEST(ConfirmationStatus, IsANumberOrNothing) {
+  const struct {
+    const char* line;
+    const char* command;
+    std::optional<std::int32_t> status;
+  } cases[] = {
+      {"CNF upload 0", "upload", 0},
+      {"CNF upload 12", "upload", 12},
+      {"CNF login 1 extra", "login", 1},
+      {"CNF import 0 done", "import", 0},
+      {"CNF fwupgrade -3", "fwupgrade", -3},
+      {"CNF upload", "upload", std::nullopt},
+      {"CNF upload ", "upload", std::nullopt},
+      {"CNF upload ok", "upload", std::nullopt},
+      {"CNF upload 0k", "upload", std::nullopt},
+      {"CNF upload  0", "upload", std::nullopt},
+      {"CNF upload -", "upload", std::nullopt},
+      {"IND upload 0", "upload", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ConfirmationStatus(c.line, c.command), c.status);
+  }
+}
+
+TEST(HasControlCharacter, FindsEveryControlByte) {
+  EXPECT_FALSE(HasControlCharacter("C:\\Phone CNF\\PhoneCNF.txt"));
+  EXPECT_FALSE(HasControlCharacter("pass word \xc3\xa9"));  // UTF-8 bytes are no controls
+  for (const char* text : {"pw\r\nREQ FactoryDefault", "a\nb", "tab\t", "del\x7f", "\x1b[2J"}) {
+    EXPECT_TRUE(HasControlCharacter(text)) << text;
+  }
+  EXPECT_TRUE(HasControlCharacter(std::string_view("nul\0x", 5)));
+}
+
 TEST(ParseIndication, ReadsWordAndTextWithoutQuotes) {
   std::string word, text;
   EXPECT_EQ(ParseIndication("IND upload unknown Prof1_SSID=\"abc\"", "upload", word, text), 1);

@@ -99,11 +99,19 @@ TEST_F(TftpFixture, ReadRequestsChooseTheSourceByName) {
   }
 }
 
-TEST_F(TftpFixture, FirmwareCompletionAnnouncesTheUpdate) {
+// The end of an image's transfer is only told as complete: whoever waits for the phone's
+// answer announces the update, unless that answer has come already.
+TEST_F(TftpFixture, FirmwareCompletionIsToldAsComplete) {
   files.files["a.pkc"] = "img";
+  bool completeAtTheEnd = false;
+  frame.onHint = [&](const FakeFrame::Hint& hint) {
+    if (hint.hint == UpdateHint::kTftpEvent && hint.kind == 0) {
+      completeAtTheEnd = server.LastTransferComplete();
+    }
+  };
   ReadAll("a.pkc");
-  EXPECT_EQ(ui.Texts(), std::vector<std::string>{
-                            "Firmware image is updating, please wait about one minute...."});
+  EXPECT_TRUE(completeAtTheEnd);
+  EXPECT_TRUE(ui.Texts().empty());
 }
 
 // A read request that cannot be served is answered at once, so the phone does not wait

@@ -111,6 +111,29 @@ TEST_F(ConnectFixture, InvalidPasswordIs901) {
   EXPECT_EQ(ui.shown.back().code, 901);
 }
 
+// Each refusal in the Login window's words: 900, 901, else "Unknown Login Error !" (also
+// for a status that is no number), never the password for every refusal.
+struct Refusal {
+  const char* reply;
+  int code;  // -1: a message box
+  const char* text;
+};
+class ConnectRefusals : public ConnectFixture, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(ConnectRefusals, SayWhatTheLoginWindowSays) {
+  Receive("CNF mode 1\r\n");
+  Receive(std::string(GetParam().reply) + "\r\n");
+  EXPECT_EQ(operation.outcome(), ConnectOutcome::kLoginRefused);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{GetParam().text});
+  EXPECT_EQ(ui.shown.back().code, GetParam().code);
+  EXPECT_FALSE(channel.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ConnectRefusals,
+                         ::testing::Values(Refusal{"CNF login 3", -1, texts::kUnknownLoginError},
+                                           Refusal{"CNF login 15", -1, texts::kUnknownLoginError},
+                                           Refusal{"CNF login x", -1, texts::kUnknownLoginError}));
+
 TEST_F(ConnectFixture, BootCodeModeEndsTheVisit) {
   Receive("CNF mode 0\r\n");
   EXPECT_EQ(operation.outcome(), ConnectOutcome::kBootCode);

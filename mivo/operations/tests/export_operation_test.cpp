@@ -142,6 +142,63 @@ TEST_F(ExportTest, ExportWithFirmwareOffersItsFilesOnlyWhileItRuns) {
   EXPECT_EQ(ui.logEntries[0].model, "Velto 5837");
 }
 
+// The phone's word is not taken over the TFTP server's: a status 0 after a transfer of this
+// export failed is that transfer's failure, and a status that is no number is no success.
+TEST_F(ExportTest, SuccessIsBelievedOnlyWhenItsTransfersCameThrough) {
+  struct Transfer {
+    int kind;
+    bool complete;
+  };
+  const struct {
+    const char* what;
+    std::vector<Transfer> transfers;
+    const char* reply;
+    int code;              // the error dialog shown, -1 for none
+    const char* message;   // else the last message box
+    bool refused = false;  // the server refused a read request meanwhile
+  } cases[] = {
+      {"settings failed", {{2, false}}, "CNF upload 0", 300, nullptr},
+      {"ring tone failed", {{2, true}, {4, false}}, "CNF upload 0", 302, nullptr},
+      {"a file refused", {{2, true}}, "CNF upload 0", 302, nullptr, true},
+      {"settings failed, then read again",
+       {{2, false}, {2, true}},
+       "CNF upload 0",
+       -1,
+       "Upload succeeded !"},
+      {"no status", {{2, true}}, "CNF upload", -1, "Unknown Upload Error !"},
+      {"a word for a status", {{2, true}}, "CNF upload ok", -1, "Unknown Upload Error !"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.errorDialogs.clear();
+    ui.messages.clear();
+    ui.logEntries.clear();
+    ASSERT_TRUE(operation.Start(document));
+    for (const Transfer& transfer : c.transfers) {
+      tftp.kind = static_cast<link::TransferKind>(transfer.kind);
+      link.NotifyAllViews(UpdateHint::kTftpEvent, transfer.kind);
+      tftp.complete = transfer.complete;
+      link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+      tftp.complete = true;
+    }
+    if (c.refused) ++tftp.refused;
+    Receive(std::string(c.reply) + "\r\n");
+    const bool success = c.code < 0 && std::string(c.message) == "Upload succeeded !";
+    EXPECT_EQ(operation.outcome(),
+              success ? TransferOutcome::kSucceeded : TransferOutcome::kFailed);
+    EXPECT_EQ(ui.logEntries.size(), success ? 1u : 0u);
+    if (c.code >= 0) {
+      ASSERT_EQ(ui.errorDialogs.size(), 1u);
+      EXPECT_EQ(ui.errorDialogs[0].code, c.code);
+      EXPECT_EQ(ui.errorDialogs[0].captionSuffix, "Upload");
+    } else {
+      EXPECT_TRUE(ui.errorDialogs.empty());
+      EXPECT_EQ(ui.messages.back().text, c.message);
+    }
+    EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+  }
+}
+
 TEST_F(ExportTest, LostLinkEndsTheExportAndWithdrawsItsFiles) {
   Set("RingToneFile", "/tones/ring.wav");
   document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
@@ -163,6 +220,9 @@ TEST_F(ExportTest, StopsBeforeTheRequest) {
       {"path of 127 characters",
        [](ExportTest& t) { t.document.path = "/" + std::string(122, 'p') + ".txt"; },
        "Configuration filename and path is too long!"},
+      {"line break in the path: a second request",
+       [](ExportTest& t) { t.document.path = t.dir.Path("a.txt\r\nREQ FactoryDefault"); },
+       "Configuration filename and path can not contain control characters!"},
       {"empty phone book, Cancel", [](ExportTest& t) { t.document.phoneBookEmpty = true; },
        "PhoneBook is EMPTY!Export will delete all existent entries in phone.\nDo you want to "
        "continue?"},

@@ -61,6 +61,8 @@ TEST_F(FirmwareTest, UploadRunsThroughTransferAndWritePhases) {
   tftp.current = 4;
   Tick();
   link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+  EXPECT_EQ(ui.messages.back().text,
+            "Firmware image is updating, please wait about one minute....");
   Tick(10);
   EXPECT_EQ(upload.writePhaseCounter(), 3u);
   EXPECT_EQ(displays.statusText, "Status : 75%   (Write Firmware Image)");
@@ -122,6 +124,69 @@ TEST_F(FirmwareTest, BootCodeModeTellsTheUserAndStaysInIt) {
   Receive("CNF fwupgrade 0\r\n");
   EXPECT_EQ(upload.outcome(), FirmwareUpload::Outcome::kSucceeded);
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::BootCodeMode);
+}
+
+// What the phone confirms and what the TFTP server saw, in either order: the notice that the
+// image is being written comes only while no answer has, a transfer that failed fails the
+// upload, a status that is no number is no success, and an upload begun in boot code mode
+// ends in boot code mode (the phone is not logged in), never On-Line.
+TEST_F(FirmwareTest, OutcomeAsThePhoneAndTheServerSawIt) {
+  const struct {
+    const char* what;
+    bool bootCode;
+    bool complete;    // the image's transfer
+    bool replyFirst;  // the confirmation before the end of the transfer
+    const char* reply;
+    bool succeeds;
+    const char* last;  // the last message or error dialog ("ERR n")
+    bool notice;       // "Firmware image is updating..." shown
+  } cases[] = {
+      {"logged in", false, true, false, "CNF fwupgrade 0", true, "Upload succeeded !", true},
+      {"transfer failed", false, false, false, "CNF fwupgrade 0", false, "ERR 301", false},
+      {"failure before the last ACK", false, true, true, "CNF fwupgrade 1", false, "ERR 301",
+       false},
+      {"no number", false, true, false, "CNF fwupgrade x", false,
+       "Unknown Upload Firmware Image Error !", true},
+      {"boot code, success", true, true, false, "CNF fwupgrade 0", true, "Upload succeeded !",
+       true},
+      {"boot code, failure", true, true, false, "CNF fwupgrade 1", false, "ERR 301", true},
+  };
+  const std::string image = dir.Write("p006.bin", "image");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.SetLinkState(c.bootCode ? PhoneLinkState::BootCodeMode : PhoneLinkState::Online);
+    ui.messages.clear();
+    ui.errorDialogs.clear();
+    ui.askAnswers.push_back(MessageAnswer::kOk);
+    ASSERT_TRUE(upload.Start(image));
+    PhoneStartsReading(4);
+    tftp.current = 4;
+    Tick();
+    if (c.replyFirst) Receive(std::string(c.reply) + "\r\n");
+    tftp.complete = c.complete;
+    link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+    tftp.complete = true;
+    if (!c.replyFirst) Receive(std::string(c.reply) + "\r\n");
+
+    EXPECT_EQ(upload.outcome(),
+              c.succeeds ? FirmwareUpload::Outcome::kSucceeded : FirmwareUpload::Outcome::kFailed);
+    std::vector<std::string> shown;
+    for (const auto& m : ui.messages) shown.push_back(m.text);
+    for (const auto& e : ui.errorDialogs) shown.push_back("ERR " + std::to_string(e.code));
+    EXPECT_EQ(shown.back(), c.last);
+    const bool notice = std::count(shown.begin(), shown.end(),
+                                   "Firmware image is updating, please wait about one minute....");
+    EXPECT_EQ(notice, c.notice);
+    EXPECT_EQ(link.GetLinkState(),
+              c.bootCode ? PhoneLinkState::BootCodeMode : PhoneLinkState::Online);
+  }
+}
+
+TEST_F(FirmwareTest, ImagePathWithALineBreakIsRefused) {
+  EXPECT_FALSE(upload.Start(dir.Path("p006.bin\r\nREQ FactoryDefault")));
+  EXPECT_EQ(ui.messages.back().text,
+            "Firmware image filename and path can not contain control characters!");
+  EXPECT_TRUE(stream.sent.empty());
 }
 
 TEST_F(FirmwareTest, RebootQuestionCancelledSendsNothing) {

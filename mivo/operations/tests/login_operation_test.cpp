@@ -93,6 +93,12 @@ TEST_F(LoginFixture, OkSendsTheLoginOfTheRole) {
       {LoginRole::kAdmin, "", {}, {"ERR 901"}},
       {LoginRole::kUser, " my pass ", {"REQ login user  my pass \r\n\r\n"}, {}},
       {LoginRole::kUser, "", {"REQ login user \r\n\r\n"}, {}},
+      // A line break would make a request of its own of the rest.
+      {LoginRole::kUser,
+       "pw\r\nREQ FactoryDefault",
+       {},
+       {std::string(texts::kPasswordHasControlCharacter)}},
+      {LoginRole::kUser, "tab\there", {}, {std::string(texts::kPasswordHasControlCharacter)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -123,6 +129,21 @@ TEST_F(LoginFixture, ConfirmationStatuses) {
       {LoginRole::kAdmin, "CNF login 2", PhoneLinkState::ModeQuery, {"ERR 901"}, 0, 0, 0},
       {LoginRole::kUser,
        "CNF login 7",
+       PhoneLinkState::ModeQuery,
+       {texts::kUnknownLoginError},
+       0,
+       0,
+       0},
+      // No status, or one that is no number, is no success.
+      {LoginRole::kUser,
+       "CNF login",
+       PhoneLinkState::ModeQuery,
+       {texts::kUnknownLoginError},
+       0,
+       0,
+       0},
+      {LoginRole::kUser,
+       "CNF login ok",
        PhoneLinkState::ModeQuery,
        {texts::kUnknownLoginError},
        0,

@@ -45,8 +45,12 @@ class FakeTftp : public TftpProgressSource {
   link::TransferKind Kind() const override { return kind; }
   std::uint64_t CurrentBlock() const override { return current; }
   std::uint64_t TotalBlocks() const override { return total; }
+  bool LastTransferComplete() const override { return complete; }
+  std::uint64_t RefusedReadRequests() const override { return refused; }
   void ResetTransfer() override { ++resets; }
   link::TransferKind kind = link::TransferKind::Idle;
+  bool complete = true;
+  std::uint64_t refused = 0;
   std::uint64_t current = 0;
   std::uint64_t total = 0;
   int resets = 0;
