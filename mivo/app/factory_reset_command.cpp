@@ -15,7 +15,12 @@ void RegisterFactoryResetCommand(CMivoApp& app) {
       app.CheckPhoneReady(0);  // its message: no phone to reset
       return;
     }
-    operations::ResetToFactoryDefault(session->channel(), session->link(), app.Ports());
+    if (operations::ResetToFactoryDefault(session->channel(), session->link(), app.Ports(),
+                                          app.Ports()) &&
+        session->channel().IsOpen()) {
+      // The phone had not closed yet while the user read that it resets.
+      session->channel().Disconnect();
+    }
   };
 }
 

@@ -252,7 +252,7 @@ void FirmwareWork::OnPosted(int commandId, int message) {
 void FactoryResetWork::Start(BatchContext& context) {
   bool refused = false;
   if (operations::ResetToFactoryDefault(context.channel(), context.link(), context.ui(),
-                                        &refused)) {
+                                        context.ui(), &refused)) {
     // The phone answers by powering down; nothing more comes.
     context.End(kExitOk, false);
     return;

@@ -2,6 +2,7 @@
 
 #include "link/link_texts.h"
 #include "link/replies.h"
+#include "operations/log_history.h"
 #include "operations/operation_texts.h"
 #include "operations/status_tables.h"
 #include "settings/settings_messages.h"
@@ -178,7 +179,7 @@ void FirmwareUpload::ResetWindow() {
 }
 
 bool ResetToFactoryDefault(link::CAsyncClientWnd& channel, link::PhoneLink& link, MessagePort& ui,
-                           bool* questionRefused) {
+                           LogPort& log, bool* questionRefused) {
   if (questionRefused != nullptr) *questionRefused = false;
   if (link.CheckPhoneReady(0) != 1) return false;
   if (ui.Ask(Question(texts::kPowerDownQuestion, texts::kPowerDownForReset), kWarningCaption,
@@ -186,7 +187,13 @@ bool ResetToFactoryDefault(link::CAsyncClientWnd& channel, link::PhoneLink& link
     if (questionRefused != nullptr) *questionRefused = true;
     return false;
   }
-  return channel.SendCommand("REQ", "FactoryDefault") == 1;
+  if (channel.SendCommand("REQ", "FactoryDefault") != 1) return false;
+  log.AddLogEntry(kLogFactoryReset, "", "", texts::kModelName);
+  link.SetLinkState(PhoneLinkState::Closing);
+  ui.MessageBox(
+      messages::Format(texts::kResettingPowersDown, std::string(texts::kModelName).c_str()),
+      kWarningCaption, MessageIcon::kInformation);
+  return true;
 }
 
 }  // namespace mivo::operations

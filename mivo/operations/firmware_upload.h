@@ -6,6 +6,7 @@
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
 #include "operations/operation_ports.h"
+#include "ports/log_port.h"
 #include "settings/settings_ui.h"
 
 namespace mivo::operations {
@@ -88,9 +89,13 @@ class FirmwareUpload {
 // Reset To Factory Default: when the phone is ready, asks the power-down question and on
 // OK sends the FactoryDefault request. Returns true when the request was sent; false when
 // the phone is not ready (after its message), on Cancel (questionRefused set when given)
-// or when the request could not be sent. No state changes and no answer is awaited; the
-// phone closes the connection as it powers down.
+// or when the request could not be sent. After the request no answer is awaited: the
+// reset goes into the log (type 5, the phone's MAC still known), the link state becomes
+// Closing, so the phone closing the connection as it powers down is the expected end and
+// no lost connection (no error 305), and the user is told that the phone is resetting and
+// powering down (modal; the close may arrive meanwhile). The caller then closes the
+// connection if the phone has not.
 bool ResetToFactoryDefault(link::CAsyncClientWnd& channel, link::PhoneLink& link, MessagePort& ui,
-                           bool* questionRefused = nullptr);
+                           LogPort& log, bool* questionRefused = nullptr);
 
 }  // namespace mivo::operations

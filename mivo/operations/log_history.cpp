@@ -93,6 +93,8 @@ std::string BuildOperationText(int type, std::string_view settingsPath, std::str
           .Add("Upload firmware image from ", imagePath)
           .Add("Model number : ", modelName)
           .Take();
+    case kLogFactoryReset:
+      return "Reset to factory default values";
     case kLogFileOpened:
       return std::string("Open settings from configuration file ").append(settingsPath);
     case kLogFileSaved:

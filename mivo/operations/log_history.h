@@ -17,6 +17,7 @@ inline constexpr int kLogImport = 1;
 inline constexpr int kLogExport = 2;
 inline constexpr int kLogFirmwareUpload = 3;
 inline constexpr int kLogExportWithFirmware = 4;
+inline constexpr int kLogFactoryReset = 5;
 inline constexpr int kLogFileOpened = 6;
 inline constexpr int kLogFileSaved = 7;
 

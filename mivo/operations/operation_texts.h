@@ -64,6 +64,9 @@ inline constexpr std::string_view kFirmwareCaption = "Upload Firmware Image";
 inline constexpr std::string_view kPowerDownQuestion = "The %s phone needs to power down %s%s";
 inline constexpr std::string_view kPowerDownForReset =
     "\nto complete the process of resetting with factory default values.";
+// The phone took the reset: it closes the connection as it powers down.
+inline constexpr std::string_view kResettingPowersDown =
+    "The %s phone is resetting with factory default values and powering down...";
 
 // Current phone settings.
 inline constexpr std::string_view kNoImportData = "Have no Import Data!!\n";

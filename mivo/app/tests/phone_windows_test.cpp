@@ -251,8 +251,9 @@ class PhoneWindowsTest : public QObject {
     QVERIFY(phone.process->Log().find("transfer done, 700 bytes read") != std::string::npos);
   }
 
-  // Cancel on the power-down question sends nothing; OK sends the request, and the phone
-  // answers by closing the connection, reported as a lost connection.
+  // Cancel on the power-down question sends nothing; OK sends the request, logs it and says
+  // that the phone resets and powers down; the phone closing the connection then is the
+  // expected end, no lost connection.
   void factoryResetAsksThenThePhonePowersDown() {
     Phone phone;
     Fixture fixture(phone);
@@ -271,11 +272,20 @@ class PhoneWindowsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(phone.Count("<- REQ getmac") > asked, kLimitMs);
     QVERIFY(phone.process->Log().find("FactoryDefault") == std::string::npos);
 
+    const std::size_t logRows = fixture.app->Log().Rows().size();
     fixture.Frame().ExecuteCommand(kCommandResetFactory);
     QTRY_COMPARE_WITH_TIMEOUT(fixture.State(), PhoneLinkState::Offline, kLimitMs);
-    QCOMPARE(fixture.dialogs.errors.size(), std::size_t{1});
-    QCOMPARE(fixture.dialogs.errors[0].code, 305);
-    QVERIFY(phone.process->Log().find("factory defaults restored") != std::string::npos);
+    Settle();
+    QVERIFY(fixture.dialogs.errors.empty());
+    QCOMPARE(fixture.dialogs.MessageTexts().last(),
+             QString("The Velto 5837 phone is resetting with factory default values and "
+                     "powering down..."));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        phone.process->Log().find("factory defaults restored") != std::string::npos, kLimitMs);
+    const auto rows = fixture.app->Log().Rows();
+    QCOMPARE(rows.size(), logRows + 1);
+    QCOMPARE(QString::fromStdString(rows.front()[3]), QString("Reset to factory default values"));
+    QCOMPARE(QString::fromStdString(rows.front()[1]), QString("02:00:00:00:58:37"));
   }
 
   // An import fills the settings buffer; the window shows the phone's identity and the

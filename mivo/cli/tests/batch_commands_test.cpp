@@ -258,6 +258,20 @@ TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
   }
 }
 
+// The phone answers a factory reset by closing the connection as it powers down: the
+// expected end, told as such, no lost connection.
+TEST_F(BatchCommands, FactoryResetEndsWithThePhonePoweringDown) {
+  Phone phone(folder);
+  ASSERT_TRUE(phone.Ready());
+  const CliRun run = phone.Cli("factory-reset --yes");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("is resetting with factory default values and powering down"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("305"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("lost"), std::string::npos) << run.err;
+}
+
 // A phone that closes the connection right after a confirmation: the channel is still
 // inside that reply's read event, in the keep-alive pause the confirmation started. The
 // command ends without a crash; what the phone confirmed before it closed stands (a phone

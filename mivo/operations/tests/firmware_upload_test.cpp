@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "operations/log_history.h"
 #include "operations/tests/operation_fixture.h"
 #include "testsupport/temp_folder.h"
 
@@ -198,16 +199,26 @@ TEST_F(FirmwareTest, RebootQuestionCancelledSendsNothing) {
 
 TEST_F(FirmwareTest, FactoryResetAsksBeforeSending) {
   bool refused = false;
-  EXPECT_FALSE(ResetToFactoryDefault(channel, link, ui, &refused));
+  EXPECT_FALSE(ResetToFactoryDefault(channel, link, ui, ui, &refused));
   EXPECT_TRUE(refused);
   EXPECT_EQ(ui.messages.back().text,
             "The Velto 5837 phone needs to power down \nto complete the process of resetting "
             "with factory default values.\n\nContinue ?");
   EXPECT_TRUE(stream.sent.empty());
+  EXPECT_TRUE(ui.logEntries.empty());
   ui.askAnswers.push_back(MessageAnswer::kOk);
-  EXPECT_TRUE(ResetToFactoryDefault(channel, link, ui, &refused));
+  // The phone powers down while the user reads that it does: an expected close, no 305.
+  ui.whileOpen.push_back([] {});  // the question
+  ui.whileOpen.push_back([&] { channel.OnSocketEvent(link::kEventClose, 0); });
+  EXPECT_TRUE(ResetToFactoryDefault(channel, link, ui, ui, &refused));
   EXPECT_TRUE(Sent("REQ FactoryDefault\r\n"));
-  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+  EXPECT_EQ(ui.messages.back().text,
+            "The Velto 5837 phone is resetting with factory default values and powering down...");
+  EXPECT_EQ(ui.messages.back().icon, MessageIcon::kInformation);
+  EXPECT_TRUE(ui.errorDialogs.empty());
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Offline);
+  ASSERT_EQ(ui.logEntries.size(), 1u);
+  EXPECT_EQ(ui.logEntries[0].type, kLogFactoryReset);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(LogHistoryTest, OperationTextAndTypeColumnOfEveryType) {
        "Settings exported from /a.txt     1. Upload firmware image from      2. Model number : "
        "Velto 5837",
        "Export"},
-      {5, "/a.txt", "", "", "Configuration"},
+      {5, "", "", "Reset to factory default values", "Configuration"},
       {6, "/a.txt", "", "Open settings from configuration file /a.txt", "Configuration"},
       {7, "/a.txt", "", "Save settings to configuration file /a.txt", "Configuration"},
       {8, "/a.txt", "", "", ""},
