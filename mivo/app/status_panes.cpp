@@ -26,8 +26,14 @@ CLineStatusPane::CLineStatusPane(std::function<int()> state, QWidget* parent)
   // The pane is as wide as its name plus 50 pixels, and never narrower than its
   // longest state text, so no text is clipped in any font.
   const QFontMetrics metrics = fontMetrics();
-  m_width = std::max(metrics.horizontalAdvance(texts::kPaneLineStatus.data()) + kExtraWidth,
-                     kTextLeft + metrics.horizontalAdvance("Connecting...") + 6);
+  m_width = metrics.horizontalAdvance(texts::kPaneLineStatus.data()) + kExtraWidth;
+  for (int value = 0; value <= static_cast<int>(link::PhoneLinkState::FirmwareUpgrading); ++value) {
+    const std::string_view text = Indicator(value).text;
+    m_width = std::max(m_width, kTextLeft +
+                                    metrics.horizontalAdvance(QString::fromUtf8(
+                                        text.data(), static_cast<qsizetype>(text.size()))) +
+                                    6);
+  }
   setFixedWidth(m_width);
 }
 

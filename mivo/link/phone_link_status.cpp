@@ -73,9 +73,11 @@ LineStatusIndicator LineStatusFor(PhoneLinkState state) {
     case PhoneLinkState::Online:
       return {0, 255, 0, "On-Line"};
     case PhoneLinkState::Offline:
-    case PhoneLinkState::BootCodeMode:
     case PhoneLinkState::Closing:
       return {255, 0, 0, "Off-Line"};
+    case PhoneLinkState::BootCodeMode:
+      // Connected, but only a firmware upload is possible: red, and said as it is.
+      return {255, 0, 0, "Boot Code"};
     default:
       return {255, 255, 0, "Connecting..."};
   }

@@ -106,7 +106,8 @@ class PhoneLink {
 bool IsLoginEnabled(PhoneLinkState state);
 bool IsLogoutEnabled(PhoneLinkState state);
 
-// The "Line Status" pane of the status bar.
+// The "Line Status" pane of the status bar: "On-Line" green, "Connecting..." yellow,
+// "Off-Line" red, and in boot code mode "Boot Code" red.
 struct LineStatusIndicator {
   std::uint8_t red, green, blue;
   std::string_view text;

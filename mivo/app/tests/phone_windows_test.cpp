@@ -4,23 +4,23 @@
 
 #include <unistd.h>
 
-#include <functional>
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <functional>
 
 #include "app/app_ports.h"
 #include "app/cur_phone_setting_view.h"
 #include "app/progress_pane_bar.h"
+#include "app/status_panes.h"
 #include "app/tftp_bindings.h"
 #include "app/upload_image_view.h"
-#include "phone_fixture.h"
 #include "link/qt/link_session.h"
 #include "link/qt/qt_timers.h"
 #include "operations/import_operation.h"
+#include "phone_fixture.h"
 #include "testsupport/phonesim_process.h"
 
 namespace mivo::app::testing {
@@ -236,6 +236,10 @@ class PhoneWindowsTest : public QObject {
              QStringList{"[ Boot Code Mode ] : \n\nPlease upload firmware image first!"});
     QVERIFY(fixture.Session().tftpServer() != nullptr);
     QVERIFY(fixture.app->Document().FindView(kCommandLogin) == nullptr);
+    // The indicator says what the phone does: connected, in its boot code.
+    const auto* line = fixture.Frame().findChild<CLineStatusPane*>("LineStatus");
+    QCOMPARE(line->Text(), QString("Boot Code"));
+    QCOMPARE(line->CircleColour(), QColor(255, 0, 0));
 
     // "..." puts the chosen file into the path field.
     const std::string image = WriteImage(fixture.folder, "p006-boot.bin", 700);
@@ -249,6 +253,9 @@ class PhoneWindowsTest : public QObject {
                              kLimitMs);
     QCOMPARE(window->Upload()->outcome(), Outcome::kSucceeded);
     QVERIFY(phone.process->Log().find("transfer done, 700 bytes read") != std::string::npos);
+    // Not logged in by the upload: still the boot code's state, never On-Line.
+    QCOMPARE(fixture.State(), PhoneLinkState::BootCodeMode);
+    QCOMPARE(line->Text(), QString("Boot Code"));
   }
 
   // Cancel on the power-down question sends nothing; OK sends the request, logs it and says

@@ -67,7 +67,7 @@ TEST(PhoneLinkStateRules, BusyGroupEnablingAndIndicator) {
       {PhoneLinkState::Offline, false, true, false, "Off-Line"},
       {PhoneLinkState::Connecting, false, false, false, "Connecting..."},
       {PhoneLinkState::ModeQuery, false, true, false, "Connecting..."},
-      {PhoneLinkState::BootCodeMode, true, true, false, "Off-Line"},
+      {PhoneLinkState::BootCodeMode, true, true, false, "Boot Code"},
       {PhoneLinkState::Online, true, false, true, "On-Line"},
       {PhoneLinkState::Closing, false, true, false, "Off-Line"},
       {PhoneLinkState::ImportReceiving, true, false, true, "Connecting..."},
