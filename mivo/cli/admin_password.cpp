@@ -1,18 +1,21 @@
 #include "cli/admin_password.h"
 
-#include "operations/admin_store.h"
+#include "cli/exit_codes.h"
+#include "operations/admin_password.h"
 
 namespace mivo::cli {
 
-int CheckAdminPassword(const std::string& password) {
+int CheckAdminPassword(const std::string& password, MessagePort& ui) {
   const operations::AdminStore store(operations::AdminStore::PathFromEnvironment());
-  const std::string typed = operations::AdminDigest(password);
-  if (store.Exists() == operations::AdminStoreStatus::kNotFound) {
-    return typed == operations::AdminDigest(operations::kDefaultAdminPassword) ? 1 : 0;
+  switch (operations::CheckAdminPasswordOf(store, password, ui, true)) {
+    case operations::AdminCheck::kMatch:
+      return kExitOk;
+    case operations::AdminCheck::kMismatch:
+      return kExitLoginRefused;
+    case operations::AdminCheck::kStoreError:
+      break;
   }
-  std::string stored;
-  if (store.ReadDigest(stored) != operations::AdminStoreStatus::kOk) return 0;
-  return typed == stored ? 1 : 0;
+  return kExitFile;
 }
 
 }  // namespace mivo::cli

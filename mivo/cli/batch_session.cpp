@@ -6,7 +6,6 @@
 
 #include "cli/admin_password.h"
 #include "cli/exit_codes.h"
-#include "link/error_texts.h"
 #include "link/qt/link_session.h"
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/qt/qt_pause.h"
@@ -218,9 +217,10 @@ int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ost
     err << "mivo-cli: " << operations::texts::kPasswordHasControlCharacter << std::endl;
     return kExitUsage;
   }
-  if (options.connect.user == "admin" && CheckAdminPassword(options.connect.password) != 1) {
-    ui.ErrorDialog(link::errors::kInvalidPassword, "Login", "");
-    return kExitLoginRefused;
+  if (options.connect.user == "admin") {
+    if (const int status = CheckAdminPassword(options.connect.password, ui); status != kExitOk) {
+      return status;
+    }
   }
   QElapsedTimer clock;
   clock.start();

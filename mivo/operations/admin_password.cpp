@@ -35,20 +35,32 @@ int SetAdminPassword(const AdminStore& store, std::string_view password, Message
 }
 
 int CheckAdminPassword(const AdminStore& store, std::string_view password, MessagePort& messages) {
+  return CheckAdminPasswordOf(store, password, messages, false) == AdminCheck::kMatch ? 1 : 0;
+}
+
+AdminCheck CheckAdminPasswordOf(const AdminStore& store, std::string_view password,
+                                MessagePort& messages, bool defaultWhenMissing) {
   std::string stored;
   switch (store.ReadDigest(stored)) {
     case AdminStoreStatus::kOk:
       break;
+    case AdminStoreStatus::kNotFound:
+      if (defaultWhenMissing) {
+        stored = AdminDigest(kDefaultAdminPassword);
+        break;
+      }
+      Show(messages, kOpenAdminError);
+      return AdminCheck::kStoreError;
     case AdminStoreStatus::kQueryFailed:
       Show(messages, kQueryAdminError);
-      return 0;
+      return AdminCheck::kStoreError;
     default:
       Show(messages, kOpenAdminError);
-      return 0;
+      return AdminCheck::kStoreError;
   }
-  if (AdminDigest(password) == stored) return 1;
+  if (AdminDigest(password) == stored) return AdminCheck::kMatch;
   messages.ErrorDialog(kInvalidPasswordCode, kAdminCaptionSuffix, "");
-  return 0;
+  return AdminCheck::kMismatch;
 }
 
 }  // namespace mivo::operations

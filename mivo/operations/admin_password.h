@@ -30,4 +30,16 @@ int SetAdminPassword(const AdminStore& store, std::string_view password, Message
 // with code 901 ("Invalid password.") and the caption suffix "Login".
 int CheckAdminPassword(const AdminStore& store, std::string_view password, MessagePort& messages);
 
+enum class AdminCheck {
+  kMatch,
+  kMismatch,    // after the error dialog 901
+  kStoreError,  // after "Open Admin data error!" or "Query Admin data error!"
+};
+
+// CheckAdminPassword saying which failure. With `defaultWhenMissing`, a store that does
+// not exist holds the default password (a program that never creates the store, as
+// mivo-cli, checks against it); without, a missing store is an open error.
+AdminCheck CheckAdminPasswordOf(const AdminStore& store, std::string_view password,
+                                MessagePort& messages, bool defaultWhenMissing);
+
 }  // namespace mivo::operations

@@ -90,8 +90,15 @@ AdminStoreStatus AdminStore::Exists() const {
 }
 
 AdminStoreStatus AdminStore::ReadDigest(std::string& digest) const {
-  const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking (a FIFO would wait for a writer), then only a regular file is
+  // read: a folder, a device or a FIFO holds no digest.
+  const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno == ENOENT ? AdminStoreStatus::kNotFound : AdminStoreStatus::kOpenFailed;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return AdminStoreStatus::kOpenFailed;
+  }
   std::array<char, kMaxStoredBytes> bytes{};
   std::size_t length = 0;
   bool failed = false;

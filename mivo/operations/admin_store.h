@@ -42,8 +42,9 @@ class AdminStore {
   AdminStoreStatus Exists() const;
 
   // Reads the stored digest (at most 511 bytes; it ends at the first zero byte, line
-  // break or blank). kNotFound or kOpenFailed when it cannot be opened, kQueryFailed
-  // when the file is empty or unreadable.
+  // break or blank). kNotFound when there is no store; kOpenFailed when it cannot be
+  // opened or is no regular file (a folder, a device, a FIFO: opened without blocking,
+  // never read); kQueryFailed when the file is empty or cannot be read.
   AdminStoreStatus ReadDigest(std::string& digest) const;
 
   // Writes the digest of password: into a temporary file beside the store, mode 0644,

@@ -1,6 +1,8 @@
 // Logging in and out through the real command channel, against phonesim on loopback, with
 // the user's answers scripted; and the Change Admin Password command over the store.
 
+#include <sys/stat.h>
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
@@ -57,7 +59,8 @@ class Phone {
 
 // The program started against the phone, its Login window open.
 struct Session {
-  explicit Session(const std::string& phoneOptions = {}) : phone(phoneOptions), app(phone.port) {}
+  explicit Session(const std::string& phoneOptions = {}, std::string adminStore = {})
+      : phone(phoneOptions), app(phone.port, std::move(adminStore)) {}
 
   bool Start() {
     if (phone.port == 0 || !app.Startup()) return false;
@@ -265,6 +268,22 @@ class LoginTest : public QObject {
       QCOMPARE(s.State(), int(PhoneLinkState::ModeQuery));
       QVERIFY(s.Login() != nullptr);
     }
+  }
+
+  // An admin store that holds no digest (here a FIFO, which must not hold the program) is
+  // said to be so at once, never blamed on the password, and nothing goes to the phone.
+  void adminStoreWithoutADigestIsSaidSo() {
+    TempFolder folder;
+    const std::string fifo = (folder / "admin-password").string();
+    QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+    Session s({}, fifo);
+    QVERIFY(s.Start());
+    s.Type(operations::LoginRole::kAdmin, "tarbu");
+    s.Press(s.Login(), "ok");
+    QCOMPARE(s.app.dialogs.MessageTexts(), QStringList{"Open Admin data error!"});
+    QVERIFY(s.app.dialogs.errors.empty());
+    QVERIFY(s.phone.Requests("login").isEmpty());
+    QVERIFY(s.Login() != nullptr);
   }
 
   // Cancel closes the window and the connection. The window has no close button and its

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,31 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
       "", ReadFile(Path("err"))};
   EXPECT_EQ(wrong.status, 5);
   EXPECT_NE(wrong.err.find("Invalid password."), std::string::npos) << wrong.err;
+
+  // An admin store that holds no digest is said to be so, before connecting, and never
+  // blamed on the password; a FIFO does not hold the command.
+  std::filesystem::create_directories(Path("store-folder"));
+  ASSERT_EQ(RunShell("mkfifo '" + Path("store-fifo") + "'"), 0);
+  WriteFile(Path("store-empty"), "");
+  const struct {
+    std::string store;
+    const char* err;
+  } stores[] = {
+      {Path("store-folder"), "Open Admin data error!"},
+      {Path("store-fifo"), "Open Admin data error!"},
+      {"/dev/null", "Open Admin data error!"},
+      {Path("store-empty"), "Query Admin data error!"},
+  };
+  for (const auto& c : stores) {
+    SCOPED_TRACE(c.store);
+    const int status = RunShell("MIVO_ADMIN_STORE='" + c.store + "' timeout 20 '" + kCli +
+                                "' info --password tarbu --phone 127.0.0.1 --phone-port 1 2>'" +
+                                Path("err") + "'");
+    const std::string err = ReadFile(Path("err"));
+    EXPECT_EQ(status, 3) << err;
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    EXPECT_EQ(err.find("Invalid password."), std::string::npos) << err;
+  }
 }
 
 // The phone's failures, each with its own text; a success the TFTP server saw fail is

@@ -80,5 +80,17 @@ TEST_F(AdminPasswordTest, StoreFailuresShowTheirMessages) {
                                       "Query Admin data error!", "Create Admin data error!"}));
 }
 
+// mivo-cli never creates the store: a missing one holds the default password there. A
+// store that cannot be read is its own error, never "Invalid password.".
+TEST_F(AdminPasswordTest, CheckSaysWhichFailure) {
+  EXPECT_EQ(CheckAdminPasswordOf(m_store, "tarbu", m_messages, true), AdminCheck::kMatch);
+  EXPECT_EQ(CheckAdminPasswordOf(m_store, "other", m_messages, true), AdminCheck::kMismatch);
+  EXPECT_EQ(CheckAdminPasswordOf(m_store, "tarbu", m_messages, false), AdminCheck::kStoreError);
+  std::filesystem::create_directories(m_store.Path());  // a folder where the file should be
+  EXPECT_EQ(CheckAdminPasswordOf(m_store, "tarbu", m_messages, true), AdminCheck::kStoreError);
+  EXPECT_EQ(m_messages.shown, (std::vector<std::string>{"ERR 901 Login", "Open Admin data error!",
+                                                        "Open Admin data error!"}));
+}
+
 }  // namespace
 }  // namespace mivo::operations

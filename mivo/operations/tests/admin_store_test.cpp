@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace mivo::operations {
 namespace {
@@ -87,6 +88,23 @@ TEST_F(AdminStoreTest, ReadingStopsAtLineBreakAndRefusesAnEmptyFile) {
   EXPECT_EQ(digest, AdminDigest("x"));
   std::ofstream(Path("admin-password"), std::ios::trunc).close();
   EXPECT_EQ(store.ReadDigest(digest), AdminStoreStatus::kQueryFailed);
+}
+
+// Only a regular file holds a digest. A FIFO is opened without waiting for a writer, a
+// device is never read; each is an open error, never a digest that fails to match.
+TEST_F(AdminStoreTest, AStoreThatIsNoRegularFileIsAnOpenError) {
+  std::filesystem::create_directories(Path("folder"));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  std::ofstream(Path("locked")) << AdminDigest("tarbu");
+  ASSERT_EQ(::chmod(Path("locked").c_str(), 0), 0);
+  std::vector<std::string> paths = {Path("folder"), Path("fifo"), "/dev/null", "/dev/zero"};
+  if (::geteuid() != 0) paths.push_back(Path("locked"));  // root reads it anyway
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::string digest = "unchanged";
+    EXPECT_EQ(AdminStore(path).ReadDigest(digest), AdminStoreStatus::kOpenFailed);
+    EXPECT_EQ(digest, "unchanged");
+  }
 }
 
 TEST_F(AdminStoreTest, AFolderThatCannotBeMadeFailsAndWritesNothing) {
