@@ -23,6 +23,7 @@
 #include "app/status_panes.h"
 #include "app/upload_image_view.h"
 #include "link/phone_link_status.h"
+#include "link/qt/link_session.h"
 
 namespace mivo::app {
 namespace {
@@ -189,7 +190,9 @@ void CMainFrame::CreateStatusBar() {
 bool CMainFrame::event(QEvent* event) {
   // Command prompts go to the blank pane, so the link state and the clock stay in view.
   if (event->type() == QEvent::StatusTip) {
-    m_messagePane->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    // A tip that goes gives the pane back to what the program waits for, if anything.
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    m_messagePane->setText(tip.isEmpty() ? m_waitPrompt : tip);
     return true;
   }
   return QMainWindow::event(event);
@@ -215,7 +218,24 @@ QString CMainFrame::ClockText() const {
 
 void CMainFrame::RedrawStatusBar() {
   m_lineStatus->update();
+  ShowWaitPrompt();
   UpdateCommandUi();
+}
+
+// What the program waits for from the phone goes to the blank pane, unless a command's
+// tip is being shown there; the whole text is the pane's tool tip.
+void CMainFrame::ShowWaitPrompt() {
+  QString prompt;
+  if (link::LinkSession* session = m_app.Session()) {
+    const link::PhoneLink& link = session->link();
+    std::string_view text = link.status().GetWaitPrompt();
+    if (text.empty()) text = link::StatePrompt(link.GetLinkState());
+    prompt = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  if (prompt == m_waitPrompt) return;
+  if (m_messagePane->text() == m_waitPrompt) m_messagePane->setText(prompt);
+  m_messagePane->setToolTip(prompt);
+  m_waitPrompt = prompt;
 }
 
 CMivoFormView* CMainFrame::ActiveView() const {

@@ -52,6 +52,8 @@ class CMainFrame : public QMainWindow {
 
   // Re-evaluates every command's enabled and checked state.
   void UpdateCommandUi();
+  // Repaints the link state and shows in the blank pane what the program waits for from
+  // the phone (a late answer, the mode answer, a firmware image in boot code mode).
   void RedrawStatusBar();
   // The text of the clock pane, refreshed by timer 16.
   QString ClockText() const;
@@ -80,6 +82,7 @@ class CMainFrame : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
+  void ShowWaitPrompt();
   void UpdateRecentFileActions();
   // The open windows, listed below Cascade and Tile.
   void UpdateWindowMenu();
@@ -100,6 +103,7 @@ class CMainFrame : public QMainWindow {
   CLineStatusPane* m_lineStatus = nullptr;
   QWidget* m_progressPane = nullptr;
   QLabel* m_messagePane = nullptr;
+  QString m_waitPrompt;  // shown in the blank pane while no command tip is
   QLabel* m_clockPane = nullptr;
   QMenu* m_fileMenu = nullptr;
   QAction* m_recentSeparator = nullptr;

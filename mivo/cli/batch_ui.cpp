@@ -84,6 +84,15 @@ void BatchUi::OpenOrActivateWindow(int commandId) {
   if (m_opener) m_opener(commandId);
 }
 
+void BatchUi::RedrawStatusBar() {
+  const std::string prompt = m_status != nullptr ? m_status->GetWaitPrompt() : std::string();
+  if (prompt == m_waitPrompt) return;
+  m_waitPrompt = prompt;
+  if (prompt.empty()) return;
+  EndBar();
+  m_err << "mivo-cli: " << Printable(prompt) << std::endl;
+}
+
 void BatchUi::RefreshCurrentSettingsWindow() {
   if (m_status == nullptr || m_buffer == nullptr) return;
   operations::RefreshCurrentSettings(m_current, *m_status, *m_buffer, *this, false);

@@ -72,7 +72,9 @@ class BatchUi final : public SettingsUi,
   void PostToWindows(int commandId, int message) override;
   void OpenOrActivateWindow(int commandId) override;
   int ActiveWindowCommand() const override { return 0; }
-  void RedrawStatusBar() override {}
+  // Prints what the program waits for once the phone is late (a probe unanswered, a
+  // confirmation overdue), each new text once.
+  void RedrawStatusBar() override;
   void RefreshCurrentSettingsWindow() override;
   // Progress ports.
   void ShowProgress(std::uint64_t total) override;
@@ -109,6 +111,7 @@ class BatchUi final : public SettingsUi,
   operations::CurrentSettings m_current;
   bool m_currentRefreshed = false;
   int m_errorDialogs = 0;
+  std::string m_waitPrompt;
   std::uint64_t m_barTotal = 0;
   bool m_barDrawn = false;
   QObject m_postContext;  // posted messages die with the windows

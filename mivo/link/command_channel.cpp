@@ -93,6 +93,9 @@ void CAsyncClientWnd::Disconnect() {
   status.SetChangePhone(0);
   status.SetMacAddress("");
   status.SetVersions("", "", "");
+  // Nothing is awaited from a phone no longer connected.
+  m_link.SetWaitPrompt(WaitSource::kKeepAlive, "");
+  m_link.SetWaitPrompt(WaitSource::kOperation, "");
   m_ports.frame.RedrawStatusBar();
   m_ports.tftp.StopTftpServer();
   m_ports.frame.RefreshCurrentSettingsWindow();
@@ -145,9 +148,11 @@ void CAsyncClientWnd::SetKeepAlive(int longPeriod) {
   SendCommand("REQ", "settimeout", isLong ? "10" : "5");
   m_ports.pause.Pause(1200);
   if (!m_open) return;
-  m_ports.timers.StartTimer(kKeepAliveTimer, isLong ? 10000 : 5000);
+  m_keepAlivePeriodMs = isLong ? 10000 : 5000;
+  m_ports.timers.StartTimer(kKeepAliveTimer, m_keepAlivePeriodMs);
   m_keepAliveRunning = true;
   m_probeDue = 1;
+  m_link.SetWaitPrompt(WaitSource::kKeepAlive, "");
 }
 
 void CAsyncClientWnd::OnSocketEvent(int event, int error) {
@@ -225,6 +230,11 @@ void CAsyncClientWnd::OnKeepAliveTick() {
     }
   } else if (m_missedCountdown > 0) {
     --m_missedCountdown;
+    // The user is told what the program waits for, and for how long still.
+    char prompt[128];
+    std::snprintf(prompt, sizeof prompt, texts::kProbeUnanswered,
+                  (m_missedCountdown + 1) * m_keepAlivePeriodMs / 1000);
+    m_link.SetWaitPrompt(WaitSource::kKeepAlive, prompt);
   } else {
     Disconnect();
     if (!m_keepAliveDialogShown) {
@@ -239,6 +249,7 @@ void CAsyncClientWnd::OnKeepAliveTick() {
 // opened for one line runs a nested event loop) is deferred, not waited for: the outer
 // call reads again once it has finished with the held lines.
 void CAsyncClientWnd::OnRead() {
+  if (!m_open) return;  // a read event that crossed the close has nothing to read
   if (m_receiveBusy != 0) {
     m_readDeferred = true;
     return;
@@ -318,7 +329,10 @@ void CAsyncClientWnd::ProcessLine(const std::string& line) {
   }
   const bool probe = MatchReply(line, "CNF", "probe");
   if (probe || MatchReply(line, "CNF", "settimeout")) {
-    if (probe) m_probeDue = 1;
+    if (probe) {
+      m_probeDue = 1;
+      m_link.SetWaitPrompt(WaitSource::kKeepAlive, "");
+    }
     SendCommand("REQ", "getmac");
     SendCommand("REQ", "getfirmwareinfo");
     return;

@@ -100,6 +100,7 @@ class CAsyncClientWnd final : public KeepAlivePort {
   bool m_dialogOpen = false;
   int m_connectingTicks = 0;
   int m_missedCountdown = kMissedTicksTolerated;
+  int m_keepAlivePeriodMs = 5000;
   int m_receiveBusy = 0;
   std::size_t m_receiveCount = 0;
   std::array<char, kReceiveBufferSize> m_buffer{};

@@ -28,6 +28,12 @@ inline constexpr char kConnectingCaption[] = "Phone Connection";
 inline constexpr char kConnectingText[] = "Connecting to Velto 5837....";
 inline constexpr char kConnectingStatus[] = "Status : ";
 
+// What the utility waits for, in the status bar.
+inline constexpr char kWaitingForMode[] = "Waiting for the phone's mode answer...";
+inline constexpr char kWaitingForImage[] = "Boot code mode: waiting for a firmware image upload...";
+inline constexpr char kProbeUnanswered[] =
+    "No response from phone! Connection closes in %d seconds...";
+
 // Link state.
 inline constexpr char kPleaseLoginFirst[] = "Please login first !";
 inline constexpr char kConnectionBusy[] =

@@ -27,6 +27,17 @@ void PhoneLinkStatus::SetVersions(std::string_view firmware, std::string_view bs
 
 void PhoneLinkStatus::SetModelName(std::string_view name) { m_model = Cut(name); }
 
+const std::string& PhoneLinkStatus::GetWaitPrompt() const {
+  return m_waits[0].empty() ? m_waits[1] : m_waits[0];
+}
+
+void PhoneLink::SetWaitPrompt(WaitSource source, std::string_view text) {
+  std::string& wait = m_status.m_waits[static_cast<int>(source)];
+  if (wait == text) return;
+  wait = Cut(text);
+  if (m_frame.ViewListExists()) m_frame.RedrawStatusBar();
+}
+
 void PhoneLink::SetLinkState(PhoneLinkState state) {
   if (!m_frame.ViewListExists()) return;
   m_status.m_state = state;
@@ -80,6 +91,17 @@ LineStatusIndicator LineStatusFor(PhoneLinkState state) {
       return {255, 0, 0, "Boot Code"};
     default:
       return {255, 255, 0, "Connecting..."};
+  }
+}
+
+std::string_view StatePrompt(PhoneLinkState state) {
+  switch (state) {
+    case PhoneLinkState::ModeQuery:
+      return texts::kWaitingForMode;
+    case PhoneLinkState::BootCodeMode:
+      return texts::kWaitingForImage;
+    default:
+      return {};
   }
 }
 

@@ -79,6 +79,8 @@ void QtStreamTransport::ReapRetired() {
 }
 
 void QtStreamTransport::DeliverRead() {
+  // A read asked for again below may come after a close: nothing is delivered then.
+  if (!m_socket) return;
   Deliver(kEventRead, 0);
   // Unlike a socket notification, readyRead() comes only for new data: ask again while
   // bytes are left in Qt's buffer.

@@ -276,6 +276,35 @@ TEST_F(ChannelFixture, KeepAliveToleratesThreeMissedTicksAndClosesOnTheFourth) {
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ERR 305"});
 }
 
+// While a probe goes unanswered the user is told what the program waits for and how long
+// it still waits; the answer, or the close, ends the prompt.
+TEST_F(ChannelFixture, UnansweredProbeIsToldWithTheTimeLeft) {
+  for (const int longPeriod : {0, 1}) {
+    SCOPED_TRACE(longPeriod);
+    GoOnline();
+    channel.SetKeepAlive(longPeriod);
+    const int seconds = longPeriod != 0 ? 10 : 5;
+    channel.OnTimer(10);  // the probe
+    EXPECT_EQ(link.status().GetWaitPrompt(), "");
+    for (int left = 3; left >= 1; --left) {
+      const int redraws = frame.redraws;
+      channel.OnTimer(10);
+      EXPECT_EQ(link.status().GetWaitPrompt(), "No response from phone! Connection closes in " +
+                                                   std::to_string(left * seconds) + " seconds...");
+      EXPECT_GT(frame.redraws, redraws);
+    }
+    if (longPeriod == 0) {
+      Receive("CNF probe\r\n");
+      EXPECT_EQ(link.status().GetWaitPrompt(), "");
+      channel.Disconnect();
+    } else {
+      channel.OnTimer(10);
+      EXPECT_FALSE(channel.IsOpen());
+      EXPECT_EQ(link.status().GetWaitPrompt(), "");
+    }
+  }
+}
+
 TEST_F(ChannelFixture, AnsweredProbeRearmsTheKeepAlive) {
   GoOnline();
   channel.SetKeepAlive(1);
@@ -428,6 +457,18 @@ TEST_F(ChannelFixture, ReceiveFailuresShowTheirMessage) {
   EXPECT_TRUE(channel.IsOpen());
   Receive("CNF login 0\r\n");
   EXPECT_EQ(frame.Lines(), std::vector<std::string>{"CNF login 0"});
+}
+
+// A read event that crossed the close (queued before it) finds nothing to read and says
+// nothing: there is no socket error to report.
+TEST_F(ChannelFixture, ReadEventAfterTheCloseIsIgnored) {
+  GoOnline();
+  channel.Disconnect();
+  ui.shown.clear();
+  stream.receiveOutcomes = {{0, 10057}};
+  channel.OnSocketEvent(kEventRead, 0);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_TRUE(frame.Lines().empty());
 }
 
 // A dialog opened for one line runs a nested event loop that delivers the next read; the

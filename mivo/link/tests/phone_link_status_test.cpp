@@ -84,6 +84,26 @@ TEST(PhoneLinkStateRules, BusyGroupEnablingAndIndicator) {
   EXPECT_EQ(LineStatusFor(PhoneLinkState::BootCodeMode).green, 0);
 }
 
+// The keep-alive's wait is told before an operation's; each is cleared by its own source,
+// and a change redraws the status bar.
+TEST_F(LinkFixture, WaitPromptsByPriority) {
+  const int redraws = frame.redraws;
+  link.SetWaitPrompt(WaitSource::kOperation, "confirmation late");
+  EXPECT_EQ(link.status().GetWaitPrompt(), "confirmation late");
+  link.SetWaitPrompt(WaitSource::kKeepAlive, "probe unanswered");
+  EXPECT_EQ(link.status().GetWaitPrompt(), "probe unanswered");
+  link.SetWaitPrompt(WaitSource::kKeepAlive, "probe unanswered");  // no change, no redraw
+  EXPECT_EQ(frame.redraws, redraws + 2);
+  link.SetWaitPrompt(WaitSource::kKeepAlive, "");
+  EXPECT_EQ(link.status().GetWaitPrompt(), "confirmation late");
+  link.SetWaitPrompt(WaitSource::kOperation, "");
+  EXPECT_EQ(link.status().GetWaitPrompt(), "");
+  EXPECT_EQ(StatePrompt(PhoneLinkState::ModeQuery), "Waiting for the phone's mode answer...");
+  EXPECT_EQ(StatePrompt(PhoneLinkState::BootCodeMode),
+            "Boot code mode: waiting for a firmware image upload...");
+  EXPECT_EQ(StatePrompt(PhoneLinkState::Online), "");
+}
+
 TEST_F(LinkFixture, CheckPhoneReadyFollowsTheState) {
   struct Case {
     PhoneLinkState state;
