@@ -134,6 +134,12 @@ void AddScriptedOptions(CLI::App& app, PhoneBehaviour& behaviour, WrittenOptions
                  "separated by an empty line (CR LF CR LF), in one write")
       ->group(kScripted)
       ->type_name("COMMAND");
+  app.add_option("--withhold-reply", behaviour.withhold,
+                 "Never confirm COMMAND (import, upload, fwupgrade): its transfers run and\n"
+                 "the keep-alive is answered, but no confirmation comes and the requests\n"
+                 "after it wait")
+      ->group(kScripted)
+      ->type_name("COMMAND");
   app.add_flag("--mode-without-status", behaviour.mode_without_status,
                "Answer mode with \"CNF mode\" and no status")
       ->group(kScripted);

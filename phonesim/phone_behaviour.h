@@ -40,6 +40,9 @@ struct PhoneBehaviour {
   };
   std::optional<Split> split;        // each reply to the command in two writes
   std::optional<std::string> join;   // reply to the command goes out with the next one
+  // The final confirmation of the command (import, upload, fwupgrade) is never sent: its
+  // transfers run, the keep-alive is answered, later requests wait for good.
+  std::optional<std::string> withhold;
   bool mode_without_status = false;  // "CNF mode" with no status
 
   struct MacChange {

@@ -212,6 +212,11 @@ void PhoneSession::Transfer(const std::string& command, const TransferRequest& r
 
 void PhoneSession::Finish(const std::string& command, int status,
                           const std::optional<int>& forced) {
+  if (m_behaviour.withhold == command) {
+    // The operation never ends: only the keep-alive and the identity are answered.
+    m_port.Log("confirmation of " + command + " withheld as scripted");
+    return;
+  }
   m_operation = Operation::kNone;
   if (m_close_requested) return;
   Reply(command, "CNF " + command + " " + std::to_string(forced.value_or(status)));

@@ -21,6 +21,14 @@ void AddBatchOptions(CLI::App& command, WrittenBatchOptions& options) {
                      "before anything is sent; for user, sent to the phone");
   command.add_flag("-y,--yes", options.yes,
                    "Answer the program's questions OK; without it a question stops the command");
+  command
+      .add_option("--answer-timeout", options.answerSeconds,
+                  "Seconds the phone has for each sign of an operation (a transfer starting, "
+                  "its confirmation) before the operation is given up with status 4; writing "
+                  "a firmware image gets three times as long")
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str()
+      ->type_name("SECONDS");
   command.add_option("--phone", options.endpoints.phoneAddress,
                      "Phone address (default 192.168.1.1, or MIVO_PHONE_ADDRESS)");
   command.add_option("--phone-port", options.endpoints.phonePort,
@@ -44,6 +52,7 @@ BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written) {
     return link::SetupUsbLinkAddress(net, ui);
   };
   options.yes = written.yes;
+  options.answerSeconds = written.answerSeconds;
   options.showProgress = ::isatty(STDERR_FILENO) == 1;
   const char* timing = std::getenv("MIVO_CLI_TIMING");
   options.timing = timing != nullptr && *timing != '\0' && *timing != '0';

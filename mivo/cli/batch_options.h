@@ -13,10 +13,12 @@ struct WrittenBatchOptions {
   std::string user = "admin";
   std::string password;
   bool yes = false;
+  int answerSeconds = 40;
   link::EndpointOptions endpoints;
 };
 
-// Adds --user, --password, --yes, --phone, --phone-port and --tftp-port to the command.
+// Adds --user, --password, --yes, --answer-timeout, --phone, --phone-port and --tftp-port
+// to the command.
 void AddBatchOptions(CLI::App& command, WrittenBatchOptions& options);
 
 // The options resolved (endpoints from options, then the environment); ends the command

@@ -127,6 +127,7 @@ class Session final : public BatchContext {
   operations::FileOfferPort& files() override { return m_offers; }
   SettingsBuffer& buffer() override { return m_buffer; }
   PhoneSettings& applicationSettings() override { return m_application; }
+  int answerSeconds() const override { return m_options.answerSeconds; }
 
   void End(int exitStatus, bool logout) override {
     if (m_ended) return;

@@ -19,6 +19,7 @@ namespace mivo::cli {
 struct BatchOptions {
   ConnectOptions connect;
   bool yes = false;           // answer the program's questions OK / Yes
+  int answerSeconds = 40;     // the operations' answer watch
   bool showProgress = false;  // progress bars on the error stream (a terminal)
   bool timing = false;        // print the run's time and the time spent in pauses
 };
@@ -45,6 +46,8 @@ class BatchContext {
   virtual operations::FileOfferPort& files() = 0;
   virtual SettingsBuffer& buffer() = 0;
   virtual PhoneSettings& applicationSettings() = 0;
+  // Seconds the phone has for each sign of the operation (--answer-timeout).
+  virtual int answerSeconds() const = 0;
   // Ends the work with the command's exit status; logs out first when `logout`.
   virtual void End(int exitStatus, bool logout = true) = 0;
 };

@@ -37,6 +37,11 @@ int StatusOf(TransferOutcome outcome) {
   }
 }
 
+// A phone that lost the link or stopped answering gets no logout: it would not answer.
+bool LogsOut(TransferOutcome outcome) {
+  return outcome != TransferOutcome::kLinkLost && outcome != TransferOutcome::kNoAnswer;
+}
+
 std::string JsonString(std::string_view text) {
   std::string json = "\"";
   for (const char c : text) {
@@ -85,9 +90,9 @@ int StoppedStatus(BatchUi& ui) {
 void ExportWork::Start(BatchContext& context) {
   m_context = &context;
   BatchUi& ui = context.ui();
-  m_export.emplace(operations::ExportPorts{context.channel(), context.link(), ui, context.timers(),
-                                           context.tftp(), context.files(), ui, ui,
-                                           context.buffer(), context.applicationSettings()});
+  m_export.emplace(operations::ExportPorts{
+      context.channel(), context.link(), ui, context.timers(), context.tftp(), context.files(), ui,
+      ui, context.buffer(), context.applicationSettings(), context.answerSeconds()});
   if (!m_export->Start(*this)) context.End(StoppedStatus(ui));
 }
 
@@ -100,7 +105,7 @@ void ExportWork::Check() {
   const TransferOutcome outcome = m_export->outcome();
   if (m_ended || outcome == TransferOutcome::kRunning || outcome == TransferOutcome::kIdle) return;
   m_ended = true;
-  m_context->End(StatusOf(outcome), outcome != TransferOutcome::kLinkLost);
+  m_context->End(StatusOf(outcome), LogsOut(outcome));
 }
 
 void ExportWork::OnPhoneReply(const std::string& line) {
@@ -122,7 +127,10 @@ void ExportWork::OnLinkStateChanged(link::PhoneLinkState state) {
 }
 
 void ExportWork::OnTimer(int id) {
-  if (m_export) m_export->OnTimer(id);
+  if (!m_export) return;
+  const HookScope scope(m_depth);
+  m_export->OnTimer(id);
+  if (scope.Outermost()) Check();
 }
 
 // Import and info.
@@ -131,10 +139,10 @@ void ImportWork::Start(BatchContext& context) {
   m_context = &context;
   BatchUi& ui = context.ui();
   ui.SetAutomaticImport(m_info);
-  m_import.emplace(
-      operations::ImportPorts{context.channel(), context.link(), ui, context.timers(),
-                              context.tftp(), ui, context.buffer(), context.applicationSettings()},
-      static_cast<operations::ImportDocument&>(*this), m_info);
+  m_import.emplace(operations::ImportPorts{context.channel(), context.link(), ui, context.timers(),
+                                           context.tftp(), ui, context.buffer(),
+                                           context.applicationSettings(), context.answerSeconds()},
+                   static_cast<operations::ImportDocument&>(*this), m_info);
   if (!m_import->Start()) context.End(StoppedStatus(ui));
 }
 
@@ -146,7 +154,7 @@ void ImportWork::Check() {
   if (outcome == TransferOutcome::kSucceeded) {
     status = m_info ? PrintInfo() : WriteSettings(m_settings, m_output, m_context->ui());
   }
-  m_context->End(status, outcome != TransferOutcome::kLinkLost);
+  m_context->End(status, LogsOut(outcome));
 }
 
 int ImportWork::PrintInfo() {
@@ -188,7 +196,10 @@ void ImportWork::OnLinkStateChanged(link::PhoneLinkState state) {
 }
 
 void ImportWork::OnTimer(int id) {
-  if (m_import) m_import->OnTimer(id);
+  if (!m_import) return;
+  const HookScope scope(m_depth);
+  m_import->OnTimer(id);
+  if (scope.Outermost()) Check();
 }
 
 // Firmware.
@@ -199,7 +210,7 @@ void FirmwareWork::Start(BatchContext& context) {
   m_bootCode = context.link().GetLinkState() == link::PhoneLinkState::BootCodeMode;
   m_upload.emplace(operations::FirmwareUploadPorts{context.channel(), context.link(), ui,
                                                    context.timers(), context.tftp(),
-                                                   context.files(), ui});
+                                                   context.files(), ui, context.answerSeconds()});
   m_upload->OnOpened();
   if (!m_upload->Start(m_image)) context.End(StoppedStatus(ui), !m_bootCode);
 }
@@ -217,6 +228,7 @@ void FirmwareWork::Check() {
       m_context->End(kExitPhoneError, !m_bootCode);
       return;
     case Outcome::kCutOff:
+    case Outcome::kNoAnswer:
       m_context->End(kExitNotConnected, false);
       return;
     case Outcome::kIdle:
@@ -237,7 +249,10 @@ void FirmwareWork::OnTftpEvent(int kind) {
 }
 
 void FirmwareWork::OnTimer(int id) {
-  if (m_upload) m_upload->OnTimer(id);
+  if (!m_upload) return;
+  const HookScope scope(m_depth);
+  m_upload->OnTimer(id);
+  if (scope.Outermost()) Check();
 }
 
 void FirmwareWork::OnPosted(int commandId, int message) {

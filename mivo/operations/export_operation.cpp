@@ -52,7 +52,9 @@ bool LeftOutForKeyType(const PhoneSettings& settings, std::string_view name) {
 }  // namespace
 
 ExportOperation::ExportOperation(ExportPorts ports)
-    : m_ports(ports), m_progress(ports.timers, ports.bar, ports.tftp, ports.link) {}
+    : m_ports(ports),
+      m_progress(ports.timers, ports.bar, ports.tftp, ports.link),
+      m_watch(ports.timers, ports.link, texts::kExportWhat, ports.answerSeconds) {}
 
 bool ExportOperation::Ask(std::string text) {
   if (m_ports.ui.Ask(text, kWarningCaption, MessageIcon::kWarning, MessageButtons::kOkCancel) ==
@@ -89,6 +91,7 @@ bool ExportOperation::Start(ExportDocument& document) {
     return false;
   }
   m_ports.link.SetLinkState(PhoneLinkState::ExportRequested);
+  if (m_outcome == TransferOutcome::kRunning) m_watch.Start();
   return true;
 }
 
@@ -161,6 +164,7 @@ void ExportOperation::OnPhoneReply(const std::string& line) {
   std::string word;
   std::string text;
   if (link::ParseIndication(line, "upload", word, text) == 1) {
+    if (m_transferKind == 0) m_watch.Start();
     if (word.find("unknown") != std::string::npos) {
       m_unknown += text + "\r\n";
       // Ended on purpose: no failed transfer for the confirmation to weigh.
@@ -227,6 +231,7 @@ void ExportOperation::OnTftpEvent(int kind) {
     case 2:
       m_progress.RememberKind(kind);
       m_transferKind = kind;
+      m_watch.Stop();
       if (state != PhoneLinkState::ExportRequested &&
           m_ports.link.CheckPhoneReady(kCommandPreference) != 1) {
         return;
@@ -240,6 +245,7 @@ void ExportOperation::OnTftpEvent(int kind) {
     case 4:
       m_progress.RememberKind(kind);
       m_transferKind = kind;
+      m_watch.Stop();
       if (m_progress.firmwareWithExport && state == PhoneLinkState::ExportSending) {
         m_progress.total = m_ports.tftp.TotalBlocks();
         if (m_progress.IsShown()) m_ports.bar.ShowProgress(m_progress.total);
@@ -259,6 +265,7 @@ void ExportOperation::OnTransferEnded() {
   const int kind = m_transferKind;
   m_transferKind = 0;
   if (kind == 0) return;
+  m_watch.Start();
   if (!m_ports.tftp.LastTransferComplete()) {
     if (m_failedTransfer == 0) m_failedTransfer = kind;
     return;
@@ -275,8 +282,24 @@ void ExportOperation::OnLinkStateChanged(PhoneLinkState state) {
   End(TransferOutcome::kLinkLost);
 }
 
+void ExportOperation::OnTimer(int id) {
+  m_progress.OnTimer(id);
+  if (m_watch.OnTimer(id) && m_outcome == TransferOutcome::kRunning) GiveUp();
+}
+
+// The phone gave no sign for too long: the export ends here, whatever comes later.
+void ExportOperation::GiveUp() {
+  End(TransferOutcome::kNoAnswer);
+  if (link::IsBusyGroup(m_ports.link.GetLinkState())) {
+    m_ports.link.SetLinkState(PhoneLinkState::Online);
+  }
+  m_progress.Remove();
+  m_ports.ui.MessageBox(m_watch.GiveUpText(), kWarningCaption, MessageIcon::kWarning);
+}
+
 void ExportOperation::End(TransferOutcome outcome) {
   m_outcome = outcome;
+  m_watch.Stop();
   m_ports.files.WithdrawAll();
 }
 

@@ -5,6 +5,7 @@
 
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
+#include "operations/answer_watch.h"
 #include "operations/operation_ports.h"
 #include "operations/transfer_progress.h"
 #include "settings/phone_settings.h"
@@ -39,6 +40,7 @@ struct ExportPorts {
   UnknownSettingsPort& unknownSettings;
   SettingsBuffer& buffer;              // the application's settings buffer
   PhoneSettings& applicationSettings;  // takes the snapshot after a success
+  int answerSeconds = AnswerWatch::kAnswerSeconds;  // the answer watch's limit
 };
 
 enum class TransferOutcome {
@@ -48,6 +50,7 @@ enum class TransferOutcome {
   kFailed,     // another status (phoneStatus()), or a transfer the TFTP server saw fail,
                // shown to the user
   kLinkLost,   // the link went off-line before the confirmation
+  kNoAnswer,   // the phone gave no sign within the answer watch's limit; given up
 };
 
 // Export of one preference window's settings to the phone: the questions and checks
@@ -69,11 +72,13 @@ class ExportOperation {
   bool Start(ExportDocument& document);
 
   // Hooks: reply lines (hint 2), TFTP transfer kinds (hint 4), link state changes
-  // (hint 5) and timers 13 and 14.
+  // (hint 5), timers 13 and 14 and the answer watch's timer 18. When the phone gives no
+  // sign for the watch's limit, the export is given up (kNoAnswer): the link returns to
+  // Online and the user is told (modal).
   void OnPhoneReply(const std::string& line);
   void OnTftpEvent(int kind);
   void OnLinkStateChanged(link::PhoneLinkState state);
-  void OnTimer(int id) { m_progress.OnTimer(id); }
+  void OnTimer(int id);
 
   TransferOutcome outcome() const { return m_outcome; }
   // The confirmation's status; kStatusNotANumber when it carried none or no number.
@@ -93,10 +98,12 @@ class ExportOperation {
   void OfferNamedFiles(const PhoneSettings& settings);
   void OnConfirmation(const std::string& line);
   void OnTransferEnded();
+  void GiveUp();
   void End(TransferOutcome outcome);
 
   ExportPorts m_ports;
   TransferProgress m_progress;
+  AnswerWatch m_watch;
   // The settings sent, copied at the request: the window may close while a dialog runs,
   // and the snapshot after a success takes what the phone received.
   PhoneSettings m_sent;

@@ -64,6 +64,7 @@ bool FirmwareUpload::Start(const std::string& path) {
     return false;
   }
   m_confirmed = false;
+  m_watch.Start();
   return true;
 }
 
@@ -74,7 +75,16 @@ bool FirmwareUpload::Cancel() {
 }
 
 void FirmwareUpload::OnTftpEvent(int kind) {
-  if (kind == 0 && m_kind == 3 && m_outcome == Outcome::kRunning) OnImageTransferEnded();
+  if (m_outcome == Outcome::kRunning) {
+    // No watch while a transfer runs: the TFTP server bounds it.
+    if (kind == 0 && m_kind == 3) {
+      OnImageTransferEnded();
+    } else if (kind == 0 && m_kind != 0) {
+      m_watch.Start();
+    } else if (kind != 0) {
+      m_watch.Stop();
+    }
+  }
   m_kind = kind >= 1 && kind <= 4 ? kind : 0;
   if (kind != 3 || m_ports.link.CheckPhoneReady(kCommandUploadFirmware) != 1) return;
   m_ports.link.SetLinkState(PhoneLinkState::FirmwareUpgrading);
@@ -86,6 +96,7 @@ void FirmwareUpload::OnTftpEvent(int kind) {
 }
 
 void FirmwareUpload::OnTimer(int id) {
+  if (m_watch.OnTimer(id) && m_outcome == Outcome::kRunning) GiveUp();
   if (id != kTimer) return;
   const PhoneLinkState state = m_ports.link.GetLinkState();
   if (state == PhoneLinkState::FirmwareUpgrading && m_kind == 3 && m_current != m_total) {
@@ -118,6 +129,7 @@ void FirmwareUpload::OnPhoneReply(const std::string& line) {
 // the upload fails whatever the phone confirms, unless it reads the image again.
 void FirmwareUpload::OnImageTransferEnded() {
   m_imageFailed = !m_ports.tftp.LastTransferComplete();
+  m_watch.Start(!m_imageFailed);
   if (!m_imageFailed && !m_confirmed) {
     m_ports.ui.MessageBox(link::texts::kTftpFirmwareUpdating, "", MessageIcon::kInformation);
   }
@@ -134,6 +146,7 @@ void FirmwareUpload::OnConfirmation(const std::string& line) {
   const StatusReport report = FirmwareStatusReport(status == 0 && failed ? 1 : status);
   // Decided before the dialogs below, which let events in.
   m_outcome = report.kind == StatusReport::kSuccess ? Outcome::kSucceeded : Outcome::kFailed;
+  m_watch.Stop();
   m_ports.files.WithdrawAll();
   const std::string path = m_path;
   switch (report.kind) {
@@ -149,18 +162,32 @@ void FirmwareUpload::OnConfirmation(const std::string& line) {
       m_ports.ui.MessageBox(report.unknownText, kWarningCaption, MessageIcon::kWarning);
       break;
   }
-  // A phone that ran its boot code is not logged in: after the upload, failed or not, it
-  // runs its boot code still (or reboots), never the logged-in state.
+  ReturnFromUpgrading();
+  ResetWindow();
+}
+
+// A phone that ran its boot code is not logged in: after the upload, failed or not, it
+// runs its boot code still (or reboots), never the logged-in state.
+void FirmwareUpload::ReturnFromUpgrading() {
   const PhoneLinkState state = m_ports.link.GetLinkState();
   if (state != PhoneLinkState::BootCodeMode && link::IsBusyGroup(state)) {
     m_ports.link.SetLinkState(m_fromBootCode ? PhoneLinkState::BootCodeMode
                                              : PhoneLinkState::Online);
   }
+}
+
+// The phone gave no sign for too long: the upload ends here, whatever comes later.
+void FirmwareUpload::GiveUp() {
+  m_outcome = Outcome::kNoAnswer;
+  m_ports.files.WithdrawAll();
+  ReturnFromUpgrading();
   ResetWindow();
+  m_ports.ui.MessageBox(m_watch.GiveUpText(), kWarningCaption, MessageIcon::kWarning);
 }
 
 void FirmwareUpload::OnLinkOffline() {
   if (m_outcome == Outcome::kRunning) {
+    m_watch.Stop();
     m_outcome = Outcome::kCutOff;
     m_ports.files.WithdrawAll();
   }

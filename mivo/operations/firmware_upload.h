@@ -5,7 +5,9 @@
 
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
+#include "operations/answer_watch.h"
 #include "operations/operation_ports.h"
+#include "operations/operation_texts.h"
 #include "ports/log_port.h"
 #include "settings/settings_ui.h"
 
@@ -19,6 +21,7 @@ struct FirmwareUploadPorts {
   TftpProgressSource& tftp;
   FileOfferPort& files;
   FirmwareProgressPort& window;
+  int answerSeconds = AnswerWatch::kAnswerSeconds;  // the answer watch's limit
 };
 
 // The logic of the "Upload Firmware Image" window (`CUploadImage`): the image checks and
@@ -36,7 +39,9 @@ class FirmwareUpload {
   static constexpr int kTickMs = 10;
   static constexpr int kLogType = 3;
 
-  explicit FirmwareUpload(FirmwareUploadPorts ports) : m_ports(ports) {}
+  explicit FirmwareUpload(FirmwareUploadPorts ports)
+      : m_ports(ports),
+        m_watch(ports.timers, ports.link, texts::kFirmwareWhat, ports.answerSeconds) {}
 
   // The window opened: in boot code mode tells the user that an image must come first.
   void OnOpened();
@@ -53,11 +58,15 @@ class FirmwareUpload {
 
   void OnPhoneReply(const std::string& line);
   void OnTftpEvent(int kind);
+  // Timer 15, and the answer watch's timer 18: the phone has 40 s for each sign, 120 s to
+  // write an image read complete; past that the upload is given up (kNoAnswer): the
+  // window is reset, the link returns to Online (boot code mode when it started there),
+  // and the user is told (modal).
   void OnTimer(int id);
   // Message 2029: the link went off-line.
   void OnLinkOffline();
 
-  enum class Outcome { kIdle, kRunning, kSucceeded, kFailed, kCutOff };
+  enum class Outcome { kIdle, kRunning, kSucceeded, kFailed, kCutOff, kNoAnswer };
   Outcome outcome() const { return m_outcome; }
   // The confirmation's status; kStatusNotANumber when it carried none or no number.
   std::int32_t phoneStatus() const { return m_status; }
@@ -69,9 +78,12 @@ class FirmwareUpload {
  private:
   void OnConfirmation(const std::string& line);
   void OnImageTransferEnded();
+  void GiveUp();
+  void ReturnFromUpgrading();
   void ResetWindow();
 
   FirmwareUploadPorts m_ports;
+  AnswerWatch m_watch;
   std::string m_path;  // as entered, for the log entry
   int m_kind = 0;
   std::uint64_t m_current = 0;

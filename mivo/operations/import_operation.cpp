@@ -27,7 +27,8 @@ ImportOperation::ImportOperation(ImportPorts ports, ImportDocument& document, bo
     : m_ports(ports),
       m_document(document),
       m_automatic(automatic),
-      m_progress(ports.timers, ports.bar, ports.tftp, ports.link) {}
+      m_progress(ports.timers, ports.bar, ports.tftp, ports.link),
+      m_watch(ports.timers, ports.link, texts::kImportWhat, ports.answerSeconds) {}
 
 bool ImportOperation::Start() {
   if (m_starting || m_ports.link.GetLinkState() == PhoneLinkState::ImportRequested) return false;
@@ -40,7 +41,9 @@ bool ImportOperation::Start() {
     m_outcome = TransferOutcome::kRunning;
     sent = m_ports.channel.SendCommand("REQ", "import") == 1;
     if (sent) {
+      m_receiving = false;
       m_ports.link.SetLinkState(PhoneLinkState::ImportRequested);
+      if (m_outcome == TransferOutcome::kRunning) m_watch.Start();
     } else {
       m_outcome = TransferOutcome::kIdle;
     }
@@ -54,6 +57,7 @@ void ImportOperation::OnPhoneReply(const std::string& line) {
   std::string word;
   std::string text;
   if (link::ParseIndication(line, "import", word, text) == 1) {
+    if (!m_receiving) m_watch.Start();
     m_progress.current = m_ports.tftp.CurrentBlock();
     m_progress.total = SizeOf(text) / kBlockSize;
     return;
@@ -67,6 +71,7 @@ void ImportOperation::OnConfirmation(const std::string& line) {
   const StatusReport report = ImportStatusReport(status);
   m_outcome = report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded
                                                     : TransferOutcome::kFailed;
+  m_watch.Stop();
   m_progress.MoveToEnd();
   if (link::IsBusyGroup(m_ports.link.GetLinkState())) {
     m_ports.link.SetLinkState(PhoneLinkState::Online);
@@ -100,11 +105,17 @@ void ImportOperation::OnConfirmation(const std::string& line) {
 
 void ImportOperation::OnTftpEvent(int kind) {
   if (m_outcome != TransferOutcome::kRunning) return;
+  if (kind == 0 && m_receiving) {
+    m_receiving = false;
+    m_watch.Start();
+  }
   if (kind != 1) {
     m_progress.RememberKind(kind == 2 || kind == 3 || kind == 4 ? kind : 0);
     return;
   }
   m_progress.RememberKind(kind);
+  m_receiving = true;
+  m_watch.Stop();
   if (m_ports.link.GetLinkState() != PhoneLinkState::ImportRequested &&
       m_ports.link.CheckPhoneReady(kCommandPreference) != 1) {
     return;
@@ -113,8 +124,25 @@ void ImportOperation::OnTftpEvent(int kind) {
   m_progress.StartIfBehind(TransferProgress::kImportTimer);
 }
 
+void ImportOperation::OnTimer(int id) {
+  m_progress.OnTimer(id);
+  if (m_watch.OnTimer(id) && m_outcome == TransferOutcome::kRunning) GiveUp();
+}
+
+// The phone gave no sign for too long: the import ends here, whatever comes later.
+void ImportOperation::GiveUp() {
+  m_outcome = TransferOutcome::kNoAnswer;
+  if (link::IsBusyGroup(m_ports.link.GetLinkState())) {
+    m_ports.link.SetLinkState(PhoneLinkState::Online);
+  }
+  m_progress.Remove();
+  if (m_automatic) m_document.CloseHiddenWindow();
+  m_ports.ui.MessageBox(m_watch.GiveUpText(), kWarningCaption, MessageIcon::kWarning);
+}
+
 void ImportOperation::OnLinkStateChanged(PhoneLinkState state) {
   if (state != PhoneLinkState::Offline || m_outcome != TransferOutcome::kRunning) return;
+  m_watch.Stop();
   m_outcome = TransferOutcome::kLinkLost;
   if (m_automatic) m_document.CloseHiddenWindow();
 }

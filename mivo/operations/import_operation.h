@@ -5,6 +5,7 @@
 
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
+#include "operations/answer_watch.h"
 #include "operations/export_operation.h"
 #include "operations/operation_ports.h"
 #include "operations/transfer_progress.h"
@@ -40,6 +41,7 @@ struct ImportPorts {
   TransferProgressPort& bar;
   SettingsBuffer& buffer;              // the application's settings buffer
   PhoneSettings& applicationSettings;  // takes the snapshot after a success
+  int answerSeconds = AnswerWatch::kAnswerSeconds;  // the answer watch's limit
 };
 
 // Import of the phone's settings into one preference window: the request, the phone's
@@ -57,10 +59,14 @@ class ImportOperation {
   // the phone is not ready (after its message) or the request could not be sent.
   bool Start();
 
+  // Hooks: reply lines, TFTP transfer kinds, link state changes, timer 13 and the answer
+  // watch's timer 18. When the phone gives no sign for the watch's limit, the import is
+  // given up (kNoAnswer): the link returns to Online, the hidden window of an automatic
+  // import closes, and the user is told (modal).
   void OnPhoneReply(const std::string& line);
   void OnTftpEvent(int kind);
   void OnLinkStateChanged(link::PhoneLinkState state);
-  void OnTimer(int id) { m_progress.OnTimer(id); }
+  void OnTimer(int id);
 
   TransferOutcome outcome() const { return m_outcome; }
   std::int32_t phoneStatus() const { return m_status; }
@@ -70,11 +76,14 @@ class ImportOperation {
 
  private:
   void OnConfirmation(const std::string& line);
+  void GiveUp();
 
   ImportPorts m_ports;
   ImportDocument& m_document;
   bool m_automatic;
   TransferProgress m_progress;
+  AnswerWatch m_watch;
+  bool m_receiving = false;  // the phone's write of its settings runs
   bool m_starting = false;
   bool m_done = false;
   TransferOutcome m_outcome = TransferOutcome::kIdle;

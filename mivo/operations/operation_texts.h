@@ -38,6 +38,17 @@ inline constexpr std::string_view kImportCaption = "Import";
 inline constexpr std::string_view kSecurityDoesNotFit =
     "Configuration file size exceeds the internal buffer (%dKBytes) !";
 
+// An operation waiting for the phone's confirmation: told once the phone has been silent
+// for a while, given up at the limit (filled with "export", "import" or "firmware upload"
+// and the seconds).
+inline constexpr std::string_view kConfirmationLate =
+    "Waiting for the phone's %s confirmation (given up after %d seconds without answer)...";
+inline constexpr std::string_view kNoConfirmation =
+    "No response from phone! The %s was not confirmed within %d seconds.";
+inline constexpr char kExportWhat[] = "export";
+inline constexpr char kImportWhat[] = "import";
+inline constexpr char kFirmwareWhat[] = "firmware upload";
+
 // Texts that go into a request line to the phone; a control character in one (a line
 // break) would start a request of its own.
 inline constexpr std::string_view kPasswordHasControlCharacter =

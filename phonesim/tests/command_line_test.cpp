@@ -51,6 +51,8 @@ TEST(CommandLine, ReadsEveryScriptedBehaviour) {
                        "login:7",
                        "--join-reply",
                        "mode",
+                       "--withhold-reply",
+                       "upload",
                        "--mode-without-status",
                        "--change-mac",
                        "2:02:00:00:00:00:09",
@@ -97,6 +99,7 @@ TEST(CommandLine, ReadsEveryScriptedBehaviour) {
   EXPECT_EQ(slow.options->server.behaviour.split->at, 3u);
   EXPECT_EQ(slow.options->server.behaviour.split->pause_ms, 400);
   EXPECT_EQ(b.join, "mode");
+  EXPECT_EQ(b.withhold, "upload");
   EXPECT_TRUE(b.mode_without_status);
   ASSERT_TRUE(b.mac_change);
   EXPECT_EQ(b.mac_change->from_getmac, 2);

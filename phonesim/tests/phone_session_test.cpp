@@ -292,6 +292,20 @@ TEST_F(SessionTest, ForcedStatusesReplaceTheOutcome) {
                                 "CNF import 2\r\nCNF upload 15\r\nCNF fwupgrade 9\r\n");
 }
 
+// A phone that does its transfers but never confirms: it still answers the keep-alive,
+// and what else is asked waits.
+TEST_F(SessionTest, WithheldConfirmationNeverComes) {
+  PhoneBehaviour behaviour;
+  behaviour.withhold = "import";
+  Start(behaviour);
+  Send("REQ import\r\n");
+  ASSERT_EQ(port.transfers.size(), 1u);
+  session->OnTransferDone(Succeeded());
+  Send("REQ logout\r\nREQ probe\r\n");
+  EXPECT_EQ(port.Written(), ImportIndication() + "CNF probe\r\n");
+  EXPECT_TRUE(session->Busy());
+}
+
 TEST_F(SessionTest, ScriptedReplyFaults) {
   PhoneBehaviour behaviour;
   behaviour.split = PhoneBehaviour::Split{"login", 7, 50};

@@ -328,6 +328,24 @@ TEST_F(BatchCommands, APhoneClosingRightAfterItsConfirmationIsNoCrash) {
   EXPECT_NE(ReadFile(Path("back.txt")).find("Prof1_Name="), std::string::npos);
 }
 
+// A phone that does the transfer and answers the keep-alive but never confirms: the wait
+// is told once the phone is late and given up at the limit, with status 4.
+TEST_F(BatchCommands, AConfirmationThatNeverComesIsGivenUp) {
+  Phone phone(folder, {"--withhold-reply", "upload"});
+  ASSERT_TRUE(phone.Ready());
+  const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes --answer-timeout 6");
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("mivo-cli: Waiting for the phone's export confirmation (given up after "
+                         "6 seconds without answer)..."),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("No response from phone! The export was not confirmed within 6 "
+                         "seconds."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
+}
+
 // The TFTP server gives the phone only the files this export named to it.
 TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
   WriteFile(Path("ring.wav"), std::string(2000, 'r'));

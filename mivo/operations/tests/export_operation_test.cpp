@@ -199,6 +199,52 @@ TEST_F(ExportTest, SuccessIsBelievedOnlyWhenItsTransfersCameThrough) {
   }
 }
 
+// A phone that answers the keep-alive but never confirms: the export gives it 40 s for
+// each sign (told after 5 s of silence), also after the TFTP server gave up on a transfer,
+// then gives up and returns to On-Line; a confirmation that comes later changes nothing.
+TEST_F(ExportTest, PhoneThatNeverConfirmsIsGivenUp) {
+  Set("RingToneFile", "/tones/ring.wav");
+  document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
+  const auto seconds = [this](int n) {
+    for (int i = 0; i < n; ++i) operation.OnTimer(AnswerWatch::kTimer);
+  };
+  const std::string late =
+      "Waiting for the phone's export confirmation (given up after 40 seconds without "
+      "answer)...";
+  ASSERT_TRUE(operation.Start(document));
+  EXPECT_TRUE(timers.IsRunning(AnswerWatch::kTimer));
+  seconds(4);
+  EXPECT_EQ(link.status().GetWaitPrompt(), "");
+  seconds(1);
+  EXPECT_EQ(link.status().GetWaitPrompt(), late);
+  // The phone reads the settings: the TFTP server bounds the transfer, no watch runs.
+  PhoneStartsReading(3);
+  EXPECT_FALSE(timers.IsRunning(AnswerWatch::kTimer));
+  EXPECT_EQ(link.status().GetWaitPrompt(), "");
+  seconds(100);
+  EXPECT_EQ(operation.outcome(), TransferOutcome::kRunning);
+  // The server gives up on the transfer; the phone says nothing.
+  tftp.complete = false;
+  link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+  tftp.complete = true;
+  seconds(39);
+  EXPECT_EQ(operation.outcome(), TransferOutcome::kRunning);
+  EXPECT_EQ(link.status().GetWaitPrompt(), late);
+  seconds(1);
+  EXPECT_EQ(operation.outcome(), TransferOutcome::kNoAnswer);
+  EXPECT_EQ(ui.messages.back().text,
+            "No response from phone! The export was not confirmed within 40 seconds.");
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+  EXPECT_EQ(link.status().GetWaitPrompt(), "");
+  EXPECT_FALSE(timers.IsRunning(AnswerWatch::kTimer));
+  EXPECT_FALSE(displays.shown);
+  EXPECT_TRUE(files.offered.empty());
+  const std::size_t shown = ui.messages.size();
+  Receive("CNF upload 0\r\n");
+  EXPECT_EQ(ui.messages.size(), shown);
+  EXPECT_TRUE(ui.logEntries.empty());
+}
+
 TEST_F(ExportTest, LostLinkEndsTheExportAndWithdrawsItsFiles) {
   Set("RingToneFile", "/tones/ring.wav");
   document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));

@@ -183,6 +183,36 @@ TEST_F(FirmwareTest, OutcomeAsThePhoneAndTheServerSawIt) {
   }
 }
 
+// The phone has the answer limit for each sign, three times as long to write an image it
+// read complete; past that the upload is given up and the window is ready again. The limit
+// is the port's (mivo-cli's --answer-timeout).
+TEST_F(FirmwareTest, PhoneThatNeverConfirmsIsGivenUp) {
+  for (const bool bootCode : {false, true}) {
+    SCOPED_TRACE(bootCode);
+    FirmwareUpload quick{{channel, link, ui, timers, tftp, files, displays, 2}};
+    ui.onHint = [&](UpdateHint, const HintArgument& argument) {
+      if (const auto* kind = std::get_if<int>(&argument)) quick.OnTftpEvent(*kind);
+    };
+    link.SetLinkState(bootCode ? PhoneLinkState::BootCodeMode : PhoneLinkState::Online);
+    ui.askAnswers.push_back(MessageAnswer::kOk);
+    ASSERT_TRUE(quick.Start(dir.Write("p006.bin", "image")));
+    quick.OnTimer(AnswerWatch::kTimer);
+    PhoneStartsReading(4);  // a sign in time
+    tftp.current = 4;
+    link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+    for (int second = 1; second < 6; ++second) quick.OnTimer(AnswerWatch::kTimer);
+    EXPECT_EQ(quick.outcome(), FirmwareUpload::Outcome::kRunning);
+    quick.OnTimer(AnswerWatch::kTimer);
+    EXPECT_EQ(quick.outcome(), FirmwareUpload::Outcome::kNoAnswer);
+    EXPECT_EQ(ui.messages.back().text,
+              "No response from phone! The firmware upload was not confirmed within 6 seconds.");
+    EXPECT_EQ(link.GetLinkState(),
+              bootCode ? PhoneLinkState::BootCodeMode : PhoneLinkState::Online);
+    EXPECT_FALSE(displays.firmwareShown);
+    EXPECT_TRUE(files.offered.empty());
+  }
+}
+
 TEST_F(FirmwareTest, ImagePathWithALineBreakIsRefused) {
   EXPECT_FALSE(upload.Start(dir.Path("p006.bin\r\nREQ FactoryDefault")));
   EXPECT_EQ(ui.messages.back().text,

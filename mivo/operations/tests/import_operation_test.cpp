@@ -122,6 +122,29 @@ TEST_F(ImportTest, AutomaticImportIsSilentAndClosesItsWindow) {
   EXPECT_EQ(ui.messages.back().text, "Unknown Import Error !");
 }
 
+// Each sign of the phone (the size indication, the end of its write) gives it 40 s more;
+// without one the import is given up, and an automatic import closes its window.
+TEST_F(ImportTest, PhoneThatNeverConfirmsIsGivenUp) {
+  Make(true);
+  ASSERT_TRUE(operation->Start());
+  const auto seconds = [this](int n) {
+    for (int i = 0; i < n; ++i) operation->OnTimer(AnswerWatch::kTimer);
+  };
+  seconds(30);
+  PhoneWrites(PhoneText());
+  seconds(39);
+  EXPECT_EQ(operation->outcome(), TransferOutcome::kRunning);
+  EXPECT_EQ(link.status().GetWaitPrompt(),
+            "Waiting for the phone's import confirmation (given up after 40 seconds without "
+            "answer)...");
+  seconds(1);
+  EXPECT_EQ(operation->outcome(), TransferOutcome::kNoAnswer);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"close"});
+  EXPECT_EQ(ui.messages.back().text,
+            "No response from phone! The import was not confirmed within 40 seconds.");
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+}
+
 TEST_F(ImportTest, LostLinkEndsTheImport) {
   Make(true);
   ASSERT_TRUE(operation->Start());
