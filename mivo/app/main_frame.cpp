@@ -227,9 +227,7 @@ void CMainFrame::RedrawStatusBar() {
 void CMainFrame::ShowWaitPrompt() {
   QString prompt;
   if (link::LinkSession* session = m_app.Session()) {
-    const link::PhoneLink& link = session->link();
-    std::string_view text = link.status().GetWaitPrompt();
-    if (text.empty()) text = link::StatePrompt(link.GetLinkState());
+    const std::string_view text = session->link().status().GetStatusBarPrompt();
     prompt = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
   if (prompt == m_waitPrompt) return;

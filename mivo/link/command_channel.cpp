@@ -94,8 +94,7 @@ void CAsyncClientWnd::Disconnect() {
   status.SetMacAddress("");
   status.SetVersions("", "", "");
   // Nothing is awaited from a phone no longer connected.
-  m_link.SetWaitPrompt(WaitSource::kKeepAlive, "");
-  m_link.SetWaitPrompt(WaitSource::kOperation, "");
+  m_link.ClearWaitPrompts();
   m_ports.frame.RedrawStatusBar();
   m_ports.tftp.StopTftpServer();
   m_ports.frame.RefreshCurrentSettingsWindow();
@@ -139,6 +138,12 @@ int CAsyncClientWnd::SendCommand(std::string_view prefix, std::string_view comma
   return 0;
 }
 
+int CAsyncClientWnd::AskMode() {
+  if (SendCommand("REQ", "mode") == 0) return 0;
+  m_link.SetWaitPrompt(WaitSource::kMode, texts::kWaitingForMode);
+  return 1;
+}
+
 void CAsyncClientWnd::SetKeepAlive(int longPeriod) {
   const bool isLong = longPeriod != 0;
   if (m_keepAliveRunning) {
@@ -179,7 +184,7 @@ void CAsyncClientWnd::OnSocketEvent(int event, int error) {
         m_ports.tftp.StartTftpServer();
       } else {
         m_link.SetLinkState(PhoneLinkState::ModeQuery);
-        SendCommand("REQ", "mode");
+        AskMode();
       }
       break;
     case kEventRead:
@@ -319,6 +324,7 @@ void CAsyncClientWnd::ProcessLine(const std::string& line) {
   std::int32_t status = 0;
   std::string text;
   if (MatchReply(line, "CNF", "mode")) {
+    m_link.SetWaitPrompt(WaitSource::kMode, "");
     ParseReply(line, "mode", status, text);
     if (status == 0) {
       m_link.SetLinkState(PhoneLinkState::BootCodeMode);

@@ -71,6 +71,10 @@ class CAsyncClientWnd final : public KeepAlivePort {
   int SendCommand(std::string_view prefix, std::string_view command,
                   std::string_view argument = {});
 
+  // Sends the mode request; until its confirmation (or the close) the status bar tells that
+  // the mode answer is awaited. 0 when it could not be sent, else 1.
+  int AskMode();
+
   // Sends settimeout 10 (nonzero flag) or 5, pauses 1200 ms, restarts timer 10.
   void SetKeepAlive(int longPeriod) override;
 

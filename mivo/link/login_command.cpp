@@ -8,7 +8,7 @@ int RunLoginCommand(CAsyncClientWnd& channel, PhoneLink& link, MessagePort& ui,
                     const std::string& address, std::uint16_t port,
                     const std::function<int()>& setupUsbLinkAddress) {
   if (link.GetLinkState() != PhoneLinkState::Offline) {
-    return channel.SendCommand("REQ", "mode");
+    return channel.AskMode();
   }
   if (setupUsbLinkAddress && setupUsbLinkAddress() == 0) return 0;
   if (channel.Connect(address, port) != 0) return 1;

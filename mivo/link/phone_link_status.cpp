@@ -31,6 +31,16 @@ const std::string& PhoneLinkStatus::GetWaitPrompt() const {
   return m_waits[0].empty() ? m_waits[1] : m_waits[0];
 }
 
+std::string_view PhoneLinkStatus::GetStatusBarPrompt() const {
+  if (const std::string& late = GetWaitPrompt(); !late.empty()) return late;
+  if (!m_waits[2].empty()) return m_waits[2];
+  return m_state == PhoneLinkState::BootCodeMode ? texts::kWaitingForImage : "";
+}
+
+void PhoneLink::ClearWaitPrompts() {
+  for (std::string& wait : m_status.m_waits) wait.clear();
+}
+
 void PhoneLink::SetWaitPrompt(WaitSource source, std::string_view text) {
   std::string& wait = m_status.m_waits[static_cast<int>(source)];
   if (wait == text) return;
@@ -91,17 +101,6 @@ LineStatusIndicator LineStatusFor(PhoneLinkState state) {
       return {255, 0, 0, "Boot Code"};
     default:
       return {255, 255, 0, "Connecting..."};
-  }
-}
-
-std::string_view StatePrompt(PhoneLinkState state) {
-  switch (state) {
-    case PhoneLinkState::ModeQuery:
-      return texts::kWaitingForMode;
-    case PhoneLinkState::BootCodeMode:
-      return texts::kWaitingForImage;
-    default:
-      return {};
   }
 }
 

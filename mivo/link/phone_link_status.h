@@ -26,8 +26,9 @@ enum class PhoneLinkState : std::int32_t {
 bool IsBusyGroup(PhoneLinkState state);
 
 // Who waits for the phone when a wait is told to the user: the keep-alive of the command
-// channel (a probe unanswered) or an operation (a confirmation that is late).
-enum class WaitSource : int { kKeepAlive = 0, kOperation = 1 };
+// channel (a probe unanswered) or an operation (a confirmation that is late), both late
+// waits; or the channel's mode request, which is only shown in the status bar.
+enum class WaitSource : int { kKeepAlive = 0, kOperation = 1, kMode = 2 };
 
 // What the application knows about the connected phone. Texts are cut to 255 characters.
 class PhoneLinkStatus {
@@ -49,10 +50,13 @@ class PhoneLinkStatus {
   std::int32_t GetChangePhone() const { return m_changePhone; }
   void SetChangePhone(std::int32_t flag) { m_changePhone = flag; }
 
-  // A wait for the phone that has become noticeable, as the user is told of it (the status
-  // bar's prompt, a line of mivo-cli): the keep-alive's before an operation's; empty when
+  // A wait for the phone that has become late, as the user is told of it (the status bar's
+  // prompt, a line of mivo-cli): the keep-alive's before an operation's; empty when
   // nothing is late. Set through PhoneLink::SetWaitPrompt.
   const std::string& GetWaitPrompt() const;
+  // The status bar's prompt: a late wait, else the mode answer awaited, else what a phone
+  // in boot code mode waits for; empty when the utility waits for nothing.
+  std::string_view GetStatusBarPrompt() const;
 
  private:
   friend class PhoneLink;
@@ -64,7 +68,7 @@ class PhoneLinkStatus {
   std::string m_boot;
   std::string m_model = "Velto 5837";
   std::int32_t m_changePhone = 0;
-  std::string m_waits[2];  // by WaitSource
+  std::string m_waits[3];  // by WaitSource
 };
 
 // The command channel's keep-alive as the link state needs it.
@@ -98,6 +102,8 @@ class PhoneLink {
   // Tells (text) or clears (empty) what `source` waits for from the phone, and redraws the
   // status bar when it changed.
   void SetWaitPrompt(WaitSource source, std::string_view text);
+  // Clears every wait without a redraw (the connection closed; the caller redraws).
+  void ClearWaitPrompts();
 
   // 1 when an operation for commandId (0: no particular window) may talk to the phone now.
   // Otherwise 0 after the refusal the state calls for: "Please login first !", the
@@ -127,9 +133,5 @@ struct LineStatusIndicator {
   std::string_view text;
 };
 LineStatusIndicator LineStatusFor(PhoneLinkState state);
-
-// The status bar's prompt of a state the utility waits in: the mode answer after a
-// connect, the firmware image a phone in boot code mode needs; empty otherwise.
-std::string_view StatePrompt(PhoneLinkState state);
 
 }  // namespace mivo::link

@@ -1,9 +1,11 @@
 // The main window: menus, toolbar, status bar, enabling rules, View toggles, and what the
 // Log History and Current Phone Settings windows do when closed.
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 
 #include "app/log_history_view.h"
@@ -73,6 +75,28 @@ class MainFrameTest : public QObject {
     QVERIFY(QRegularExpression(R"(^Local Time : \d\d/\d\d/\d{4}   \d\d:\d\d:\d\d$)")
                 .match(fixture.Frame().ClockText())
                 .hasMatch());
+  }
+
+  // What the program waits for from the phone stands in the blank pane; a command's tip
+  // takes the pane while it shows and gives it back.
+  void statusBarTellsWhatThePhoneIsAwaitedFor() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    auto* pane = fixture.Frame().findChild<QLabel*>("MessagePane");
+    QVERIFY(pane != nullptr);
+    QCOMPARE(pane->text(), QString());
+    link::PhoneLink& link = fixture.app->Session()->link();
+    link.SetWaitPrompt(link::WaitSource::kOperation, "Waiting for the phone...");
+    QCOMPARE(pane->text(), QString("Waiting for the phone..."));
+    QCOMPARE(pane->toolTip(), QString("Waiting for the phone..."));
+    QStatusTipEvent tip("Open an existing document");
+    QApplication::sendEvent(&fixture.Frame(), &tip);
+    QCOMPARE(pane->text(), QString("Open an existing document"));
+    QStatusTipEvent gone("");
+    QApplication::sendEvent(&fixture.Frame(), &gone);
+    QCOMPARE(pane->text(), QString("Waiting for the phone..."));
+    link.SetWaitPrompt(link::WaitSource::kOperation, "");
+    QCOMPARE(pane->text(), QString());
   }
 
   // Login and Logout by link state; Save, Save As, Cut, Copy and Paste by the active

@@ -240,6 +240,8 @@ class PhoneWindowsTest : public QObject {
     const auto* line = fixture.Frame().findChild<CLineStatusPane*>("LineStatus");
     QCOMPARE(line->Text(), QString("Boot Code"));
     QCOMPARE(line->CircleColour(), QColor(255, 0, 0));
+    QCOMPARE(fixture.Frame().findChild<QLabel*>("MessagePane")->text(),
+             QString("Boot code mode: waiting for a firmware image upload..."));
 
     // "..." puts the chosen file into the path field.
     const std::string image = WriteImage(fixture.folder, "p006-boot.bin", 700);

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <QLabel>
+
 #include "app/status_panes.h"
 #include "app_fixture.h"
 #include "link/phone_link_status.h"
@@ -62,6 +64,8 @@ class StartupTest : public QObject {
     const auto* line = fixture.Frame().findChild<CLineStatusPane*>("LineStatus");
     QCOMPARE(line->Text(), QString("Connecting..."));
     QCOMPARE(line->CircleColour(), QColor(255, 255, 0));
+    // The mode came: the program waits for the user now, not for the phone.
+    QCOMPARE(fixture.Frame().findChild<QLabel*>("MessagePane")->text(), QString());
     QVERIFY(fixture.Action(kCommandLogin)->isEnabled());
     QVERIFY(!fixture.Action(kCommandLogout)->isEnabled());
     QVERIFY(fixture.dialogs.messages.empty());

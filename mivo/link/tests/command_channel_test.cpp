@@ -212,19 +212,27 @@ TEST_F(ChannelFixture, ModeConfirmationOpensTheMatchingWindow) {
     const char* line;
     PhoneLinkState state;
     int window;
+    const char* prompt;  // the status bar's after the answer
   } const cases[] = {
-      {"CNF mode\r\n", PhoneLinkState::BootCodeMode, kCommandUploadFirmware},
-      {"CNF mode 0\r\n", PhoneLinkState::BootCodeMode, kCommandUploadFirmware},
-      {"CNF mode 1\r\n", PhoneLinkState::ModeQuery, kCommandLogin},
+      {"CNF mode\r\n", PhoneLinkState::BootCodeMode, kCommandUploadFirmware,
+       "Boot code mode: waiting for a firmware image upload..."},
+      {"CNF mode 0\r\n", PhoneLinkState::BootCodeMode, kCommandUploadFirmware,
+       "Boot code mode: waiting for a firmware image upload..."},
+      {"CNF mode 1\r\n", PhoneLinkState::ModeQuery, kCommandLogin, ""},
   };
   for (const Case& c : cases) {
     ConnectToModeQuery();
+    // Until the answer the status bar says what the program waits for.
+    EXPECT_EQ(link.status().GetStatusBarPrompt(), "Waiting for the phone's mode answer...");
+    EXPECT_EQ(link.status().GetWaitPrompt(), "");  // not late: mivo-cli prints nothing
     frame.opened.clear();
     Receive(c.line);
     EXPECT_EQ(link.GetLinkState(), c.state) << c.line;
     EXPECT_EQ(frame.opened, std::vector<int>{c.window});
     EXPECT_EQ(frame.Lines().size(), 1u);
+    EXPECT_EQ(link.status().GetStatusBarPrompt(), c.prompt);
     channel.Disconnect();
+    EXPECT_EQ(link.status().GetStatusBarPrompt(), "");
   }
 }
 

@@ -98,10 +98,18 @@ TEST_F(LinkFixture, WaitPromptsByPriority) {
   EXPECT_EQ(link.status().GetWaitPrompt(), "confirmation late");
   link.SetWaitPrompt(WaitSource::kOperation, "");
   EXPECT_EQ(link.status().GetWaitPrompt(), "");
-  EXPECT_EQ(StatePrompt(PhoneLinkState::ModeQuery), "Waiting for the phone's mode answer...");
-  EXPECT_EQ(StatePrompt(PhoneLinkState::BootCodeMode),
+  // The mode answer awaited and boot code mode are told in the status bar only, after
+  // any late wait.
+  link.SetWaitPrompt(WaitSource::kMode, "mode asked");
+  EXPECT_EQ(link.status().GetWaitPrompt(), "");
+  EXPECT_EQ(link.status().GetStatusBarPrompt(), "mode asked");
+  link.SetWaitPrompt(WaitSource::kMode, "");
+  EXPECT_EQ(link.status().GetStatusBarPrompt(), "");
+  link.SetLinkState(PhoneLinkState::BootCodeMode);
+  EXPECT_EQ(link.status().GetStatusBarPrompt(),
             "Boot code mode: waiting for a firmware image upload...");
-  EXPECT_EQ(StatePrompt(PhoneLinkState::Online), "");
+  link.SetWaitPrompt(WaitSource::kKeepAlive, "probe unanswered");
+  EXPECT_EQ(link.status().GetStatusBarPrompt(), "probe unanswered");
 }
 
 TEST_F(LinkFixture, CheckPhoneReadyFollowsTheState) {
