@@ -30,9 +30,8 @@ inline constexpr char kConnectingStatus[] = "Status : ";
 
 // What the utility waits for, in the status bar.
 inline constexpr char kWaitingForMode[] = "Waiting for the phone's mode answer...";
-inline constexpr char kWaitingForImage[] = "Boot code mode: waiting for a firmware image upload...";
-inline constexpr char kProbeUnanswered[] =
-    "No response from phone! Connection closes in %d seconds...";
+inline constexpr char kWaitingForImage[] = "Boot code mode: waiting for a firmware image...";
+inline constexpr char kProbeUnanswered[] = "No response from phone! Closing in %d s...";
 
 // Link state.
 inline constexpr char kPleaseLoginFirst[] = "Please login first !";

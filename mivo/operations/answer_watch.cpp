@@ -32,7 +32,7 @@ bool AnswerWatch::OnTimer(int id) {
   }
   if (m_waited == kQuietSeconds) {
     m_link.SetWaitPrompt(link::WaitSource::kOperation,
-                         messages::Format(texts::kConfirmationLate, m_what.c_str(), m_limit));
+                         messages::Format(texts::kConfirmationLate, m_limit, m_what.c_str()));
   }
   return false;
 }

@@ -39,10 +39,11 @@ inline constexpr std::string_view kSecurityDoesNotFit =
     "Configuration file size exceeds the internal buffer (%dKBytes) !";
 
 // An operation waiting for the phone's confirmation: told once the phone has been silent
-// for a while, given up at the limit (filled with "export", "import" or "firmware upload"
-// and the seconds).
+// for a while (filled with the limit in seconds and "export", "import" or "firmware
+// upload"; the limit comes first, the status bar's pane may cut the end), given up at the
+// limit (the name, then the seconds).
 inline constexpr std::string_view kConfirmationLate =
-    "Waiting for the phone's %s confirmation (given up after %d seconds without answer)...";
+    "%d s at most: waiting for the phone's %s confirmation...";
 inline constexpr std::string_view kNoConfirmation =
     "No response from phone! The %s was not confirmed within %d seconds.";
 inline constexpr char kExportWhat[] = "export";

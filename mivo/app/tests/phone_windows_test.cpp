@@ -241,7 +241,7 @@ class PhoneWindowsTest : public QObject {
     QCOMPARE(line->Text(), QString("Boot Code"));
     QCOMPARE(line->CircleColour(), QColor(255, 0, 0));
     QCOMPARE(fixture.Frame().findChild<QLabel*>("MessagePane")->text(),
-             QString("Boot code mode: waiting for a firmware image upload..."));
+             QString("Boot code mode: waiting for a firmware image..."));
 
     // "..." puts the chosen file into the path field.
     const std::string image = WriteImage(fixture.folder, "p006-boot.bin", 700);

@@ -335,8 +335,7 @@ TEST_F(BatchCommands, AConfirmationThatNeverComesIsGivenUp) {
   ASSERT_TRUE(phone.Ready());
   const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes --answer-timeout 6");
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_NE(run.err.find("mivo-cli: Waiting for the phone's export confirmation (given up after "
-                         "6 seconds without answer)..."),
+  EXPECT_NE(run.err.find("mivo-cli: 6 s at most: waiting for the phone's export confirmation..."),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("No response from phone! The export was not confirmed within 6 "

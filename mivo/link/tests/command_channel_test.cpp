@@ -215,9 +215,9 @@ TEST_F(ChannelFixture, ModeConfirmationOpensTheMatchingWindow) {
     const char* prompt;  // the status bar's after the answer
   } const cases[] = {
       {"CNF mode\r\n", PhoneLinkState::BootCodeMode, kCommandUploadFirmware,
-       "Boot code mode: waiting for a firmware image upload..."},
+       "Boot code mode: waiting for a firmware image..."},
       {"CNF mode 0\r\n", PhoneLinkState::BootCodeMode, kCommandUploadFirmware,
-       "Boot code mode: waiting for a firmware image upload..."},
+       "Boot code mode: waiting for a firmware image..."},
       {"CNF mode 1\r\n", PhoneLinkState::ModeQuery, kCommandLogin, ""},
   };
   for (const Case& c : cases) {
@@ -297,8 +297,8 @@ TEST_F(ChannelFixture, UnansweredProbeIsToldWithTheTimeLeft) {
     for (int left = 3; left >= 1; --left) {
       const int redraws = frame.redraws;
       channel.OnTimer(10);
-      EXPECT_EQ(link.status().GetWaitPrompt(), "No response from phone! Connection closes in " +
-                                                   std::to_string(left * seconds) + " seconds...");
+      EXPECT_EQ(link.status().GetWaitPrompt(),
+                "No response from phone! Closing in " + std::to_string(left * seconds) + " s...");
       EXPECT_GT(frame.redraws, redraws);
     }
     if (longPeriod == 0) {

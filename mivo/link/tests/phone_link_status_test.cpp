@@ -106,8 +106,7 @@ TEST_F(LinkFixture, WaitPromptsByPriority) {
   link.SetWaitPrompt(WaitSource::kMode, "");
   EXPECT_EQ(link.status().GetStatusBarPrompt(), "");
   link.SetLinkState(PhoneLinkState::BootCodeMode);
-  EXPECT_EQ(link.status().GetStatusBarPrompt(),
-            "Boot code mode: waiting for a firmware image upload...");
+  EXPECT_EQ(link.status().GetStatusBarPrompt(), "Boot code mode: waiting for a firmware image...");
   link.SetWaitPrompt(WaitSource::kKeepAlive, "probe unanswered");
   EXPECT_EQ(link.status().GetStatusBarPrompt(), "probe unanswered");
 }

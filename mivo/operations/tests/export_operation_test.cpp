@@ -208,9 +208,7 @@ TEST_F(ExportTest, PhoneThatNeverConfirmsIsGivenUp) {
   const auto seconds = [this](int n) {
     for (int i = 0; i < n; ++i) operation.OnTimer(AnswerWatch::kTimer);
   };
-  const std::string late =
-      "Waiting for the phone's export confirmation (given up after 40 seconds without "
-      "answer)...";
+  const std::string late = "40 s at most: waiting for the phone's export confirmation...";
   ASSERT_TRUE(operation.Start(document));
   EXPECT_TRUE(timers.IsRunning(AnswerWatch::kTimer));
   seconds(4);

@@ -135,8 +135,7 @@ TEST_F(ImportTest, PhoneThatNeverConfirmsIsGivenUp) {
   seconds(39);
   EXPECT_EQ(operation->outcome(), TransferOutcome::kRunning);
   EXPECT_EQ(link.status().GetWaitPrompt(),
-            "Waiting for the phone's import confirmation (given up after 40 seconds without "
-            "answer)...");
+            "40 s at most: waiting for the phone's import confirmation...");
   seconds(1);
   EXPECT_EQ(operation->outcome(), TransferOutcome::kNoAnswer);
   EXPECT_EQ(window.calls, std::vector<std::string>{"close"});
