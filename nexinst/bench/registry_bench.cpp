@@ -1,6 +1,7 @@
 // Loading registry.reg: parse time against the number of keys (or values) in one
-// key, from 5,000 to 40,000. The fitted complexity printed at the end of each
-// series shows whether loading grows linearly ("N") or worse ("N^2").
+// key, from 5,000 past 40,000 to 160,000. The time per key ("per_item") stays
+// nearly flat when loading grows linearly (it steps up once the tree outgrows the
+// caches); a scan of the siblings for each name made it grow with the count.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,7 +39,9 @@ void Parse(benchmark::State& state, const std::string& text) {
     benchmark::DoNotOptimize(top);
   }
   state.SetComplexityN(state.range(0));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.counters["per_item"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LoadManyKeys(benchmark::State& state) { Parse(state, ManyKeys(state.range(0))); }
@@ -49,22 +52,25 @@ void BM_WriteManyKeys(benchmark::State& state) {
   auto top = nexinst::ParseRegText(ManyKeys(state.range(0)), nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(nexinst::WriteRegText(*top));
   state.SetComplexityN(state.range(0));
+  state.counters["per_item"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 BENCHMARK(BM_LoadManyKeys)
     ->RangeMultiplier(2)
-    ->Range(5000, 40000)
+    ->Range(5000, 160000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_LoadManyValues)
     ->RangeMultiplier(2)
-    ->Range(5000, 40000)
+    ->Range(5000, 160000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_WriteManyKeys)
     ->RangeMultiplier(2)
-    ->Range(5000, 40000)
+    ->Range(5000, 160000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
