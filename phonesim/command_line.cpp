@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 
+#include "state_file.h"
+
 namespace phonesim {
 namespace {
 
@@ -15,6 +17,8 @@ const char* kDescription =
     "otherwise it prints nothing on stdout. -v logs to stderr.\n";
 
 const char* kScripted = "Scripted behaviours";
+// The largest import phonesim makes up: as much as its TFTP client reads at most.
+constexpr int kMaxImportSize = 16 * 1024 * 1024;
 const char* kTftp = "TFTP client";
 const char* kPacketNote =
     "\n(packets of each transfer count from 1, the request; resends count\n"
@@ -143,8 +147,10 @@ void AddScriptedOptions(CLI::App& app, PhoneBehaviour& behaviour, WrittenOptions
       ->type_name("N:MAC");
   app.add_option("--import-size", behaviour.import_size,
                  "Send an import of exactly N bytes (the settings text padded with\n"
-                 "comment lines, or cut); the import indication announces N")
+                 "comment lines, or cut; N at most 16777216); the import indication\n"
+                 "announces N")
       ->group(kScripted)
+      ->check(CLI::Range(0, kMaxImportSize))
       ->type_name("N");
   app.add_option("--upload-read", behaviour.upload_reads,
                  "During every upload, after the files the settings name, also read PATH\n"
@@ -284,7 +290,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
                  "Read further options from FILE: one option per line as name=value\n"
                  "(long option name without dashes, e.g. probe-limit=3; a flag as\n"
                  "name=true; repeatable options as name=[v1,v2]); '#' starts a comment;\n"
-                 "the command line wins")
+                 "the command line wins; at most 1 MiB")
+      ->check(
+          [](const std::string& path) { return CheckSmallRegularFile(path, kMaxStateFileSize); })
       ->type_name("FILE");
   app.get_formatter()->column_width(34);
   app.set_version_flag("--version", std::string("phonesim ") + VELTO_VERSION);

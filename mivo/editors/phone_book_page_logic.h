@@ -81,10 +81,10 @@ class PhoneBookPageLogic {
   void SelectRow(std::optional<int> row);
 
   // Load: replaces the list by a phone book CSV file chosen by `chooseFile`. Refusals
-  // ("Can not Open...", "File is Empty !!" also for a file of empty lines only, "File
-  // Format Error in record number %d!!...", and files of other encodings) leave the list
-  // as it was. More than 100 entries: the
-  // first 100 are loaded and "Phone Book data are over %d !!..." is shown.
+  // ("Can not Open...", and those of ReadPhoneBookCsv: "File is Empty !!", "File Format
+  // Error in record number %d!!..." with a hint at the format expected, ...) leave the list
+  // as it was. More than 100 entries: the first 100 are loaded and "Phone Book data are
+  // over %d !!..." is shown.
   void Load(MessagePort& messages, const FileChooser& chooseFile);
   // Save: "Phone Book is empty!" for an empty list, else writes the list to the file
   // chosen by `chooseFile` ("Can not Save %s file !!" or "Phone Book Save Error !!").
