@@ -53,20 +53,16 @@ TEST(ChangePlan, RefusesWhatWasNotWrittenAsAPlan) {
       {"\"phone_digest\": \"", "\"phone_digest\": \"x", "64 lowercase hex"},
       {"\"mac\": \"02:00:00:00:58:37\",", "", "\"mac\""},
       {"\"target\": {", "\"target\": 1, \"x\": {", "\"target\""},
-      {"{", "[", "\"x\""},
+      {"\"count\": ", "\"count\": 0, \"count\": ", "member named twice"},
   };
   for (const Case& c : cases) {
-    std::string text = good;
-    const size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.from;
-    text.replace(at, c.from.size(), c.to);
     std::string error;
-    EXPECT_FALSE(ReadPlan(text, error)) << c.to;
-    if (c.from != "{") {
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    }
+    EXPECT_FALSE(ReadPlan(Spoiled(good, c.from, c.to), error)) << c.to;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   std::string error;
+  EXPECT_FALSE(ReadPlan("[]", error));
+  EXPECT_EQ(error, "no JSON object");
   EXPECT_FALSE(ReadPlan(std::string(2 << 20, ' '), error));
   EXPECT_NE(error.find("1 MiB"), std::string::npos);
 }

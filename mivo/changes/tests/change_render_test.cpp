@@ -4,6 +4,7 @@
 
 #include "changes/change_json.h"
 #include "changes/json_reader.h"
+#include "changes/tests/settings_builder.h"
 
 namespace mivo::changes {
 namespace {
@@ -92,10 +93,7 @@ TEST(ChangeRender, ReadingRefusesChangesThatWereNotWrittenSo) {
       {"\"old\": \"velto\",", "", "\"old\""},
   };
   for (const Case& c : cases) {
-    std::string text = good;
-    const size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.from;
-    text.replace(at, c.from.size(), c.to);
+    const std::string text = Spoiled(good, c.from, c.to);
     std::string error;
     const std::optional<JsonValue> document = ParseJson(text, error);
     ASSERT_TRUE(document) << error << "\n" << text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,16 @@ inline PhoneSettings Settings(std::string_view lines, const PhoneSettings& base 
   PhoneSettings settings = base;
   ApplyConfigurationText(settings, lines);
   return settings;
+}
+
+// `text` with its first `from` replaced by `to`: a written document spoiled in one place.
+inline std::string Spoiled(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "not in the text: " << from;
+    return text;
+  }
+  return text.replace(at, from.size(), to);
 }
 
 // A phone set up the way the users met the fault: profile 1 on WPA (AKM) with an
