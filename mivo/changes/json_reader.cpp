@@ -89,8 +89,8 @@ class Parser {
       if (Peek() != ':') return Failed("':' expected");
       ++m_at;
       SkipBlanks();
-      value.members.emplace_back(std::move(name), JsonValue{});
-      if (!Value(value.members.back().second, depth + 1)) return false;
+      value.members.push_back({std::move(name), JsonValue{}});
+      if (!Value(value.members.back().value, depth + 1)) return false;
       SkipBlanks();
       if (Peek() == '}') {
         ++m_at;

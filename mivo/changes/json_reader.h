@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace mivo::changes {
+
+struct JsonMember;
 
 // One value of a JSON document as the reader gives it.
 struct JsonValue {
@@ -15,14 +16,19 @@ struct JsonValue {
 
   Type type = Type::kNull;
   bool boolean = false;
-  std::string text;              // kString: the UTF-8 text, unescaped; kNumber: the literal
-  std::vector<JsonValue> items;  // kArray
-  std::vector<std::pair<std::string, JsonValue>> members;  // kObject, in document order
+  std::string text;                 // kString: the UTF-8 text, unescaped; kNumber: the literal
+  std::vector<JsonValue> items;     // kArray
+  std::vector<JsonMember> members;  // kObject, in document order
 
   // The member `name` of an object; nullptr when this is no object or has no such member.
   const JsonValue* Find(std::string_view name) const;
   // A number literal that is a whole number in int64 range (no fraction or exponent).
   std::optional<int64_t> Integer() const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 // Parses one JSON document (RFC 8259): UTF-8 text, blanks around it allowed, nothing
