@@ -149,7 +149,8 @@ class HistoryStore {
   // One revision; nullopt when the phone has no revision of that number.
   virtual Result<std::optional<Revision>> FindRevision(std::string_view mac, int number) = 0;
 
-  // Appends an audit row; returns its id.
+  // Appends an audit row; returns its id. Refuses a MAC that is neither empty nor as
+  // NormalizeMac gives it, and a changed setting's name that is empty or holds a blank.
   virtual Result<int64_t> AddAudit(const AuditEntry& entry) = 0;
   // Audit rows in the order they were added.
   virtual Result<std::vector<AuditEntry>> Audit(const AuditQuery& query) = 0;

@@ -62,6 +62,18 @@ std::optional<std::string> RevisionProblem(const NewRevision& revision) {
   return std::nullopt;
 }
 
+std::optional<std::string> AuditProblem(const AuditEntry& entry) {
+  if (!entry.mac.empty() && NormalizeMac(entry.mac) != entry.mac) {
+    return "\"" + entry.mac + "\" is no MAC address as the history keeps them";
+  }
+  for (const std::string& name : entry.changed) {
+    if (name.empty() || name.find_first_of(" \t\r\n") != std::string::npos) {
+      return "\"" + name + "\" is no setting name";
+    }
+  }
+  return std::nullopt;
+}
+
 std::string EncodeSecurityDigests(const changes::SecurityDigests& digests) {
   std::string bytes;
   for (const std::string_view name : SecurityRowNames()) {

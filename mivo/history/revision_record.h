@@ -20,6 +20,9 @@ NewRevision MakeRevision(std::string mac, const PhoneSettings& settings, changes
 // line, or digests not naming exactly the security settings of the table.
 std::optional<std::string> RevisionProblem(const NewRevision& revision);
 
+// Why a store must refuse `entry`, or nullopt (see HistoryStore::AddAudit).
+std::optional<std::string> AuditProblem(const AuditEntry& entry);
+
 // The digests in a fixed layout: 32 bytes per security setting of the table, in table
 // order. Decode gives nullopt for bytes of another length.
 std::string EncodeSecurityDigests(const changes::SecurityDigests& digests);

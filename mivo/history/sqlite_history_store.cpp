@@ -266,6 +266,9 @@ Result<std::optional<Revision>> SqliteHistoryStore::FindRevision(std::string_vie
 }
 
 Result<int64_t> SqliteHistoryStore::AddAudit(const AuditEntry& entry) {
+  if (const std::optional<std::string> problem = AuditProblem(entry)) {
+    return StoreError{m_path + ": audit row refused: " + *problem};
+  }
   Transaction transaction(m_db);
   Statement insert(m_db,
                    "INSERT INTO audit (time, user, host, mac, operation, result, changed)"

@@ -219,6 +219,13 @@ TEST_F(HistoryTest, AuditRowsAreKeptInOrderAndSelectedByPhoneAndTime) {
             (std::vector<AuditEntry>{added[2], added[3]}));
   EXPECT_EQ(*Store().Audit({std::string(kMac), "2024-05-02T00:00:00Z"}),
             (std::vector<AuditEntry>{added[3]}));
+  AuditEntry spoiled = entries[0];
+  spoiled.mac = "02-00-00-00-58-37";  // --mac could never find it
+  EXPECT_FALSE(Store().AddAudit(spoiled));
+  spoiled = entries[1];
+  spoiled.changed = {"Prof1_SSID VDP"};  // would read back as two names
+  EXPECT_FALSE(Store().AddAudit(spoiled));
+  EXPECT_EQ(Store().Audit({})->size(), added.size());
 }
 
 TEST_F(HistoryTest, BenchRunsAndTheRevisionsTheyMade) {
