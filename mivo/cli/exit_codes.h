@@ -17,6 +17,8 @@ enum ExitCode : int {
   kExitBootCode = 6,       // the phone runs only its boot code
   kExitPhoneError = 7,     // the phone reported a failure (its error code and text shown)
   kExitNotAnswered = 8,    // a question was answered No for want of --yes
+  kExitHistory = 9,        // the history database cannot be used (cannot be made, read or
+                           // written, damaged, or of a newer schema)
 };
 
 // Ends the running command with `code`: a command's callback cannot return a
