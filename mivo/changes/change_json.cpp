@@ -143,6 +143,24 @@ void WriteChangesMembers(JsonWriter& json, const ChangeSet& changes) {
   json.EndArray();
 }
 
+void WriteReadBackMembers(JsonWriter& json, const ReadBack& readBack) {
+  json.MemberBool("verified", readBack.Verified());
+  json.Key("rejected");
+  json.BeginArray();
+  for (const RejectedSetting& rejected : readBack.rejected) {
+    json.BeginObject();
+    json.Member("name", rejected.name);
+    json.MemberBool("security", rejected.security);
+    if (!rejected.security) json.MemberLatin1("value", rejected.value);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("differences");
+  json.BeginObject();
+  WriteChangesMembers(json, readBack.differences);
+  json.EndObject();
+}
+
 std::string RenderChangesJson(const ChangeSet& changes, std::string_view from,
                               std::string_view to) {
   std::string out;

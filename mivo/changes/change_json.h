@@ -5,6 +5,7 @@
 
 #include "changes/json_reader.h"
 #include "changes/json_writer.h"
+#include "changes/read_back.h"
 #include "changes/settings_comparison.h"
 
 namespace mivo::changes {
@@ -17,6 +18,12 @@ namespace mivo::changes {
 // and/or "new" entry with "name", "office_number", "home_number", "cell_number",
 // "email_address"). Values are converted from Latin-1; security values never appear.
 void WriteChangesMembers(JsonWriter& json, const ChangeSet& changes);
+
+// A read-back as members of the JSON object being written: "verified" (true or false),
+// "rejected" (one object per setting the phone rejected: "name", "security", and "value"
+// unless a security setting) and "differences" (an object with the members of
+// WriteChangesMembers, "old" the value sent and "new" the value the phone holds).
+void WriteReadBackMembers(JsonWriter& json, const ReadBack& readBack);
 
 // The document of `mivo-cli diff --json`: "format": 1, "from" and "to" (what was
 // compared, as the user named it), then the members above. Ends with LF.

@@ -72,7 +72,60 @@ void AppendRecordLine(std::string& out, const PhoneBookChange& change) {
   out += '\n';
 }
 
+// "old" -> "new" of each field that differs, labelled.
+std::string FieldPairs(const PhoneBookRecord& before, const PhoneBookRecord& after) {
+  std::string text;
+  for (size_t field = 0; field < before.fields.size(); ++field) {
+    if (before.fields[field] == after.fields[field]) continue;
+    if (!text.empty()) text += ", ";
+    text += std::string(texts::kPhoneBookLabels[field]) + " " +
+            messages::Format(texts::kSentHeld, Quoted(before.fields[field]).c_str(),
+                             Quoted(after.fields[field]).c_str());
+  }
+  return text;
+}
+
+std::string ReadBackRecordLine(const PhoneBookChange& change) {
+  std::string line = "  " + std::string(texts::kPhoneBookPrefix);
+  switch (change.kind) {
+    case RecordChange::kRemoved:
+      return line + messages::Format(texts::kEntryNotHeld, Quoted(change.before.Name()).c_str());
+    case RecordChange::kAdded:
+      return line + messages::Format(texts::kEntryNotSent, Quoted(change.after.Name()).c_str());
+    case RecordChange::kChanged:
+      break;
+  }
+  return line + messages::Format(texts::kEntryDiffers, Quoted(change.before.Name()).c_str(),
+                                 FieldPairs(change.before, change.after).c_str());
+}
+
 }  // namespace
+
+std::string RenderReadBackText(const ReadBack& readBack) {
+  if (readBack.Verified()) return {};
+  std::string out = std::string(texts::kReadBackDiffers) + "\n";
+  for (const RejectedSetting& rejected : readBack.rejected) {
+    out += "  " + Heading({rejected.name, rejected.security, {}, {}, {}}) + ": " +
+           std::string(texts::kRejectedByPhone);
+    if (!rejected.security) out += " " + Quoted(rejected.value);
+    out += '\n';
+  }
+  for (const SettingChange& change : readBack.differences.settings) {
+    out += "  " + Heading(change) + ": ";
+    out += change.security ? std::string(texts::kSecurityHeldOther)
+                           : messages::Format(texts::kSentHeld, Quoted(change.before).c_str(),
+                                              Quoted(change.after).c_str());
+    out += '\n';
+  }
+  for (const PhoneBookChange& change : readBack.differences.phoneBook) {
+    out += ReadBackRecordLine(change) + '\n';
+  }
+  const size_t count = readBack.rejected.size() + readBack.differences.Count();
+  return out +
+         (count == 1 ? std::string(texts::kOneDifference)
+                     : messages::Format(texts::kDifferences, count)) +
+         "\n";
+}
 
 std::string CountText(size_t count) {
   if (count == 0) return std::string(texts::kNoChanges);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "changes/read_back.h"
 #include "changes/settings_comparison.h"
 
 namespace mivo::changes {
@@ -19,5 +20,11 @@ std::string CountText(size_t count);
 // control characters escaped, so a value can neither end its line nor drive the
 // terminal. Security values never appear.
 std::string RenderChangesText(const ChangeSet& changes);
+
+// What a read-back found, as text for a terminal, UTF-8, lines ended by LF: nothing when
+// the phone holds what was sent; else a heading, one indented line per setting the phone
+// rejected or holds otherwise (its place, name, and the value sent and held, never a
+// security value), one per phone book entry that differs, and a count line.
+std::string RenderReadBackText(const ReadBack& readBack);
 
 }  // namespace mivo::changes

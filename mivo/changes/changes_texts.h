@@ -97,4 +97,25 @@ inline constexpr std::string_view kRecordAdded = "added";
 inline constexpr std::string_view kRecordRemoved = "removed";
 inline constexpr std::string_view kRecordChanged = "changed";
 
+// The read-back after an export.
+inline constexpr std::string_view kReadBackDiffers = "The phone does not hold what was sent:";
+inline constexpr std::string_view kRejectedByPhone = "rejected by the phone";
+inline constexpr std::string_view kSentHeld = "sent %s, the phone holds %s";
+inline constexpr std::string_view kSecurityHeldOther =
+    "the phone holds another value than was sent (security setting, value not shown)";
+inline constexpr std::string_view kEntryNotHeld = "entry %s was sent, the phone does not hold it";
+inline constexpr std::string_view kEntryNotSent = "the phone holds entry %s, which was not sent";
+inline constexpr std::string_view kEntryDiffers = "entry %s: %s";
+inline constexpr std::string_view kPhoneBookPrefix = "Phone Book: ";
+inline constexpr std::string_view kOneDifference = "1 difference";
+inline constexpr std::string_view kDifferences = "%zu differences";
+
+// A secrets file: lines of the security list only.
+inline constexpr std::string_view kSecretNoSetting = "line %d: no setting line (name=value)";
+inline constexpr std::string_view kSecretUnknown = "line %d: %s is no setting";
+inline constexpr std::string_view kSecretNotSecurity =
+    "line %d: %s is no security setting; a secrets file holds only those";
+inline constexpr std::string_view kSecretBadValue = "line %d: the value of %s is refused: %s";
+inline constexpr std::string_view kSecretNothing = "it names no security setting";
+
 }  // namespace mivo::changes::texts
