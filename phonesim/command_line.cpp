@@ -157,6 +157,21 @@ void AddScriptedOptions(CLI::App& app, PhoneBehaviour& behaviour, WrittenOptions
                  "from the utility (a failed read ends the upload with status 6; repeatable)")
       ->group(kScripted)
       ->type_name("PATH");
+  app.add_option("--reject-on-upload", behaviour.reject_on_upload,
+                 "Reject the lines of setting NAME in every upload (an upload indication\n"
+                 "each, status 1), although they are good (repeatable)")
+      ->group(kScripted)
+      ->type_name("NAME");
+  app.add_option("--alter-on-upload", behaviour.alter_on_upload,
+                 "After storing every upload, store NAME=VALUE too, so the phone holds\n"
+                 "another value than it was sent (repeatable)")
+      ->group(kScripted)
+      ->check([](const std::string& line) {
+        return line.find('=') == 0 || line.find('=') == std::string::npos
+                   ? std::string("wants NAME=VALUE")
+                   : std::string();
+      })
+      ->type_name("NAME=VALUE");
   app.add_option("--close-at", written.close,
                  "Close the connection at POINT of the request COMMAND: request (on\n"
                  "arrival, unanswered), indication (after the first indication),\n"

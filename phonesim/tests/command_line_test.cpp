@@ -61,6 +61,10 @@ TEST(CommandLine, ReadsEveryScriptedBehaviour) {
                        "30721",
                        "--close-at",
                        "upload:transfer",
+                       "--reject-on-upload",
+                       "VDPTTL",
+                       "--alter-on-upload",
+                       "Prof1_SSID=a=b",
                        "--tftp-drop",
                        "2",
                        "--tftp-drop",
@@ -94,6 +98,8 @@ TEST(CommandLine, ReadsEveryScriptedBehaviour) {
   EXPECT_EQ(b.split->command, "login");
   EXPECT_EQ(b.split->at, 7u);
   EXPECT_EQ(b.split->pause_ms, 50);
+  EXPECT_EQ(b.reject_on_upload, std::vector<std::string>{"VDPTTL"});
+  EXPECT_EQ(b.alter_on_upload, std::vector<std::string>{"Prof1_SSID=a=b"});
   auto slow = Parse({"--split-reply", "mode:3:400"});
   ASSERT_TRUE(slow.options) << slow.output;
   EXPECT_EQ(slow.options->server.behaviour.split->command, "mode");
@@ -160,7 +166,8 @@ TEST(CommandLine, RefusesMalformedValues) {
        {"--listen=127.0.0.1", "--listen=:5", "--listen=127.0.0.1:70000", "--split-reply=login",
         "--split-reply=login:0:5", "--split-reply=:5", "--close-at=login:never", "--change-mac=x:y",
         "--tftp-delay=3", "--tftp-port=0", "--import-size=-1", "--import-size=16777217",
-        "--import-size=18446744073709551615", "--no-such-option"}) {
+        "--import-size=18446744073709551615", "--alter-on-upload=VDPTTL", "--alter-on-upload==5",
+        "--no-such-option"}) {
     auto result = Parse({bad});
     EXPECT_FALSE(result.options) << bad;
     EXPECT_EQ(result.exit_code, 2) << bad;
