@@ -119,15 +119,19 @@ bool ExportOperation::Prepare(ExportDocument& document, std::string& path) {
   return AppendSecuritySettings(settings);
 }
 
-bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {
+std::string SecuritySettingsText(const PhoneSettings& settings) {
   std::string lines;
   for (int row = 0; row < settings.RowCount(); ++row) {
     const std::string_view name = settings.Parameter(row).name;
     if (!PhoneSettings::IsSecuritySetting(name) || LeftOutForKeyType(settings, name)) continue;
     settings.FormatLine(row, lines);
   }
+  return lines;
+}
+
+bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {
   // A text cut short would send the phone half a setting: refuse the export instead.
-  if (!m_ports.buffer.Append(lines)) {
+  if (!m_ports.buffer.Append(SecuritySettingsText(settings))) {
     m_progress.firmwareWithExport = false;
     m_ports.ui.MessageBox(messages::Format(texts::kSecurityDoesNotFit, 30), kWarningCaption,
                           MessageIcon::kWarning);

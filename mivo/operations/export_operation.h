@@ -49,6 +49,12 @@ enum class TransferOutcome {
   kLinkLost,   // the link went off-line before the confirmation
 };
 
+// The security settings an export appends to the file's text: every setting of the
+// security list in table order, as configuration lines (CR LF) of the committed values,
+// a profile's ProfN_KeyHEXpassword only with a HEX pre-shared key and its
+// ProfN_KeyASCIIpassword only with an ASCII one.
+std::string SecuritySettingsText(const PhoneSettings& settings);
+
 // Export of one preference window's settings to the phone: the questions and checks
 // before the upload request, the request itself, the phone's replies and TFTP events,
 // and the progress display. Files named by the settings (the ring tone file, the

@@ -38,6 +38,17 @@ inline constexpr std::string_view kImportCaption = "Import";
 inline constexpr std::string_view kSecurityDoesNotFit =
     "Configuration file size exceeds the internal buffer (%dKBytes) !";
 
+// The guarded export.
+inline constexpr std::string_view kNotImported = "The phone's settings could not be imported.";
+inline constexpr std::string_view kOtherPhone =
+    "this is the phone %s, not %s, for which the export was prepared";
+inline constexpr std::string_view kNoDigestKey =
+    "without the history, the digest of the phone's settings cannot be checked";
+inline constexpr std::string_view kPhoneDrifted =
+    "the phone's settings changed since the plan was made";
+inline constexpr std::string_view kChangesDrifted =
+    "the export would now make other changes than the plan shows";
+
 // Change Phone.
 inline constexpr std::string_view kAdminPrivilegeNeeded = "Please log in with Admin privilege.";
 inline constexpr std::string_view kUnplugForNextPhone =
