@@ -1,5 +1,5 @@
-// mivo-cli export, import, firmware, factory-reset and info: the phone operations of the
-// GUI for scripts that configure many phones.
+// mivo-cli import, firmware, factory-reset and info: the phone operations of the GUI for
+// scripts that configure many phones (export is in safe_commands.cpp).
 
 #include <iostream>
 #include <memory>
@@ -10,75 +10,27 @@
 #include "cli/core_application.h"
 #include "cli/exit_codes.h"
 #include "cli/link_commands.h"
-#include "settings/config_file.h"
+#include "cli/phone_audit.h"
 
 namespace mivo::cli {
 namespace {
 
 constexpr char kStatuses[] =
-    " Exit status: 0 done, 1 bad lines in FILE, 2 bad option, 3 a file could not be read or "
+    " Exit status: 0 done, 2 bad option, 3 a file could not be read or "
     "written or was refused, 4 not connected or link lost, 5 login refused or invalid Admin "
     "password, 6 phone in boot code mode, 7 the phone reported an error, 8 a question "
     "answered No (give --yes).";
 
-int Run(const WrittenBatchOptions& written, BatchWork& work, const std::string& file) {
+// Runs the work and appends its audit row (`operation`) to the history.
+int Run(const WrittenBatchOptions& written, BatchWork& work, const std::string& file,
+        const std::string& operation, const PhoneSettings* imported = nullptr) {
   const BatchOptions options = ResolveBatchOptions(written);
   BatchUi ui(std::cout, std::cerr, file, options.yes, options.showProgress);
   const auto application = EnsureCoreApplication();
-  return RunBatch(options, work, ui, std::cerr);
-}
-
-// FILE as Open reads it, after the export check found no bad line in it. Returns
-// kExitOk, or the status to end with after the bad lines or the message were printed.
-int ReadDocument(const std::string& file, PhoneSettings& settings) {
-  {
-    ConsoleSettingsUi check(std::cerr, file, SettingDialogResult::kSkip, true);
-    SettingsBuffer buffer;
-    if (!ReadFile(file, buffer, check)) return kExitFile;
-    PhoneSettings unused;
-    LoadBuffer(unused, LoadMode::kExport, buffer, check);
-    if (!check.badLines().empty()) {
-      std::cerr << "mivo-cli: " << file << ": " << check.badLines().size()
-                << (check.badLines().size() == 1 ? " bad line" : " bad lines")
-                << "; nothing exported" << std::endl;
-      return kExitBadLines;
-    }
-  }
-  ConsoleSettingsUi ui(std::cerr, file, SettingDialogResult::kClose, true);
-  SettingsBuffer buffer;
-  if (!ReadFile(file, buffer, ui)) return kExitFile;
-  if (LoadBuffer(settings, LoadMode::kOpen, buffer, ui) == LoadOutcome::kAborted) {
-    return kExitBadLines;
-  }
-  // A document opened from a file holds its values committed: they are what is sent.
-  settings.CommitAll();
-  SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
-  return kExitOk;
-}
-
-void AddExport(CLI::App& app) {
-  struct Options {
-    WrittenBatchOptions batch;
-    std::string file;
-  };
-  auto options = std::make_shared<Options>();
-  CLI::App* command = app.add_subcommand(
-      "export",
-      std::string("Log in and export FILE to the phone as the Export button does: FILE is "
-                  "checked as check does (bad lines printed, nothing sent), the security "
-                  "settings in FILE are appended, the settings the phone rejects are printed "
-                  "on standard output with their count on standard error.") +
-          kStatuses);
-  command->add_option("FILE", options->file, "Configuration file to export")->required();
-  AddBatchOptions(*command, options->batch);
-  command->callback([options] {
-    PhoneSettings settings;
-    if (const int status = ReadDocument(options->file, settings); status != kExitOk) {
-      FinishCommand(status);
-    }
-    ExportWork work(options->file, std::move(settings));
-    FinishCommand(Run(options->batch, work, options->file));
-  });
+  operations::PhoneIdentity identity;
+  const int status = RunBatch(options, work, ui, std::cerr, &identity);
+  AuditBatchCommand(operation, status, identity, imported);
+  return status;
 }
 
 void AddImport(CLI::App& app) {
@@ -98,7 +50,7 @@ void AddImport(CLI::App& app) {
   AddBatchOptions(*command, options->batch);
   command->callback([options] {
     ImportWork work(options->output, false, false);
-    FinishCommand(Run(options->batch, work, options->output));
+    FinishCommand(Run(options->batch, work, options->output, "import", &work.settings()));
   });
 }
 
@@ -118,7 +70,7 @@ void AddInfo(CLI::App& app) {
   AddBatchOptions(*command, options->batch);
   command->callback([options] {
     ImportWork work("", true, options->json);
-    FinishCommand(Run(options->batch, work, ""));
+    FinishCommand(Run(options->batch, work, "", "info"));
   });
 }
 
@@ -138,7 +90,7 @@ void AddFirmware(CLI::App& app) {
   AddBatchOptions(*command, options->batch);
   command->callback([options] {
     FirmwareWork work(options->image);
-    FinishCommand(Run(options->batch, work, ""));
+    FinishCommand(Run(options->batch, work, "", "firmware"));
   });
 }
 
@@ -152,14 +104,13 @@ void AddFactoryReset(CLI::App& app) {
   AddBatchOptions(*command, *options);
   command->callback([options] {
     FactoryResetWork work;
-    FinishCommand(Run(*options, work, ""));
+    FinishCommand(Run(*options, work, "", "factory-reset"));
   });
 }
 
 }  // namespace
 
 void addBatchCommands(CLI::App& app) {
-  AddExport(app);
   AddImport(app);
   AddFirmware(app);
   AddFactoryReset(app);

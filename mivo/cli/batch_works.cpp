@@ -80,51 +80,6 @@ int StoppedStatus(BatchUi& ui) {
   return kExitFile;
 }
 
-// Export.
-
-void ExportWork::Start(BatchContext& context) {
-  m_context = &context;
-  BatchUi& ui = context.ui();
-  m_export.emplace(operations::ExportPorts{context.channel(), context.link(), ui, context.timers(),
-                                           context.tftp(), context.files(), ui, ui,
-                                           context.buffer(), context.applicationSettings()});
-  if (!m_export->Start(*this)) context.End(StoppedStatus(ui));
-}
-
-bool ExportWork::PhoneBookEmpty() const {
-  const int row = m_settings.FindParameter("PhBook_Count");
-  return row < 0 || m_settings.CommittedNumber(row) == 0;
-}
-
-void ExportWork::Check() {
-  const TransferOutcome outcome = m_export->outcome();
-  if (m_ended || outcome == TransferOutcome::kRunning || outcome == TransferOutcome::kIdle) return;
-  m_ended = true;
-  m_context->End(StatusOf(outcome), outcome != TransferOutcome::kLinkLost);
-}
-
-void ExportWork::OnPhoneReply(const std::string& line) {
-  if (!m_export) return;
-  const HookScope scope(m_depth);
-  m_export->OnPhoneReply(line);
-  if (scope.Outermost()) Check();
-}
-
-void ExportWork::OnTftpEvent(int kind) {
-  if (m_export) m_export->OnTftpEvent(kind);
-}
-
-void ExportWork::OnLinkStateChanged(link::PhoneLinkState state) {
-  if (!m_export) return;
-  const HookScope scope(m_depth);
-  m_export->OnLinkStateChanged(state);
-  if (scope.Outermost()) Check();
-}
-
-void ExportWork::OnTimer(int id) {
-  if (m_export) m_export->OnTimer(id);
-}
-
 // Import and info.
 
 void ImportWork::Start(BatchContext& context) {

@@ -5,10 +5,11 @@
 #include <memory>
 
 #include "cli/connect_session.h"
-#include "link/console_link_ui.h"
 #include "cli/core_application.h"
 #include "cli/exit_codes.h"
 #include "cli/link_commands.h"
+#include "cli/phone_audit.h"
+#include "link/console_link_ui.h"
 #include "link/nl/netlink_config.h"
 #include "link/usb_link_address.h"
 
@@ -53,7 +54,9 @@ void addConnectCommand(CLI::App& app) {
       return link::SetupUsbLinkAddress(net, ui);
     };
     const auto application = EnsureCoreApplication();
-    const int status = RunConnect(connect, std::cout, std::cerr);
+    operations::PhoneIdentity identity;
+    const int status = RunConnect(connect, std::cout, std::cerr, &identity);
+    AuditBatchCommand("login", status, identity);
     FinishCommand(status);
   });
 }

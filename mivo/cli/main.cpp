@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   mivo::cli::addConnectCommand(app);
   mivo::cli::addTftpServeCommand(app);
   mivo::cli::addBatchCommands(app);
+  mivo::cli::addSafeChangeCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& status) {

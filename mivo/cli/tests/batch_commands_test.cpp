@@ -6,61 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "cli/tests/cli_phone.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
 
+using mivo::testsupport::CliRun;
 using mivo::testsupport::ReadFile;
 using mivo::testsupport::RunShell;
 using mivo::testsupport::TempFolder;
-using TestProcess = mivo::testsupport::ChildProcess;
 using mivo::testsupport::WriteFile;
+using Phone = mivo::testsupport::CliPhone;
 
 const std::string kCli = MIVO_CLI_PROGRAM;
-const std::string kPhonesim = PHONESIM_PROGRAM;
-
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// One phonesim on loopback with the options given, and mivo-cli pointed at it. The TFTP
-// port differs per test process so that tests may run side by side.
-class Phone {
- public:
-  explicit Phone(const TempFolder& folder, std::vector<std::string> options = {})
-      : m_folder(folder), m_tftpPort(std::to_string(20000 + ::getpid() % 20000)) {
-    std::vector<std::string> argv = {kPhonesim, "--listen", "127.0.0.1:0", "--tftp-port",
-                                     m_tftpPort};
-    argv.insert(argv.end(), options.begin(), options.end());
-    m_process = std::make_unique<TestProcess>(argv);
-    m_port = m_process->ReadLine();
-  }
-  bool Ready() const { return !m_port.empty(); }
-
-  // mivo-cli COMMAND ARGS with the endpoints and the Admin password of a machine without
-  // a stored one.
-  CliRun Cli(const std::string& arguments) const {
-    const std::string out = (m_folder / "out").string();
-    const std::string err = (m_folder / "err").string();
-    CliRun run;
-    run.status =
-        RunShell("MIVO_ADMIN_STORE='" + (m_folder / "no-store").string() + "' '" + kCli + "' " +
-                 arguments + " --password tarbu --phone 127.0.0.1" + " --phone-port " + m_port +
-                 " --tftp-port " + m_tftpPort + " >'" + out + "' 2>'" + err + "' </dev/null");
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
-  }
-
- private:
-  const TempFolder& m_folder;
-  std::string m_tftpPort;
-  std::string m_port;
-  std::unique_ptr<TestProcess> m_process;
-};
 
 class BatchCommands : public ::testing::Test {
  protected:
@@ -70,17 +29,7 @@ class BatchCommands : public ::testing::Test {
   std::string Path(const std::string& name) const { return (folder / name).string(); }
   // The defaults with some values changed: lines replaced by name, or added.
   std::string Edited(const std::vector<std::pair<std::string, std::string>>& values) const {
-    std::string text = "\n" + ReadFile(Path("cfg.txt"));
-    for (const auto& [name, value] : values) {
-      const std::size_t at = text.find("\n" + name + "=");
-      if (at == std::string::npos) {
-        text += name + "=" + value + "\r\n";
-        continue;
-      }
-      const std::size_t end = text.find("\r\n", at + 1);
-      text.replace(at + 1, end - at - 1, name + "=" + value);
-    }
-    return text.substr(1);
+    return mivo::testsupport::Edited(ReadFile(Path("cfg.txt")), values);
   }
 
   TempFolder folder;
@@ -122,7 +71,8 @@ TEST_F(BatchCommands, SettingsThePhoneRejectsAreListedWithError201) {
   ASSERT_TRUE(phone.Ready());
   WriteFile(Path("unknown.txt"), "PhBook_Count=0\r\nPhBook_Name=x\r\nBogus1=1\r\nBogus2=2\r\n" +
                                      ReadFile(Path("cfg.txt")));
-  const CliRun run = phone.Cli("export '" + Path("unknown.txt") + "' --yes");
+  // The phone holds every good line of the file already: --force sends it all the same.
+  const CliRun run = phone.Cli("export '" + Path("unknown.txt") + "' --yes --force");
   EXPECT_EQ(run.status, 7);
   EXPECT_EQ(run.out, "PhBook_Name=x\nBogus1=1\nBogus2=2\n");
   EXPECT_NE(run.err.find("error 201 (Upload): Unknown setting parameter."), std::string::npos)
@@ -146,8 +96,9 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
     const char* err;
   } cases[] = {
       {"export '" + Path("bad.txt") + "' --yes", 1, "error 3: Incorrect IP address format."},
-      {"export '" + longName + "' --yes", 3, "Configuration filename and path is too long!"},
-      {"export '" + Path("cfg.txt") + "'", 8, "PhoneBook is EMPTY!"},
+      {"export '" + longName + "' --yes --force", 3,
+       "Configuration filename and path is too long!"},
+      {"export '" + Path("cfg.txt") + "' --force", 8, "PhoneBook is EMPTY!"},
       {"firmware '" + Path("p006.bin") + "' --yes", 3, "does not exist!"},
       {"factory-reset", 8, "needs to power down"},
   };
@@ -185,10 +136,10 @@ TEST_F(BatchCommands, PhoneStatusesMapToTheirErrors) {
     SCOPED_TRACE(c.err);
     Phone phone(folder, c.phone);
     ASSERT_TRUE(phone.Ready());
-    const std::string arguments = c.command == "export" ? "export '" + Path("cfg.txt") + "' --yes"
-                                  : c.command == "import"
-                                      ? "import -o '" + Path("back.txt") + "'"
-                                      : "firmware '" + Path("p006.bin") + "' --yes";
+    const std::string arguments =
+        c.command == "export"   ? "export '" + Path("cfg.txt") + "' --yes --force"
+        : c.command == "import" ? "import -o '" + Path("back.txt") + "'"
+                                : "firmware '" + Path("p006.bin") + "' --yes";
     const CliRun run = phone.Cli(arguments);
     EXPECT_EQ(run.status, 7);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
@@ -221,9 +172,9 @@ TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
     SCOPED_TRACE(command);
     Phone phone(folder, {"--close-at", std::string(command) + ":transfer"});
     ASSERT_TRUE(phone.Ready());
-    const CliRun run =
-        phone.Cli(std::string(command) == "fwupgrade" ? "firmware '" + Path("p006.bin") + "' --yes"
-                                                      : "export '" + Path("cfg.txt") + "' --yes");
+    const CliRun run = phone.Cli(std::string(command) == "fwupgrade"
+                                     ? "firmware '" + Path("p006.bin") + "' --yes"
+                                     : "export '" + Path("cfg.txt") + "' --yes --force");
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
   }
@@ -246,7 +197,7 @@ TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
     // names it, so with the defaults it is refused too.
     Phone phone(folder, {"--upload-read", other});
     ASSERT_TRUE(phone.Ready());
-    const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes");
+    const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes --force");
     EXPECT_EQ(run.status, 7);
     EXPECT_NE(run.err.find("the file was not offered to the phone"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("error 302 (Upload)"), std::string::npos) << run.err;
