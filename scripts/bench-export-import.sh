@@ -53,7 +53,7 @@ port=$(head -n 1 "$work/port")
 [ -n "$port" ] || { echo "bench: phonesim did not start" >&2; exit 1; }
 
 common=(--password tarbu --phone 127.0.0.1 --phone-port "$port" --tftp-port "$tftp_port")
-export MIVO_ADMIN_STORE=$work/no-admin-store MIVO_CLI_TIMING=1
+export MIVO_ADMIN_STORE=$work/no-admin-store MIVO_STATE_DIR=$work/state MIVO_CLI_TIMING=1
 
 # Runs one command; prints "ALL PAUSED" in milliseconds from its timing line.
 timed() {
@@ -73,6 +73,8 @@ report() {  # NAME, then lines "ALL PAUSED"
 }
 
 echo "file: $(stat -c %s "$file") bytes ($(wc -l <"$file") lines), phonesim on 127.0.0.1:$port, TFTP port $tftp_port"
-for _ in $(seq "$rounds"); do timed export "$file" --yes; done | report export
+# --force: from the second round on the phone holds the file already, and an export
+# without it would send nothing.
+for _ in $(seq "$rounds"); do timed export "$file" --yes --force; done | report export
 for _ in $(seq "$rounds"); do timed import -o "$work/back.txt"; done | report import
 echo "imported file: $(stat -c %s "$work/back.txt") bytes"
