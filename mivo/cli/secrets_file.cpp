@@ -1,6 +1,5 @@
 #include "cli/secrets_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "changes/security_sources.h"
 #include "cli/output.h"
@@ -15,20 +15,6 @@
 
 namespace mivo::cli {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 std::nullopt_t Refuse(const std::string& path, const std::string& why) {
   std::cerr << "mivo-cli: secrets file " << EscapeControlCharacters(path) << ": " << why
@@ -39,10 +25,16 @@ std::nullopt_t Refuse(const std::string& path, const std::string& why) {
 }  // namespace
 
 std::optional<std::string> ReadSecretsFile(const std::string& path) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return Refuse(path, std::strerror(errno));
+  // Opening a FIFO would wait for a writer: look first. The checks below look at the file
+  // opened, not at whatever the path names a moment later.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    return Refuse(path, "not a regular file");
+  }
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
+  if (!file) return Refuse(path, std::strerror(errno));
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return Refuse(path, std::strerror(errno));
+  if (::fstat(::fileno(file.get()), &info) != 0) return Refuse(path, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return Refuse(path, "not a regular file");
   if (info.st_uid != ::geteuid()) return Refuse(path, "not owned by the user running mivo-cli");
   if ((info.st_mode & 077) != 0) {
@@ -55,12 +47,8 @@ std::optional<std::string> ReadSecretsFile(const std::string& path) {
     return Refuse(path, "30720 bytes or more");
   }
   std::string text(static_cast<size_t>(info.st_size), '\0');
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t got = ::read(file.get(), text.data() + done, text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return Refuse(path, got < 0 ? std::strerror(errno) : "shorter than its size");
-    done += static_cast<size_t>(got);
+  if (std::fread(text.data(), 1, text.size(), file.get()) != text.size()) {
+    return Refuse(path, "cannot be read");
   }
   if (text.find('\0') != std::string::npos) return Refuse(path, "it holds a zero byte");
   if (const std::optional<std::string> problem = changes::SecretsProblem(text)) {
