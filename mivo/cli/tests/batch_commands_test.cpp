@@ -132,18 +132,24 @@ TEST_F(BatchCommands, PhoneStatusesMapToTheirErrors) {
       {{"--fwupgrade-status", "12"}, "firmware", "Unknown Upload Firmware Image Error !"},
   };
   WriteFile(Path("p006.bin"), std::string(3000, 'f'));
+  // Each case has a phone of its own; they run side by side, as the phone's pauses take
+  // the time.
+  std::vector<std::function<void()>> runs;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.err);
-    Phone phone(folder, c.phone);
-    ASSERT_TRUE(phone.Ready());
-    const std::string arguments =
-        c.command == "export"   ? "export '" + Path("cfg.txt") + "' --yes --force"
-        : c.command == "import" ? "import -o '" + Path("back.txt") + "'"
-                                : "firmware '" + Path("p006.bin") + "' --yes";
-    const CliRun run = phone.Cli(arguments);
-    EXPECT_EQ(run.status, 7);
-    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    runs.emplace_back([&] {
+      SCOPED_TRACE(c.err);
+      Phone phone(folder, c.phone);
+      ASSERT_TRUE(phone.Ready());
+      const std::string arguments =
+          c.command == "export"   ? "export '" + Path("cfg.txt") + "' --yes --force"
+          : c.command == "import" ? "import -o '" + Path("back-" + c.phone[1] + ".txt") + "'"
+                                  : "firmware '" + Path("p006.bin") + "' --yes";
+      const CliRun run = phone.Cli(arguments);
+      EXPECT_EQ(run.status, 7);
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    });
   }
+  mivo::testsupport::RunSideBySide(runs);
 }
 
 TEST_F(BatchCommands, FirmwareUploadSucceedsAlsoInBootCodeMode) {
