@@ -28,21 +28,24 @@ struct CliRun {
   std::string err;
 };
 
-// A UDP port on 127.0.0.1 that was free a moment ago: for the utility's TFTP server, so
-// that phones of tests running side by side do not meet.
+// A UDP port on 127.0.0.1 that was free a moment ago, for the utility's TFTP server: drawn
+// at random below the system's ephemeral ports (which phonesim's own TFTP transfers take),
+// so that phones of tests running side by side do not meet.
 inline std::string FreeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  std::string port;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = std::to_string(ntohs(address.sin_port));
+  static std::atomic<unsigned> draws{static_cast<unsigned>(::getpid())};
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const unsigned port = 20000 + (draws.fetch_add(7919) * 2654435761u) % 12000;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free =
+        fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    if (free) return std::to_string(port);
   }
-  if (fd >= 0) ::close(fd);
-  return port;
+  return {};
 }
 
 // One phonesim on loopback (its -v log kept) with the options given, and mivo-cli
