@@ -1,20 +1,18 @@
 #include "settings/config_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "settings/file_replace.h"
 #include "settings/phone_book_records.h"
 #include "settings/phone_settings.h"
+#include "settings/regular_file.h"
 #include "settings/settings_messages.h"
 #include "settings/settings_ui.h"
 
 namespace mivo {
 namespace {
 
-constexpr size_t kPieceSize = 512;
 constexpr int kBufferKBytes = static_cast<int>(kSettingsBufferSize / 1024);
 
 void Warn(SettingsUi& ui, const std::string& text) {
@@ -57,57 +55,58 @@ StoreStep StoreParsedLine(PhoneSettings& settings, int row, const ParsedSettingL
 
 }  // namespace
 
-bool CheckFile(const std::string& path, SettingsUi& ui) {
-  std::error_code error;
-  std::ifstream file(path, std::ios::binary);
-  if (!file || std::filesystem::is_directory(path, error)) {
-    Warn(ui, std::string(messages::kUnableToRead));
-    return false;
-  }
-  file.seekg(0, std::ios::end);
-  const std::streamoff length = file.tellg();
-  if (length < 0) {
-    Warn(ui, std::string(messages::kUnableToRead));
-    return false;
-  }
-  if (static_cast<size_t>(length) >= kSettingsBufferSize) {
-    Warn(ui, messages::Format(messages::kFileTooLarge, kBufferKBytes));
-    return false;
-  }
-  return true;
-}
+namespace {
 
-std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, SettingsUi& ui) {
-  if (!CheckFile(path, ui)) return std::nullopt;
-  buffer.Clear();
-  std::ifstream file(path, std::ios::binary);
+// The file of `path` when it can be read as a configuration file: a regular file smaller
+// than the settings buffer. Shows the message of Check file otherwise.
+std::optional<RegularFile> OpenConfigFile(const std::string& path, SettingsUi& ui) {
+  std::optional<RegularFile> file = OpenRegularFile(path);
   if (!file) {
     Warn(ui, std::string(messages::kUnableToRead));
     return std::nullopt;
   }
-  // Read in pieces until one comes back short; never past the buffer's text capacity
-  // (the file may have grown since it was checked).
-  auto bytes = buffer.Bytes();
-  size_t length = 0;
-  while (length < SettingsBuffer::kCapacity) {
-    const size_t want = std::min(kPieceSize, SettingsBuffer::kCapacity - length);
-    file.read(bytes.data() + length, static_cast<std::streamsize>(want));
-    const auto got = static_cast<size_t>(file.gcount());
-    length += got;
-    if (got < want) break;
-  }
-  if (length == SettingsBuffer::kCapacity && file.peek() != std::ifstream::traits_type::eof()) {
-    buffer.Clear();
+  if (file->Size() >= kSettingsBufferSize) {
     Warn(ui, messages::Format(messages::kFileTooLarge, kBufferKBytes));
     return std::nullopt;
   }
-  if (std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), '\0') !=
-      bytes.begin() + static_cast<std::ptrdiff_t>(length)) {
-    buffer.Clear();
+  return file;
+}
+
+}  // namespace
+
+bool CheckFile(const std::string& path, SettingsUi& ui) {
+  return OpenConfigFile(path, ui).has_value();
+}
+
+std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, SettingsUi& ui,
+                               bool* byteOrderMark) {
+  if (byteOrderMark != nullptr) *byteOrderMark = false;
+  const std::optional<RegularFile> file = OpenConfigFile(path, ui);
+  if (!file) return std::nullopt;
+  buffer.Clear();
+  // Never more than the buffer's text capacity plus one byte, to tell a file that has
+  // grown since it was checked.
+  std::string text;
+  if (!file->ReadAtMost(SettingsBuffer::kCapacity + 1, text)) {
+    Warn(ui, std::string(messages::kUnableToRead));
+    return std::nullopt;
+  }
+  if (text.size() > SettingsBuffer::kCapacity) {
+    Warn(ui, messages::Format(messages::kFileTooLarge, kBufferKBytes));
+    return std::nullopt;
+  }
+  if (text.find('\0') != std::string::npos) {
     Warn(ui, messages::Format(messages::kZeroByteInFile, path.c_str()));
     return std::nullopt;
   }
-  return length;
+  // Editors on Windows may start a UTF-8 file with a byte order mark; it is no part of the
+  // first line.
+  if (text.starts_with(kByteOrderMark)) {
+    text.erase(0, kByteOrderMark.size());
+    if (byteOrderMark != nullptr) *byteOrderMark = true;
+  }
+  buffer.Assign(text);
+  return text.size();
 }
 
 namespace {
@@ -229,7 +228,8 @@ bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, Setti
     return LoadBuffer(settings, mode, buffer, ui) != LoadOutcome::kAborted;
   }
   const BufferHold::Scope hold(buffer.Hold());  // until the write-back has read the text
-  if (!ReadFile(path, buffer, ui)) return false;
+  bool byteOrderMark = false;
+  if (!ReadFile(path, buffer, ui, &byteOrderMark)) return false;
   switch (LoadBuffer(settings, mode, buffer, ui)) {
     case LoadOutcome::kAborted:
       return false;
@@ -238,7 +238,9 @@ bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, Setti
     case LoadOutcome::kCompleted:
       break;
   }
-  if (!ReplaceFileContents(path, buffer.Text())) {
+  const std::string text =
+      (byteOrderMark ? std::string(kByteOrderMark) : std::string()) + std::string(buffer.Text());
+  if (!ReplaceFileContents(path, text)) {
     Warn(ui, messages::Format(messages::kUnableToWrite, path.c_str()));
     return false;
   }

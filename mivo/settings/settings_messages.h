@@ -66,6 +66,8 @@ inline constexpr std::string_view kFirmwareMissing =
     "Firmware image file \"%s\" does not exist!\n\nPlease specify a proper filename and path.";
 inline constexpr std::string_view kFirmwareExtension =
     "The proper firmware image filename extension should be \"%s\" or \"%s\"";
+inline constexpr std::string_view kFirmwareEmpty =
+    "Firmware image file \"%s\" is empty!\n\nPlease specify a proper filename and path.";
 inline constexpr int kIncorrectFirmwareVersionCode = 205;
 
 // Texts of the check codes of Check value and Parse line (0, 1, 2, 3, 201, 202, 203),

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "settings/config_file.h"
 #include "fake_settings_ui.h"
+#include "hang_guard.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
 #include "testsupport/temp_folder.h"
@@ -307,14 +309,40 @@ TEST_F(LoadTest, FileSizeLimits) {
   }
 }
 
+// A folder, a FIFO without a writer or a device is refused at once, never waited on.
 TEST_F(LoadTest, UnreadableFilesAreRefused) {
-  for (const std::string& path : {dir.Path("missing.txt"), dir.Path("")}) {
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.txt").c_str(), 0600), 0);
+  const testing::HangGuard guard;
+  for (const std::string& path :
+       {dir.Path("missing.txt"), dir.Path(""), dir.Path("fifo.txt"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
     FakeSettingsUi fileUi;
     EXPECT_FALSE(Load(settings, LoadMode::kOpen, path, buffer, fileUi));
     ASSERT_EQ(fileUi.messages.size(), 1u);
     EXPECT_EQ(fileUi.messages[0].text, "Unable to read the Configuration File !");
     EXPECT_EQ(fileUi.messages[0].caption, "Warning");
   }
+}
+
+// An editor's UTF-8 byte order mark is no part of line 1; the file keeps it when it is
+// written back, the text for the phone has none.
+TEST_F(LoadTest, ByteOrderMarkIsSkippedAndKeptInTheFile) {
+  const std::string text = "\xEF\xBB\xBFVDPTTL=7\r\nVDPTTL=\r\n";
+  const std::string path = dir.Write("bom.txt", text);
+  ui.Answer(SettingDialogResult::kApply, "VDPTTL=9\r\n");
+  ASSERT_TRUE(Open(path));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].context.lineNumber, 2);
+  EXPECT_EQ(settings.WorkingNumber(Row("VDPTTL")), 9);
+  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBFVDPTTL=7\r\nVDPTTL=9\r\n");
+
+  EXPECT_TRUE(Load(settings, LoadMode::kExport, path, buffer, ui));
+  EXPECT_EQ(buffer.Text(), "VDPTTL=7\r\nVDPTTL=9\r\n");
+  bool mark = false;
+  EXPECT_EQ(ReadFile(dir.Write("plain.txt", "VDPTTL=7\r\n"), buffer, ui, &mark), 10u);
+  EXPECT_FALSE(mark);
+  EXPECT_EQ(ReadFile(path, buffer, ui, &mark), 20u);
+  EXPECT_TRUE(mark);
 }
 
 TEST_F(LoadTest, FileWithZeroByteIsRefusedAndKept) {
