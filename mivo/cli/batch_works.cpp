@@ -188,7 +188,11 @@ void ImportWork::OnLinkStateChanged(link::PhoneLinkState state) {
 }
 
 void ImportWork::OnTimer(int id) {
-  if (m_import) m_import->OnTimer(id);
+  if (!m_import) return;
+  // The confirmation is acted on from a timer.
+  const HookScope scope(m_depth);
+  m_import->OnTimer(id);
+  if (scope.Outermost()) Check();
 }
 
 // Firmware.

@@ -45,7 +45,8 @@ enum class TransferOutcome {
   kIdle,       // not started, or stopped before anything was sent
   kRunning,    // the request went out; waiting for the confirmation
   kSucceeded,  // status 0
-  kFailed,     // another status (phoneStatus()), shown to the user
+  kFailed,     // another status (phoneStatus()), shown to the user; or an import that
+               // received no settings
   kLinkLost,   // the link went off-line before the confirmation
 };
 

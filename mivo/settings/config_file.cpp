@@ -119,6 +119,13 @@ class BufferLoader {
       : m_settings(settings), m_mode(mode), m_buffer(buffer), m_ui(ui), m_text(buffer.Text()) {}
 
   LoadOutcome Run(int* stoppedAtLine) {
+    const LoadOutcome outcome = RunLines(stoppedAtLine);
+    if (!m_skippedImportLines.empty()) m_ui.ShowSkippedImportLines(m_skippedImportLines);
+    return outcome;
+  }
+
+ private:
+  LoadOutcome RunLines(int* stoppedAtLine) {
     while (NextLine(m_text, m_position, m_line)) {
       const int row = ParseLine(m_line.text, m_settings, m_parsed);
       if (row == kRowPhBookCount) m_phoneBook.count = DecimalOf(m_parsed.value);
@@ -145,7 +152,6 @@ class BufferLoader {
     return LoadOutcome::kCompleted;
   }
 
- private:
   StoreStep Store(int row, bool store = true) {
     return StoreParsedLine(m_settings, row, m_parsed, m_phoneBook, store);
   }
@@ -163,12 +169,27 @@ class BufferLoader {
   std::optional<LoadOutcome> ImportLine(int row) {
     if (m_parsed.code == kCheckUnknownName || m_parsed.code == kCheckNotAvailable ||
         m_parsed.code == kCheckNoEqualSign) {
-      Warn(m_ui, messages::Format(messages::kImportFormatError, m_line.text.c_str()));
+      ReportImportLine();
       return std::nullopt;
     }
     if (Store(row) == StoreStep::kStop) return LoadOutcome::kStoppedAtPhoneBook;
     if (m_parsed.security) ReplaceLine({});
     return std::nullopt;
+  }
+
+  // A bad line of the phone's settings: a box each, until the user chooses, asked after
+  // every few boxes, to skip the boxes of the rest; those are listed once at the end.
+  void ReportImportLine() {
+    if (!m_skipImportBoxes && m_importBoxes == SettingsUi::kImportBoxesBeforeAsking) {
+      m_importBoxes = 0;
+      m_skipImportBoxes = m_ui.SkipFurtherImportErrors();
+    }
+    if (m_skipImportBoxes) {
+      m_skippedImportLines += m_line.text + "\r\n";
+      return;
+    }
+    ++m_importBoxes;
+    Warn(m_ui, messages::Format(messages::kImportFormatError, m_line.text.c_str()));
   }
 
   // A bad line of a file: the setting error dialog decides.
@@ -209,6 +230,9 @@ class BufferLoader {
   BufferLine m_line;
   ParsedSettingLine m_parsed;
   PhoneBookCursor m_phoneBook;
+  int m_importBoxes = 0;  // boxes since the last question
+  bool m_skipImportBoxes = false;
+  std::string m_skippedImportLines;
 };
 
 }  // namespace
@@ -245,6 +269,16 @@ bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, Setti
     return false;
   }
   return true;
+}
+
+bool SettingsUi::SkipFurtherImportErrors() {
+  return Ask(messages::kSkipImportErrors, kWarningCaption, MessageIcon::kQuestion,
+             MessageButtons::kYesNo) == MessageAnswer::kYes;
+}
+
+void SettingsUi::ShowSkippedImportLines(std::string_view lines) {
+  MessageBox(messages::Format(messages::kSkippedImportLines, std::string(lines).c_str()),
+             kWarningCaption, MessageIcon::kWarning);
 }
 
 void SyncPhoneBookAndSpeedDial(PhoneSettings& settings, SyncMode mode, SettingsUi* ui) {

@@ -254,6 +254,41 @@ TEST_F(LoadTest, ImportModeReportsIgnoresStoresAndRemovesSecurityLines) {
   EXPECT_TRUE(left.starts_with("Prof1_SSID=phone\r\nBogus=1\r\n"));
 }
 
+// Thousands of bad lines from a phone: after a few boxes the user is asked whether to skip
+// the rest, and asked again after as many more; skipped lines are listed once at the end.
+TEST_F(LoadTest, ImportAsksToSkipTheBoxesOfFurtherBadLines) {
+  std::string text = "VDPTTL=7\r\n";
+  for (int i = 1; i <= 10; ++i) text += "Bogus" + std::to_string(i) + "=1\r\n";
+  const std::string box = "Error in the imported settings format : Bogus";
+  const std::string question = std::string(messages::kSkipImportErrors);
+  const struct {
+    std::vector<MessageAnswer> answers;
+    std::vector<std::string> shown;  // each message's start
+  } cases[] = {
+      {{MessageAnswer::kYes},
+       {box + "1=", box + "2=", box + "3=", question,
+        "Error in the imported settings format : \nBogus4=1\r\nBogus5=1\r\n"}},
+      {{MessageAnswer::kNo, MessageAnswer::kYes},
+       {box + "1=", box + "2=", box + "3=", question, box + "4=", box + "5=", box + "6=", question,
+        "Error in the imported settings format : \nBogus7=1\r\n"}},
+  };
+  for (const auto& c : cases) {
+    FakeSettingsUi importUi;
+    importUi.askAnswers.assign(c.answers.begin(), c.answers.end());
+    ASSERT_TRUE(buffer.Assign(text));
+    PhoneSettings phone;
+    EXPECT_TRUE(Load(phone, LoadMode::kImport, "", buffer, importUi));
+    EXPECT_EQ(phone.WorkingNumber(Row("VDPTTL")), 7);
+    ASSERT_EQ(importUi.messages.size(), c.shown.size());
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_TRUE(importUi.messages[i].text.starts_with(c.shown[i])) << importUi.messages[i].text;
+    }
+    EXPECT_EQ(importUi.messages[3].icon, MessageIcon::kQuestion);
+    EXPECT_TRUE(importUi.messages.back().text.ends_with(
+        "Bogus10=1\r\n\nSystem will ignore these settings."));
+  }
+}
+
 TEST_F(LoadTest, ImportDuringTheAutomaticImportOnlyRefreshesTheView) {
   ui.automaticImport = true;
   ASSERT_TRUE(buffer.Assign("Prof1_SSID=phone\r\n"));
