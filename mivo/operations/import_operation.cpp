@@ -122,6 +122,7 @@ void ImportOperation::OnConfirmation(const std::string& line) {
   Load(settings, LoadMode::kImport, "", m_ports.buffer, m_ports.ui);
   settings.SnapshotTo(m_ports.applicationSettings, &m_ports.ui);
   if (!m_automatic) {
+    m_document.TookPhoneSettings();
     m_document.RefreshPages();
     m_ports.ui.AddLogEntry(kImportLogType, "", "", texts::kModelName);
   }

@@ -26,6 +26,9 @@ class ImportDocument {
   virtual void ResetPhoneLockPage() = 0;
   // After a manual import: the phone book page reloads its list (message 2028).
   virtual void ReloadPhoneBook() = 0;
+  // After a manual import loaded the phone's settings into the window: the paths among
+  // them came from the phone (see ExportDocument::UnconfirmedPhonePaths).
+  virtual void TookPhoneSettings() {}
   // The automatic import's hidden window closes (after it ended, either way). Must not
   // destroy the operation from inside this call.
   virtual void CloseHiddenWindow() = 0;

@@ -233,7 +233,11 @@ TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
 TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
   WriteFile(Path("ring.wav"), std::string(2000, 'r'));
   WriteFile(Path("secret.key"), "do not read");
-  WriteFile(Path("ring.txt"), Edited({{"RingToneFile", Path("ring.wav")}}));
+  WriteFile(Path("ringlist.xml"),
+            "<VeltoIPPhoneRingList><Ring><DisplayName>Bell</DisplayName><FileName>ring.wav"
+            "</FileName></Ring></VeltoIPPhoneRingList>");
+  WriteFile(Path("ring.txt"), Edited({{"LocalRingListFilename", Path("ringlist.xml")},
+                                      {"RingToneFile", Path("ring.wav")}}));
   {
     Phone phone(folder);
     ASSERT_TRUE(phone.Ready());
