@@ -2,9 +2,11 @@
 
 #include <iostream>
 
+#include "cli/console_ui.h"
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "link/console_link_ui.h"
+#include "settings/config_file.h"
 
 namespace mivo::cli {
 namespace {
@@ -37,28 +39,49 @@ int StatusOf(TransferOutcome outcome) {
   }
 }
 
+// A JSON string of a phone's text. The phone's texts are Latin-1: each byte is the code
+// point of its character, written out in UTF-8. Control characters, C1 ones included,
+// are escaped, so the object is also safe to show on a terminal.
 std::string JsonString(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string json = "\"";
   for (const char c : text) {
-    switch (c) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          json += "\\u00";
-          json += kHex[(c >> 4) & 0x0f];
-          json += kHex[c & 0x0f];
-        } else {
-          json += c;
-        }
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (byte < 0x20 || (byte >= 0x7f && byte <= 0x9f)) {
+      json += "\\u00";
+      json += kHex[byte >> 4];
+      json += kHex[byte & 0x0f];
+    } else if (byte < 0x80) {
+      json += c;
+    } else {
+      json += static_cast<char>(0xc0 | (byte >> 6));
+      json += static_cast<char>(0x80 | (byte & 0x3f));
     }
   }
   return json + "\"";
+}
+
+// The phone's values are written as it sent them, also those the check refuses (a value
+// out of range): the lines `check` would report are printed, so the user knows before an
+// export of the file stops at them.
+void CheckWrittenFile(const std::string& path) {
+  const std::string shown = EscapeControlCharacters(path);
+  ConsoleSettingsUi check(std::cerr, shown, SettingDialogResult::kSkip, false);
+  SettingsBuffer buffer;
+  if (!ReadFile(path, buffer, check)) return;
+  PhoneSettings unused;
+  LoadBuffer(unused, LoadMode::kExport, buffer, check);
+  const std::size_t count = check.badLines().size();
+  if (count == 0) return;
+  for (const BadLine& bad : check.badLines()) {
+    std::cerr << EscapeControlCharacters(FormatBadLine(shown, bad)) << '\n';
+  }
+  std::cerr << "mivo-cli: " << shown << ": " << count << (count == 1 ? " setting" : " settings")
+            << " written as the phone sent " << (count == 1 ? "it" : "them")
+            << "; check and export refuse " << (count == 1 ? "it" : "them") << std::endl;
 }
 
 // "MAC Address : " → "MAC Address".
@@ -145,6 +168,7 @@ void ImportWork::Check() {
   int status = StatusOf(outcome);
   if (outcome == TransferOutcome::kSucceeded) {
     status = m_info ? PrintInfo() : WriteSettings(m_settings, m_output, m_context->ui());
+    if (!m_info && status == kExitOk) CheckWrittenFile(m_output);
   }
   m_context->End(status, outcome != TransferOutcome::kLinkLost);
 }
@@ -188,7 +212,11 @@ void ImportWork::OnLinkStateChanged(link::PhoneLinkState state) {
 }
 
 void ImportWork::OnTimer(int id) {
-  if (m_import) m_import->OnTimer(id);
+  if (!m_import) return;
+  // The confirmation is acted on from a timer.
+  const HookScope scope(m_depth);
+  m_import->OnTimer(id);
+  if (scope.Outermost()) Check();
 }
 
 // Firmware.
