@@ -1,12 +1,17 @@
 #include "cli/tftp_serve.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "link/console_link_ui.h"
 #include "link/link_texts.h"
+#include "link/posix/poll_tftp_server.h"
 #include "link/qt/local_address.h"
 #include "link/qt/qt_tftp_server.h"
 #include "cli/signal_wait.h"
@@ -123,6 +128,63 @@ class ServeFrame final : public WindowPort {
   bool m_writeFailed = false;
 };
 
+int g_signalPipe = -1;  // the write end while StopSignals lives
+
+void OnStopSignal(int number) {
+  const char byte = static_cast<char>(number);
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe, &byte, 1);
+}
+
+// While it lives, SIGINT and SIGTERM write their number into a pipe, so that a signal
+// taken by any thread at any moment makes the pipe's read end readable for the server's
+// wait. Owns the process's handlers of both signals (mivo-cli's main thread only).
+class StopSignals {
+ public:
+  StopSignals() {
+    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_signalPipe = m_pipe[1];
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, &m_previousInt);
+    ::sigaction(SIGTERM, &action, &m_previousTerm);
+  }
+  ~StopSignals() {
+    if (m_pipe[0] < 0) return;
+    ::sigaction(SIGINT, &m_previousInt, nullptr);
+    ::sigaction(SIGTERM, &m_previousTerm, nullptr);
+    g_signalPipe = -1;
+    ::close(m_pipe[0]);
+    ::close(m_pipe[1]);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // The read end; -1 when no pipe could be made (the signals then keep ending the
+  // process at once).
+  int Descriptor() const { return m_pipe[0]; }
+
+ private:
+  int m_pipe[2] = {-1, -1};
+  struct sigaction m_previousInt {};
+  struct sigaction m_previousTerm {};
+};
+
+// Binds the server and tells how to reach it; false (after the report) when it cannot.
+template <typename Server, typename Address>
+bool Listen(Server& server, const Address& address, const TftpServeOptions& options,
+            ServeFrame& frame, SocketErrorReporter& reporter, std::ostream& out) {
+  const int error = server.Create(address, options.port, options.peer);
+  if (error != 0) {
+    reporter.ReportSocketError(texts::kTftpCreateFailed, error);
+    return false;
+  }
+  frame.Attach(server.Server());
+  out << "listening on " << server.LocalPort() << std::endl;
+  return true;
+}
+
 }  // namespace
 
 int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostream& err) {
@@ -131,18 +193,20 @@ int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostrea
   ServeFrame frame(options, out);
   ReadAheadFilePort files(options.files);
   const BufferHold unheld;  // nothing else reads the buffer of a server alone
-  QtTftpServer server(ui, frame, reporter, files, options.settings, unheld);
   // Listens on the address that reaches the peer only.
   QHostAddress local = LocalAddressTowards(options.peer);
   if (local.isNull()) local = QHostAddress(QHostAddress::AnyIPv4);
-  const int error = server.Create(local, options.port, options.peer);
-  if (error != 0) {
-    reporter.ReportSocketError(texts::kTftpCreateFailed, error);
-    return 4;
+  if (options.qtEventLoop) {
+    QtTftpServer server(ui, frame, reporter, files, options.settings, unheld);
+    if (!Listen(server, local, options, frame, reporter, out)) return 4;
+    RunUntilInterrupted();
+  } else {
+    // Handled before "listening" is printed, so that a signal sent upon it is not fatal.
+    const StopSignals stop;
+    PollTftpServer server(ui, frame, reporter, files, options.settings, unheld);
+    if (!Listen(server, local.toString().toStdString(), options, frame, reporter, out)) return 4;
+    server.Serve(stop.Descriptor());
   }
-  frame.Attach(server.Server());
-  out << "listening on " << server.LocalPort() << std::endl;
-  RunUntilInterrupted();
   return frame.writeFailed() ? 3 : 0;
 }
 

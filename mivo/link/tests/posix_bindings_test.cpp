@@ -1,5 +1,5 @@
 // The plain-socket bindings of the TFTP server on real loopback sockets: the UDP socket
-// with its address caches.
+// with its address caches, the deadline timer, and the server on its own poll loop.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,15 +9,21 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <thread>
 
+#include "link/posix/poll_tftp_server.h"
 #include "link/posix/udp_datagram_socket.h"
+#include "link/tftp_packet.h"
+#include "link_fakes.h"
 
 namespace mivo::link {
 namespace {
 
+using namespace testing;  // NOLINT: the fakes
 using std::chrono::milliseconds;
 
 // A test's own UDP socket on an IPv4 loopback address.
@@ -198,6 +204,94 @@ TEST(UdpDatagramSocket, AnIPv6SocketServesIPv4PeersUnderTheirIPv4Text) {
   const std::vector<std::uint8_t> answer = {3};
   ASSERT_EQ(socket.SendTo(answer, received.sender, received.senderPort), 0);
   EXPECT_EQ(peer.Receive(), std::optional(answer));
+}
+
+TEST(DeadlineTimerPort, TicksEveryPeriodFromTheLastStartUntilStopped) {
+  using Clock = DeadlineTimerPort::Clock;
+  DeadlineTimerPort timer;
+  EXPECT_EQ(timer.TimeLeft(Clock::now()), std::nullopt);
+  timer.StartTimer(11, 3000);
+  const Clock::time_point start = Clock::now();
+  ASSERT_TRUE(timer.TimeLeft(start));
+  EXPECT_LE(*timer.TimeLeft(start), milliseconds(3000));
+  EXPECT_GT(*timer.TimeLeft(start), milliseconds(2900));
+  EXPECT_EQ(timer.TakeDueTick(start + milliseconds(2900)), 0);
+
+  // Due: the tick is taken once and the next one is a period later.
+  const Clock::time_point due = start + milliseconds(3000);
+  EXPECT_EQ(timer.TimeLeft(due), Clock::duration::zero());
+  EXPECT_EQ(timer.TakeDueTick(due), 11);
+  EXPECT_EQ(timer.TakeDueTick(due), 0);
+  EXPECT_EQ(timer.TimeLeft(due), std::optional<Clock::duration>(milliseconds(3000)));
+
+  // Stopping another id changes nothing; stopping its own ends the ticks.
+  timer.StopTimer(10);
+  EXPECT_EQ(timer.TakeDueTick(due + milliseconds(3000)), 11);
+  timer.StopTimer(11);
+  EXPECT_EQ(timer.TimeLeft(due), std::nullopt);
+  EXPECT_EQ(timer.TakeDueTick(due + milliseconds(9000)), 0);
+}
+
+// The server on its own loop, in a thread of the test: a read whose first block goes
+// unanswered is sent again when the retransmission timer runs out, then completes; the
+// loop ends when its stop descriptor becomes readable.
+class PollTftpServerTest : public ::testing::Test {
+ protected:
+  PollTftpServerTest() {
+    EXPECT_EQ(::pipe(m_stop), 0);
+    const std::string text(700, 'x');
+    std::copy(text.begin(), text.end(), m_settings.begin());
+  }
+  ~PollTftpServerTest() override {
+    ::close(m_stop[0]);
+    ::close(m_stop[1]);
+  }
+
+  FakeUi m_ui;
+  FakeFrame m_frame;
+  FakeFiles m_files;
+  SocketErrorReporter m_reporter{m_ui};
+  std::array<char, 30720> m_settings{};
+  const BufferHold m_hold;
+  int m_stop[2] = {-1, -1};
+};
+
+TEST_F(PollTftpServerTest, ResendsAnUnansweredBlockOnTheTimerAndStopsWhenTold) {
+  PollTftpServer server(m_ui, m_frame, m_reporter, m_files, m_settings, m_hold);
+  EXPECT_EQ(server.Serve(m_stop[0]), EBADF) << "serves nothing before Create";
+  ASSERT_EQ(server.Create("127.0.0.1", 0, "127.0.0.1"), 0);
+  std::atomic<bool> ended = false;
+  m_frame.onHint = [&ended](const FakeFrame::Hint& hint) {
+    if (hint.kind == 0) ended = true;
+  };
+  int served = -1;
+  std::thread loop([&] { served = server.Serve(m_stop[0]); });
+
+  const Peer phone;
+  phone.Send(tftp::MakeRequest(tftp::kRrq, "PhoneCNF.txt"), server.LocalPort());
+  const auto first = phone.Receive();
+  const auto sentAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), 4u + 512u);
+  const auto again = phone.Receive(milliseconds(6000));
+  const auto resentAfter = std::chrono::steady_clock::now() - sentAt;
+  EXPECT_EQ(again, first) << "block 1 was not sent again";
+  EXPECT_GE(resentAfter, milliseconds(2900));
+
+  phone.Send(tftp::MakeAck(1), server.LocalPort());
+  const auto last = phone.Receive();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->size(), 4u + 188u);
+  phone.Send(tftp::MakeAck(2), server.LocalPort());
+  for (int i = 0; i < 200 && !ended; ++i) std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_EQ(::write(m_stop[1], "x", 1), 1);
+  loop.join();
+
+  EXPECT_EQ(served, 0);
+  EXPECT_EQ(m_frame.Kinds(), (std::vector<int>{2, 0}));
+  ASSERT_NE(server.Server(), nullptr);
+  EXPECT_TRUE(server.Server()->LastTransferComplete());
+  EXPECT_TRUE(m_ui.shown.empty());
 }
 
 }  // namespace

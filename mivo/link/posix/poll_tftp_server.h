@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "link/posix/udp_datagram_socket.h"
+#include "link/tftp_server.h"
+
+namespace mivo::link {
+
+// The retransmission timer of PollTftpServer: one deadline that each start moves, so that
+// re-arming it for every block costs a clock read. Ticks repeat every period until
+// stopped, as the Qt program's timers do. One timer id at a time.
+class DeadlineTimerPort final : public TimerPort {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void StartTimer(int id, int periodMs) override;
+  void StopTimer(int id) override;
+
+  // The time left at `now` until the next tick (zero once it is due); none while stopped.
+  std::optional<Clock::duration> TimeLeft(Clock::time_point now) const;
+  // The id of a tick due at `now`, moving the deadline one period on from `now`; 0 when
+  // none is due.
+  int TakeDueTick(Clock::time_point now);
+
+ private:
+  int m_id = 0;
+  bool m_armed = false;
+  Clock::duration m_period{};
+  Clock::time_point m_deadline;
+};
+
+// The TFTP server on a plain event loop of its own, for a program without a Qt event
+// loop (`mivo-cli tftp-serve`): one wait per datagram, then the read, the core's work and
+// its answer, with no event dispatcher between. The core and its behaviour are those of
+// the Qt program's server; only the loop differs. Single-threaded: every call, and every
+// call of the ports, runs on the thread that calls Serve.
+class PollTftpServer {
+ public:
+  PollTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
+                 TftpFilePort& files, std::span<char> settingsBuffer,
+                 const BufferHold& settingsHold);
+
+  // Binds `address` (IPv4 or IPv6 text) and `port` (0: any free one) and starts serving
+  // `acceptedPeer`. Returns 0, or the socket error number; then nothing is served.
+  int Create(const std::string& address, std::uint16_t port, const std::string& acceptedPeer);
+  std::uint16_t LocalPort() const { return m_socket.LocalPort(); }
+  // nullptr until Create succeeded.
+  const CTftpServerWnd* Server() const { return m_server.get(); }
+
+  // Serves datagrams and retransmission ticks until `stopDescriptor` becomes readable
+  // (the caller reads it, if it must; a negative one is never). Returns 0 then, or the
+  // errno when waiting failed; at once with EBADF before Create succeeded.
+  int Serve(int stopDescriptor);
+
+ private:
+  void ReadOneDatagram();
+
+  MessagePort& m_ui;
+  WindowPort& m_frame;
+  SocketErrorReporter& m_reporter;
+  TftpFilePort& m_files;
+  std::span<char> m_settings;
+  const BufferHold& m_settingsHold;
+  UdpDatagramSocket m_socket;
+  DeadlineTimerPort m_timer;
+  std::unique_ptr<CTftpServerWnd> m_server;
+};
+
+}  // namespace mivo::link
