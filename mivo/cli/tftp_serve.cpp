@@ -1,9 +1,7 @@
 #include "cli/tftp_serve.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -11,7 +9,7 @@
 
 #include "link/console_link_ui.h"
 #include "link/link_texts.h"
-#include "link/posix/poll_tftp_server.h"
+#include "link/posix/posix_tftp_server.h"
 #include "link/qt/local_address.h"
 #include "link/qt/qt_tftp_server.h"
 #include "cli/signal_wait.h"
@@ -128,21 +126,18 @@ class ServeFrame final : public WindowPort {
   bool m_writeFailed = false;
 };
 
-int g_signalPipe = -1;  // the write end while StopSignals lives
+std::atomic<bool> g_stopRequested = false;  // lock-free, so a signal handler may set it
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnStopSignal(int number) {
-  const char byte = static_cast<char>(number);
-  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe, &byte, 1);
-}
+void OnStopSignal(int) { g_stopRequested = true; }
 
-// While it lives, SIGINT and SIGTERM write their number into a pipe, so that a signal
-// taken by any thread at any moment makes the pipe's read end readable for the server's
-// wait. Owns the process's handlers of both signals (mivo-cli's main thread only).
+// While it lives, SIGINT and SIGTERM set g_stopRequested; they also end the server's wait
+// when they land on its thread. Owns the process's handlers of both signals (mivo-cli's
+// main thread only).
 class StopSignals {
  public:
   StopSignals() {
-    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    g_signalPipe = m_pipe[1];
+    g_stopRequested = false;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -151,22 +146,15 @@ class StopSignals {
     ::sigaction(SIGTERM, &action, &m_previousTerm);
   }
   ~StopSignals() {
-    if (m_pipe[0] < 0) return;
     ::sigaction(SIGINT, &m_previousInt, nullptr);
     ::sigaction(SIGTERM, &m_previousTerm, nullptr);
-    g_signalPipe = -1;
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // The read end; -1 when no pipe could be made (the signals then keep ending the
-  // process at once).
-  int Descriptor() const { return m_pipe[0]; }
+  const std::atomic<bool>& Requested() const { return g_stopRequested; }
 
  private:
-  int m_pipe[2] = {-1, -1};
   struct sigaction m_previousInt {};
   struct sigaction m_previousTerm {};
 };
@@ -203,9 +191,9 @@ int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostrea
   } else {
     // Handled before "listening" is printed, so that a signal sent upon it is not fatal.
     const StopSignals stop;
-    PollTftpServer server(ui, frame, reporter, files, options.settings, unheld);
+    PosixTftpServer server(ui, frame, reporter, files, options.settings, unheld);
     if (!Listen(server, local.toString().toStdString(), options, frame, reporter, out)) return 4;
-    server.Serve(stop.Descriptor());
+    server.Serve(stop.Requested());
   }
   return frame.writeFailed() ? 3 : 0;
 }

@@ -17,7 +17,7 @@ struct TftpServeOptions {
   bool qtEventLoop = false;        // served from the Qt event loop, as the Qt program does
 };
 
-// Runs the TFTP server alone until SIGINT or SIGTERM, on a plain event loop of its own or
+// Runs the TFTP server alone until SIGINT or SIGTERM, on a loop of its own or
 // (qtEventLoop) on the Qt event loop as the Qt program does, which needs a
 // QCoreApplication. Prints "listening on PORT" first on out, then one line per finished
 // transfer; reports go to err. Returns 0 after an interrupt, 3 when a received file could

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -137,7 +138,8 @@ int UdpDatagramSocket::Bind(const std::string& address, std::uint16_t port) {
   if (!ToSocketAddress(family, address.empty() ? "0.0.0.0" : address, port, local, length)) {
     return wsa::kAddressNotAvailable;
   }
-  const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  // Blocking, for ReceiveWaiting; every other call passes MSG_DONTWAIT.
+  const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return SocketErrorFromErrno(errno);
   if (family == AF_INET6) {
     const int v6Only = 0;
@@ -150,6 +152,7 @@ int UdpDatagramSocket::Bind(const std::string& address, std::uint16_t port) {
   }
   m_fd = fd;
   m_family = family;
+  m_receiveTimeout = std::chrono::microseconds(0);
   return 0;
 }
 
@@ -178,10 +181,33 @@ std::string UdpDatagramSocket::LocalAddress() const {
 }
 
 UdpDatagramSocket::Received UdpDatagramSocket::Receive(std::span<std::uint8_t> buffer) {
+  return ReceiveFlags(buffer, MSG_DONTWAIT);
+}
+
+UdpDatagramSocket::Received UdpDatagramSocket::ReceiveWaiting(std::span<std::uint8_t> buffer,
+                                                              std::chrono::microseconds limit) {
+  // The limit changes only when a retransmission is near: set for each block, it would
+  // cost a system call more per block.
+  limit = std::max(limit, std::chrono::microseconds(1));
+  if (limit != m_receiveTimeout) {
+    const timeval timeout{static_cast<time_t>(limit.count() / 1000000),
+                          static_cast<suseconds_t>(limit.count() % 1000000)};
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
+      Received failed;
+      failed.error = SocketErrorFromErrno(errno);
+      return failed;
+    }
+    m_receiveTimeout = limit;
+  }
+  return ReceiveFlags(buffer, 0);
+}
+
+UdpDatagramSocket::Received UdpDatagramSocket::ReceiveFlags(std::span<std::uint8_t> buffer,
+                                                            int flags) {
   Received received;
   sockaddr_storage sender{};
   socklen_t length = sizeof sender;
-  const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0,
+  const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), flags,
                                reinterpret_cast<sockaddr*>(&sender), &length);
   if (n < 0) {
     if (errno != EAGAIN && errno != EINTR) received.error = SocketErrorFromErrno(errno);
@@ -213,7 +239,7 @@ int UdpDatagramSocket::SendTo(std::span<const std::uint8_t> datagram, std::strin
   } else {
     reinterpret_cast<sockaddr_in6&>(m_target).sin6_port = htons(port);
   }
-  const ssize_t sent = ::sendto(m_fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+  const ssize_t sent = ::sendto(m_fd, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                                 reinterpret_cast<const sockaddr*>(&m_target), m_targetLength);
   return sent < 0 ? SocketErrorFromErrno(errno) : 0;
 }

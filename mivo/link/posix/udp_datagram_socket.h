@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,10 +16,11 @@ namespace mivo::link {
 // 10022 (invalid argument) for one without a counterpart.
 int SocketErrorFromErrno(int error);
 
-// The TFTP server's UDP socket on a plain non-blocking descriptor, for an event loop that
-// waits on Descriptor() and calls Receive() once per readable notification. One system
-// call per datagram received or sent and no allocation while a transfer talks to one
-// peer: its address text is made once, and the target's address parsed once.
+// The TFTP server's UDP socket on a plain descriptor: for an event loop that waits on
+// Descriptor() and calls Receive() once per readable notification, or for a loop of its
+// own that waits in ReceiveWaiting(). One system call per datagram received or sent and
+// no allocation while a transfer talks to one peer: its address text is made once, and
+// the target's address parsed once. Only ReceiveWaiting() ever blocks.
 class UdpDatagramSocket final : public DatagramTransport {
  public:
   UdpDatagramSocket() = default;
@@ -52,6 +54,10 @@ class UdpDatagramSocket final : public DatagramTransport {
   };
   // Reads one waiting datagram without blocking.
   Received Receive(std::span<std::uint8_t> buffer);
+  // Reads one datagram, waiting up to `limit` (at least a microsecond) for it. A signal
+  // handled while it waits ends the wait (size -1, error 0), whatever the handler's
+  // restart flag.
+  Received ReceiveWaiting(std::span<std::uint8_t> buffer, std::chrono::microseconds limit);
 
   // 0, or the socket error number (also for an address text that cannot be sent to).
   int SendTo(std::span<const std::uint8_t> datagram, std::string_view address,
@@ -59,8 +65,11 @@ class UdpDatagramSocket final : public DatagramTransport {
   void DiscardPending() override;
 
  private:
+  Received ReceiveFlags(std::span<std::uint8_t> buffer, int flags);
+
   int m_fd = -1;
   int m_family = 0;
+  std::chrono::microseconds m_receiveTimeout{0};  // 0: never set (waits without end)
   sockaddr_storage m_sender{};
   socklen_t m_senderLength = 0;
   std::string m_senderText;

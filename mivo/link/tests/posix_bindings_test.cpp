@@ -1,10 +1,12 @@
 // The plain-socket bindings of the TFTP server on real loopback sockets: the UDP socket
-// with its address caches, the deadline timer, and the server on its own poll loop.
+// with its address caches and its waiting read, the deadline timer, and the server on a
+// loop of its own.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,10 +14,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <thread>
 
-#include "link/posix/poll_tftp_server.h"
+#include "link/posix/posix_tftp_server.h"
 #include "link/posix/udp_datagram_socket.h"
 #include "link/tftp_packet.h"
 #include "link_fakes.h"
@@ -190,6 +193,55 @@ TEST(UdpDatagramSocket, DiscardPendingEmptiesTheQueue) {
   EXPECT_EQ(socket.Receive(buffer).size, -1);
 }
 
+void OnTestSignal(int) {}
+
+// The waiting read ends when a datagram comes, when the limit passes (each call's own
+// limit), and when a signal is handled, even one whose handler asks for restarts.
+TEST(UdpDatagramSocket, WaitingReadEndsOnADatagramItsLimitOrASignal) {
+  using Clock = std::chrono::steady_clock;
+  UdpDatagramSocket socket;
+  ASSERT_EQ(socket.Bind("127.0.0.1", 0), 0);
+  std::array<std::uint8_t, 2048> buffer{};
+  for (const milliseconds limit : {milliseconds(300), milliseconds(20)}) {
+    const Clock::time_point start = Clock::now();
+    const UdpDatagramSocket::Received received = socket.ReceiveWaiting(buffer, limit);
+    const Clock::duration took = Clock::now() - start;
+    EXPECT_EQ(received.size, -1);
+    EXPECT_EQ(received.error, 0);
+    EXPECT_GE(took, limit);
+    EXPECT_LT(took, limit + milliseconds(200)) << "waited for an earlier, longer limit";
+  }
+
+  const Peer peer;
+  std::thread sender([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    peer.Send({9}, socket.LocalPort());
+  });
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(socket.ReceiveWaiting(buffer, milliseconds(5000)).size, 1);
+  EXPECT_LT(Clock::now() - start, milliseconds(2000));
+  sender.join();
+
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = OnTestSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+  const pthread_t waiting = ::pthread_self();
+  std::thread signaller([waiting] {
+    std::this_thread::sleep_for(milliseconds(50));
+    ::pthread_kill(waiting, SIGUSR1);
+  });
+  start = Clock::now();
+  const UdpDatagramSocket::Received interrupted = socket.ReceiveWaiting(buffer, milliseconds(5000));
+  EXPECT_LT(Clock::now() - start, milliseconds(2000));
+  EXPECT_EQ(interrupted.size, -1);
+  EXPECT_EQ(interrupted.error, 0);
+  signaller.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
 // Bound to "::", IPv4 peers are served too, under their IPv4 text both ways.
 TEST(UdpDatagramSocket, AnIPv6SocketServesIPv4PeersUnderTheirIPv4Text) {
   UdpDatagramSocket socket;
@@ -234,38 +286,25 @@ TEST(DeadlineTimerPort, TicksEveryPeriodFromTheLastStartUntilStopped) {
 
 // The server on its own loop, in a thread of the test: a read whose first block goes
 // unanswered is sent again when the retransmission timer runs out, then completes; the
-// loop ends when its stop descriptor becomes readable.
-class PollTftpServerTest : public ::testing::Test {
- protected:
-  PollTftpServerTest() {
-    EXPECT_EQ(::pipe(m_stop), 0);
-    const std::string text(700, 'x');
-    std::copy(text.begin(), text.end(), m_settings.begin());
-  }
-  ~PollTftpServerTest() override {
-    ::close(m_stop[0]);
-    ::close(m_stop[1]);
-  }
-
-  FakeUi m_ui;
-  FakeFrame m_frame;
-  FakeFiles m_files;
-  SocketErrorReporter m_reporter{m_ui};
-  std::array<char, 30720> m_settings{};
-  const BufferHold m_hold;
-  int m_stop[2] = {-1, -1};
-};
-
-TEST_F(PollTftpServerTest, ResendsAnUnansweredBlockOnTheTimerAndStopsWhenTold) {
-  PollTftpServer server(m_ui, m_frame, m_reporter, m_files, m_settings, m_hold);
-  EXPECT_EQ(server.Serve(m_stop[0]), EBADF) << "serves nothing before Create";
+// loop ends soon after it is told to stop.
+TEST(PosixTftpServer, ResendsAnUnansweredBlockOnTheTimerAndStopsWhenTold) {
+  FakeUi ui;
+  FakeFrame frame;
+  FakeFiles files;
+  SocketErrorReporter reporter(ui);
+  std::array<char, 30720> settings{};
+  const BufferHold hold;
+  std::fill_n(settings.begin(), 700, 'x');
+  PosixTftpServer server(ui, frame, reporter, files, settings, hold);
+  std::atomic<bool> stop = false;
+  EXPECT_EQ(server.Serve(stop), EBADF) << "serves nothing before Create";
   ASSERT_EQ(server.Create("127.0.0.1", 0, "127.0.0.1"), 0);
   std::atomic<bool> ended = false;
-  m_frame.onHint = [&ended](const FakeFrame::Hint& hint) {
+  frame.onHint = [&ended](const FakeFrame::Hint& hint) {
     if (hint.kind == 0) ended = true;
   };
   int served = -1;
-  std::thread loop([&] { served = server.Serve(m_stop[0]); });
+  std::thread loop([&] { served = server.Serve(stop, milliseconds(20)); });
 
   const Peer phone;
   phone.Send(tftp::MakeRequest(tftp::kRrq, "PhoneCNF.txt"), server.LocalPort());
@@ -284,14 +323,13 @@ TEST_F(PollTftpServerTest, ResendsAnUnansweredBlockOnTheTimerAndStopsWhenTold) {
   EXPECT_EQ(last->size(), 4u + 188u);
   phone.Send(tftp::MakeAck(2), server.LocalPort());
   for (int i = 0; i < 200 && !ended; ++i) std::this_thread::sleep_for(milliseconds(10));
-  EXPECT_EQ(::write(m_stop[1], "x", 1), 1);
+  stop = true;
   loop.join();
 
   EXPECT_EQ(served, 0);
-  EXPECT_EQ(m_frame.Kinds(), (std::vector<int>{2, 0}));
-  ASSERT_NE(server.Server(), nullptr);
+  EXPECT_EQ(frame.Kinds(), (std::vector<int>{2, 0}));
   EXPECT_TRUE(server.Server()->LastTransferComplete());
-  EXPECT_TRUE(m_ui.shown.empty());
+  EXPECT_TRUE(ui.shown.empty());
 }
 
 }  // namespace

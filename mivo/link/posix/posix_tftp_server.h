@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,7 @@
 
 namespace mivo::link {
 
-// The retransmission timer of PollTftpServer: one deadline that each start moves, so that
+// The retransmission timer of PosixTftpServer: one deadline that each start moves, so that
 // re-arming it for every block costs a clock read. Ticks repeat every period until
 // stopped, as the Qt program's timers do. One timer id at a time.
 class DeadlineTimerPort final : public TimerPort {
@@ -35,16 +36,17 @@ class DeadlineTimerPort final : public TimerPort {
   Clock::time_point m_deadline;
 };
 
-// The TFTP server on a plain event loop of its own, for a program without a Qt event
-// loop (`mivo-cli tftp-serve`): one wait per datagram, then the read, the core's work and
-// its answer, with no event dispatcher between. The core and its behaviour are those of
-// the Qt program's server; only the loop differs. Single-threaded: every call, and every
-// call of the ports, runs on the thread that calls Serve.
-class PollTftpServer {
+// The TFTP server on a loop of its own, for a program without a Qt event loop
+// (`mivo-cli tftp-serve`): per datagram, one blocking read that waits for it, the core's
+// work and its answer, with no event dispatcher and no readiness wait between. The core
+// and its behaviour are those of the Qt program's server; only the loop differs.
+// Single-threaded: every call, and every call of the ports, runs on the thread that calls
+// Serve.
+class PosixTftpServer {
  public:
-  PollTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
-                 TftpFilePort& files, std::span<char> settingsBuffer,
-                 const BufferHold& settingsHold);
+  PosixTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
+                  TftpFilePort& files, std::span<char> settingsBuffer,
+                  const BufferHold& settingsHold);
 
   // Binds `address` (IPv4 or IPv6 text) and `port` (0: any free one) and starts serving
   // `acceptedPeer`. Returns 0, or the socket error number; then nothing is served.
@@ -53,13 +55,17 @@ class PollTftpServer {
   // nullptr until Create succeeded.
   const CTftpServerWnd* Server() const { return m_server.get(); }
 
-  // Serves datagrams and retransmission ticks until `stopDescriptor` becomes readable
-  // (the caller reads it, if it must; a negative one is never). Returns 0 then, or the
-  // errno when waiting failed; at once with EBADF before Create succeeded.
-  int Serve(int stopDescriptor);
+  // Serves datagrams and retransmission ticks until `stop` is set, and returns 0; at once
+  // with EBADF before Create succeeded. A signal handled on this thread ends the wait at
+  // once, so a handler that sets `stop` is heard at once; otherwise (another thread set
+  // it, or the signal came just before the wait began) `stop` is seen within
+  // `wakeInterval`.
+  int Serve(const std::atomic<bool>& stop,
+            std::chrono::milliseconds wakeInterval = std::chrono::milliseconds(1000));
 
  private:
-  void ReadOneDatagram();
+  void OnReceived(const UdpDatagramSocket::Received& received,
+                  std::span<const std::uint8_t> buffer);
 
   MessagePort& m_ui;
   WindowPort& m_frame;
