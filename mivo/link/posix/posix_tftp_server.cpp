@@ -28,23 +28,34 @@ int DeadlineTimerPort::TakeDueTick(Clock::time_point now) {
   return m_id;
 }
 
+std::unique_ptr<CTftpServerWnd> TftpServerParts::MakeServer(DatagramTransport& transport,
+                                                            TimerPort& timers,
+                                                            const std::string& acceptedPeer,
+                                                            std::uint16_t serverPort) const {
+  return std::make_unique<CTftpServerWnd>(TftpPorts{transport, timers, ui, frame, reporter, files},
+                                          settingsBuffer, settingsHold, acceptedPeer, serverPort);
+}
+
+void DeliverReceived(CTftpServerWnd& server, const UdpDatagramSocket::Received& received,
+                     std::span<const std::uint8_t> buffer) {
+  if (received.size < 0) {
+    if (received.error != 0) server.OnReceiveError(received.error);
+    return;
+  }
+  server.OnDatagram(buffer.first(static_cast<std::size_t>(received.size)), received.sender,
+                    received.senderPort);
+}
+
 PosixTftpServer::PosixTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
                                  TftpFilePort& files, std::span<char> settingsBuffer,
                                  const BufferHold& settingsHold)
-    : m_ui(ui),
-      m_frame(frame),
-      m_reporter(reporter),
-      m_files(files),
-      m_settings(settingsBuffer),
-      m_settingsHold(settingsHold) {}
+    : m_parts{ui, frame, reporter, files, settingsBuffer, settingsHold} {}
 
 int PosixTftpServer::Create(const std::string& address, std::uint16_t port,
                             const std::string& acceptedPeer) {
   const int error = m_socket.Bind(address, port);
   if (error != 0) return error;
-  m_server = std::make_unique<CTftpServerWnd>(
-      TftpPorts{m_socket, m_timer, m_ui, m_frame, m_reporter, m_files}, m_settings, m_settingsHold,
-      acceptedPeer, m_socket.LocalPort());
+  m_server = m_parts.MakeServer(m_socket, m_timer, acceptedPeer, m_socket.LocalPort());
   return 0;
 }
 
@@ -57,21 +68,13 @@ int PosixTftpServer::Serve(const std::atomic<bool>& stop, std::chrono::milliseco
     // block; it shortens only when a retransmission is near.
     const Clock::duration wait = std::min<Clock::duration>(
         m_timer.TimeLeft(Clock::now()).value_or(wakeInterval), wakeInterval);
-    OnReceived(m_socket.ReceiveWaiting(buffer, std::chrono::ceil<std::chrono::microseconds>(wait)),
-               buffer);
+    DeliverReceived(
+        *m_server,
+        m_socket.ReceiveWaiting(buffer, std::chrono::ceil<std::chrono::microseconds>(wait)),
+        buffer);
     if (const int id = m_timer.TakeDueTick(Clock::now()); id != 0) m_server->OnTimer(id);
   }
   return 0;
-}
-
-void PosixTftpServer::OnReceived(const UdpDatagramSocket::Received& received,
-                                 std::span<const std::uint8_t> buffer) {
-  if (received.size < 0) {
-    if (received.error != 0) m_server->OnReceiveError(received.error);
-    return;
-  }
-  m_server->OnDatagram(buffer.first(static_cast<std::size_t>(received.size)), received.sender,
-                       received.senderPort);
 }
 
 }  // namespace mivo::link

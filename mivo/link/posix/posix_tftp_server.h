@@ -36,6 +36,27 @@ class DeadlineTimerPort final : public TimerPort {
   Clock::time_point m_deadline;
 };
 
+// What each binding of the TFTP server makes its core from, besides its socket and timer.
+struct TftpServerParts {
+  MessagePort& ui;
+  WindowPort& frame;
+  SocketErrorReporter& reporter;
+  TftpFilePort& files;
+  std::span<char> settingsBuffer;
+  const BufferHold& settingsHold;
+
+  // The core sending through `transport` and timing with `timers`, answering
+  // `acceptedPeer`; `serverPort` is only shown in socket error reports.
+  std::unique_ptr<CTftpServerWnd> MakeServer(DatagramTransport& transport, TimerPort& timers,
+                                             const std::string& acceptedPeer,
+                                             std::uint16_t serverPort) const;
+};
+
+// Hands what one read of the socket gave to the server: the datagram, or the read's
+// error; nothing when none was waiting.
+void DeliverReceived(CTftpServerWnd& server, const UdpDatagramSocket::Received& received,
+                     std::span<const std::uint8_t> buffer);
+
 // The TFTP server on a loop of its own, for a program without a Qt event loop
 // (`mivo-cli tftp-serve`): per datagram, one blocking read that waits for it, the core's
 // work and its answer, with no event dispatcher and no readiness wait between. The core
@@ -64,15 +85,7 @@ class PosixTftpServer {
             std::chrono::milliseconds wakeInterval = std::chrono::milliseconds(1000));
 
  private:
-  void OnReceived(const UdpDatagramSocket::Received& received,
-                  std::span<const std::uint8_t> buffer);
-
-  MessagePort& m_ui;
-  WindowPort& m_frame;
-  SocketErrorReporter& m_reporter;
-  TftpFilePort& m_files;
-  std::span<char> m_settings;
-  const BufferHold& m_settingsHold;
+  TftpServerParts m_parts;
   UdpDatagramSocket m_socket;
   DeadlineTimerPort m_timer;
   std::unique_ptr<CTftpServerWnd> m_server;

@@ -51,13 +51,7 @@ class QtTftpServer::CallbackScope {
 QtTftpServer::QtTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
                            TftpFilePort& files, std::span<char> settingsBuffer,
                            const BufferHold& settingsHold)
-    : m_ui(ui),
-      m_frame(frame),
-      m_reporter(reporter),
-      m_files(files),
-      m_settings(settingsBuffer),
-      m_settingsHold(settingsHold),
-      m_timers([this](int id) {
+    : m_parts{ui, frame, reporter, files, settingsBuffer, settingsHold}, m_timers([this](int id) {
         if (!m_server || m_shutDown) return;
         const CallbackScope scope(*this);
         m_server->OnTimer(id);
@@ -74,9 +68,7 @@ int QtTftpServer::Create(const QHostAddress& bindAddress, quint16 port,
                          const std::string& acceptedPeer) {
   const int error = m_socket.Bind(bindAddress.toString().toStdString(), port);
   if (error != 0) return error;
-  m_server = std::make_unique<CTftpServerWnd>(
-      TftpPorts{*this, m_timers, m_ui, m_frame, m_reporter, m_files}, m_settings, m_settingsHold,
-      acceptedPeer, m_socket.LocalPort());
+  m_server = m_parts.MakeServer(*this, m_timers, acceptedPeer, m_socket.LocalPort());
   m_notifier = std::make_unique<QSocketNotifier>(m_socket.Descriptor(), QSocketNotifier::Read);
   connect(m_notifier.get(), &QSocketNotifier::activated, this, &QtTftpServer::OnReadable);
   return 0;
@@ -88,14 +80,7 @@ void QtTftpServer::OnReadable() {
   if (!m_server || m_shutDown) return;
   const CallbackScope scope(*this);
   std::array<std::uint8_t, CTftpServerWnd::kDatagramBuffer> buffer;
-  const UdpDatagramSocket::Received received = m_socket.Receive(buffer);
-  if (received.size < 0) {
-    if (received.error != 0) m_server->OnReceiveError(received.error);
-    return;
-  }
-  m_server->OnDatagram(
-      std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received.size)),
-      received.sender, received.senderPort);
+  DeliverReceived(*m_server, m_socket.Receive(buffer), buffer);
 }
 
 int QtTftpServer::SendTo(std::span<const std::uint8_t> datagram, std::string_view address,

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "link/posix/posix_tftp_server.h"
 #include "link/posix/udp_datagram_socket.h"
 #include "link/tftp_server.h"
 
@@ -77,12 +78,7 @@ class QtTftpServer final : public QObject, public DatagramTransport {
   class CallbackScope;
   void OnReadable();
 
-  MessagePort& m_ui;
-  WindowPort& m_frame;
-  SocketErrorReporter& m_reporter;
-  TftpFilePort& m_files;
-  std::span<char> m_settings;
-  const BufferHold& m_settingsHold;
+  TftpServerParts m_parts;
   UdpDatagramSocket m_socket;
   std::unique_ptr<QSocketNotifier> m_notifier;
   RetransmitTimerPort m_timers;
