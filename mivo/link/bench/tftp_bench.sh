@@ -2,12 +2,13 @@
 # Serves an 8 MiB file on loopback from `mivo-cli tftp-serve` and from tftpd-hpa (in.tftpd)
 # to the same clients (atftp and curl), alternating the servers run by run, with servers
 # and clients pinned to one core, and prints per client the median wall time of each
-# server, the ratio ours/theirs (goal: at most 0.90) and each server's CPU time per
-# transfer; then the system calls per block of each server (strace) and, with
-# --instructions, the user-space instructions per transfer of each server (callgrind).
-# --qt-event-loop measures tftp-serve --qt-event-loop, the server as the Qt program runs
-# it. Not part of ctest; run it by hand, on the default (RelWithDebInfo) or a release
-# build:
+# server, the ratio ours/theirs (goal: at most 0.90), the CPU time per transfer of server
+# and client, and the ratio of those sums, which load from elsewhere on the machine
+# disturbs far less than wall times; then the system calls per block of each server
+# (strace) and, with --instructions, the user-space instructions per transfer of each
+# server (callgrind). --qt-event-loop measures tftp-serve --qt-event-loop, the server as
+# the Qt program runs it. Not part of ctest; run it by hand, on the default
+# (RelWithDebInfo) or a release build:
 #
 #   bash mivo/link/bench/tftp_bench.sh [--runs N] [--core C] [--clients "atftp curl"]
 #                                      [--instructions] [--qt-event-loop] [path/to/mivo-cli]
@@ -95,20 +96,22 @@ stop() {  # pid
   wait "$1" 2>/dev/null || true
 }
 
-# One pinned transfer: client port remote-name; prints its wall time in seconds.
+# One pinned transfer: client port remote-name; prints its wall time and the client's CPU
+# time (user + system), in seconds.
 fetch() {
-  local start end
+  local timing TIMEFORMAT='%R %U %S'
   rm -f "$work/copy.img"
-  start=$EPOCHREALTIME
   case $1 in
-    atftp) "${pin[@]}" atftp -g -r "$3" -l "$work/copy.img" 127.0.0.1 "$2" ;;
-    curl) "${pin[@]}" curl -sS -o "$work/copy.img" "tftp://127.0.0.1:$2/$3" ;;
-    tftp) "${pin[@]}" tftp -m binary 127.0.0.1 "$2" -c get "$3" "$work/copy.img" ;;
+    atftp) timing=$( { time "${pin[@]}" atftp -g -r "$3" -l "$work/copy.img" 127.0.0.1 "$2" \
+                         > /dev/null 2>&1; } 2>&1 ) ;;
+    curl) timing=$( { time "${pin[@]}" curl -sS -o "$work/copy.img" "tftp://127.0.0.1:$2/$3" \
+                        > /dev/null 2>&1; } 2>&1 ) ;;
+    tftp) timing=$( { time "${pin[@]}" tftp -m binary 127.0.0.1 "$2" -c get "$3" \
+                        "$work/copy.img" > /dev/null 2>&1; } 2>&1 ) ;;
     *) echo "unknown client $1" >&2; exit 2 ;;
   esac
-  end=$EPOCHREALTIME
   cmp -s "$work/copy.img" "$image" || { echo "$1: transfer from port $2 differs" >&2; exit 1; }
-  echo "$start $end" | awk '{printf "%.4f\n", $2 - $1}'
+  awk '{printf "%.3f %.3f\n", $1, $2 + $3}' <<<"$timing"
 }
 fetch_ours() { fetch "$1" "$ours_port" "$image"; }
 fetch_theirs() { fetch "$1" "$theirs_port" bench.img; }
@@ -146,15 +149,15 @@ for client in $clients; do
   ours_cpu0=$(cpu_ns "$ours_pid")
   sample_children "$theirs_pid" "$work/children" &
   sampler_pid=$!
-  ours_times=()
-  theirs_times=()
+  ours_runs=()
+  theirs_runs=()
   for run in $(seq "$runs"); do
     if [ $((run % 2)) -eq 1 ]; then
-      ours_times+=("$(fetch_ours "$client")")
-      theirs_times+=("$(fetch_theirs "$client")")
+      ours_runs+=("$(fetch_ours "$client")")
+      theirs_runs+=("$(fetch_theirs "$client")")
     else
-      theirs_times+=("$(fetch_theirs "$client")")
-      ours_times+=("$(fetch_ours "$client")")
+      theirs_runs+=("$(fetch_theirs "$client")")
+      ours_runs+=("$(fetch_ours "$client")")
     fi
   done
   ours_cpu=$(( $(cpu_ns "$ours_pid") - ours_cpu0 ))
@@ -164,16 +167,22 @@ for client in $clients; do
   stop "$ours_pid"
   ours_pid=""
   theirs_cpu=$(cat "$work/children")
-  ours_median=$(printf '%s\n' "${ours_times[@]}" | median)
-  theirs_median=$(printf '%s\n' "${theirs_times[@]}" | median)
-  ratios=$(paste -d' ' <(printf '%s\n' "${ours_times[@]}") <(printf '%s\n' "${theirs_times[@]}") |
-    awk '{r[NR] = $1 / $2} END {min = r[1]; max = r[1]; for (i in r) {if (r[i] < min) min = r[i]; if (r[i] > max) max = r[i]}; printf "%.2f to %.2f", min, max}')
-  awk -v ours="$ours_name" -v c="$client" -v o="$ours_median" -v t="$theirs_median" -v oc="$ours_cpu" \
-      -v tc="$theirs_cpu" -v n="$runs" -v pairs="$ratios" 'BEGIN {
+  ours_median=$(printf '%s\n' "${ours_runs[@]}" | awk '{print $1}' | median)
+  theirs_median=$(printf '%s\n' "${theirs_runs[@]}" | awk '{print $1}' | median)
+  ours_client=$(printf '%s\n' "${ours_runs[@]}" | awk '{sum += $2} END {print sum}')
+  theirs_client=$(printf '%s\n' "${theirs_runs[@]}" | awk '{sum += $2} END {print sum}')
+  pairs=$(paste -d' ' <(printf '%s\n' "${ours_runs[@]}") <(printf '%s\n' "${theirs_runs[@]}") |
+    awk '{r = $1 / $3; if (NR == 1 || r < min) min = r; if (NR == 1 || r > max) max = r}
+         END {printf "%.2f to %.2f", min, max}')
+  awk -v ours="$ours_name" -v c="$client" -v o="$ours_median" -v t="$theirs_median" \
+      -v oc="$ours_cpu" -v tc="$theirs_cpu" -v ocl="$ours_client" -v tcl="$theirs_client" \
+      -v n="$runs" -v pairs="$pairs" 'BEGIN {
+    os = oc / 1e9 / n; ts = tc / 1e9 / n; ocn = ocl / n; tcn = tcl / n
     printf "client %s:\n", c
     printf "  median wall time: %s %.4f s, tftpd-hpa %.4f s\n", ours, o, t
     printf "  ratio ours/theirs: %.3f (goal <= 0.90; single pairs %s)\n", o / t, pairs
-    printf "  server CPU per transfer: %s %.4f s, tftpd-hpa %.4f s\n", ours, oc / 1e9 / n, tc / 1e9 / n
+    printf "  CPU per transfer, server + client: %s %.4f + %.4f s, tftpd-hpa %.4f + %.4f s\n", ours, os, ocn, ts, tcn
+    printf "  ratio of the CPU sums: %.3f\n", (os + ocn) / (ts + tcn)
   }'
 done
 
