@@ -21,6 +21,7 @@ void addTftpServeCommand(CLI::App& app) {
     std::string settingsFile;
     std::string receiveFile;
     std::vector<std::string> files;
+    bool qtEventLoop = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
@@ -43,6 +44,8 @@ void addTftpServeCommand(CLI::App& app) {
                    "File whose text fills the settings buffer (at most 30719 bytes)")
       ->check(CLI::ExistingFile);
   command->add_option("--receive", options->receiveFile, "Where a received file is written");
+  command->add_flag("--qt-event-loop", options->qtEventLoop,
+                    "Serve from the Qt event loop, as mivo does (for tests and benchmarks)");
   command->callback([options] {
     static SettingsBuffer buffer;
     buffer.Clear();
@@ -68,7 +71,9 @@ void addTftpServeCommand(CLI::App& app) {
     serve.settings = buffer.Bytes();
     serve.receivePath = options->receiveFile;
     serve.files = options->files;
-    const auto application = EnsureCoreApplication();
+    serve.qtEventLoop = options->qtEventLoop;
+    // The server's own loop needs no Qt event loop.
+    const auto application = serve.qtEventLoop ? EnsureCoreApplication() : nullptr;
     const int status = RunTftpServe(serve, std::cout, std::cerr);
     FinishCommand(status);
   });
