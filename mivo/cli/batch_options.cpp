@@ -16,7 +16,7 @@ void AddBatchOptions(CLI::App& command, WrittenBatchOptions& options) {
   command.add_option("--user", options.user, "User name: admin or user")
       ->check(CLI::IsMember({"admin", "user"}))
       ->capture_default_str();
-  command.add_option("--password", options.password,
+  AddPasswordOptions(command, options.password,
                      "Password: for admin, checked against the stored administrator password "
                      "before anything is sent; for user, sent to the phone");
   command.add_flag("-y,--yes", options.yes,
@@ -37,7 +37,10 @@ BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written) {
     FinishCommand(kExitUsage);
   }
   options.connect.user = written.user;
-  options.connect.password = written.password;
+  if (const int status = ResolvePassword(written.password, options.connect.password, std::cerr);
+      status != kExitOk) {
+    FinishCommand(status);
+  }
   options.connect.setupUsbLinkAddress = [] {
     link::NetlinkConfig net;
     link::ConsoleLinkUi ui(std::cerr);
