@@ -2,8 +2,11 @@
 
 #include <iostream>
 
+#include "changes/json_writer.h"
 #include "cli/exit_codes.h"
+#include "cli/history_access.h"
 #include "cli/output.h"
+#include "cli/settings_json.h"
 #include "link/console_link_ui.h"
 
 namespace mivo::cli {
@@ -35,30 +38,6 @@ int StatusOf(TransferOutcome outcome) {
     default:
       return kExitNotConnected;
   }
-}
-
-std::string JsonString(std::string_view text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          json += "\\u00";
-          json += kHex[(c >> 4) & 0x0f];
-          json += kHex[c & 0x0f];
-        } else {
-          json += c;
-        }
-    }
-  }
-  return json + "\"";
 }
 
 // "MAC Address : " → "MAC Address".
@@ -144,26 +123,35 @@ void ImportWork::Check() {
   m_ended = true;
   int status = StatusOf(outcome);
   if (outcome == TransferOutcome::kSucceeded) {
-    status = m_info ? PrintInfo() : WriteSettings(m_settings, m_output, m_context->ui());
+    status = m_info ? PrintInfo() : WriteImported();
   }
   m_context->End(status, outcome != TransferOutcome::kLinkLost);
+}
+
+int ImportWork::WriteImported() {
+  if (!m_output.empty()) {
+    if (const int status = WriteSettings(m_settings, m_output, m_context->ui());
+        status != kExitOk) {
+      return status;
+    }
+  }
+  return m_json ? PrintData(RenderSettingsJson(m_settings, m_context->ui())) : kExitOk;
 }
 
 int ImportWork::PrintInfo() {
   const auto fields = operations::FieldsInOrder(m_context->ui().currentSettings());
   if (m_json) {
-    std::cout << "{";
-    const char* separator = "";
-    for (const auto& field : fields) {
-      std::cout << separator << JsonString(FieldName(field.label)) << ": "
-                << JsonString(field.value);
-      separator = ", ";
-    }
-    std::cout << "}\n";
-  } else {
-    for (const auto& field : fields) {
-      std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
-    }
+    std::string out;
+    changes::JsonWriter json(out);
+    json.BeginObject();
+    json.Member("format", 1);
+    // The field names are the window's labels; the values the phone's Latin-1 texts.
+    for (const auto& field : fields) json.MemberLatin1(FieldName(field.label), field.value);
+    json.EndObject();
+    return PrintData(out + "\n");
+  }
+  for (const auto& field : fields) {
+    std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
   }
   std::cout.flush();
   return std::cout ? kExitOk : kExitFile;

@@ -1,13 +1,19 @@
 // mivo-cli as administrators expect a Linux tool to behave in their scripts: the password
-// from a file, the environment or standard input, and never on the process list.
+// from a file, the environment or standard input, and never on the process list; JSON that
+// an independent reader (Qt's) takes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "settings/phone_settings.h"
 #include "testsupport/child_process.h"
 #include "testsupport/phonesim_process.h"
 #include "testsupport/temp_folder.h"
@@ -33,6 +39,16 @@ struct CliRun {
 
 // A TFTP port of this test process: tests run side by side, each in its own process.
 std::string TftpPort(int index) { return std::to_string(40000 + (::getpid() % 5000) * 4 + index); }
+
+QJsonObject ParseJson(const std::string& text) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
+                                                   << text;
+  EXPECT_TRUE(document.isObject()) << text;
+  EXPECT_EQ(document.object().value("format").toInt(), 1) << text;
+  return document.object();
+}
 
 class ToolHabits : public ::testing::Test {
  protected:
@@ -188,6 +204,79 @@ TEST_F(ToolHabits, PasswordIsNotOnTheCommandLineOfARunningExport) {
     // The phone took the password: the export went through.
     EXPECT_EQ(runs[i].cli->Wait(), 0);
   }
+}
+
+TEST_F(ToolHabits, ImportAndInfoPrintJsonThatAReaderTakes) {
+  // A phone whose texts hold Latin-1 characters, a quote and two phone book entries.
+  ASSERT_EQ(RunShell("'" + kCli + "' defaults -o '" + Path("defaults.txt") + "'"), 0);
+  std::string state = ReadFile(Path("defaults.txt"));
+  const auto replace = [&state](const std::string& name, const std::string& value) {
+    const std::size_t at = state.find(name + "=");
+    ASSERT_NE(at, std::string::npos) << name;
+    state.replace(at, state.find("\r\n", at) - at, name + "=" + value);
+  };
+  replace("Prof1_SSID", "B\xFCro");
+  replace("NetworkProfileActive", "Prof1");
+  replace("PhBook_Count", "2");
+  state +=
+      "PhBook_Name=M\xFCller\r\nPhBook_OfficeNum=101\r\nPhBook_HomeNum=\r\nPhBook_CellNum=0170\r\n"
+      "PhBook_EmailAddr=m@example.org\r\nPhBook_Name=Desk \"A\"\r\nPhBook_OfficeNum=102\r\n"
+      "PhBook_HomeNum=\r\nPhBook_CellNum=\r\nPhBook_EmailAddr=\r\n";
+  const std::string importState = Write("import-state.txt", state);
+  const std::string infoState = Write("info-state.txt", state);
+
+  auto importPhone = StartPhone(0, {"--state", importState});
+  auto infoPhone = StartPhone(1, {"--state", infoState});
+  auto imported = std::async(std::launch::async, [&] {
+    return Cli(
+        "import --json -o '" + Path("back.txt") + "' --password tarbu" + Endpoints(*importPhone, 0),
+        "", "/dev/null", "import");
+  });
+  auto info = std::async(std::launch::async, [&] {
+    return Cli("info --json --password tarbu" + Endpoints(*infoPhone, 1), "", "/dev/null", "info");
+  });
+
+  const CliRun importRun = imported.get();
+  ASSERT_EQ(importRun.status, 0) << importRun.err;
+  const QJsonObject document = ParseJson(importRun.out);
+  const QJsonObject settings = document.value("settings").toObject();
+  EXPECT_EQ(settings.value("Prof1_SSID").toString(), QString::fromUtf8("B\xC3\xBCro"));
+  // The settings are those of the file Save wrote: every line before the phone book.
+  const std::string back = ReadFile(Path("back.txt"));
+  int lines = 0;
+  for (std::size_t at = 0; back.compare(at, 13, "PhBook_Count=") != 0; ++lines) {
+    const std::size_t equals = back.find('=', at);
+    const std::size_t end = back.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const QString name = QString::fromLatin1(back.substr(at, equals - at));
+    EXPECT_EQ(settings.value(name).toString(),
+              QString::fromLatin1(back.substr(equals + 1, end - equals - 1)))
+        << name.toStdString();
+    at = end + 2;
+  }
+  EXPECT_EQ(settings.size(), lines);
+  for (const QString& name : settings.keys()) {
+    EXPECT_FALSE(mivo::PhoneSettings::IsSecuritySetting(name.toStdString())) << name.toStdString();
+  }
+  const QJsonArray phoneBook = document.value("phone_book").toArray();
+  ASSERT_EQ(phoneBook.size(), 2);
+  EXPECT_EQ(phoneBook[0].toObject().value("name").toString(), QString::fromUtf8("M\xC3\xBCller"));
+  EXPECT_EQ(phoneBook[0].toObject().value("cell_number").toString(), "0170");
+  EXPECT_EQ(phoneBook[0].toObject().value("email_address").toString(), "m@example.org");
+  EXPECT_EQ(phoneBook[1].toObject().value("name").toString(), "Desk \"A\"");
+  EXPECT_EQ(phoneBook[1].toObject().value("office_number").toString(), "102");
+
+  const CliRun infoRun = info.get();
+  ASSERT_EQ(infoRun.status, 0) << infoRun.err;
+  const QJsonObject fields = ParseJson(infoRun.out);
+  EXPECT_EQ(fields.value("SSID").toString(), QString::fromUtf8("B\xC3\xBCro"));
+  EXPECT_EQ(fields.value("MAC Address").toString(), "02:00:00:00:58:37");
+  EXPECT_EQ(fields.value("Firmware Version").toString(), "P006.1.20");
+
+  // Without a place for the settings there is nothing to do.
+  const CliRun nowhere = Cli("import --password tarbu --phone 127.0.0.1 --phone-port 1");
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_NE(nowhere.err.find("give -o OUT, --json or both"), std::string::npos) << nowhere.err;
 }
 
 }  // namespace
