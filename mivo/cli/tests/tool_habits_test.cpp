@@ -1,13 +1,16 @@
 // mivo-cli as administrators expect a Linux tool to behave in their scripts: the password
 // from a file, the environment or standard input, and never on the process list; JSON that
-// an independent reader (Qt's) takes.
+// an independent reader (Qt's) takes; no progress bar where nobody watches a terminal.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <future>
 #include <memory>
 #include <string>
@@ -39,6 +42,35 @@ struct CliRun {
 
 // A TFTP port of this test process: tests run side by side, each in its own process.
 std::string TftpPort(int index) { return std::to_string(40000 + (::getpid() % 5000) * 4 + index); }
+
+// `command` run by sh with its standard input, output and error on a new terminal; the
+// status and everything written there.
+CliRun RunOnTerminal(const std::string& command) {
+  CliRun run;
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (pid < 0) return run;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      run.out.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program and its children have closed the terminal
+    }
+  }
+  ::close(master);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
 
 QJsonObject ParseJson(const std::string& text) {
   QJsonParseError error{};
@@ -277,6 +309,42 @@ TEST_F(ToolHabits, ImportAndInfoPrintJsonThatAReaderTakes) {
   const CliRun nowhere = Cli("import --password tarbu --phone 127.0.0.1 --phone-port 1");
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_NE(nowhere.err.find("give -o OUT, --json or both"), std::string::npos) << nowhere.err;
+}
+
+// The progress bar redraws a line of standard error: only on a terminal that can show
+// it, and not when NO_COLOR asks for plain output.
+TEST_F(ToolHabits, ProgressBarOnlyOnATerminalWithoutNoColor) {
+  const struct {
+    std::string environment;
+    bool terminal;
+    bool bar;
+  } cases[] = {
+      {"TERM=xterm", true, true},
+      {"TERM=xterm NO_COLOR=1", true, false},
+      {"TERM=dumb", true, false},
+      {"TERM=xterm", false, false},
+  };
+  std::vector<std::unique_ptr<PhonesimProcess>> phones;
+  std::vector<std::future<CliRun>> runs;
+  for (const auto& c : cases) {
+    const int index = static_cast<int>(phones.size());
+    phones.push_back(StartPhone(index));
+    const std::string arguments = "import -o '" + Path("back" + std::to_string(index) + ".txt") +
+                                  "' --password tarbu" + Endpoints(*phones.back(), index);
+    runs.push_back(std::async(std::launch::async, [this, arguments, c, index] {
+      if (c.terminal) return RunOnTerminal(Command(arguments, c.environment));
+      CliRun run = Cli(arguments, c.environment, "/dev/null", "plain" + std::to_string(index));
+      run.out += run.err;
+      return run;
+    }));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].environment + (cases[i].terminal ? " on a terminal" : " to files"));
+    const CliRun run = runs[i].get();
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Import settings is finished."), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\r[") != std::string::npos, cases[i].bar) << run.out;
+  }
 }
 
 }  // namespace
