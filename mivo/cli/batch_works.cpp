@@ -3,11 +3,13 @@
 #include <iostream>
 
 #include "changes/json_writer.h"
+#include "cli/console_ui.h"
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
 #include "cli/output.h"
 #include "cli/settings_json.h"
 #include "link/console_link_ui.h"
+#include "settings/config_file.h"
 
 namespace mivo::cli {
 namespace {
@@ -38,6 +40,26 @@ int StatusOf(TransferOutcome outcome) {
     default:
       return kExitNotConnected;
   }
+}
+
+// The phone's values are written as it sent them, also those the check refuses (a value
+// out of range): the lines `check` would report are printed, so the user knows before an
+// export of the file stops at them.
+void CheckWrittenFile(const std::string& path) {
+  const std::string shown = EscapeControlCharacters(path);
+  ConsoleSettingsUi check(std::cerr, shown, SettingDialogResult::kSkip, false);
+  SettingsBuffer buffer;
+  if (!ReadFile(path, buffer, check)) return;
+  PhoneSettings unused;
+  LoadBuffer(unused, LoadMode::kExport, buffer, check);
+  const std::size_t count = check.badLines().size();
+  if (count == 0) return;
+  for (const BadLine& bad : check.badLines()) {
+    std::cerr << EscapeControlCharacters(FormatBadLine(shown, bad)) << '\n';
+  }
+  std::cerr << "mivo-cli: " << shown << ": " << count << (count == 1 ? " setting" : " settings")
+            << " written as the phone sent " << (count == 1 ? "it" : "them")
+            << "; check and export refuse " << (count == 1 ? "it" : "them") << std::endl;
 }
 
 // "MAC Address : " → "MAC Address".
@@ -134,6 +156,7 @@ int ImportWork::WriteImported() {
         status != kExitOk) {
       return status;
     }
+    CheckWrittenFile(m_output);
   }
   return m_json ? PrintData(RenderSettingsJson(m_settings, m_context->ui())) : kExitOk;
 }
@@ -176,7 +199,11 @@ void ImportWork::OnLinkStateChanged(link::PhoneLinkState state) {
 }
 
 void ImportWork::OnTimer(int id) {
-  if (m_import) m_import->OnTimer(id);
+  if (!m_import) return;
+  // The confirmation is acted on from a timer.
+  const HookScope scope(m_depth);
+  m_import->OnTimer(id);
+  if (scope.Outermost()) Check();
 }
 
 // Firmware.
