@@ -2,9 +2,12 @@
 
 #include <iostream>
 
+#include "changes/json_writer.h"
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
+#include "cli/history_access.h"
 #include "cli/output.h"
+#include "cli/settings_json.h"
 #include "link/console_link_ui.h"
 #include "settings/config_file.h"
 
@@ -37,31 +40,6 @@ int StatusOf(TransferOutcome outcome) {
     default:
       return kExitNotConnected;
   }
-}
-
-// A JSON string of a phone's text. The phone's texts are Latin-1: each byte is the code
-// point of its character, written out in UTF-8. Control characters, C1 ones included,
-// are escaped, so the object is also safe to show on a terminal.
-std::string JsonString(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string json = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20 || (byte >= 0x7f && byte <= 0x9f)) {
-      json += "\\u00";
-      json += kHex[byte >> 4];
-      json += kHex[byte & 0x0f];
-    } else if (byte < 0x80) {
-      json += c;
-    } else {
-      json += static_cast<char>(0xc0 | (byte >> 6));
-      json += static_cast<char>(0x80 | (byte & 0x3f));
-    }
-  }
-  return json + "\"";
 }
 
 // The phone's values are written as it sent them, also those the check refuses (a value
@@ -167,27 +145,36 @@ void ImportWork::Check() {
   m_ended = true;
   int status = StatusOf(outcome);
   if (outcome == TransferOutcome::kSucceeded) {
-    status = m_info ? PrintInfo() : WriteSettings(m_settings, m_output, m_context->ui());
-    if (!m_info && status == kExitOk) CheckWrittenFile(m_output);
+    status = m_info ? PrintInfo() : WriteImported();
   }
   m_context->End(status, outcome != TransferOutcome::kLinkLost);
+}
+
+int ImportWork::WriteImported() {
+  if (!m_output.empty()) {
+    if (const int status = WriteSettings(m_settings, m_output, m_context->ui());
+        status != kExitOk) {
+      return status;
+    }
+    CheckWrittenFile(m_output);
+  }
+  return m_json ? PrintData(RenderSettingsJson(m_settings, m_context->ui())) : kExitOk;
 }
 
 int ImportWork::PrintInfo() {
   const auto fields = operations::FieldsInOrder(m_context->ui().currentSettings());
   if (m_json) {
-    std::cout << "{";
-    const char* separator = "";
-    for (const auto& field : fields) {
-      std::cout << separator << JsonString(FieldName(field.label)) << ": "
-                << JsonString(field.value);
-      separator = ", ";
-    }
-    std::cout << "}\n";
-  } else {
-    for (const auto& field : fields) {
-      std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
-    }
+    std::string out;
+    changes::JsonWriter json(out);
+    json.BeginObject();
+    json.Member("format", 1);
+    // The field names are the window's labels; the values the phone's Latin-1 texts.
+    for (const auto& field : fields) json.MemberLatin1(FieldName(field.label), field.value);
+    json.EndObject();
+    return PrintData(out + "\n");
+  }
+  for (const auto& field : fields) {
+    std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
   }
   std::cout.flush();
   return std::cout ? kExitOk : kExitFile;
