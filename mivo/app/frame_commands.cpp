@@ -13,7 +13,6 @@
 #include "app/command_icons.h"
 #include "app/commands.h"
 #include "app/list_ctrl_save.h"
-#include "app/log_history_view.h"
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
 #include "app/mivo_form_view.h"
@@ -163,10 +162,7 @@ void CMainFrame::OnAbout() {
   dialog.exec();
 }
 
-bool CMainFrame::SaveLogHistory() {
-  const auto* view = static_cast<CLogHistoryView*>(m_app.Document().FindView(kCommandLogHistory));
-  return CListCtrlSave(m_app).Save(view != nullptr ? view->Rows() : m_app.Log().Rows());
-}
+bool CMainFrame::SaveLogHistory() { return CListCtrlSave(m_app).Save(m_app.Log()); }
 
 void CMainFrame::OnStartup() {
   if (m_startupDone != 0) return;

@@ -80,6 +80,27 @@ class ExitTest : public QObject {
     QCOMPARE(fixture.app->Log().Records().size(), 2u);
   }
 
+  // Exit saves the log, a document's question is cancelled, Exit saves to the same file
+  // again: the file holds each entry once, and an entry added in between follows alone.
+  void aCancelledExitDoesNotSaveTheLogTwice() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
+    fixture.app->OnFileNew();
+    const QString path = QString::fromStdString(fixture.folder.path().string()) + "/PhoneLog.log";
+    fixture.dialogs.answers = {MessageAnswer::kYes, MessageAnswer::kCancel};
+    fixture.dialogs.files = {path};
+    QVERIFY(!fixture.Frame().close());
+    fixture.app->AddLogEntry(1, "", "", "Velto 5837");
+    fixture.dialogs.answers = {MessageAnswer::kYes, MessageAnswer::kNo};
+    fixture.dialogs.files = {path};
+    QVERIFY(fixture.Frame().close());
+    const QString saved = QString::fromStdString(testsupport::ReadFile(path.toStdString()));
+    QCOMPARE(saved.count("Open settings from configuration file /a/PhoneCNF.txt"), 1);
+    QCOMPARE(saved.count("Import settings"), 1);
+    QCOMPARE(saved.count("Log History ****"), 2);
+  }
+
   // A new document asks as when its window closes: Cancel keeps the program running, No
   // lets it close.
   void unsavedDocumentsAskAtExit() {
