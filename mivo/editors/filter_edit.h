@@ -42,12 +42,23 @@ class CFilterEdit : public QLineEdit {
   void Clear();
 
  protected:
+  // A change may make the page open a modal box (the invalid-character message). The
+  // characters the user types on before seeing it are kept for the field and typed into it
+  // when the box has closed, instead of going to the box (where a blank would press OK);
+  // Enter and Esc still answer the box.
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
+  class TypeAhead;
+  // Runs `handle`, keeping the characters typed into another window meanwhile, and then
+  // types them into the field. Nested calls leave the keeping to the outermost one.
+  template <typename Handle>
+  void KeepingTypeAhead(Handle handle);
+  void HandleKey(QKeyEvent* event);
+
   // Runs `change` with the field's signals held back, cleans the result and then emits
   // textChanged and textEdited once when the text differs from before.
   template <typename Change>
@@ -57,6 +68,7 @@ class CFilterEdit : public QLineEdit {
   void ApplyFilter(const FilterSettings& filter);
 
   FilterSettings m_filter;
+  TypeAhead* m_typeAhead = nullptr;
 };
 
 }  // namespace mivo::editors
