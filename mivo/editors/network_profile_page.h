@@ -47,6 +47,8 @@ class NetworkProfilePage final : public CPreferencePage {
   bool StoreIntoDocument() override;
   // A working value of the four profiles or Prof_Active differs from its committed value.
   bool HasChanges() const override;
+  // Apply committed what the page changed: nothing is left to forget.
+  void OnDocumentSaved() override {}
   // On the focused text or address field; Cut and Copy do nothing on a WEP key field that
   // shows asterisks.
   void OnEditCut() override;

@@ -111,6 +111,10 @@ bool CPreferencePages::HasChanges() const {
   return false;
 }
 
+void CPreferencePages::OnDocumentSaved() {
+  for (CPreferencePage* page : m_pages) page->OnDocumentSaved();
+}
+
 void CPreferencePages::OnEditCut() { Page(PreferenceTab(CurrentTab())).OnEditCut(); }
 void CPreferencePages::OnEditCopy() { Page(PreferenceTab(CurrentTab())).OnEditCopy(); }
 void CPreferencePages::OnEditPaste() { Page(PreferenceTab(CurrentTab())).OnEditPaste(); }

@@ -44,6 +44,8 @@ class UserProfilePage final : public CPreferencePage {
   // Commits the user profiles.
   bool StoreIntoDocument() override;
   bool HasChanges() const override;
+  // Apply committed what the page changed: nothing is left to forget.
+  void OnDocumentSaved() override {}
   // The page has no text field.
   void OnEditCut() override {}
   void OnEditCopy() override {}
