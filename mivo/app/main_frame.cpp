@@ -31,7 +31,6 @@ constexpr int kMaxRecentFiles = 4;
 constexpr int kProgressPaneExtra = 100;
 constexpr int kClockPaneWidth = 400;
 constexpr const char* kRecentFilesKey = "Recent File List";
-constexpr const char* kGeometryKey = "Settings/MainFrameGeometry";
 
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -289,7 +288,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   m_closing = true;
-  QSettings().setValue(kGeometryKey, saveGeometry());
   for (QMdiSubWindow* window : m_client->subWindowList()) {
     if (auto* frame = qobject_cast<CChildFrame*>(window)) frame->CloseWithoutPrompt();
   }
@@ -318,11 +316,6 @@ bool CMainFrame::QueryClose() {
     if (!m_app.Document().AskToSave(document)) return false;
   }
   return true;
-}
-
-bool CMainFrame::RestoreGeometryFromProfile() {
-  const QByteArray geometry = QSettings().value(kGeometryKey).toByteArray();
-  return !geometry.isEmpty() && restoreGeometry(geometry);
 }
 
 }  // namespace mivo::app

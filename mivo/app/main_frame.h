@@ -59,9 +59,6 @@ class CMainFrame : public QMainWindow {
   // Puts the path at the top of the recent files (at most four), in the profile too.
   void AddRecentFile(const QString& path);
 
-  // The window geometry the profile remembers; false when there is none.
-  bool RestoreGeometryFromProfile();
-
   // The start-up sequence (command 9999), posted by the application once the window
   // shows.
   void OnStartup();

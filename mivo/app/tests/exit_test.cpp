@@ -25,8 +25,8 @@ class ExitTest : public QObject {
     fixture.dialogs.messages.clear();
     QVERIFY(fixture.Frame().close());
     QVERIFY(fixture.dialogs.messages.empty());
-    // The profile keeps the window's geometry for the next start.
-    QVERIFY(!QSettings().value("Settings/MainFrameGeometry").toByteArray().isEmpty());
+    // No window geometry goes to the profile: the window starts maximised every time.
+    QVERIFY(!QSettings().contains("Settings/MainFrameGeometry"));
   }
 
   // With entries, the Log History window comes forward before the question. Cancel keeps

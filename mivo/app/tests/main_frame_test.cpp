@@ -23,6 +23,28 @@ class MainFrameTest : public QObject {
     QApplication::setOrganizationName("mivo-tests");
   }
 
+  // Maximised over the screen at every start, also when the profile holds the geometry an
+  // earlier version saved (here a window below the screen's bottom edge).
+  void theWindowStartsMaximisedWhateverTheProfileHolds() {
+    QWidget earlier;
+    earlier.setGeometry(40, 900, 640, 480);
+    QSettings().setValue("Settings/MainFrameGeometry", earlier.saveGeometry());
+    TempFolder folder;
+    ScriptedDialogs dialogs;
+    AppOptions options;
+    options.endpoints.phoneAddress = "127.0.0.1";
+    options.endpoints.phonePort = ClosedLoopbackPort();
+    options.endpoints.addressOverridden = true;
+    options.adminStorePath = (folder / "admin-password").string();
+    options.runStartupSequence = false;
+    CMivoApp app(std::move(options), dialogs);
+    QVERIFY(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    QVERIFY(frame.isMaximized());
+    QCOMPARE(frame.size(), frame.screen()->availableGeometry().size());
+    QSettings().clear();
+  }
+
   void menusFollowTheTable() {
     AppFixture fixture;
     QStringList titles;
