@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -125,11 +127,41 @@ CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
     const QSize room = m_client->viewport()->size();
     frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width())),
                 std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height())));
+    if (commandId == kCommandPhonePreference) PlaceCascaded(*frame);
     m_client->setActiveSubWindow(frame);
   }
   view->OnUpdate(UpdateHint::kInitialUpdate, std::monostate{});
   UpdateCommandUi();
   return view;
+}
+
+void CMainFrame::PlaceCascaded(CChildFrame& frame) {
+  const CChildFrame* newest = nullptr;
+  for (QMdiSubWindow* window : m_client->subWindowList(QMdiArea::CreationOrder)) {
+    const auto* other = qobject_cast<CChildFrame*>(window);
+    if (other != nullptr && other != &frame && other->isVisible() && !other->isMinimized() &&
+        other->View()->CommandId() == kCommandPhonePreference) {
+      newest = other;
+    }
+  }
+  if (newest == nullptr) return;
+  QStyleOptionTitleBar title;
+  title.initFrom(&frame);
+  const int step = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, &frame);
+  QPoint place = newest->isMaximized() ? QPoint() : newest->pos();
+  place += QPoint(step, step);
+  const QSize room = m_client->viewport()->size();
+  const QSize fits = (room - QSize(place.x(), place.y())).boundedTo(frame.size());
+  if (fits != frame.size()) {
+    // A cascade that reaches the area's edge shrinks its windows down to their smallest
+    // size, then starts again at the top left corner.
+    if (fits.expandedTo(frame.minimumSizeHint()) != fits) {
+      place = QPoint();
+    } else {
+      frame.resize(fits);
+    }
+  }
+  frame.move(place);
 }
 
 void CMainFrame::ToggleWindow(int commandId) {

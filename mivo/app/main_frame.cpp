@@ -47,6 +47,10 @@ CMainFrame::CMainFrame(CMivoApp& app) : m_app(app), m_client(new CClientFrame(th
   // out of sight).
   m_client->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_client->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A window that comes forward (the Login window after a reconnect) keeps its own state; a
+  // maximised one behind it stays maximised, so a click on it later is not spent on
+  // maximising it again.
+  m_client->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(m_client);
   connect(m_client, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUi(); });
 

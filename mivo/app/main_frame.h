@@ -91,6 +91,10 @@ class CMainFrame : public QMainWindow {
   bool SaveLogHistory();
 
   CMivoApp& m_app;
+  // Places a new phone preference window one title bar's height down and right of the
+  // newest one in sight, as a cascade does.
+  void PlaceCascaded(CChildFrame& frame);
+
   CClientFrame* m_client;
   std::map<int, QAction*> m_actions;
   QToolBar* m_toolBar = nullptr;
