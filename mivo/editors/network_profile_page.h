@@ -10,6 +10,7 @@ namespace Ui {
 class NetworkProfilePage;
 }
 
+class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 
@@ -92,7 +93,8 @@ class NetworkProfilePage final : public CPreferencePage {
   PhoneSettings& m_settings;
   PageDialogs& m_dialogs;
   std::unique_ptr<Ui::NetworkProfilePage> m_ui;
-  QButtonGroup* m_selector;
+  // Profile 1 to Profile 4 and Auto.
+  std::array<QAbstractButton*, 5> m_selector{};
   QButtonGroup* m_active;
   QButtonGroup* m_tftpOption;
   QButtonGroup* m_keyType;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "editors/preference_page.h"
@@ -63,6 +64,8 @@ class UserProfilePage final : public CPreferencePage {
 
   PhoneSettings& m_settings;
   std::unique_ptr<Ui::UserProfilePage> m_ui;
+  // Normal, Silent, Meeting and Outdoors.
+  std::array<QAbstractButton*, kUserProfileModeCount> m_modeButtons{};
   int m_shown = 0;
 };
 
