@@ -47,6 +47,7 @@ CUploadImage::CUploadImage(CMivoApp& app, CMivoObjectID id, QWidget* parent)
   connect(m_ui->browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
   connect(m_ui->ok, &QPushButton::clicked, this, [this] { OnOk(); });
   connect(m_ui->cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+  SetDialogButtons(m_ui->ok, m_ui->cancel);
   if (link::LinkSession* session = m_app.Session()) {
     m_upload.emplace(operations::FirmwareUploadPorts{
         session->channel(), session->link(), m_app.Ports(), m_timers, m_tftp, m_offers, *this});

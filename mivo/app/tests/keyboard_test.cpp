@@ -1,12 +1,14 @@
-// Tab through every form of the program, offscreen, as a keyboard user does: the stops in
-// reading order (top to bottom; a form of columns column by column, a grid of rows row by
-// row, a row of buttons from left to right), and every control reached, a radio group by
-// one of its buttons (the arrow keys move within the group). Each table lists the stops
-// from the first one shown until Tab comes back to it.
+// The keyboard on every form of the program, offscreen, as its user has it. Tab: the stops
+// in reading order (top to bottom; a form of columns column by column, a grid of rows row
+// by row, a row of buttons from left to right), and every control reached, a radio group by
+// one of its buttons (the arrow keys move within the group); each table lists the stops
+// from the first one shown until Tab comes back to it. Enter presses the default button
+// and Esc cancels, in the program's windows as in its dialogs.
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -81,12 +83,12 @@ const QString kWindowButtons = "importButton exportButton changePhoneButton clos
 
 }  // namespace
 
-class TabOrderTest : public QObject {
+class KeyboardTest : public QObject {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QApplication::setApplicationName("mivo-tab-order-tests");
+    QApplication::setApplicationName("mivo-keyboard-tests");
     QApplication::setOrganizationName("mivo-tests");
   }
 
@@ -273,9 +275,105 @@ class TabOrderTest : public QObject {
       CheckWalk(FirstStop(dialog), dialog, walk);
     }
   }
+
+  // Upload Firmware Image: Enter in the path field is OK (the image check speaks), Enter on
+  // a focused button presses it, Esc is Cancel (the window closes).
+  void enterAndEscInUploadFirmwareImage() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());  // the link, off-line: OK tells why it cannot upload
+    QVERIFY(Activate(fixture.Frame()));
+    for (const char* key : {"Enter", "Enter on Cancel", "Esc"}) {
+      CMivoFormView* view =
+          fixture.Frame().OpenWindow(CMivoObjectID::Window(), kCommandUploadFirmware);
+      QVERIFY(view != nullptr);
+      auto* path = view->findChild<QLineEdit*>("path");
+      path->setFocus();
+      QTest::keyClicks(path, "/nowhere/p006.bin");
+      fixture.dialogs.messages.clear();
+      if (QString(key) == "Enter") {
+        QTest::keyClick(path, Qt::Key_Return);
+        QVERIFY2(!fixture.dialogs.messages.empty(), key);
+        QVERIFY2(fixture.FrameOf(kCommandUploadFirmware) != nullptr, key);
+        continue;
+      }
+      if (QString(key) == "Esc") {
+        QTest::keyClick(path, Qt::Key_Escape);
+      } else {
+        auto* cancel = view->findChild<QPushButton*>("cancel");
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+      }
+      Settle();
+      QVERIFY2(fixture.dialogs.messages.empty(), key);
+      QVERIFY2(fixture.FrameOf(kCommandUploadFirmware) == nullptr, key);
+    }
+  }
+
+  // The Logout window: Esc answers No and closes it.
+  void escInLogoutAnswersNo() {
+    AppFixture fixture;
+    QVERIFY(Activate(fixture.Frame()));
+    CMivoFormView* view = fixture.Frame().OpenWindow(CMivoObjectID::Window(), kCommandLogout);
+    QVERIFY(view != nullptr);
+    view->findChild<QPushButton*>("yes")->setFocus();
+    QTest::keyClick(view->focusWidget(), Qt::Key_Escape);
+    Settle();
+    QVERIFY(fixture.FrameOf(kCommandLogout) == nullptr);
+  }
+
+  // The wizard's Speed Dial page as its other pages: Enter in a number field is Finish
+  // (back to the main menu), Esc is Cancel.
+  void enterAndEscOnTheWizardsSpeedDialPage() {
+    AppFixture fixture;
+    fixture.app->OnFileNew();
+    auto* document = static_cast<CPhonePreference*>(fixture.Active());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+      editors::CConfigWizard wizard(document->Pages(), document->PageDialogs(), 0);
+      QVERIFY(Activate(wizard));
+      QVERIFY(wizard.ShowPage(161));
+      auto* field = wizard.Page(161)->findChild<QLineEdit*>("key2Edit");
+      field->setFocus();
+      QTest::keyClick(field, key);
+      if (key == Qt::Key_Return) {
+        QCOMPARE(wizard.CurrentPageId(), 108);
+        QVERIFY(wizard.isVisible());
+      } else {
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+      }
+    }
+  }
+
+  // The dialogs: Enter presses the default button, Esc cancels.
+  void enterAndEscInDialogs() {
+    AppFixture fixture;
+    ScriptedDialogs scripted;
+    PhoneSettings settings;
+    ParsedSettingLine line;
+    line.code = 201;
+    line.name = "Bogus";
+    line.value = "1";
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+      // Enter on empty passwords is OK refused with a message; the dialog stays.
+      CChangeAdminPasswordDlg password(*fixture.app);
+      QVERIFY(Activate(password));
+      fixture.dialogs.messages.clear();
+      QTest::keyClick(password.findChild<QLineEdit*>("newPassword"), key);
+      QCOMPARE(password.isVisible(), key == Qt::Key_Return);
+      QCOMPARE(fixture.dialogs.messages.size(), key == Qt::Key_Return ? 1u : 0u);
+
+      // Enter is Apply (the unknown parameter's line replaced), Esc Close.
+      CSettingErrorDialog error(settings, line, 100, scripted);
+      QVERIFY(Activate(error));
+      QTest::keyClick(error.findChild<QWidget*>("value"), key);
+      QVERIFY(!error.isVisible());
+      QCOMPARE(error.Answer().result,
+               key == Qt::Key_Return ? SettingDialogResult::kApply : SettingDialogResult::kClose);
+    }
+  }
 };
 
 }  // namespace mivo::app::testing
 
-QTEST_MAIN(mivo::app::testing::TabOrderTest)
-#include "tab_order_test.moc"
+QTEST_MAIN(mivo::app::testing::KeyboardTest)
+#include "keyboard_test.moc"
