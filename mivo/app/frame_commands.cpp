@@ -122,9 +122,11 @@ CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
     frame->showMinimized();
   } else {
     frame->show();
+    // Shown, with its fonts in place, the window knows its smallest size: never less.
+    const QSize room = m_client->viewport()->size();
+    frame->resize(frame->size().expandedTo(frame->minimumSizeHint()).boundedTo(room));
     // The area places a new window by its own rule; pulled back so that the whole window,
     // its buttons included, is in sight.
-    const QSize room = m_client->viewport()->size();
     frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width())),
                 std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height())));
     if (commandId == kCommandPhonePreference) PlaceCascaded(*frame);
@@ -155,7 +157,8 @@ void CMainFrame::PlaceCascaded(CChildFrame& frame) {
   if (fits != frame.size()) {
     // A cascade that reaches the area's edge shrinks its windows down to their smallest
     // size, then starts again at the top left corner.
-    if (fits.expandedTo(frame.minimumSizeHint()) != fits) {
+    const QSize smallest = frame.minimumSizeHint().boundedTo(frame.size());
+    if (fits.width() < smallest.width() || fits.height() < smallest.height()) {
       place = QPoint();
     } else {
       frame.resize(fits);

@@ -115,8 +115,49 @@ void CFilterEdit::SetMaximumLength(int length) {
 void CFilterEdit::ApplyFilter(const FilterSettings& filter) {
   const bool changed = filter.allowed != m_filter.allowed || filter.excluded != m_filter.excluded ||
                        filter.maxLength != m_filter.maxLength;
+  const bool resized = filter.maxLength != m_filter.maxLength && m_widthCharacters == 0;
   m_filter = filter;
   if (changed) ChangeFiltered([] {}, false);
+  if (resized) UpdateMaximumWidth();
+}
+
+void CFilterEdit::SetWidthCharacters(int characters) {
+  m_widthCharacters = std::max(characters, 0);
+  UpdateMaximumWidth();
+}
+
+int CFilterEdit::WidthCharacters() const {
+  return m_widthCharacters > 0 ? m_widthCharacters : m_filter.maxLength;
+}
+
+int CFilterEdit::WidthFor(int characters) const {
+  // QLineEdit's own hint is 17 'x' wide plus its frame and margins.
+  const int x = fontMetrics().horizontalAdvance(QLatin1Char('x'));
+  return QLineEdit::sizeHint().width() - 17 * x + characters * x;
+}
+
+QSize CFilterEdit::sizeHint() const {
+  QSize hint = QLineEdit::sizeHint();
+  if (WidthCharacters() > 0) hint.setWidth(WidthFor(std::min(WidthCharacters(), 32)));
+  return hint;
+}
+
+QSize CFilterEdit::minimumSizeHint() const {
+  QSize hint = QLineEdit::minimumSizeHint();
+  if (WidthCharacters() > 0) hint.setWidth(WidthFor(std::min(WidthCharacters(), 16)));
+  return hint;
+}
+
+void CFilterEdit::UpdateMaximumWidth() {
+  setMaximumWidth(WidthCharacters() > 0 ? WidthFor(std::min(WidthCharacters(), 64) + 1)
+                                        : QWIDGETSIZE_MAX);
+  updateGeometry();
+}
+
+void CFilterEdit::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    UpdateMaximumWidth();
 }
 
 void CFilterEdit::SetText(const QString& text) {

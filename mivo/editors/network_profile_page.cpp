@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
+#include "editors/field_widths.h"
 #include "editors/filter_edit.h"
 #include "editors/filter_fields.h"
 #include "editors/ip_address_edit.h"
@@ -111,10 +112,7 @@ NetworkProfilePage::NetworkProfilePage(PhoneSettings& settings, PageDialogs& dia
   SetUpTextField(m_eapUser);
   SetUpTextField(m_eapPassword);
   for (TextField& key : m_wepKeys) SetUpTextField(key);
-  // A key field is wide enough for the asterisks of a 128-bit key.
-  const int keyWidth =
-      fontMetrics().horizontalAdvance(QString(kWepKey128Length, QLatin1Char('*'))) + 16;
-  for (TextField& key : m_wepKeys) key.edit->setMinimumWidth(keyWidth);
+  for (TextField& key : m_wepKeys) SizeAsWepKeyField(*key.edit);
   SetUpAddresses();
   SetUpChoices();
 }
