@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 
@@ -47,11 +48,15 @@ void FitFieldWidths(QWidget& form) {
     QLayout* layout = field->parentWidget() ? field->parentWidget()->layout() : nullptr;
     if (sized && layout != nullptr) AlignLeft(*layout, *field);
   }
+  // A grid of labels and fields; a grid of group boxes still fills the form.
   for (QGridLayout* grid : form.findChildren<QGridLayout*>()) {
     bool stretched = false;
     for (int column = 0; column < grid->columnCount(); ++column)
       stretched = stretched || grid->columnStretch(column) > 0;
-    if (!stretched) grid->setColumnStretch(grid->columnCount(), 1);
+    bool labelled = false;
+    for (int i = 0; i < grid->count(); ++i)
+      labelled = labelled || qobject_cast<QLabel*>(grid->itemAt(i)->widget()) != nullptr;
+    if (labelled && !stretched) grid->setColumnStretch(grid->columnCount(), 1);
   }
 }
 

@@ -31,8 +31,9 @@ bool AlignLeft(QLayout& layout, QWidget& widget);
 // The lists of a form as wide as their longest entry and never stretched (a list of "1 mW"
 // to "100 mW" has no use for half a screen), and its fields that only show a text between
 // kShownTextMinimum and kShownTextWidth characters wide. Each field that may not fill its
-// room stands at its left, and the room a grid has to spare goes to its right, not between
-// a label and its field. Call once the form's lists are filled from its form file.
+// room stands at its left, and the room a grid of labels and fields has to spare goes to
+// its right, not between a label and its field. Call once the form's lists are filled from its form
+// file.
 void FitFieldWidths(QWidget& form);
 
 // A WEP key field: sized for a 128-bit key whatever its encryption, the asterisks of one
