@@ -79,6 +79,15 @@ void CheckWalk(QWidget* start, const QWidget* form, const QString& expected) {
   QCOMPARE(Unreached(form, walk), QStringList());
 }
 
+// A line the setting error dialog opens for: an unknown parameter.
+ParsedSettingLine UnknownSettingLine() {
+  ParsedSettingLine line;
+  line.code = 201;
+  line.name = "Bogus";
+  line.value = "1";
+  return line;
+}
+
 const QString kWindowButtons = "importButton exportButton changePhoneButton closeButton";
 
 }  // namespace
@@ -253,10 +262,7 @@ class KeyboardTest : public QObject {
     AppFixture fixture;
     ScriptedDialogs scripted;
     PhoneSettings settings;
-    ParsedSettingLine line;
-    line.code = 201;
-    line.name = "Bogus";
-    line.value = "1";
+    const ParsedSettingLine line = UnknownSettingLine();
     editors::PhoneBookTable book;
     editors::testing::FakeMessages messages;
     const std::pair<QDialog*, QString> cases[] = {
@@ -349,10 +355,7 @@ class KeyboardTest : public QObject {
     AppFixture fixture;
     ScriptedDialogs scripted;
     PhoneSettings settings;
-    ParsedSettingLine line;
-    line.code = 201;
-    line.name = "Bogus";
-    line.value = "1";
+    const ParsedSettingLine line = UnknownSettingLine();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
       // Enter on empty passwords is OK refused with a message; the dialog stays.
       CChangeAdminPasswordDlg password(*fixture.app);
