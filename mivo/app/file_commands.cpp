@@ -152,6 +152,7 @@ bool CMivoApp::HasFreeSpace(const std::string& path) {
 bool CMivoApp::WriteDocument(CPhonePreference& document, const std::string& path,
                              bool showMessage) {
   if (!Write(document.Settings(), path, showMessage, *m_ports)) return false;
+  document.OnDocumentSaved();
   m_saveMessageFlag = 1;
   if (m_mainFrame) m_mainFrame->AddRecentFile(QString::fromStdString(path));
   return true;
