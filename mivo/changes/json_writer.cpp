@@ -48,8 +48,21 @@ void JsonWriter::Key(std::string_view name) {
 
 void JsonWriter::Quoted(std::string_view utf8) {
   m_out += '"';
-  for (const char c : utf8) {
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    const char c = utf8[at];
     const auto byte = static_cast<unsigned char>(c);
+    // A C1 control (U+0080 to U+009F, C2 80 to C2 9F in UTF-8), which a terminal showing
+    // the document may act on, is escaped like the C0 ones.
+    if (byte == 0xC2 && at + 1 < utf8.size()) {
+      const auto next = static_cast<unsigned char>(utf8[at + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
+        m_out += escaped;
+        ++at;
+        continue;
+      }
+    }
     switch (c) {
       case '"':
         m_out += "\\\"";

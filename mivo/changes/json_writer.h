@@ -9,10 +9,11 @@ namespace mivo::changes {
 
 // A small JSON writer for the outputs of mivo-cli and the plan file: objects and
 // arrays indented by two blanks, members in the order written, strings escaped as
-// RFC 8259 asks (", \ and every control character; nothing else), so the same values
-// always give the same bytes. The caller keeps the nesting right: Key before every
-// member of an object, no Key inside an array; a broken nesting is a programming error
-// and is not checked at run time.
+// RFC 8259 asks (", \ and every control character, DEL and the C1 controls U+0080 to
+// U+009F included, so that a document shown on a terminal cannot drive it; nothing
+// else), so the same values always give the same bytes. The caller keeps the nesting
+// right: Key before every member of an object, no Key inside an array; a broken nesting
+// is a programming error and is not checked at run time.
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out) : m_out(out) {}

@@ -37,19 +37,26 @@ void AddImport(CLI::App& app) {
   struct Options {
     WrittenBatchOptions batch;
     std::string output;
+    bool json = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
       "import",
       std::string("Log in, import the phone's settings as the Import button does and write "
-                  "them to OUT as Save writes a configuration file.") +
+                  "them to OUT as Save writes a configuration file, or, with --json, print them "
+                  "as one JSON object (\"format\": 1, \"settings\" by name, \"phone_book\"; "
+                  "never security settings); give -o, --json or both.") +
           kStatuses);
   command->add_option("-o,--output", options->output, "Configuration file to write")
-      ->required()
       ->type_name("OUT");
+  command->add_flag("--json", options->json, "Print the settings as one JSON object");
   AddBatchOptions(*command, options->batch);
   command->callback([options] {
-    ImportWork work(options->output, false, false);
+    if (options->output.empty() && !options->json) {
+      std::cerr << "mivo-cli: import: give -o OUT, --json or both" << std::endl;
+      FinishCommand(kExitUsage);
+    }
+    ImportWork work(options->output, false, options->json);
     FinishCommand(Run(options->batch, work, options->output, "import", &work.settings()));
   });
 }
@@ -64,7 +71,8 @@ void AddInfo(CLI::App& app) {
       "info",
       std::string("Log in, import the phone's settings as the automatic import after a login "
                   "does, and print what the Current Phone Settings window shows, as "
-                  "\"Name: value\" lines or, with --json, one JSON object.") +
+                  "\"Name: value\" lines or, with --json, one JSON object (\"format\": 1, "
+                  "then the same names).") +
           kStatuses);
   command->add_flag("--json", options->json, "Print one JSON object");
   AddBatchOptions(*command, options->batch);

@@ -13,9 +13,10 @@ namespace mivo::cli {
 // of --yes (kExitNotAnswered, saying which), bad lines (kExitBadLines), else kExitFile.
 int StoppedStatus(BatchUi& ui);
 
-// import -o FILE (or info): the import as the Import button runs it, into a new
-// document; `output` receives it as Save writes it. With `info`, the automatic import
-// runs instead and the Current Phone Settings fields are printed (JSON with `json`).
+// import [-o FILE] [--json] (or info): the import as the Import button runs it, into a new
+// document; `output`, when not empty, receives it as Save writes it, and with `json` the
+// same settings are printed as RenderSettingsJson writes them. With `info`, the automatic
+// import runs instead and the Current Phone Settings fields are printed (JSON with `json`).
 class ImportWork final : public BatchWork, private operations::ImportDocument {
  public:
   ImportWork(std::string output, bool info, bool json)
@@ -39,6 +40,7 @@ class ImportWork final : public BatchWork, private operations::ImportDocument {
   void ReloadPhoneBook() override {}
   void CloseHiddenWindow() override {}
   void Check();
+  int WriteImported();
   int PrintInfo();
 
   std::string m_output;

@@ -55,8 +55,10 @@ class PhoneBookPageLogic {
   const std::string& FieldText(PhoneBookField field) const;
   // The row last chosen with SelectRow, until an edit of the list forgets it.
   std::optional<int> RememberedRow() const { return m_remembered; }
-  // The modified flag: set by Add, Modify, Delete and Load of the tab, never cleared.
+  // The modified flag: set by Add, Modify, Delete and Load of the tab, cleared when the
+  // document was saved (the list had been stored into it).
   bool HasChanges() const { return m_modified; }
+  void OnDocumentSaved() { m_modified = false; }
   bool IsEmpty() const { return m_table.IsEmpty(); }
   // True once after an operation that moves the keyboard focus to the Name field.
   bool TakeNameFocusRequest();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
@@ -26,6 +27,12 @@ class ExportDocument {
   virtual bool NeedsSave() const = 0;
   // File Save without the save's own message; clears the new flag on success. Modal.
   virtual bool Save() = 0;
+  // Paths among the settings that an import from the phone put there and that the user
+  // has not confirmed since; the export asks before the phone may read one of them.
+  // Empty for settings the user made (the default).
+  virtual std::vector<std::string> UnconfirmedPhonePaths() const { return {}; }
+  // The user agreed to let the phone read the files of UnconfirmedPhonePaths.
+  virtual void ConfirmPhonePaths() {}
 };
 
 struct ExportPorts {
@@ -45,7 +52,8 @@ enum class TransferOutcome {
   kIdle,       // not started, or stopped before anything was sent
   kRunning,    // the request went out; waiting for the confirmation
   kSucceeded,  // status 0
-  kFailed,     // another status (phoneStatus()), shown to the user
+  kFailed,     // another status (phoneStatus()), shown to the user; or an import that
+               // received no settings
   kLinkLost,   // the link went off-line before the confirmation
 };
 
@@ -57,11 +65,13 @@ std::string SecuritySettingsText(const PhoneSettings& settings);
 
 // Export of one preference window's settings to the phone: the questions and checks
 // before the upload request, the request itself, the phone's replies and TFTP events,
-// and the progress display. Files named by the settings (the ring tone file, the
-// firmware image of an export with firmware) are offered to the TFTP server from the
-// request until the export ends, and no longer. GUI thread only; each call may open
-// modal dialogs, so events can re-enter; the operation ignores a second Start while
-// one is being handled.
+// and the progress display. Files named by the settings are offered to the TFTP server
+// from the request until the export ends, and no longer, and only these: the ring tone
+// file when the ring list of LocalRingListFilename names it, the firmware image of an
+// export with firmware when it passes the firmware image file check, each a regular
+// file; a path the document took from the phone only after the user agreed. GUI thread
+// only; each call may open modal dialogs, so events can re-enter; the operation ignores a
+// second Start while one is being handled.
 class ExportOperation {
  public:
   explicit ExportOperation(ExportPorts ports);
@@ -69,7 +79,8 @@ class ExportOperation {
   // The Export button. Returns true when the upload request was sent (outcome
   // kRunning); false when it stopped before, after its message (path of 127 characters
   // or more, phone not ready, a question answered Cancel, failed save, failed or
-  // abandoned check, security settings that do not fit), or silently when ignored.
+  // abandoned check, a named file refused, security settings that do not fit), or
+  // silently when ignored.
   // What stopped it: lastQuestion() names a question answered Cancel.
   bool Start(ExportDocument& document);
 
@@ -93,7 +104,8 @@ class ExportOperation {
   bool Prepare(ExportDocument& document, std::string& path);
   bool Ask(std::string text);
   bool AppendSecuritySettings(const PhoneSettings& settings);
-  void OfferNamedFiles(const PhoneSettings& settings);
+  bool CheckNamedFiles(ExportDocument& document, const PhoneSettings& settings);
+  void OfferNamedFiles();
   void OnConfirmation(const std::string& line);
   void End(TransferOutcome outcome);
 
@@ -112,6 +124,7 @@ class ExportOperation {
   std::string m_path;
   std::string m_imageName;
   bool m_withImage = false;
+  std::vector<std::string> m_namedFiles;  // checked by CheckNamedFiles, offered at the request
 };
 
 }  // namespace mivo::operations

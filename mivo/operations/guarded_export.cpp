@@ -164,12 +164,14 @@ void GuardedExport::OnLinkStateChanged(link::PhoneLinkState state) {
 }
 
 void GuardedExport::OnTimer(int id) {
-  // Timers only move the progress display; they end nothing.
-  if (m_step == Step::kExporting) {
-    m_export->OnTimer(id);
-  } else if (m_import) {
-    m_import->OnTimer(id);
-  }
+  // The import acts on its confirmation from a timer.
+  Hook([&] {
+    if (m_step == Step::kExporting) {
+      m_export->OnTimer(id);
+    } else if (m_import) {
+      m_import->OnTimer(id);
+    }
+  });
 }
 
 void GuardedExport::Advance() {

@@ -28,6 +28,14 @@ inline constexpr std::string_view kRebootQuestion = "The %s phone needs to be re
 inline constexpr std::string_view kRebootForImage =
     "\nto complete the process of uploading Firmware Image.";
 inline constexpr std::string_view kContinue = "\n\nContinue ?";
+// A ring tone file that the ring list of the settings does not name, and a file named by
+// settings that an import took from the phone.
+inline constexpr std::string_view kRingToneNotListed =
+    "Ring tone file \"%s\" is not in the ring list file \"%s\" !\n\nPlease choose the ring "
+    "tone again from a ring list file.";
+inline constexpr std::string_view kSendFileFromPhone =
+    "The settings imported from the phone name the file \"%s\" for the phone to read.\n\n"
+    "Continue ?";
 inline constexpr std::string_view kUploadSucceeded = "Upload succeeded !";
 inline constexpr std::string_view kUnknownUploadError = "Unknown Upload Error !";
 inline constexpr std::string_view kImportFinished = "Import settings is finished.";

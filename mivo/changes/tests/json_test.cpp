@@ -15,6 +15,7 @@ TEST(JsonWriter, EscapesWhatJsonAsksAndConvertsLatin1) {
   json.MemberLatin1("latin1", "Caf\xE9");
   json.Member("utf8", "Caf\xC3\xA9");
   json.Member("broken", "Caf\xE9");  // no UTF-8: read as Latin-1
+  json.MemberLatin1("c1", "\x9B[2J\x85\xC2");  // C1 controls escaped; the letter kept
   json.Key("empty");
   json.BeginArray();
   json.EndArray();
@@ -33,6 +34,7 @@ TEST(JsonWriter, EscapesWhatJsonAsksAndConvertsLatin1) {
             "  \"latin1\": \"Caf\xC3\xA9\",\n"
             "  \"utf8\": \"Caf\xC3\xA9\",\n"
             "  \"broken\": \"Caf\xC3\xA9\",\n"
+            "  \"c1\": \"\\u009b[2J\\u0085\xC3\x82\",\n"
             "  \"empty\": [],\n"
             "  \"list\": [\n"
             "    -3,\n"
@@ -45,6 +47,7 @@ TEST(JsonWriter, EscapesWhatJsonAsksAndConvertsLatin1) {
   const std::optional<JsonValue> back = ParseJson(out, error);
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(back->Find("plain")->text, "a\"b\\c/\n\r\t\x01\x7F");
+  EXPECT_EQ(back->Find("c1")->text, "\xC2\x9B[2J\xC2\x85\xC3\x82");
 }
 
 TEST(JsonReader, AcceptsJsonAndRefusesTheRest) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUtf8StringView>
 #include <string>
 #include <vector>
 
 #include "cli/tests/cli_phone.h"
+#include "scripted_phone.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 
@@ -20,6 +24,18 @@ using mivo::testsupport::WriteFile;
 using Phone = mivo::testsupport::CliPhone;
 
 const std::string kCli = MIVO_CLI_PROGRAM;
+
+// Every JSON text mivo-cli prints must be valid UTF-8 and parse as one JSON object.
+QJsonObject ParsedJsonObject(const std::string& text) {
+  const QByteArray bytes = QByteArray::fromStdString(text);
+  EXPECT_TRUE(QUtf8StringView(bytes).isValidUtf8()) << text;
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError)
+      << error.errorString().toStdString() << " at " << error.offset << " in " << text;
+  EXPECT_TRUE(document.isObject()) << text;
+  return document.object();
+}
 
 class BatchCommands : public ::testing::Test {
  protected:
@@ -62,6 +78,91 @@ TEST_F(BatchCommands, ExportThenImportBringsTheValuesBack) {
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("\"MAC Address\": \"02:00:00:00:58:37\""), std::string::npos);
   EXPECT_NE(info.out.find("\"IP Address\": \"192.0.2.17\""), std::string::npos) << info.out;
+  EXPECT_EQ(ParsedJsonObject(info.out).value("SSID").toString(), "lab-net");
+}
+
+// The phone's texts are Latin-1 and may hold control characters: the JSON object holds
+// them as characters (in UTF-8), the terminal gets the control characters, C1 ones
+// included, escaped.
+TEST_F(BatchCommands, PhoneTextsAreValidJsonAndHarmlessOnATerminal) {
+  Phone phone(folder,
+              {"--hardware-info", "B\xfcro \x9b[2J \x1b[0m \"q\\", "--domain", "\xe9t\xe9"});
+  ASSERT_TRUE(phone.Ready());
+  const CliRun json = phone.Cli("info --json");
+  EXPECT_EQ(json.status, 0) << json.err;
+  const QJsonObject object = ParsedJsonObject(json.out);
+  EXPECT_EQ(object.value("Hardware Info").toString(),
+            QString::fromUtf8("B\u00fcro \u009b[2J \u001b[0m \"q\\"));
+  EXPECT_EQ(object.value("Domain").toString(), QString::fromUtf8("\u00e9t\u00e9"));
+  EXPECT_EQ(json.out.find('\x9b'), std::string::npos);
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
+
+  const CliRun text = phone.Cli("info");
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Hardware Info: B\xfcro \\x9b[2J \\x1b[0m \"q\\\n"), std::string::npos)
+      << text.out;
+}
+
+// A confirmation of 0 after a write that failed (too large for the buffer) or never came
+// is no success: FILE keeps what it held, info prints nothing, both end with status 7.
+TEST_F(BatchCommands, ImportThatReceivesNothingChangesNothing) {
+  Phone failing(folder, {"--import-size", "30721", "--import-status", "0"});
+  ASSERT_TRUE(failing.Ready());
+  const mivo::cli::testing::ScriptedPhone silent("", 0, false);
+  ASSERT_NE(silent.port(), 0);
+  for (const bool fromPhonesim : {true, false}) {
+    SCOPED_TRACE(fromPhonesim ? "write refused" : "no write");
+    const auto run = [&](const std::string& arguments) {
+      return fromPhonesim
+                 ? failing.Cli(arguments)
+                 : mivo::testsupport::RunCliAgainst(
+                       folder, arguments, std::to_string(silent.port()), failing.tftpPort());
+    };
+    WriteFile(Path("back.txt"), "keep me\r\n");
+    const CliRun imported = run("import -o '" + Path("back.txt") + "'");
+    EXPECT_EQ(imported.status, 7) << imported.err;
+    EXPECT_NE(imported.err.find("Have no Import Data!!"), std::string::npos) << imported.err;
+    EXPECT_EQ(imported.err.find("Import settings is finished."), std::string::npos);
+    EXPECT_EQ(ReadFile(Path("back.txt")), "keep me\r\n");
+
+    if (!fromPhonesim) continue;
+    const CliRun info = run("info --json");
+    EXPECT_EQ(info.status, 7) << info.err;
+    EXPECT_EQ(info.out, "");
+    EXPECT_NE(info.err.find("Have no Import Data!!"), std::string::npos) << info.err;
+  }
+}
+
+// A phone that sends values the check refuses and thousands of unknown lines: the file is
+// written as the phone sent it, the refused lines are named, and after a few messages the
+// unknown lines are listed one per line.
+TEST_F(BatchCommands, ImportNamesWhatTheCheckWillRefuse) {
+  std::string text = ReadFile(Path("cfg.txt"));
+  text.replace(text.find("PhBook_Count=0"), 14, "PhBook_Count=200");
+  for (int i = 1; i <= 2000; ++i) text += "Bogus" + std::to_string(i) + "=1\r\n";
+  const std::uint16_t tftpPort = static_cast<std::uint16_t>(20000 + ::getpid() % 20000);
+  const mivo::cli::testing::ScriptedPhone phone(text, tftpPort);
+  ASSERT_NE(phone.port(), 0);
+  const CliRun run =
+      mivo::testsupport::RunCliAgainst(folder, "import -o '" + Path("back.txt") + "'",
+                                       std::to_string(phone.port()), std::to_string(tftpPort));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string back = ReadFile(Path("back.txt"));
+  EXPECT_NE(back.find("\r\nPhBook_Count=200\r\n"), std::string::npos);
+  EXPECT_NE(run.err.find(Path("back.txt") + ":"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": error 2: Number is out of range.: PhBook_Count=200\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("1 setting written as the phone sent it"), std::string::npos) << run.err;
+  std::size_t boxes = 0;
+  for (std::size_t at = 0;
+       (at = run.err.find("System will ignore this setting.", at)) != std::string::npos; ++at) {
+    ++boxes;
+  }
+  EXPECT_EQ(boxes, 3u);
+  EXPECT_NE(run.err.find("these settings are ignored:\n  Bogus4=1\n  Bogus5=1\n"),
+            std::string::npos);
+  EXPECT_NE(run.err.find("\n  Bogus2000=1\n"), std::string::npos);
 }
 
 // Lines past the phone book count are not checked by the export check, so they reach the
@@ -89,6 +190,12 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
   longName += std::string(127 - longName.size() - 4, 'x') + ".txt";
   ASSERT_EQ(longName.size(), 127u);
   WriteFile(longName, ReadFile(Path("cfg.txt")));
+  ASSERT_EQ(RunShell("mkfifo '" + Path("p006_fifo.bin") + "' '" + Path("fifo.txt") + "'"), 0);
+  WriteFile(Path("p006_empty.bin"), "");
+  WriteFile(Path("id_rsa"), "PRIVATE KEY");
+  WriteFile(Path("secret-tone.txt"), Edited({{"RingToneFile", Path("id_rsa")}}));
+  WriteFile(Path("secret-image.txt"), Edited({{"NewFirmwareImageUpgrade", "Enable"},
+                                              {"NewFirmwareImageFilename", Path("id_rsa")}}));
 
   const struct {
     std::string arguments;
@@ -101,6 +208,14 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
       {"export '" + Path("cfg.txt") + "' --force", 8, "PhoneBook is EMPTY!"},
       {"firmware '" + Path("p006.bin") + "' --yes", 3, "does not exist!"},
       {"factory-reset", 8, "needs to power down"},
+      // Files that are no regular files are refused without waiting on them.
+      {"firmware '" + Path("p006_fifo.bin") + "' --yes", 3, "does not exist!"},
+      {"export '" + Path("fifo.txt") + "' --yes", 3, "Unable to read the Configuration File !"},
+      {"firmware '" + Path("p006_empty.bin") + "' --yes", 3, "is empty!"},
+      // Settings that came from elsewhere may name any file: only the user's own go.
+      {"export '" + Path("secret-tone.txt") + "' --yes", 3, "is not in the ring list file"},
+      {"export '" + Path("secret-image.txt") + "' --yes", 3,
+       "The proper firmware image filename extension"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -190,7 +305,11 @@ TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
 TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
   WriteFile(Path("ring.wav"), std::string(2000, 'r'));
   WriteFile(Path("secret.key"), "do not read");
-  WriteFile(Path("ring.txt"), Edited({{"RingToneFile", Path("ring.wav")}}));
+  WriteFile(Path("ringlist.xml"),
+            "<VeltoIPPhoneRingList><Ring><DisplayName>Bell</DisplayName><FileName>ring.wav"
+            "</FileName></Ring></VeltoIPPhoneRingList>");
+  WriteFile(Path("ring.txt"), Edited({{"LocalRingListFilename", Path("ringlist.xml")},
+                                      {"RingToneFile", Path("ring.wav")}}));
   {
     Phone phone(folder);
     ASSERT_TRUE(phone.Ready());

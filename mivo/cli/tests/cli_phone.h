@@ -48,8 +48,32 @@ inline std::string FreeUdpPort() {
   return {};
 }
 
+// mivo-cli ARGS (shell words) with the history in FOLDER/state and no stored Admin
+// password; a run that would not end is stopped after a minute (status 124).
+inline CliRun RunCli(const TempFolder& folder, const std::string& arguments) {
+  static std::atomic<int> runs{0};
+  const std::string name = std::to_string(++runs);
+  const std::string out = folder.Path("out-" + name);
+  const std::string err = folder.Path("err-" + name);
+  CliRun run;
+  run.status = RunShell("MIVO_ADMIN_STORE='" + folder.Path("no-store") + "' MIVO_STATE_DIR='" +
+                        folder.Path("state") + "' timeout 60 '" + MIVO_CLI_PROGRAM + "' " +
+                        arguments + " >'" + out + "' 2>'" + err + "' </dev/null");
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+// The same against the phone at `port`, with the Admin password and the utility's TFTP
+// port.
+inline CliRun RunCliAgainst(const TempFolder& folder, const std::string& arguments,
+                            const std::string& port, const std::string& tftpPort) {
+  return RunCli(folder, arguments + " --password tarbu --phone 127.0.0.1 --phone-port " + port +
+                            " --tftp-port " + tftpPort);
+}
+
 // One phonesim on loopback (its -v log kept) with the options given, and mivo-cli
-// pointed at it with the history in FOLDER/state and no stored Admin password.
+// pointed at it.
 class CliPhone {
  public:
   CliPhone(const TempFolder& folder, std::vector<std::string> options = {})
@@ -60,25 +84,14 @@ class CliPhone {
     m_process = std::make_unique<PhonesimProcess>(PHONESIM_PROGRAM, options, start);
   }
   bool Ready() const { return m_process->Port() != 0; }
+  const std::string& tftpPort() const { return m_tftpPort; }
 
-  // mivo-cli COMMAND ARGS (shell words) with the endpoints and the Admin password.
+  // mivo-cli COMMAND ARGS (shell words) against this phone.
   CliRun Cli(const std::string& arguments) const {
-    return Local(arguments + " --password tarbu --phone 127.0.0.1 --phone-port " +
-                 std::to_string(m_process->Port()) + " --tftp-port " + m_tftpPort);
+    return RunCliAgainst(m_folder, arguments, std::to_string(m_process->Port()), m_tftpPort);
   }
   // mivo-cli COMMAND ARGS with the same history, for the commands that need no phone.
-  CliRun Local(const std::string& arguments) const {
-    const std::string name = std::to_string(++m_runs) + "-" + m_tftpPort;
-    const std::string out = m_folder.Path("out-" + name);
-    const std::string err = m_folder.Path("err-" + name);
-    CliRun run;
-    run.status = RunShell("MIVO_ADMIN_STORE='" + m_folder.Path("no-store") + "' MIVO_STATE_DIR='" +
-                          m_folder.Path("state") + "' '" + MIVO_CLI_PROGRAM + "' " + arguments +
-                          " >'" + out + "' 2>'" + err + "' </dev/null");
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
-  }
+  CliRun Local(const std::string& arguments) const { return RunCli(m_folder, arguments); }
 
   // phonesim's log so far: every request, reply and TFTP packet.
   std::string Log() { return m_process->Log(); }
@@ -89,7 +102,6 @@ class CliPhone {
   const TempFolder& m_folder;
   std::string m_tftpPort;
   std::unique_ptr<PhonesimProcess> m_process;
-  mutable std::atomic<int> m_runs{0};
 };
 
 // `text` (configuration lines ended by CR LF) with the lines of some settings replaced,

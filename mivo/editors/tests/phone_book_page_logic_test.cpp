@@ -1,10 +1,12 @@
 #include "editors/phone_book_page_logic.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "editors/phone_book_csv.h"
 #include "fake_messages.h"
 #include "settings/phone_settings.h"
+#include "settings/tests/hang_guard.h"
 #include "temp_dir.h"
 
 namespace mivo::editors {
@@ -249,6 +251,25 @@ TEST_F(PhoneBookPageTest, LoadReplacesTheListOrRefusesWithItsMessage) {
   EXPECT_TRUE(messages.boxes.empty());
   EXPECT_EQ(Names(tab), std::vector<std::string>{"Zo\xEB"});
   EXPECT_EQ(tab.Table().Row(0)[PhoneBookField::kCell], "0912");
+}
+
+// A FIFO (no writer will come) or a device is refused at once as a file that cannot be
+// opened, and the list stays.
+TEST_F(PhoneBookPageTest, LoadRefusesWhatIsNoRegularFileAtOnce) {
+  mivo::testing::TempDir dir;
+  Type(tab, U"keep", U"1");
+  tab.Add(messages);
+  const std::string fifo = dir.Path("fifo.csv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const mivo::testing::HangGuard guard;
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    messages.boxes.clear();
+    tab.Load(messages, Choose(path));
+    EXPECT_EQ(messages.Texts(),
+              Texts{"Can not Open " + path +
+                    " file !!\nPlease Check the File Is Locked by Other Applications or Not."});
+    EXPECT_EQ(Names(tab), std::vector<std::string>{"keep"});
+  }
 }
 
 TEST_F(PhoneBookPageTest, LoadOfMoreThanHundredEntriesKeepsTheFirstHundred) {

@@ -38,6 +38,7 @@ class RecordingPage final : public CPreferencePage {
     m_log << "changes " + m_name;
     return m_changes;
   }
+  void OnDocumentSaved() override { m_log << "saved " + m_name; }
   void OnEditCut() override { m_log << "cut " + m_name; }
   void OnEditCopy() override { m_log << "copy " + m_name; }
   void OnEditPaste() override { m_log << "paste " + m_name; }

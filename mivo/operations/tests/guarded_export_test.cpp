@@ -111,6 +111,9 @@ struct GuardedExportTest : OperationFixture {
     buffer.Assign(text);
     link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
     Receive("CNF import 0\r\n");
+    // The import acts on its confirmation from a timer, once the reply was read.
+    ASSERT_TRUE(timers.IsRunning(ImportOperation::kConfirmationTimer));
+    run->OnTimer(ImportOperation::kConfirmationTimer);
   }
 
   int SentCount(const std::string& line) const {
