@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 
+#include "state_file.h"
+
 namespace phonesim {
 namespace {
 
@@ -15,6 +17,8 @@ const char* kDescription =
     "otherwise it prints nothing on stdout. -v logs to stderr.\n";
 
 const char* kScripted = "Scripted behaviours";
+// The largest import phonesim makes up: as much as its TFTP client reads at most.
+constexpr int kMaxImportSize = 16 * 1024 * 1024;
 const char* kTftp = "TFTP client";
 const char* kPacketNote =
     "\n(packets of each transfer count from 1, the request; resends count\n"
@@ -149,14 +153,31 @@ void AddScriptedOptions(CLI::App& app, PhoneBehaviour& behaviour, WrittenOptions
       ->type_name("N:MAC");
   app.add_option("--import-size", behaviour.import_size,
                  "Send an import of exactly N bytes (the settings text padded with\n"
-                 "comment lines, or cut); the import indication announces N")
+                 "comment lines, or cut; N at most 16777216); the import indication\n"
+                 "announces N")
       ->group(kScripted)
+      ->check(CLI::Range(0, kMaxImportSize))
       ->type_name("N");
   app.add_option("--upload-read", behaviour.upload_reads,
                  "During every upload, after the files the settings name, also read PATH\n"
                  "from the utility (a failed read ends the upload with status 6; repeatable)")
       ->group(kScripted)
       ->type_name("PATH");
+  app.add_option("--reject-on-upload", behaviour.reject_on_upload,
+                 "Reject the lines of setting NAME in every upload (an upload indication\n"
+                 "each, status 1), although they are good (repeatable)")
+      ->group(kScripted)
+      ->type_name("NAME");
+  app.add_option("--alter-on-upload", behaviour.alter_on_upload,
+                 "After storing every upload, store NAME=VALUE too, so the phone holds\n"
+                 "another value than it was sent (repeatable)")
+      ->group(kScripted)
+      ->check([](const std::string& line) {
+        return line.find('=') == 0 || line.find('=') == std::string::npos
+                   ? std::string("wants NAME=VALUE")
+                   : std::string();
+      })
+      ->type_name("NAME=VALUE");
   app.add_option("--close-at", written.close,
                  "Close the connection at POINT of the request COMMAND: request (on\n"
                  "arrival, unanswered), indication (after the first indication),\n"
@@ -290,7 +311,9 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
                  "Read further options from FILE: one option per line as name=value\n"
                  "(long option name without dashes, e.g. probe-limit=3; a flag as\n"
                  "name=true; repeatable options as name=[v1,v2]); '#' starts a comment;\n"
-                 "the command line wins")
+                 "the command line wins; at most 1 MiB")
+      ->check(
+          [](const std::string& path) { return CheckSmallRegularFile(path, kMaxStateFileSize); })
       ->type_name("FILE");
   app.get_formatter()->column_width(34);
   app.set_version_flag("--version", std::string("phonesim ") + VELTO_VERSION);

@@ -57,6 +57,13 @@ struct PhoneBehaviour {
   // the upload with status 6, as a ring tone file does).
   std::vector<std::string> upload_reads;
 
+  // Settings (names compared ignoring case) whose lines every upload rejects, as the
+  // phone rejects a line it cannot take, although they are good.
+  std::vector<std::string> reject_on_upload;
+  // Lines "NAME=VALUE" stored after every upload: the phone keeps another value than the
+  // one it was sent.
+  std::vector<std::string> alter_on_upload;
+
   struct Close {
     std::string command;
     ClosePoint point = ClosePoint::kRequest;

@@ -49,6 +49,38 @@ void FitToSize(std::string& text, size_t size) {
   }
 }
 
+// Takes the lines of `text` that set one of `names` (ignoring case) out of it: returns
+// them, trimmed, in text order, and leaves the other lines in `kept`.
+std::vector<std::string> TakeNamedLines(std::string_view text,
+                                        const std::vector<std::string>& names, std::string& kept) {
+  std::vector<std::string> taken;
+  size_t position = 0;
+  while (position < text.size()) {
+    size_t end = text.find_first_of("\r\n", position);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(position, end - position);
+    const size_t breakEnd = std::min(text.find_first_not_of("\r\n", end), text.size());
+    const size_t first = line.find_first_not_of(" \t");
+    const size_t equals = line.find('=');
+    std::string name;
+    if (first != std::string_view::npos && equals != std::string_view::npos && equals > first) {
+      name = std::string(line.substr(first, equals - first));
+      name.erase(name.find_last_not_of(" \t") + 1);
+    }
+    const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+      return !name.empty() && strcasecmp(n.c_str(), name.c_str()) == 0;
+    });
+    if (named) {
+      const size_t last = line.find_last_not_of(" \t");
+      taken.emplace_back(line.substr(first, last - first + 1));
+    } else {
+      kept.append(text.substr(position, breakEnd - position));
+    }
+    position = breakEnd;
+  }
+  return taken;
+}
+
 }  // namespace
 
 PhoneSession::PhoneSession(PhoneSessionPort& port, SettingsStore& settings,
@@ -311,7 +343,13 @@ void PhoneSession::UploadSettingsDone(const TftpResult& result) {
   }
   const auto zero = std::find(result.data.begin(), result.data.end(), 0);
   const std::string text(result.data.begin(), zero);
-  const std::vector<std::string> rejected = m_settings.Apply(text);
+  std::string kept;
+  std::vector<std::string> rejected = TakeNamedLines(text, m_behaviour.reject_on_upload, kept);
+  const std::vector<std::string> refused = m_settings.Apply(kept);
+  rejected.insert(rejected.end(), refused.begin(), refused.end());
+  for (const std::string& line : m_behaviour.alter_on_upload) {
+    if (!m_settings.Apply(line + "\r\n").empty()) m_port.Log("cannot store " + line);
+  }
   m_port.SettingsChanged();
   for (const std::string& line : rejected) {
     Indicate("upload", "IND upload unknown " + line);

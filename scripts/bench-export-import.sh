@@ -2,7 +2,9 @@
 # Times a full export of a 30 KB configuration file and an import back, through mivo-cli
 # against phonesim on loopback, and prints the figures: the wall time of each command,
 # the part spent in the keep-alive pauses in which the utility waits for the phone
-# (settimeout, 1.2 s each), and the rest.
+# (settimeout, 1.2 s each), and the rest. Then times `plan` of the file against the same
+# phone and prints what it adds to the import without the pauses (its own work: reading
+# and checking the file, comparing it with the phone's settings, the history's rows).
 #
 #   scripts/bench-export-import.sh [BUILD_DIR] [ROUNDS]
 #
@@ -53,7 +55,7 @@ port=$(head -n 1 "$work/port")
 [ -n "$port" ] || { echo "bench: phonesim did not start" >&2; exit 1; }
 
 common=(--password tarbu --phone 127.0.0.1 --phone-port "$port" --tftp-port "$tftp_port")
-export MIVO_ADMIN_STORE=$work/no-admin-store MIVO_CLI_TIMING=1
+export MIVO_ADMIN_STORE=$work/no-admin-store MIVO_STATE_DIR=$work/state MIVO_CLI_TIMING=1
 
 # Runs one command; prints "ALL PAUSED" in milliseconds from its timing line.
 timed() {
@@ -62,7 +64,7 @@ timed() {
   sed -n 's/^mivo-cli: timing: \([0-9]*\) ms in all, \([0-9]*\) ms in keep-alive pauses$/\1 \2/p' "$work/err"
 }
 
-report() {  # NAME, then lines "ALL PAUSED"
+report() {  # NAME, then lines "ALL PAUSED"; also keeps the median without pauses in $work/NAME
   local name=$1 all=() rest=() paused=() a p
   while read -r a p; do all+=("$a"); rest+=($((a - p))); paused+=("$p"); done
   mapfile -t all < <(printf '%s\n' "${all[@]}" | sort -n)
@@ -70,9 +72,14 @@ report() {  # NAME, then lines "ALL PAUSED"
   local n=${#rest[@]} m=$(( (${#rest[@]} - 1) / 2 ))
   printf '%-7s %d rounds: wall median %d ms (min %d), in keep-alive pauses %d ms; without them median %d ms (min %d, max %d)\n' \
     "$name" "$n" "${all[$m]}" "${all[0]}" "${paused[0]}" "${rest[$m]}" "${rest[0]}" "${rest[$((n - 1))]}"
+  echo "${rest[$m]}" >"$work/$name"
 }
 
 echo "file: $(stat -c %s "$file") bytes ($(wc -l <"$file") lines), phonesim on 127.0.0.1:$port, TFTP port $tftp_port"
-for _ in $(seq "$rounds"); do timed export "$file" --yes; done | report export
+# --force: from the second round on the phone holds the file already, and an export
+# without it would send nothing.
+for _ in $(seq "$rounds"); do timed export "$file" --yes --force; done | report export
 for _ in $(seq "$rounds"); do timed import -o "$work/back.txt"; done | report import
 echo "imported file: $(stat -c %s "$work/back.txt") bytes"
+for _ in $(seq "$rounds"); do timed plan "$file"; done | report plan
+echo "plan adds $(( $(cat "$work/plan") - $(cat "$work/import") )) ms to the import without the pauses (goal: under 20 ms)"

@@ -13,6 +13,7 @@
 #include "app/phone_preference.h"
 #include "link/error_texts.h"
 #include "settings/config_line.h"
+#include "settings/settings_messages.h"
 
 namespace mivo::app {
 namespace {
@@ -108,6 +109,12 @@ void AppPorts::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
   if (CPhonePreference* document = m_app.ActiveDocument()) {
     document->PullPhoneBookAndSpeedDial(settings);
   }
+}
+
+void AppPorts::ShowSkippedImportLines(std::string_view lines) {
+  m_app.Dialogs().UnknownSettings(
+      m_app.MainFrame(),
+      FromView(messages::Format(messages::kSkippedImportLines, std::string(lines).c_str())));
 }
 
 }  // namespace mivo::app

@@ -38,6 +38,8 @@ class AppPorts final : public SettingsUi {
                                        const SettingErrorContext& context) override;
   bool AutomaticImportRunning() override;
   void PullPhoneBookAndSpeedDial(PhoneSettings& settings) override;
+  // In the read-only list of "Phone Unknown Settings", which scrolls.
+  void ShowSkippedImportLines(std::string_view lines) override;
 
  private:
   CMivoApp& m_app;

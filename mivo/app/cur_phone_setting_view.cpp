@@ -1,11 +1,13 @@
 #include "app/cur_phone_setting_view.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include "app/app_ports.h"
 #include "app/app_texts.h"
 #include "app/commands.h"
 #include "app/mivo_app.h"
+#include "editors/field_widths.h"
 #include "link/qt/link_session.h"
 #include "ui_cur_phone_setting_view.h"
 
@@ -23,6 +25,14 @@ CCurPhoneSettingView::CCurPhoneSettingView(CMivoApp& app, CMivoObjectID id, QWid
   m_ui->setupUi(this);
   // Read-only like the fields beside it, without the greyed look of a disabled box.
   m_ui->dhcpClient->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The fields look read-only (the window's colour behind their text), and are as wide as
+  // the phone's longest values need, no wider.
+  for (QLineEdit* field : findChildren<QLineEdit*>()) {
+    QPalette palette = field->palette();
+    palette.setBrush(QPalette::Base, palette.window());
+    field->setPalette(palette);
+  }
+  editors::FitFieldWidths(*this);
 }
 
 CCurPhoneSettingView::~CCurPhoneSettingView() = default;

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <filesystem>
-#include <fstream>
 
 #include "app/app_ports.h"
 #include "app/app_texts.h"
@@ -29,7 +28,13 @@ FileDialogSpec ConfigFileDialog() {
           QString::fromUtf8(texts::kConfigFilter.data()), true};
 }
 
-bool CanBeRead(const std::string& path) { return std::ifstream(path).is_open(); }
+// Whether anything (a file, a folder, a FIFO) already has the name; asked without opening
+// it, which could wait. A name that cannot be looked up counts as free.
+bool NameTaken(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::symlink_status(path, error).type();
+  return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+}
 
 // Where new documents are named, so that their Save (which asks no name) can write:
 // the program folder when it is writable (empty: the current folder), else the user's
@@ -56,7 +61,7 @@ std::string CMivoApp::BuildUntitledName() const {
         m_document.Views().begin(), m_document.Views().end(), [&](const CMivoFormView* view) {
           return view->CommandId() == kCommandPhonePreference && view->Id().path == name;
         });
-    if (!open && !CanBeRead(name)) return name;
+    if (!open && !NameTaken(name)) return name;
   }
 }
 
@@ -147,6 +152,7 @@ bool CMivoApp::HasFreeSpace(const std::string& path) {
 bool CMivoApp::WriteDocument(CPhonePreference& document, const std::string& path,
                              bool showMessage) {
   if (!Write(document.Settings(), path, showMessage, *m_ports)) return false;
+  document.OnDocumentSaved();
   m_saveMessageFlag = 1;
   if (m_mainFrame) m_mainFrame->AddRecentFile(QString::fromStdString(path));
   return true;

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "app/command_icons.h"
 #include "app/commands.h"
 #include "app/list_ctrl_save.h"
-#include "app/log_history_view.h"
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
 #include "app/mivo_form_view.h"
@@ -121,16 +122,49 @@ CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
     frame->showMinimized();
   } else {
     frame->show();
+    // Shown, with its fonts in place, the window knows its smallest size: never less.
+    const QSize room = m_client->viewport()->size();
+    frame->resize(frame->size().expandedTo(frame->minimumSizeHint()).boundedTo(room));
     // The area places a new window by its own rule; pulled back so that the whole window,
     // its buttons included, is in sight.
-    const QSize room = m_client->viewport()->size();
     frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width())),
                 std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height())));
+    if (commandId == kCommandPhonePreference) PlaceCascaded(*frame);
     m_client->setActiveSubWindow(frame);
   }
   view->OnUpdate(UpdateHint::kInitialUpdate, std::monostate{});
   UpdateCommandUi();
   return view;
+}
+
+void CMainFrame::PlaceCascaded(CChildFrame& frame) {
+  const CChildFrame* newest = nullptr;
+  for (QMdiSubWindow* window : m_client->subWindowList(QMdiArea::CreationOrder)) {
+    const auto* other = qobject_cast<CChildFrame*>(window);
+    if (other != nullptr && other != &frame && other->isVisible() && !other->isMinimized() &&
+        other->View()->CommandId() == kCommandPhonePreference) {
+      newest = other;
+    }
+  }
+  if (newest == nullptr) return;
+  QStyleOptionTitleBar title;
+  title.initFrom(&frame);
+  const int step = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, &frame);
+  QPoint place = newest->isMaximized() ? QPoint() : newest->pos();
+  place += QPoint(step, step);
+  const QSize room = m_client->viewport()->size();
+  const QSize fits = (room - QSize(place.x(), place.y())).boundedTo(frame.size());
+  if (fits != frame.size()) {
+    // A cascade that reaches the area's edge shrinks its windows down to their smallest
+    // size, then starts again at the top left corner.
+    const QSize smallest = frame.minimumSizeHint().boundedTo(frame.size());
+    if (fits.width() < smallest.width() || fits.height() < smallest.height()) {
+      place = QPoint();
+    } else {
+      frame.resize(fits);
+    }
+  }
+  frame.move(place);
 }
 
 void CMainFrame::ToggleWindow(int commandId) {
@@ -163,10 +197,7 @@ void CMainFrame::OnAbout() {
   dialog.exec();
 }
 
-bool CMainFrame::SaveLogHistory() {
-  const auto* view = static_cast<CLogHistoryView*>(m_app.Document().FindView(kCommandLogHistory));
-  return CListCtrlSave(m_app).Save(view != nullptr ? view->Rows() : m_app.Log().Rows());
-}
+bool CMainFrame::SaveLogHistory() { return CListCtrlSave(m_app).Save(m_app.Log()); }
 
 void CMainFrame::OnStartup() {
   if (m_startupDone != 0) return;

@@ -10,7 +10,7 @@
 
 namespace mivo::app {
 
-bool CListCtrlSave::Save(const std::vector<operations::LogRow>& rows) {
+bool CListCtrlSave::Save(operations::LogHistory& log) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -23,6 +23,9 @@ bool CListCtrlSave::Save(const std::vector<operations::LogRow>& rows) {
   spec.overwritePrompt = false;  // the block is appended; the file's earlier blocks stay
   const QString path = m_app.Dialogs().SaveFileName(m_app.MainFrame(), spec);
   if (path.isEmpty()) return false;
+  const std::string file = path.toStdString();
+  const std::vector<operations::LogRow> rows = log.RowsNotSavedTo(file);
+  if (rows.empty()) return true;
 
   std::string block;
   try {
@@ -31,10 +34,11 @@ bool CListCtrlSave::Save(const std::vector<operations::LogRow>& rows) {
     m_app.Messages().MessageBox(texts::kLogNoMemory, kWarningCaption, MessageIcon::kWarning);
     return false;
   }
-  if (operations::AppendLogBlock(path.toStdString(), block) != operations::LogSaveStatus::kSaved) {
+  if (operations::AppendLogBlock(file, block) != operations::LogSaveStatus::kSaved) {
     m_app.Messages().MessageBox(texts::kLogCannotCreate, kWarningCaption, MessageIcon::kWarning);
     return false;
   }
+  log.MarkSavedTo(file);
   return true;
 }
 

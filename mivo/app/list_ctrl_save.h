@@ -13,10 +13,12 @@ class CListCtrlSave {
  public:
   explicit CListCtrlSave(CMivoApp& app) : m_app(app) {}
 
-  // Asks for the file ("PhoneLog.log", "*.log"), then appends the block. False when the
-  // user cancelled, or after "Insufficient memory to process the history file!" or
-  // "Unable to create log file!" (warning boxes); the log itself is never changed.
-  bool Save(const std::vector<operations::LogRow>& rows);
+  // Asks for the file ("PhoneLog.log", "*.log"), then appends the block of the entries
+  // that file has not received from this run yet (nothing when it holds them all, as after
+  // an exit that was cancelled once the log was saved). False when the user cancelled, or
+  // after "Insufficient memory to process the history file!" or "Unable to create log
+  // file!" (warning boxes); the entries themselves are never changed.
+  bool Save(operations::LogHistory& log);
 
  private:
   CMivoApp& m_app;

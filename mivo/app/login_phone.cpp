@@ -41,8 +41,8 @@ CLoginPhone::CLoginPhone(CMivoApp& app, CMivoObjectID id, QWidget* parent)
   m_ui->password->SetFilter(editors::FieldFilter(editors::FilterField::kLoginPassword).filter);
   connect(m_ui->ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(m_ui->cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-  // Enter in either field means OK, as the default button of a dialog.
-  connect(m_ui->password, &QLineEdit::returnPressed, this, [this] { OnOK(); });
+  // Enter means OK, Esc Cancel, as in a dialog.
+  SetDialogButtons(m_ui->ok, m_ui->cancel);
 }
 
 CLoginPhone::~CLoginPhone() = default;

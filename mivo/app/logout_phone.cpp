@@ -15,6 +15,7 @@ CLogoutPhone::CLogoutPhone(CMivoApp& app, CMivoObjectID id, QWidget* parent)
   m_ui->setupUi(this);
   connect(m_ui->yes, &QPushButton::clicked, this, [this] { OnYes(); });
   connect(m_ui->no, &QPushButton::clicked, this, [this] { OnNo(); });
+  SetDialogButtons(m_ui->yes, m_ui->no);
 }
 
 CLogoutPhone::~CLogoutPhone() = default;

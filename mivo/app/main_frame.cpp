@@ -32,7 +32,6 @@ constexpr int kMaxRecentFiles = 4;
 constexpr int kProgressPaneExtra = 100;
 constexpr int kClockPaneWidth = 400;
 constexpr const char* kRecentFilesKey = "Recent File List";
-constexpr const char* kGeometryKey = "Settings/MainFrameGeometry";
 
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -49,6 +48,10 @@ CMainFrame::CMainFrame(CMivoApp& app) : m_app(app), m_client(new CClientFrame(th
   // out of sight).
   m_client->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_client->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A window that comes forward (the Login window after a reconnect) keeps its own state; a
+  // maximised one behind it stays maximised, so a click on it later is not spent on
+  // maximising it again.
+  m_client->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(m_client);
   connect(m_client, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUi(); });
 
@@ -307,7 +310,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   m_closing = true;
-  QSettings().setValue(kGeometryKey, saveGeometry());
   for (QMdiSubWindow* window : m_client->subWindowList()) {
     if (auto* frame = qobject_cast<CChildFrame*>(window)) frame->CloseWithoutPrompt();
   }
@@ -336,11 +338,6 @@ bool CMainFrame::QueryClose() {
     if (!m_app.Document().AskToSave(document)) return false;
   }
   return true;
-}
-
-bool CMainFrame::RestoreGeometryFromProfile() {
-  const QByteArray geometry = QSettings().value(kGeometryKey).toByteArray();
-  return !geometry.isEmpty() && restoreGeometry(geometry);
 }
 
 }  // namespace mivo::app

@@ -61,9 +61,6 @@ class CMainFrame : public QMainWindow {
   // Puts the path at the top of the recent files (at most four), in the profile too.
   void AddRecentFile(const QString& path);
 
-  // The window geometry the profile remembers; false when there is none.
-  bool RestoreGeometryFromProfile();
-
   // The start-up sequence (command 9999), posted by the application once the window
   // shows.
   void OnStartup();
@@ -97,6 +94,10 @@ class CMainFrame : public QMainWindow {
   bool SaveLogHistory();
 
   CMivoApp& m_app;
+  // Places a new phone preference window one title bar's height down and right of the
+  // newest one in sight, as a cascade does.
+  void PlaceCascaded(CChildFrame& frame);
+
   CClientFrame* m_client;
   std::map<int, QAction*> m_actions;
   QToolBar* m_toolBar = nullptr;

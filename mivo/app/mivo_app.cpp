@@ -71,15 +71,12 @@ MessagePort& CMivoApp::Messages() { return *m_ports; }
 bool CMivoApp::InitInstance() {
   m_mainFrame = std::make_unique<CMainFrame>(*this);
   StartupReport::Install(*m_mainFrame);
-  if (m_mainFrame->RestoreGeometryFromProfile()) {
-    m_mainFrame->show();
-  } else {
-    // Without a window manager a maximise request is ignored: take the screen first.
-    if (const QScreen* screen = m_mainFrame->screen()) {
-      m_mainFrame->setGeometry(screen->availableGeometry());
-    }
-    m_mainFrame->showMaximized();
+  // Maximised at every start. Without a window manager a maximise request is ignored:
+  // take the screen first.
+  if (const QScreen* screen = m_mainFrame->screen()) {
+    m_mainFrame->setGeometry(screen->availableGeometry());
   }
+  m_mainFrame->showMaximized();
   for (const QString& file : m_options.files) OpenDocumentFile(file.toStdString());
   if (m_options.runStartupSequence) {
     QTimer::singleShot(0, m_mainFrame.get(), [this] { m_mainFrame->OnStartup(); });

@@ -1,7 +1,9 @@
 #include "app/mivo_form_view.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "app/child_frame.h"
@@ -26,6 +28,29 @@ void OnFocusedField(QWidget* view, Action action) {
 CMivoFormView::CMivoFormView(CMivoApp& app, CMivoObjectID id, int commandId, QWidget* parent)
     : QWidget(parent), m_app(app), m_id(std::move(id)), m_commandId(commandId) {
   m_app.Document().AddView(this);
+}
+
+void CMivoFormView::SetDialogButtons(QPushButton* defaultButton, QPushButton* cancelButton) {
+  m_defaultButton = defaultButton;
+  m_cancelButton = cancelButton;
+}
+
+void CMivoFormView::keyPressEvent(QKeyEvent* event) {
+  // Fields and lists hand Enter and Esc on to their view when they have no use for them.
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  QPushButton* button = nullptr;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    button = qobject_cast<QPushButton*>(focusWidget());
+    if (button == nullptr) button = m_defaultButton;
+  } else if (plain && event->key() == Qt::Key_Escape) {
+    button = m_cancelButton;
+  }
+  if (button != nullptr && button->isVisible() && button->isEnabled()) {
+    event->accept();
+    button->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 CMivoFormView::~CMivoFormView() { m_app.Document().RemoveView(this); }

@@ -7,6 +7,8 @@
 #include "app/mivo_object_id.h"
 #include "ports/window_port.h"
 
+class QPushButton;
+
 namespace mivo::app {
 
 class CMivoApp;
@@ -58,9 +60,17 @@ class CMivoFormView : public QWidget {
   virtual void OnEditUndo();
 
  protected:
+  // The buttons Enter and Esc press while the focus is in the view, as a dialog's default
+  // and Cancel buttons do; Enter on another focused push button presses that one. Either
+  // may be nullptr.
+  void SetDialogButtons(QPushButton* defaultButton, QPushButton* cancelButton);
+  void keyPressEvent(QKeyEvent* event) override;
+
   CMivoApp& m_app;
 
  private:
+  QPushButton* m_defaultButton = nullptr;
+  QPushButton* m_cancelButton = nullptr;
   CMivoObjectID m_id;
   int m_commandId;
 };

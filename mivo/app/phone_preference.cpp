@@ -101,6 +101,11 @@ void CPhonePreference::UpdateTitle() {
 
 bool CPhonePreference::ApplyAllPages() { return m_pages->ApplyAll(); }
 
+void CPhonePreference::OnDocumentSaved() {
+  m_pages->OnDocumentSaved();
+  UpdateTitle();
+}
+
 bool CPhonePreference::CheckNetworkProfilePage() {
   if (m_pages->Page(editors::kTabNetworkProfile).StoreIntoDocument()) return true;
   m_pages->SelectTab(editors::kTabNetworkProfile);

@@ -52,6 +52,9 @@ class CPhonePreference : public CMivoFormView {
   void UpdateTitle();
   const QTimer& TitleTimer() const { return m_titleTimer; }
 
+  // After the document was written to its file: no page reports changes any more.
+  void OnDocumentSaved();
+
   // Applies every page in order; false when a page refused its input (that page is
   // brought forward and has said why).
   bool ApplyAllPages();

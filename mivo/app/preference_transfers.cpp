@@ -126,6 +126,18 @@ void CPreferenceTransfers::CloseHiddenWindow() {
   if (m_automatic) m_app.EndAutomaticImport();
 }
 
+void CPreferenceTransfers::TookPhoneSettings() {
+  // The files an export would let the phone read; what the user picks later differs.
+  const PhoneSettings& settings = m_view.Settings();
+  m_phonePaths.clear();
+  for (const char* name : {"RingToneFile", "NewFirmwareImageFilename"}) {
+    const int row = settings.FindParameter(name);
+    if (row >= 0 && !settings.WorkingText(row).empty()) {
+      m_phonePaths.emplace_back(settings.WorkingText(row));
+    }
+  }
+}
+
 void CPreferenceTransfers::ShowUnknownSettings(std::string_view text) {
   m_app.Dialogs().UnknownSettings(
       &m_view, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));

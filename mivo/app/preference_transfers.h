@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/tftp_bindings.h"
 #include "link/qt/qt_timers.h"
@@ -62,6 +63,9 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   void ResetPhoneLockPage() override;
   void ReloadPhoneBook() override;
   void CloseHiddenWindow() override;
+  void TookPhoneSettings() override;
+  std::vector<std::string> UnconfirmedPhonePaths() const override { return m_phonePaths; }
+  void ConfirmPhonePaths() override { m_phonePaths.clear(); }
   // UnknownSettingsPort
   void ShowUnknownSettings(std::string_view text) override;
   // MainWindowCommands
@@ -78,6 +82,8 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   std::optional<operations::ExportOperation> m_export;
   std::optional<operations::ImportOperation> m_import;
   std::optional<operations::ChangePhone> m_changePhone;
+  // The file paths the last import took from the phone, until the user confirms them.
+  std::vector<std::string> m_phonePaths;
 };
 
 }  // namespace mivo::app

@@ -9,6 +9,7 @@
 #include "app/dialog_provider.h"
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
+#include "editors/field_widths.h"
 #include "link/qt/link_session.h"
 #include "operations/operation_texts.h"
 #include "ui_upload_image_view.h"
@@ -19,6 +20,8 @@ namespace {
 // The dialog shows .pkc images as well as .bin ones: OK accepts both, and .pkc is the
 // dialog's own default extension.
 constexpr const char* kImageFilter = "Firmware Image Files (*.pkc *.bin)|*.pkc;*.bin||";
+// Characters of the path in sight at most.
+constexpr int kPathWidth = 64;
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -47,6 +50,9 @@ CUploadImage::CUploadImage(CMivoApp& app, CMivoObjectID id, QWidget* parent)
   connect(m_ui->browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
   connect(m_ui->ok, &QPushButton::clicked, this, [this] { OnOk(); });
   connect(m_ui->cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+  SetDialogButtons(m_ui->ok, m_ui->cancel);
+  // A long path in sight; the field does not stretch across a maximised window.
+  editors::LimitFieldWidth(*m_ui->path, kPathWidth);
   if (link::LinkSession* session = m_app.Session()) {
     m_upload.emplace(operations::FirmwareUploadPorts{
         session->channel(), session->link(), m_app.Ports(), m_timers, m_tftp, m_offers, *this});

@@ -1,5 +1,5 @@
-// mivo-cli export, import, firmware, factory-reset and info: the phone operations of the
-// GUI for scripts that configure many phones.
+// mivo-cli import, firmware, factory-reset and info: the phone operations of the GUI for
+// scripts that configure many phones (export is in safe_commands.cpp).
 
 #include <iostream>
 #include <memory>
@@ -10,18 +10,18 @@
 #include "cli/core_application.h"
 #include "cli/exit_codes.h"
 #include "cli/link_commands.h"
+#include "cli/phone_audit.h"
 #include "link/replies.h"
 #include "operations/operation_texts.h"
-#include "settings/config_file.h"
 
 namespace mivo::cli {
 namespace {
 
 constexpr char kStatuses[] =
-    " Exit status: 0 done, 1 bad lines in FILE, 2 bad option, 3 a file could not be read or "
-    "written or was refused, 4 not connected, link lost or no answer in time, 5 login refused "
-    "or invalid Admin password, 6 phone in boot code mode, 7 the phone or the TFTP server "
-    "reported an error, 8 a question answered No (give --yes).";
+    " Exit status: 0 done, 2 bad option, 3 a file could not be read or written or was "
+    "refused, 4 not connected, link lost or no answer in time, 5 login refused or invalid "
+    "Admin password, 6 phone in boot code mode, 7 the phone or the TFTP server reported an "
+    "error, 8 a question answered No (give --yes).";
 
 // A path that goes into a request line to the phone: refused before anything is sent when
 // a control character in it would start a request of its own.
@@ -31,85 +31,43 @@ void RefuseControlCharacters(const std::string& path, std::string_view refusal) 
   FinishCommand(kExitFile);
 }
 
-int Run(const WrittenBatchOptions& written, BatchWork& work, const std::string& file) {
+// Runs the work and appends its audit row (`operation`) to the history.
+int Run(const WrittenBatchOptions& written, BatchWork& work, const std::string& file,
+        const std::string& operation, const PhoneSettings* imported = nullptr) {
   const BatchOptions options = ResolveBatchOptions(written);
   BatchUi ui(std::cout, std::cerr, file, options.yes, options.showProgress);
   const auto application = EnsureCoreApplication();
-  return RunBatch(options, work, ui, std::cerr);
-}
-
-// FILE as Open reads it, after the export check found no bad line in it. Returns
-// kExitOk, or the status to end with after the bad lines or the message were printed.
-int ReadDocument(const std::string& file, PhoneSettings& settings) {
-  {
-    ConsoleSettingsUi check(std::cerr, file, SettingDialogResult::kSkip, true);
-    SettingsBuffer buffer;
-    if (!ReadFile(file, buffer, check)) return kExitFile;
-    PhoneSettings unused;
-    LoadBuffer(unused, LoadMode::kExport, buffer, check);
-    if (!check.badLines().empty()) {
-      std::cerr << "mivo-cli: " << file << ": " << check.badLines().size()
-                << (check.badLines().size() == 1 ? " bad line" : " bad lines")
-                << "; nothing exported" << std::endl;
-      return kExitBadLines;
-    }
-  }
-  ConsoleSettingsUi ui(std::cerr, file, SettingDialogResult::kClose, true);
-  SettingsBuffer buffer;
-  if (!ReadFile(file, buffer, ui)) return kExitFile;
-  if (LoadBuffer(settings, LoadMode::kOpen, buffer, ui) == LoadOutcome::kAborted) {
-    return kExitBadLines;
-  }
-  // A document opened from a file holds its values committed: they are what is sent.
-  settings.CommitAll();
-  SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
-  return kExitOk;
-}
-
-void AddExport(CLI::App& app) {
-  struct Options {
-    WrittenBatchOptions batch;
-    std::string file;
-  };
-  auto options = std::make_shared<Options>();
-  CLI::App* command = app.add_subcommand(
-      "export",
-      std::string("Log in and export FILE to the phone as the Export button does: FILE is "
-                  "checked as check does (bad lines printed, nothing sent), the security "
-                  "settings in FILE are appended, the settings the phone rejects are printed "
-                  "on standard output with their count on standard error.") +
-          kStatuses);
-  command->add_option("FILE", options->file, "Configuration file to export")->required();
-  AddBatchOptions(*command, options->batch);
-  command->callback([options] {
-    RefuseControlCharacters(options->file, operations::texts::kPathHasControlCharacter);
-    PhoneSettings settings;
-    if (const int status = ReadDocument(options->file, settings); status != kExitOk) {
-      FinishCommand(status);
-    }
-    ExportWork work(options->file, std::move(settings));
-    FinishCommand(Run(options->batch, work, options->file));
-  });
+  operations::PhoneIdentity identity;
+  const int status = RunBatch(options, work, ui, std::cerr, &identity);
+  AuditBatchCommand(operation, status, identity, imported);
+  return status;
 }
 
 void AddImport(CLI::App& app) {
   struct Options {
     WrittenBatchOptions batch;
     std::string output;
+    bool json = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
       "import",
       std::string("Log in, import the phone's settings as the Import button does and write "
-                  "them to OUT as Save writes a configuration file.") +
+                  "them to OUT as Save writes a configuration file, or, with --json, print them "
+                  "as one JSON object (\"format\": 1, \"settings\" by name, \"phone_book\"; "
+                  "never security settings); give -o, --json or both.") +
           kStatuses);
   command->add_option("-o,--output", options->output, "Configuration file to write")
-      ->required()
       ->type_name("OUT");
+  command->add_flag("--json", options->json, "Print the settings as one JSON object");
   AddBatchOptions(*command, options->batch);
   command->callback([options] {
-    ImportWork work(options->output, false, false);
-    FinishCommand(Run(options->batch, work, options->output));
+    if (options->output.empty() && !options->json) {
+      std::cerr << "mivo-cli: import: give -o OUT, --json or both" << std::endl;
+      FinishCommand(kExitUsage);
+    }
+    ImportWork work(options->output, false, options->json);
+    FinishCommand(Run(options->batch, work, options->output, "import", &work.settings()));
   });
 }
 
@@ -123,13 +81,14 @@ void AddInfo(CLI::App& app) {
       "info",
       std::string("Log in, import the phone's settings as the automatic import after a login "
                   "does, and print what the Current Phone Settings window shows, as "
-                  "\"Name: value\" lines or, with --json, one JSON object.") +
+                  "\"Name: value\" lines or, with --json, one JSON object (\"format\": 1, "
+                  "then the same names).") +
           kStatuses);
   command->add_flag("--json", options->json, "Print one JSON object");
   AddBatchOptions(*command, options->batch);
   command->callback([options] {
     ImportWork work("", true, options->json);
-    FinishCommand(Run(options->batch, work, ""));
+    FinishCommand(Run(options->batch, work, "", "info"));
   });
 }
 
@@ -150,7 +109,7 @@ void AddFirmware(CLI::App& app) {
   command->callback([options] {
     RefuseControlCharacters(options->image, operations::texts::kImagePathHasControlCharacter);
     FirmwareWork work(options->image);
-    FinishCommand(Run(options->batch, work, ""));
+    FinishCommand(Run(options->batch, work, "", "firmware"));
   });
 }
 
@@ -164,14 +123,13 @@ void AddFactoryReset(CLI::App& app) {
   AddBatchOptions(*command, *options);
   command->callback([options] {
     FactoryResetWork work;
-    FinishCommand(Run(*options, work, ""));
+    FinishCommand(Run(*options, work, "", "factory-reset"));
   });
 }
 
 }  // namespace
 
 void addBatchCommands(CLI::App& app) {
-  AddExport(app);
   AddImport(app);
   AddFirmware(app);
   AddFactoryReset(app);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "cli/exit_codes.h"
 #include "link/console_link_ui.h"
@@ -11,12 +12,26 @@
 #include "link/usb_link_address.h"
 
 namespace mivo::cli {
+namespace {
+
+// A progress bar redraws its line of the error stream with carriage returns: it is for a
+// person at a terminal that can show it, and not wanted where NO_COLOR asks for plain
+// output (set and not empty).
+bool ProgressBarsWanted() {
+  if (::isatty(STDERR_FILENO) != 1) return false;
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor != nullptr && *noColor != '\0') return false;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::string_view(term) != "dumb";
+}
+
+}  // namespace
 
 void AddBatchOptions(CLI::App& command, WrittenBatchOptions& options) {
   command.add_option("--user", options.user, "User name: admin or user")
       ->check(CLI::IsMember({"admin", "user"}))
       ->capture_default_str();
-  command.add_option("--password", options.password,
+  AddPasswordOptions(command, options.password,
                      "Password: for admin, checked against the stored administrator password "
                      "before anything is sent; for user, sent to the phone");
   command.add_flag("-y,--yes", options.yes,
@@ -45,7 +60,10 @@ BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written) {
     FinishCommand(kExitUsage);
   }
   options.connect.user = written.user;
-  options.connect.password = written.password;
+  if (const int status = ResolvePassword(written.password, options.connect.password, std::cerr);
+      status != kExitOk) {
+    FinishCommand(status);
+  }
   options.connect.setupUsbLinkAddress = [] {
     link::NetlinkConfig net;
     link::ConsoleLinkUi ui(std::cerr);
@@ -53,7 +71,7 @@ BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written) {
   };
   options.yes = written.yes;
   options.answerSeconds = written.answerSeconds;
-  options.showProgress = ::isatty(STDERR_FILENO) == 1;
+  options.showProgress = ProgressBarsWanted();
   const char* timing = std::getenv("MIVO_CLI_TIMING");
   options.timing = timing != nullptr && *timing != '\0' && *timing != '0';
   return options;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/batch_session.h"
+#include "cli/password_options.h"
 #include "link/link_endpoints.h"
 
 namespace mivo::cli {
@@ -11,18 +12,19 @@ namespace mivo::cli {
 // The options every batch command takes after its name, as written.
 struct WrittenBatchOptions {
   std::string user = "admin";
-  std::string password;
+  WrittenPassword password;
   bool yes = false;
   int answerSeconds = 40;
   link::EndpointOptions endpoints;
 };
 
-// Adds --user, --password, --yes, --answer-timeout, --phone, --phone-port and --tftp-port
-// to the command.
+// Adds --user, --password, --password-file, --yes, --answer-timeout, --phone, --phone-port
+// and --tftp-port to the command.
 void AddBatchOptions(CLI::App& command, WrittenBatchOptions& options);
 
-// The options resolved (endpoints from options, then the environment); ends the command
-// with kExitUsage after a message when the environment holds a bad port.
+// The options resolved (endpoints from options, then the environment; the password as
+// ResolvePassword finds it); ends the command after a message with kExitUsage when the
+// environment holds a bad port, with kExitFile when the password cannot be read.
 BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written);
 
 }  // namespace mivo::cli

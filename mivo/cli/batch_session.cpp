@@ -118,6 +118,7 @@ class Session final : public BatchContext {
 
   qint64 pausedMs() const { return m_pause.pausedMs(); }
   const std::string& failure() const { return m_connect.failure(); }
+  const operations::PhoneIdentity& identity() const { return m_connect.identity(); }
 
   link::CAsyncClientWnd& channel() override { return m_link.channel(); }
   link::PhoneLink& link() override { return m_link.link(); }
@@ -209,7 +210,8 @@ class Session final : public BatchContext {
 
 }  // namespace
 
-int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err) {
+int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err,
+             operations::PhoneIdentity* identity) {
   if (options.connect.user != "admin" && options.connect.user != "user") {
     err << "--user must be admin or user" << std::endl;
     return kExitUsage;
@@ -227,6 +229,7 @@ int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ost
   clock.start();
   Session session(options, work, ui);
   const int status = session.Run();
+  if (identity != nullptr) *identity = session.identity();
   if (!session.failure().empty()) err << "mivo-cli: " << session.failure() << std::endl;
   if (options.timing) {
     err << "mivo-cli: timing: " << clock.elapsed() << " ms in all, " << session.pausedMs()

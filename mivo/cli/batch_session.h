@@ -10,6 +10,7 @@
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
 #include "link/tftp_files.h"
+#include "operations/connect_operation.h"
 #include "operations/operation_ports.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_buffer.h"
@@ -56,7 +57,10 @@ class BatchContext {
 // sent ("Invalid password.", kExitLoginRefused), connects and logs in as `connect` does,
 // starts the TFTP server, runs the work, logs out and closes. Needs a QCoreApplication.
 // Returns the work's exit status, or kExitNotConnected / kExitLoginRefused /
-// kExitBootCode when the visit failed before or during the work.
-int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err);
+// kExitBootCode when the visit failed before or during the work. `identity`, when given,
+// receives the phone's MAC address and versions as read after the login (empty when the
+// login did not get that far).
+int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err,
+             operations::PhoneIdentity* identity = nullptr);
 
 }  // namespace mivo::cli

@@ -40,6 +40,20 @@ MessageAnswer BatchUi::Ask(std::string_view text, std::string_view, MessageIcon,
   return hasCancel ? MessageAnswer::kCancel : MessageAnswer::kNo;
 }
 
+void BatchUi::ShowSkippedImportLines(std::string_view lines) {
+  EndBar();
+  m_err << "mivo-cli: more errors in the imported settings format; these settings are ignored:"
+        << std::endl;
+  std::size_t position = 0;
+  while (position < lines.size()) {
+    std::size_t end = lines.find("\r\n", position);
+    if (end == std::string_view::npos) end = lines.size();
+    m_err << "  " << Printable(lines.substr(position, end - position)) << '\n';
+    position = end + 2;
+  }
+  m_err.flush();
+}
+
 void BatchUi::ErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) {
   EndBar();
   ++m_errorDialogs;

@@ -64,6 +64,10 @@ class BatchUi final : public SettingsUi,
                                        const SettingErrorContext& context) override;
   bool AutomaticImportRunning() override { return m_automaticImport; }
   void PullPhoneBookAndSpeedDial(PhoneSettings&) override {}
+  // Nobody waits on a message here: after the first few, the phone's bad lines are
+  // listed once, one per line, when its settings have been read.
+  bool SkipFurtherImportErrors() override { return true; }
+  void ShowSkippedImportLines(std::string_view lines) override;
   // LogPort: a batch run keeps no log history.
   void AddLogEntry(int, std::string_view, std::string_view, std::string_view) override {}
   // WindowPort.

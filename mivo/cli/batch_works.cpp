@@ -2,9 +2,14 @@
 
 #include <iostream>
 
+#include "changes/json_writer.h"
+#include "cli/console_ui.h"
 #include "cli/exit_codes.h"
+#include "cli/history_access.h"
 #include "cli/output.h"
+#include "cli/settings_json.h"
 #include "link/console_link_ui.h"
+#include "settings/config_file.h"
 
 namespace mivo::cli {
 namespace {
@@ -42,28 +47,24 @@ bool LogsOut(TransferOutcome outcome) {
   return outcome != TransferOutcome::kLinkLost && outcome != TransferOutcome::kNoAnswer;
 }
 
-std::string JsonString(std::string_view text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          json += "\\u00";
-          json += kHex[(c >> 4) & 0x0f];
-          json += kHex[c & 0x0f];
-        } else {
-          json += c;
-        }
-    }
+// The phone's values are written as it sent them, also those the check refuses (a value
+// out of range): the lines `check` would report are printed, so the user knows before an
+// export of the file stops at them.
+void CheckWrittenFile(const std::string& path) {
+  const std::string shown = EscapeControlCharacters(path);
+  ConsoleSettingsUi check(std::cerr, shown, SettingDialogResult::kSkip, false);
+  SettingsBuffer buffer;
+  if (!ReadFile(path, buffer, check)) return;
+  PhoneSettings unused;
+  LoadBuffer(unused, LoadMode::kExport, buffer, check);
+  const std::size_t count = check.badLines().size();
+  if (count == 0) return;
+  for (const BadLine& bad : check.badLines()) {
+    std::cerr << EscapeControlCharacters(FormatBadLine(shown, bad)) << '\n';
   }
-  return json + "\"";
+  std::cerr << "mivo-cli: " << shown << ": " << count << (count == 1 ? " setting" : " settings")
+            << " written as the phone sent " << (count == 1 ? "it" : "them")
+            << "; check and export refuse " << (count == 1 ? "it" : "them") << std::endl;
 }
 
 // "MAC Address : " → "MAC Address".
@@ -85,54 +86,6 @@ int StoppedStatus(BatchUi& ui) {
   return kExitFile;
 }
 
-// Export.
-
-void ExportWork::Start(BatchContext& context) {
-  m_context = &context;
-  BatchUi& ui = context.ui();
-  m_export.emplace(operations::ExportPorts{
-      context.channel(), context.link(), ui, context.timers(), context.tftp(), context.files(), ui,
-      ui, context.buffer(), context.applicationSettings(), context.answerSeconds()});
-  if (!m_export->Start(*this)) context.End(StoppedStatus(ui));
-}
-
-bool ExportWork::PhoneBookEmpty() const {
-  const int row = m_settings.FindParameter("PhBook_Count");
-  return row < 0 || m_settings.CommittedNumber(row) == 0;
-}
-
-void ExportWork::Check() {
-  const TransferOutcome outcome = m_export->outcome();
-  if (m_ended || outcome == TransferOutcome::kRunning || outcome == TransferOutcome::kIdle) return;
-  m_ended = true;
-  m_context->End(StatusOf(outcome), LogsOut(outcome));
-}
-
-void ExportWork::OnPhoneReply(const std::string& line) {
-  if (!m_export) return;
-  const HookScope scope(m_depth);
-  m_export->OnPhoneReply(line);
-  if (scope.Outermost()) Check();
-}
-
-void ExportWork::OnTftpEvent(int kind) {
-  if (m_export) m_export->OnTftpEvent(kind);
-}
-
-void ExportWork::OnLinkStateChanged(link::PhoneLinkState state) {
-  if (!m_export) return;
-  const HookScope scope(m_depth);
-  m_export->OnLinkStateChanged(state);
-  if (scope.Outermost()) Check();
-}
-
-void ExportWork::OnTimer(int id) {
-  if (!m_export) return;
-  const HookScope scope(m_depth);
-  m_export->OnTimer(id);
-  if (scope.Outermost()) Check();
-}
-
 // Import and info.
 
 void ImportWork::Start(BatchContext& context) {
@@ -152,26 +105,36 @@ void ImportWork::Check() {
   m_ended = true;
   int status = StatusOf(outcome);
   if (outcome == TransferOutcome::kSucceeded) {
-    status = m_info ? PrintInfo() : WriteSettings(m_settings, m_output, m_context->ui());
+    status = m_info ? PrintInfo() : WriteImported();
   }
   m_context->End(status, LogsOut(outcome));
+}
+
+int ImportWork::WriteImported() {
+  if (!m_output.empty()) {
+    if (const int status = WriteSettings(m_settings, m_output, m_context->ui());
+        status != kExitOk) {
+      return status;
+    }
+    CheckWrittenFile(m_output);
+  }
+  return m_json ? PrintData(RenderSettingsJson(m_settings, m_context->ui())) : kExitOk;
 }
 
 int ImportWork::PrintInfo() {
   const auto fields = operations::FieldsInOrder(m_context->ui().currentSettings());
   if (m_json) {
-    std::cout << "{";
-    const char* separator = "";
-    for (const auto& field : fields) {
-      std::cout << separator << JsonString(FieldName(field.label)) << ": "
-                << JsonString(field.value);
-      separator = ", ";
-    }
-    std::cout << "}\n";
-  } else {
-    for (const auto& field : fields) {
-      std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
-    }
+    std::string out;
+    changes::JsonWriter json(out);
+    json.BeginObject();
+    json.Member("format", 1);
+    // The field names are the window's labels; the values the phone's Latin-1 texts.
+    for (const auto& field : fields) json.MemberLatin1(FieldName(field.label), field.value);
+    json.EndObject();
+    return PrintData(out + "\n");
+  }
+  for (const auto& field : fields) {
+    std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
   }
   std::cout.flush();
   return std::cout ? kExitOk : kExitFile;
@@ -197,6 +160,7 @@ void ImportWork::OnLinkStateChanged(link::PhoneLinkState state) {
 
 void ImportWork::OnTimer(int id) {
   if (!m_import) return;
+  // The confirmation is acted on from a timer.
   const HookScope scope(m_depth);
   m_import->OnTimer(id);
   if (scope.Outermost()) Check();

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cli/batch_session.h"
-#include "operations/export_operation.h"
 #include "operations/firmware_upload.h"
 #include "operations/import_operation.h"
 
@@ -14,39 +13,10 @@ namespace mivo::cli {
 // of --yes (kExitNotAnswered, saying which), bad lines (kExitBadLines), else kExitFile.
 int StoppedStatus(BatchUi& ui);
 
-// export FILE: the document is FILE as Open reads it; the export runs as the Export
-// button runs it.
-class ExportWork final : public BatchWork, private operations::ExportDocument {
- public:
-  ExportWork(std::string path, PhoneSettings settings)
-      : m_path(std::move(path)), m_settings(std::move(settings)) {}
-
-  void Start(BatchContext& context) override;
-  void OnPhoneReply(const std::string& line) override;
-  void OnTftpEvent(int kind) override;
-  void OnLinkStateChanged(link::PhoneLinkState state) override;
-  void OnTimer(int id) override;
-  void OnPosted(int, int) override {}
-
- private:
-  std::string Path() const override { return m_path; }
-  PhoneSettings& Settings() override { return m_settings; }
-  bool PhoneBookEmpty() const override;
-  bool NeedsSave() const override { return false; }
-  bool Save() override { return true; }
-  void Check();
-
-  std::string m_path;
-  PhoneSettings m_settings;
-  BatchContext* m_context = nullptr;
-  std::optional<operations::ExportOperation> m_export;
-  int m_depth = 0;
-  bool m_ended = false;
-};
-
-// import -o FILE (or info): the import as the Import button runs it, into a new
-// document; `output` receives it as Save writes it. With `info`, the automatic import
-// runs instead and the Current Phone Settings fields are printed (JSON with `json`).
+// import [-o FILE] [--json] (or info): the import as the Import button runs it, into a new
+// document; `output`, when not empty, receives it as Save writes it, and with `json` the
+// same settings are printed as RenderSettingsJson writes them. With `info`, the automatic
+// import runs instead and the Current Phone Settings fields are printed (JSON with `json`).
 class ImportWork final : public BatchWork, private operations::ImportDocument {
  public:
   ImportWork(std::string output, bool info, bool json)
@@ -59,6 +29,9 @@ class ImportWork final : public BatchWork, private operations::ImportDocument {
   void OnTimer(int id) override;
   void OnPosted(int, int) override {}
 
+  // The settings imported (valid once the import succeeded).
+  const PhoneSettings& settings() const { return m_settings; }
+
  private:
   PhoneSettings& Settings() override { return m_settings; }
   // No pages, phone book page or hidden window in a batch run.
@@ -67,6 +40,7 @@ class ImportWork final : public BatchWork, private operations::ImportDocument {
   void ReloadPhoneBook() override {}
   void CloseHiddenWindow() override {}
   void Check();
+  int WriteImported();
   int PrintInfo();
 
   std::string m_output;

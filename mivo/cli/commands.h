@@ -16,4 +16,11 @@ void addCheckCommand(CLI::App& app);
 // normalize FILE [-o OUT] [--strict]: load as Open does, write as Save does.
 void addNormalizeCommand(CLI::App& app);
 
+// diff A B [--json]: what differs between two configuration files or revisions (MAC@N).
+void addDiffCommand(CLI::App& app);
+
+// history [MAC] [--json], show MAC@N [-o FILE], log [--json] [--mac M] [--since TIME]: the
+// history of phones' settings and the audit log.
+void addHistoryCommands(CLI::App& app);
+
 }  // namespace mivo::cli

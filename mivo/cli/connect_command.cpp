@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "cli/connect_session.h"
-#include "link/console_link_ui.h"
 #include "cli/core_application.h"
 #include "cli/exit_codes.h"
 #include "cli/link_commands.h"
+#include "cli/password_options.h"
+#include "cli/phone_audit.h"
+#include "link/console_link_ui.h"
 #include "link/nl/netlink_config.h"
 #include "link/usb_link_address.h"
 
@@ -17,7 +19,7 @@ namespace mivo::cli {
 void addConnectCommand(CLI::App& app) {
   struct Options {
     std::string user = "admin";
-    std::string password;
+    WrittenPassword password;
     link::EndpointOptions endpoints;
   };
   auto options = std::make_shared<Options>();
@@ -25,13 +27,13 @@ void addConnectCommand(CLI::App& app) {
       "connect",
       "Connect to the phone (after the USB link address setup unless --phone is given), ask "
       "its mode, log in, print its MAC address and its firmware, BSP and boot versions, and "
-      "log out. Exit status: 0 done, 2 bad option, 4 not connected or link lost, 5 login refused, "
-      "6 phone in boot code mode.");
+      "log out. Exit status: 0 done, 2 bad option, 3 the password file or standard input cannot "
+      "be read, 4 not connected or link lost, 5 login refused, 6 phone in boot code mode.");
   command->add_option("--user", options->user, "User name: admin or user")
       ->check(CLI::IsMember({"admin", "user"}))
       ->capture_default_str();
-  command->add_option("--password", options->password,
-                      "Password of 'user' (admin logs in with the phone's own password)");
+  AddPasswordOptions(*command, options->password,
+                     "Password of 'user' (admin logs in with the phone's own password)");
   command->add_option("--phone", options->endpoints.phoneAddress,
                       "Phone address (default 192.168.1.1, or MIVO_PHONE_ADDRESS)");
   command->add_option("--phone-port", options->endpoints.phonePort,
@@ -46,14 +48,19 @@ void addConnectCommand(CLI::App& app) {
       FinishCommand(kExitUsage);
     }
     connect.user = options->user;
-    connect.password = options->password;
+    if (const int status = ResolvePassword(options->password, connect.password, std::cerr);
+        status != kExitOk) {
+      FinishCommand(status);
+    }
     connect.setupUsbLinkAddress = [] {
       link::NetlinkConfig net;
       link::ConsoleLinkUi ui(std::cerr);
       return link::SetupUsbLinkAddress(net, ui);
     };
     const auto application = EnsureCoreApplication();
-    const int status = RunConnect(connect, std::cout, std::cerr);
+    operations::PhoneIdentity identity;
+    const int status = RunConnect(connect, std::cout, std::cerr, &identity);
+    AuditBatchCommand("login", status, identity);
     FinishCommand(status);
   });
 }

@@ -31,7 +31,8 @@ class OperationWindows final : public WindowPort {
         hint == UpdateHint::kPhoneReply && line != nullptr) {
       m_operation->OnPhoneReply(*line);
     }
-    if (hint == UpdateHint::kLinkStateChanged) m_operation->OnLinkStateChanged(m_link->GetLinkState());
+    if (hint == UpdateHint::kLinkStateChanged)
+      m_operation->OnLinkStateChanged(m_link->GetLinkState());
   }
   void PostToWindows(int, int) override {}
   void OpenOrActivateWindow(int commandId) override {
@@ -63,7 +64,8 @@ int ExitStatusOf(operations::ConnectOutcome outcome) {
 
 }  // namespace
 
-int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& err) {
+int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& err,
+               operations::PhoneIdentity* identity) {
   if (options.user != "admin" && options.user != "user") {
     err << "--user must be admin or user" << std::endl;
     return kExitUsage;
@@ -97,6 +99,7 @@ int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& e
   if (!operation.failure().empty()) err << operation.failure() << std::endl;
   if (operation.outcome() == operations::ConnectOutcome::kDone) {
     const operations::PhoneIdentity& phone = operation.identity();
+    if (identity != nullptr) *identity = phone;
     // The phone's own texts, so escaped like every peer text.
     out << "MAC address: " << link::EscapeForTerminal(phone.mac) << "\n"
         << "Firmware version: " << link::EscapeForTerminal(phone.firmware) << "\n"

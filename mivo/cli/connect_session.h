@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/link_endpoints.h"
+#include "operations/connect_operation.h"
 
 namespace mivo::cli {
 
@@ -21,6 +22,8 @@ struct ConnectOptions {
 // Connects, asks the mode, logs in, prints the phone's MAC and its three versions on out,
 // logs out. Messages go to err. Needs a QCoreApplication. Returns an exit status of
 // mivo-cli (kExitOk, kExitUsage, kExitNotConnected, kExitLoginRefused, kExitBootCode).
-int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& err);
+// `identity`, when given, receives what was printed (empty unless the login succeeded).
+int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& err,
+               operations::PhoneIdentity* identity = nullptr);
 
 }  // namespace mivo::cli

@@ -12,9 +12,13 @@ void addConnectCommand(CLI::App& app);
 // alone until interrupted.
 void addTftpServeCommand(CLI::App& app);
 
-// export FILE, import -o OUT, firmware IMAGE, factory-reset, info [--json], each with
-// [--user admin|user] [--password X] [--yes] and the endpoint options: log in, run the
-// operation as the GUI runs it, log out.
+// import -o OUT, firmware IMAGE, factory-reset, info [--json], each with [--user
+// admin|user] [--password X] [--yes] and the endpoint options: log in, run the operation
+// as the GUI runs it, log out; one audit row each.
 void addBatchCommands(CLI::App& app);
+
+// plan FILE, export FILE, apply PLAN, rollback MAC --to N, with the batch options: changes
+// to a phone through the guarded export (plan, backup revision, export, read-back, audit).
+void addSafeChangeCommands(CLI::App& app);
 
 }  // namespace mivo::cli

@@ -13,9 +13,12 @@ int main(int argc, char** argv) {
   mivo::cli::addDefaultsCommand(app);
   mivo::cli::addCheckCommand(app);
   mivo::cli::addNormalizeCommand(app);
+  mivo::cli::addDiffCommand(app);
+  mivo::cli::addHistoryCommands(app);
   mivo::cli::addConnectCommand(app);
   mivo::cli::addTftpServeCommand(app);
   mivo::cli::addBatchCommands(app);
+  mivo::cli::addSafeChangeCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& status) {

@@ -1,12 +1,15 @@
 #include "cli/tftp_serve.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "link/console_link_ui.h"
 #include "link/link_texts.h"
+#include "link/posix/posix_tftp_server.h"
 #include "link/qt/local_address.h"
 #include "link/qt/qt_tftp_server.h"
 #include "cli/signal_wait.h"
@@ -123,6 +126,53 @@ class ServeFrame final : public WindowPort {
   bool m_writeFailed = false;
 };
 
+std::atomic<bool> g_stopRequested = false;  // lock-free, so a signal handler may set it
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnStopSignal(int) { g_stopRequested = true; }
+
+// While it lives, SIGINT and SIGTERM set g_stopRequested; they also end the server's wait
+// when they land on its thread. Owns the process's handlers of both signals (mivo-cli's
+// main thread only).
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopRequested = false;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, &m_previousInt);
+    ::sigaction(SIGTERM, &action, &m_previousTerm);
+  }
+  ~StopSignals() {
+    ::sigaction(SIGINT, &m_previousInt, nullptr);
+    ::sigaction(SIGTERM, &m_previousTerm, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  const std::atomic<bool>& Requested() const { return g_stopRequested; }
+
+ private:
+  struct sigaction m_previousInt {};
+  struct sigaction m_previousTerm {};
+};
+
+// Binds the server and tells how to reach it; false (after the report) when it cannot.
+template <typename Server, typename Address>
+bool Listen(Server& server, const Address& address, const TftpServeOptions& options,
+            ServeFrame& frame, SocketErrorReporter& reporter, std::ostream& out) {
+  const int error = server.Create(address, options.port, options.peer);
+  if (error != 0) {
+    reporter.ReportSocketError(texts::kTftpCreateFailed, error);
+    return false;
+  }
+  frame.Attach(server.Server());
+  out << "listening on " << server.LocalPort() << std::endl;
+  return true;
+}
+
 }  // namespace
 
 int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostream& err) {
@@ -131,18 +181,20 @@ int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostrea
   ServeFrame frame(options, out);
   ReadAheadFilePort files(options.files);
   const BufferHold unheld;  // nothing else reads the buffer of a server alone
-  QtTftpServer server(ui, frame, reporter, files, options.settings, unheld);
   // Listens on the address that reaches the peer only.
   QHostAddress local = LocalAddressTowards(options.peer);
   if (local.isNull()) local = QHostAddress(QHostAddress::AnyIPv4);
-  const int error = server.Create(local, options.port, options.peer);
-  if (error != 0) {
-    reporter.ReportSocketError(texts::kTftpCreateFailed, error);
-    return 4;
+  if (options.qtEventLoop) {
+    QtTftpServer server(ui, frame, reporter, files, options.settings, unheld);
+    if (!Listen(server, local, options, frame, reporter, out)) return 4;
+    RunUntilInterrupted();
+  } else {
+    // Handled before "listening" is printed, so that a signal sent upon it is not fatal.
+    const StopSignals stop;
+    PosixTftpServer server(ui, frame, reporter, files, options.settings, unheld);
+    if (!Listen(server, local.toString().toStdString(), options, frame, reporter, out)) return 4;
+    server.Serve(stop.Requested());
   }
-  frame.Attach(server.Server());
-  out << "listening on " << server.LocalPort() << std::endl;
-  RunUntilInterrupted();
   return frame.writeFailed() ? 3 : 0;
 }
 

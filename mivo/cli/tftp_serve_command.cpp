@@ -1,14 +1,14 @@
 // mivo-cli tftp-serve: the utility's TFTP server on its own, until interrupted.
 
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
+#include <optional>
 
 #include "cli/core_application.h"
 #include "cli/exit_codes.h"
 #include "cli/link_commands.h"
+#include "settings/regular_file.h"
 #include "settings/settings_buffer.h"
 #include "cli/tftp_serve.h"
 
@@ -21,6 +21,7 @@ void addTftpServeCommand(CLI::App& app) {
     std::string settingsFile;
     std::string receiveFile;
     std::vector<std::string> files;
+    bool qtEventLoop = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
@@ -43,18 +44,18 @@ void addTftpServeCommand(CLI::App& app) {
                    "File whose text fills the settings buffer (at most 30719 bytes)")
       ->check(CLI::ExistingFile);
   command->add_option("--receive", options->receiveFile, "Where a received file is written");
+  command->add_flag("--qt-event-loop", options->qtEventLoop,
+                    "Serve from the Qt event loop, as mivo does (for tests and benchmarks)");
   command->callback([options] {
     static SettingsBuffer buffer;
     buffer.Clear();
     if (!options->settingsFile.empty()) {
-      // Read at most what can count, plus one byte to tell a file that is too long: a
-      // device or endless file must not be read without bound.
-      std::ifstream file(options->settingsFile, std::ios::binary);
-      std::string text(SettingsBuffer::kCapacity + 1, '\0');
-      file.read(text.data(), static_cast<std::streamsize>(text.size()));
-      text.resize(static_cast<std::size_t>(file.gcount()));
-      if (file.bad()) {
-        std::cerr << "cannot read " << options->settingsFile << std::endl;
+      // A regular file only, read at most to what can count plus one byte to tell a file
+      // that is too long: a FIFO or device must neither hang nor be read without bound.
+      const std::optional<RegularFile> file = OpenRegularFile(options->settingsFile);
+      std::string text;
+      if (!file || !file->ReadAtMost(SettingsBuffer::kCapacity + 1, text)) {
+        std::cerr << "cannot read " << options->settingsFile << " as a regular file" << std::endl;
         FinishCommand(kExitFile);
       }
       if (!buffer.Assign(text)) {
@@ -70,7 +71,9 @@ void addTftpServeCommand(CLI::App& app) {
     serve.settings = buffer.Bytes();
     serve.receivePath = options->receiveFile;
     serve.files = options->files;
-    const auto application = EnsureCoreApplication();
+    serve.qtEventLoop = options->qtEventLoop;
+    // The server's own loop needs no Qt event loop.
+    const auto application = serve.qtEventLoop ? EnsureCoreApplication() : nullptr;
     const int status = RunTftpServe(serve, std::cout, std::cerr);
     FinishCommand(status);
   });

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editors/editor_texts.h"
+#include "editors/field_widths.h"
 #include "editors/page_dialogs.h"
 #include "editors/page_widgets.h"
 #include "editors/phone_lock_page.h"
@@ -87,6 +88,7 @@ CConfigWizard::CConfigWizard(CPreferencePages& window, PageDialogs& dialogs, int
     m_pages.push_back(page);
     connect(page, &CWizardPage::finishCaptionRequested, this, &CConfigWizard::SetFinishCaption);
   }
+  FitFieldWidths(*m_ui->pages);
   // Tab goes through the page first, then the buttons in the order they stand.
   PutButtonsAfter(m_ui->pages, {m_ui->importButton, m_ui->exportButton, m_ui->backButton,
                                 m_ui->nextButton, m_ui->cancelButton});

@@ -29,11 +29,40 @@ inline constexpr std::string_view kFormatError =
     "number in any of \"Office Num\" , \"Home Num\" or \"Cellphone Num\" column.";
 inline constexpr std::string_view kTooManyEntries =
     "Phone Book data are over %d !! The surplus will be truncated.";
-// Files that are no 8-bit text of the phone book's characters: refused with a reason
-// instead of being read as something else.
+// Hints after kFormatError, each after an empty line: the layout the file was read in, or
+// every layout when its first record already failed, then the limits of an entry.
+inline constexpr std::string_view kCsvExpectLabelled =
+    "The file is read in the phone book's own format, one entry per line:\n"
+    "Name:name,O-Num:office,H-Num:home,C_Num:cellphone,eMail:e-mail";
+inline constexpr std::string_view kCsvExpectHeader =
+    "The file is read as a table under its first row, whose columns are: %s.";
+inline constexpr std::string_view kCsvExpectPlain =
+    "The file is read as rows of five values: name, office number, home number, cellphone "
+    "number, e-mail address.";
+inline constexpr std::string_view kCsvExpectAny =
+    "A phone book file holds one of (values separated by commas):\n"
+    "- lines Name:name,O-Num:office,H-Num:home,C_Num:cellphone,eMail:e-mail\n"
+    "- a first row naming the columns (Name, Office, Home, Cell, Email, in any order), then "
+    "rows of values\n"
+    "- rows of five values: name, office number, home number, cellphone number, e-mail address";
+inline constexpr std::string_view kCsvLimits =
+    "Each entry needs a number. A name holds at most 20 characters, a number at most 23 of "
+    "0123456789*#, an e-mail address at most 48 characters.";
+inline constexpr std::string_view kCsvHeaderUnknown =
+    "The first row names the columns, but \"%s\" is none of the phone book's: Name, Office, "
+    "Home, Cell, Email.";
+inline constexpr std::string_view kCsvHeaderTwice =
+    "The first row names the %s column twice (\"%s\").";
+inline constexpr std::string_view kCsvHeaderNoNumber =
+    "The first row names the columns, but none of the numbers: Office, Home or Cell.";
+// A record that cannot be stored as it is: refused with its reason instead of being
+// changed. The character: "\"e\" (U+00E9)", or "U+0009" for a control character.
 inline constexpr std::string_view kUnstorableCharacter =
-    "File Format Error in record number %d!!\nThe record holds a character that the phone "
+    "File Format Error in record number %d!!\nIts %s holds %s, a character that the phone "
     "book cannot store.";
+inline constexpr std::string_view kNotUtf8 =
+    "File Format Error in record number %d!!\nThe file begins with a UTF-8 byte order mark, "
+    "but this record is not UTF-8 text.";
 inline constexpr std::string_view kUtf16File =
     "Can not Open %s file !!\nThe file is UTF-16 (Unicode) text. Please save it as CSV "
     "(comma delimited) or as CSV UTF-8.";

@@ -1,5 +1,6 @@
 #include "editors/field_check.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "editors/editor_texts.h"
@@ -9,8 +10,24 @@ namespace mivo::editors {
 FieldCheck::FieldCheck(std::string label, FilterKind kind, bool star)
     : m_label(std::move(label)), m_kind(kind), m_star(star) {}
 
+namespace {
+
+// The part of `text` that is not in `before`: what lies between their common start and
+// their common end (which do not overlap).
+std::u32string_view BroughtIn(std::u32string_view before, std::u32string_view text) {
+  const std::size_t shorter = std::min(before.size(), text.size());
+  std::size_t start = 0;
+  while (start < shorter && before[start] == text[start]) ++start;
+  std::size_t end = 0;
+  while (end < shorter - start && before[before.size() - 1 - end] == text[text.size() - 1 - end])
+    ++end;
+  return text.substr(start, text.size() - start - end);
+}
+
+}  // namespace
+
 bool FieldCheck::OnChange(std::u32string_view text, MessagePort& messages) {
-  const ChangeCheckResult check = ChangeCheck(text, m_star, m_kind);
+  const ChangeCheckResult check = ChangeCheck(BroughtIn(m_lastAccepted, text), m_star, m_kind);
   if (check.valid) {
     m_lastAccepted = text;
     return true;

@@ -15,11 +15,15 @@ class FieldCheck {
   FieldCheck(std::string label, FilterKind kind, bool star);
 
   // The page change handler, run when the field's text changed while it had the focus.
-  // An empty text or a text of the field's class becomes the last accepted text and
-  // returns true; the caller copies it to the field's destination. Otherwise shows
-  // "%s : You Input the Invalidate character : %s" with the label and the offending
-  // characters (a plain, modal box) and returns false: the caller sets the field back to
-  // LastAccepted() and leaves the destination as it was.
+  // Only what the change brought in is judged: the characters of `text` between the part
+  // it shares with the last accepted text at its start and the part it shares at its end.
+  // So a character outside the class that the field already held (a name read from a file)
+  // never blocks an edit around it, and removing characters is always accepted. An
+  // accepted text becomes the last accepted text and true is returned; the caller copies
+  // it to the field's destination. Otherwise shows "%s : You Input the Invalidate
+  // character : %s" with the label and the offending characters brought in (a plain,
+  // modal box) and returns false: the caller sets the field back to LastAccepted() and
+  // leaves the destination as it was.
   bool OnChange(std::u32string_view text, MessagePort& messages);
 
   // The page put `text` into the field itself (a selected row, cleared fields): a later

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalBlocker>
+#include <memory>
+#include <vector>
 
 namespace mivo::editors {
 namespace {
@@ -22,9 +25,72 @@ char32_t TypedCharacter(const QKeyEvent* event) {
   return text[0];
 }
 
+// A key that types a character: text without Ctrl, Alt or Meta that is no control
+// character (Enter, Esc and Tab are, so they still reach a box).
+bool TypesCharacter(const QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = event->text();
+  return !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
+}
+
 }  // namespace
 
+// Holds back, while it lives, the character keys that go to a widget of another window,
+// and keeps their presses in order.
+class CFilterEdit::TypeAhead final : public QObject {
+ public:
+  explicit TypeAhead(const CFilterEdit& field) : m_field(field) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~TypeAhead() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  std::unique_ptr<QKeyEvent> Take() {
+    if (m_keys.empty()) return nullptr;
+    std::unique_ptr<QKeyEvent> key = std::move(m_keys.front());
+    m_keys.erase(m_keys.begin());
+    return key;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    if (!watched->isWidgetType()) return false;  // a window hands it on to its widget
+    const auto* widget = static_cast<const QWidget*>(watched);
+    if (widget->window() == m_field.window()) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (!TypesCharacter(key)) return false;
+    if (event->type() == QEvent::KeyPress) {
+      m_keys.emplace_back(static_cast<QKeyEvent*>(key->clone()));
+    }
+    return true;
+  }
+
+ private:
+  const CFilterEdit& m_field;
+  std::vector<std::unique_ptr<QKeyEvent>> m_keys;
+};
+
 CFilterEdit::CFilterEdit(QWidget* parent) : QLineEdit(parent) {}
+
+template <typename Handle>
+void CFilterEdit::KeepingTypeAhead(Handle handle) {
+  if (m_typeAhead != nullptr) {
+    handle();
+    return;
+  }
+  // A box's loop may delete the field (its window closed meanwhile): no member is
+  // touched after that.
+  const QPointer<CFilterEdit> alive(this);
+  TypeAhead keeper(*this);
+  m_typeAhead = &keeper;
+  handle();
+  while (alive != nullptr) {
+    const std::unique_ptr<QKeyEvent> key = keeper.Take();
+    if (key == nullptr) break;
+    if (isEnabled() && isVisible()) HandleKey(key.get());
+  }
+  if (alive != nullptr) m_typeAhead = nullptr;
+}
 
 void CFilterEdit::SetFilter(const FilterSettings& filter) { ApplyFilter(filter); }
 
@@ -49,8 +115,49 @@ void CFilterEdit::SetMaximumLength(int length) {
 void CFilterEdit::ApplyFilter(const FilterSettings& filter) {
   const bool changed = filter.allowed != m_filter.allowed || filter.excluded != m_filter.excluded ||
                        filter.maxLength != m_filter.maxLength;
+  const bool resized = filter.maxLength != m_filter.maxLength && m_widthCharacters == 0;
   m_filter = filter;
   if (changed) ChangeFiltered([] {}, false);
+  if (resized) UpdateMaximumWidth();
+}
+
+void CFilterEdit::SetWidthCharacters(int characters) {
+  m_widthCharacters = std::max(characters, 0);
+  UpdateMaximumWidth();
+}
+
+int CFilterEdit::WidthCharacters() const {
+  return m_widthCharacters > 0 ? m_widthCharacters : m_filter.maxLength;
+}
+
+int CFilterEdit::WidthFor(int characters) const {
+  // QLineEdit's own hint is 17 'x' wide plus its frame and margins.
+  const int x = fontMetrics().horizontalAdvance(QLatin1Char('x'));
+  return QLineEdit::sizeHint().width() - 17 * x + characters * x;
+}
+
+QSize CFilterEdit::sizeHint() const {
+  QSize hint = QLineEdit::sizeHint();
+  if (WidthCharacters() > 0) hint.setWidth(WidthFor(std::min(WidthCharacters(), 32)));
+  return hint;
+}
+
+QSize CFilterEdit::minimumSizeHint() const {
+  QSize hint = QLineEdit::minimumSizeHint();
+  if (WidthCharacters() > 0) hint.setWidth(WidthFor(std::min(WidthCharacters(), 16)));
+  return hint;
+}
+
+void CFilterEdit::UpdateMaximumWidth() {
+  setMaximumWidth(WidthCharacters() > 0 ? WidthFor(std::min(WidthCharacters(), 64) + 1)
+                                        : QWIDGETSIZE_MAX);
+  updateGeometry();
+}
+
+void CFilterEdit::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    UpdateMaximumWidth();
 }
 
 void CFilterEdit::SetText(const QString& text) {
@@ -109,6 +216,10 @@ bool CFilterEdit::CleanCurrentText() {
 }
 
 void CFilterEdit::keyPressEvent(QKeyEvent* event) {
+  KeepingTypeAhead([this, event] { HandleKey(event); });
+}
+
+void CFilterEdit::HandleKey(QKeyEvent* event) {
   const char32_t ch = TypedCharacter(event);
   if (ch == 0) {
     QLineEdit::keyPressEvent(event);
@@ -157,7 +268,9 @@ void CFilterEdit::dropEvent(QDropEvent* event) {
 }
 
 void CFilterEdit::inputMethodEvent(QInputMethodEvent* event) {
-  ChangeFiltered([this, event] { QLineEdit::inputMethodEvent(event); }, true);
+  KeepingTypeAhead([this, event] {
+    ChangeFiltered([this, event] { QLineEdit::inputMethodEvent(event); }, true);
+  });
 }
 
 }  // namespace mivo::editors

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <cstdlib>
 
 namespace mivo::editors {
 namespace {
@@ -52,7 +54,7 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
       layout->addWidget(dot);
     }
   }
-  layout->addStretch(1);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusProxy(m_octets.front());
   for (int i = 0; i + 1 < kOctetCount; ++i) {
     QWidget::setTabOrder(m_octets[static_cast<size_t>(i)], m_octets[static_cast<size_t>(i + 1)]);
@@ -139,6 +141,20 @@ int CIpAddressEdit::IndexOf(QObject* octet) const {
     if (m_octets[static_cast<size_t>(i)] == octet) return i;
   }
   return -1;
+}
+
+void CIpAddressEdit::mousePressEvent(QMouseEvent* event) {
+  const int x = event->position().toPoint().x();
+  QLineEdit* nearest = m_octets.front();
+  for (QLineEdit* octet : m_octets) {
+    const int distance = std::abs(octet->geometry().center().x() - x);
+    if (distance < std::abs(nearest->geometry().center().x() - x)) nearest = octet;
+  }
+  if (nearest->isEnabled()) {
+    nearest->setFocus(Qt::MouseFocusReason);
+    nearest->end(false);
+  }
+  event->accept();
 }
 
 void CIpAddressEdit::FocusOctet(int index) {

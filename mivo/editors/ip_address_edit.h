@@ -11,10 +11,11 @@ class QLabel;
 namespace mivo::editors {
 
 // An IP address field: four octet fields of up to three digits between dots, in one
-// frame that looks like a line edit. Typing fills an octet and moves on after its third
-// digit or at '.' or a blank; Backspace in an empty octet goes back to the one before.
-// An octet above 255 becomes 255. Pasting a text with dots ("10.0.0.1") fills all four
-// octets; a text without dots goes into the focused octet as its digits.
+// frame that looks like a line edit, as wide as they need (it does not stretch). Typing
+// fills an octet and moves on after its third digit or at '.' or a blank; Backspace in an
+// empty octet goes back to the one before. An octet above 255 becomes 255. Pasting a text
+// with dots ("10.0.0.1") fills all four octets; a text without dots goes into the focused
+// octet as its digits.
 //
 // With an octet rule, a 0 in a forbidden octet is shown and given as 1 (at once for a
 // typed 0, when the field loses the focus for an emptied octet). An empty octet reads as
@@ -55,6 +56,9 @@ class CIpAddressEdit : public QFrame {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // A click beside the octets (the frame's margins, between the dots) puts the caret at
+  // the end of the octet nearest to it.
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   int IndexOf(QObject* octet) const;

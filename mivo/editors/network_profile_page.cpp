@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
+#include "editors/field_widths.h"
 #include "editors/filter_edit.h"
 #include "editors/filter_fields.h"
 #include "editors/ip_address_edit.h"
@@ -74,7 +75,6 @@ NetworkProfilePage::NetworkProfilePage(PhoneSettings& settings, PageDialogs& dia
       m_settings(settings),
       m_dialogs(dialogs),
       m_ui(std::make_unique<Ui::NetworkProfilePage>()),
-      m_selector(new QButtonGroup(this)),
       m_active(new QButtonGroup(this)),
       m_tftpOption(new QButtonGroup(this)),
       m_keyType(new QButtonGroup(this)),
@@ -112,10 +112,7 @@ NetworkProfilePage::NetworkProfilePage(PhoneSettings& settings, PageDialogs& dia
   SetUpTextField(m_eapUser);
   SetUpTextField(m_eapPassword);
   for (TextField& key : m_wepKeys) SetUpTextField(key);
-  // A key field is wide enough for the asterisks of a 128-bit key.
-  const int keyWidth =
-      fontMetrics().horizontalAdvance(QString(kWepKey128Length, QLatin1Char('*'))) + 16;
-  for (TextField& key : m_wepKeys) key.edit->setMinimumWidth(keyWidth);
+  for (TextField& key : m_wepKeys) SizeAsWepKeyField(*key.edit);
   SetUpAddresses();
   SetUpChoices();
 }
@@ -155,11 +152,9 @@ void NetworkProfilePage::SetUpAddresses() {
 }
 
 void NetworkProfilePage::SetUpChoices() {
-  const std::array<QAbstractButton*, 5> selector = {m_ui->profile1Button, m_ui->profile2Button,
-                                                    m_ui->profile3Button, m_ui->profile4Button,
-                                                    m_ui->autoButton};
-  for (int i = 0; i < 5; ++i) m_selector->addButton(selector[static_cast<size_t>(i)], i);
-  connect(m_selector, &QButtonGroup::idClicked, this, [this](int profile) {
+  m_selector = {m_ui->profile1Button, m_ui->profile2Button, m_ui->profile3Button,
+                m_ui->profile4Button, m_ui->autoButton};
+  MakeSelectorButtons(m_selector, this, [this](int profile) {
     m_settings.SetWorkingNumber(kRowNetworkProfileActive, profile);
     ShowProfile(profile);
   });
@@ -227,7 +222,7 @@ void NetworkProfilePage::RefreshFromDocument() {
 void NetworkProfilePage::ShowProfile(int profile) {
   m_loading = true;
   m_shown = profile;
-  CheckButton(*m_selector, profile);
+  SelectButton(m_selector, profile);
   const int active = m_settings.WorkingNumber(kRowProfActive);
   if (active >= 0 && active <= kNetworkProfileCount)
     CheckButton(*m_active, active);

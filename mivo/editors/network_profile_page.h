@@ -10,6 +10,7 @@ namespace Ui {
 class NetworkProfilePage;
 }
 
+class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 
@@ -47,6 +48,8 @@ class NetworkProfilePage final : public CPreferencePage {
   bool StoreIntoDocument() override;
   // A working value of the four profiles or Prof_Active differs from its committed value.
   bool HasChanges() const override;
+  // Apply committed what the page changed: nothing is left to forget.
+  void OnDocumentSaved() override {}
   // On the focused text or address field; Cut and Copy do nothing on a WEP key field that
   // shows asterisks.
   void OnEditCut() override;
@@ -90,7 +93,8 @@ class NetworkProfilePage final : public CPreferencePage {
   PhoneSettings& m_settings;
   PageDialogs& m_dialogs;
   std::unique_ptr<Ui::NetworkProfilePage> m_ui;
-  QButtonGroup* m_selector;
+  // Profile 1 to Profile 4 and Auto.
+  std::array<QAbstractButton*, 5> m_selector{};
   QButtonGroup* m_active;
   QButtonGroup* m_tftpOption;
   QButtonGroup* m_keyType;

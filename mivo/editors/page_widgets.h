@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QSignalBlocker>
 #include <QString>
@@ -58,6 +59,31 @@ inline void RunEditCommand(EditCommand command, CFilterEdit* field) {
     case EditCommand::kPaste:
       field->Paste();
       break;
+  }
+}
+
+// Shows the button at `index` of a row of selector buttons down and the others up.
+template <typename Buttons>
+void SelectButton(const Buttons& buttons, int index) {
+  int position = 0;
+  for (QAbstractButton* button : buttons) button->setChecked(position++ == index);
+}
+
+// A row of push buttons of which exactly one is down (the profile or mode shown), each a
+// stop of its own for Tab. Qt gives the buttons of a button group, or of an auto-exclusive
+// row, one stop between them, which suits radio buttons (the arrows move within the group)
+// but leaves a row of buttons unreached; so the buttons belong to no group. A click shows
+// its button down alone, then calls `chosen` with the button's index.
+template <typename Buttons, typename Chosen>
+void MakeSelectorButtons(const Buttons& buttons, QObject* context, Chosen chosen) {
+  int index = 0;
+  for (QAbstractButton* button : buttons) {
+    button->setAutoExclusive(false);
+    QObject::connect(button, &QAbstractButton::clicked, context, [buttons, index, chosen] {
+      SelectButton(buttons, index);
+      chosen(index);
+    });
+    ++index;
   }
 }
 

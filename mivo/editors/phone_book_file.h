@@ -12,9 +12,10 @@ namespace mivo::editors {
 inline constexpr int kCsvOpenAttempts = 51;
 
 // Reads the phone book file at `path`, creating it empty when it does not exist and
-// never truncating it. At most kMaxCsvFileSize + 1 bytes are read, enough for the
-// decoder to see that a file is too large. False when the file could not be opened or
-// read after kCsvOpenAttempts tries; the caller shows "Can not Open %s file !!...".
+// never truncating it; a folder, FIFO or device is refused without waiting on it. At most
+// kMaxCsvFileSize + 1 bytes are read, enough for the decoder to see that a file is too
+// large. False when the file could not be opened or read after kCsvOpenAttempts tries;
+// the caller shows "Can not Open %s file !!...".
 bool ReadPhoneBookFile(const std::string& path, std::string& bytes);
 
 enum class CsvSaveStatus {

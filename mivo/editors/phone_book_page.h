@@ -10,9 +10,9 @@ class PhoneSettings;
 namespace mivo::editors {
 
 // The "Phone Book" tab of the phone preference window: the phone book panel over the
-// window's settings. Its modified flag is its has-changes state; once set it is never
-// cleared, and refreshes no longer replace the list (only ReloadAfterImport and AdoptList
-// do). GUI thread only.
+// window's settings. Its modified flag is its has-changes state; while it is set (until the
+// document is saved) refreshes no longer replace the list (only ReloadAfterImport and
+// AdoptList do). GUI thread only.
 class PhoneBookPage final : public CPreferencePage {
   Q_OBJECT
 
@@ -27,6 +27,7 @@ class PhoneBookPage final : public CPreferencePage {
   // Writes the list into the working PhBook_ values; never refuses.
   bool StoreIntoDocument() override;
   bool HasChanges() const override { return m_panel->Logic().HasChanges(); }
+  void OnDocumentSaved() override { m_panel->Logic().OnDocumentSaved(); }
   void OnEditCut() override { m_panel->EditCommand(EditCommand::kCut); }
   void OnEditCopy() override { m_panel->EditCommand(EditCommand::kCopy); }
   void OnEditPaste() override { m_panel->EditCommand(EditCommand::kPaste); }

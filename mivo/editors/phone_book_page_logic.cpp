@@ -134,36 +134,15 @@ void PhoneBookPageLogic::Load(MessagePort& messages, const FileChooser& chooseFi
     Plain(messages, texts::Format(texts::kCannotOpen, path->c_str()));
     return;
   }
-  const CsvText decoded = DecodeCsvFile(bytes);
-  switch (decoded.status) {
-    case CsvStatus::kOk:
-      break;
-    case CsvStatus::kEmpty:
-      Plain(messages, texts::kFileEmpty);
-      return;
-    case CsvStatus::kTooLarge:
-      Plain(messages, texts::Format(texts::kFileTooLarge, path->c_str()));
-      return;
-    case CsvStatus::kUtf16:
-      Plain(messages, texts::Format(texts::kUtf16File, path->c_str()));
-      return;
-    case CsvStatus::kUnstorableCharacter:
-      Plain(messages, texts::Format(texts::kUnstorableCharacter, decoded.record));
-      return;
-  }
   CsvRules rules;
   rules.eightBitLetters = !IsWizard();
   rules.stopAtEmptyLine = IsWizard();
-  if (const int record = CheckCsv(decoded.text, rules); record != 0) {
-    Plain(messages, texts::Format(texts::kFormatError, record));
+  CsvLoad read = ReadPhoneBookCsv(bytes, *path, rules);
+  if (!read.refusal.empty()) {
+    Plain(messages, read.refusal);
     return;
   }
-  CsvEntries loaded = LoadCsv(decoded.text, rules);
-  if (loaded.entries.empty()) {
-    // Only empty lines: nothing to load, and the list is not wiped without a word.
-    Plain(messages, texts::kFileEmpty);
-    return;
-  }
+  CsvEntries& loaded = read.loaded;
   MarkModified();
   m_table.Clear();
   m_remembered.reset();

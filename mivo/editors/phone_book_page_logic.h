@@ -55,8 +55,10 @@ class PhoneBookPageLogic {
   const std::string& FieldText(PhoneBookField field) const;
   // The row last chosen with SelectRow, until an edit of the list forgets it.
   std::optional<int> RememberedRow() const { return m_remembered; }
-  // The modified flag: set by Add, Modify, Delete and Load of the tab, never cleared.
+  // The modified flag: set by Add, Modify, Delete and Load of the tab, cleared when the
+  // document was saved (the list had been stored into it).
   bool HasChanges() const { return m_modified; }
+  void OnDocumentSaved() { m_modified = false; }
   bool IsEmpty() const { return m_table.IsEmpty(); }
   // True once after an operation that moves the keyboard focus to the Name field.
   bool TakeNameFocusRequest();
@@ -81,10 +83,10 @@ class PhoneBookPageLogic {
   void SelectRow(std::optional<int> row);
 
   // Load: replaces the list by a phone book CSV file chosen by `chooseFile`. Refusals
-  // ("Can not Open...", "File is Empty !!" also for a file of empty lines only, "File
-  // Format Error in record number %d!!...", and files of other encodings) leave the list
-  // as it was. More than 100 entries: the
-  // first 100 are loaded and "Phone Book data are over %d !!..." is shown.
+  // ("Can not Open...", and those of ReadPhoneBookCsv: "File is Empty !!", "File Format
+  // Error in record number %d!!..." with a hint at the format expected, ...) leave the list
+  // as it was. More than 100 entries: the first 100 are loaded and "Phone Book data are
+  // over %d !!..." is shown.
   void Load(MessagePort& messages, const FileChooser& chooseFile);
   // Save: "Phone Book is empty!" for an empty list, else writes the list to the file
   // chosen by `chooseFile` ("Can not Save %s file !!" or "Phone Book Save Error !!").

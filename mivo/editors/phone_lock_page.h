@@ -40,6 +40,7 @@ class PhoneLockPage final : public CPreferencePage {
   void RefreshFromDocument() override;
   bool StoreIntoDocument() override;
   bool HasChanges() const override { return m_logic.HasChanges(); }
+  void OnDocumentSaved() override { m_logic.OnDocumentSaved(); }
   void OnEditCut() override;
   void OnEditCopy() override;
   void OnEditPaste() override;

@@ -129,7 +129,7 @@ bool PhoneLockPageLogic::HasChanges() const {
   for (int row : {kRowPhoneLockEnable, kRowResetPhoneLockPw, kRowChangePhoneLockPw}) {
     if (m_settings.WorkingNumber(row) != m_settings.CommittedNumber(row)) return true;
   }
-  return !m_fields[0].empty() || !m_fields[1].empty();
+  return m_fields != m_savedFields;
 }
 
 void PhoneLockPageLogic::ResetAfterImport() {
@@ -141,6 +141,7 @@ void PhoneLockPageLogic::ResetAfterImport() {
   m_settings.SetWorkingText(kRowPhoneLockPw, "");
   m_settings.Commit(CommitGroup::kPhoneLock);
   m_settings.SetWorkingNumber(kRowPhoneLockEnable, lockWorking);
+  m_savedFields = {};
   RefreshFromDocument();
 }
 

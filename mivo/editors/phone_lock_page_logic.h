@@ -64,8 +64,12 @@ class PhoneLockPageLogic {
   // with an empty new password (false after either); with "Reset to Default" checked
   // PhoneLockPW and both fields become empty; the PhoneLock group is committed.
   bool StoreIntoDocument(MessagePort& messages);
-  // Tab. A box differs between working and committed value, or a field is not empty.
+  // Tab. A box differs between working and committed value, or a field differs from what
+  // it held when the document was last saved (empty before the first save and after an
+  // import). The passwords are never written to the file, so a saved document holding
+  // them is not changed.
   bool HasChanges() const;
+  void OnDocumentSaved() { m_savedFields = m_fields; }
   // Tab, after settings were imported from the phone: ResetPhoneLockPW and
   // ChangePhoneLockPW become Disable and PhoneLockPW empty in both copies (PhoneLock keeps
   // its values); then the page refreshes.
@@ -99,6 +103,7 @@ class PhoneLockPageLogic {
   bool m_reset = false;
   bool m_change = false;
   std::array<std::string, 2> m_fields;
+  std::array<std::string, 2> m_savedFields;
   std::array<FieldCheck, 2> m_checks;
 };
 

@@ -44,6 +44,8 @@ class PhoneSettingsPage final : public CPreferencePage {
   void RefreshFromDocument() override;
   bool StoreIntoDocument() override;
   bool HasChanges() const override { return m_logic.HasChanges(); }
+  // Apply committed what the page changed: nothing is left to forget.
+  void OnDocumentSaved() override {}
   void OnEditCut() override;
   void OnEditCopy() override;
   void OnEditPaste() override;

@@ -7,8 +7,8 @@ namespace mivo::editors {
 // One tab of the phone preference window. Every tab offers the same operations, which the
 // window calls on the GUI thread: refresh from the document's working values, store into
 // them (Apply; false when the input was refused, after the page showed why), whether it
-// holds changes not yet applied or saved, and the Edit menu on its focused field. Store and
-// the Edit commands may open modal boxes.
+// holds changes not yet applied or saved, that the document was saved, and the Edit menu on
+// its focused field. Store and the Edit commands may open modal boxes.
 class CPreferencePage : public QWidget {
   Q_OBJECT
 
@@ -18,6 +18,9 @@ class CPreferencePage : public QWidget {
   virtual void RefreshFromDocument() = 0;
   virtual bool StoreIntoDocument() = 0;
   virtual bool HasChanges() const = 0;
+  // The document was written to its file after every page was stored: what the page holds
+  // is saved, so it reports no changes until the next one.
+  virtual void OnDocumentSaved() = 0;
   virtual void OnEditCut() = 0;
   virtual void OnEditCopy() = 0;
   virtual void OnEditPaste() = 0;

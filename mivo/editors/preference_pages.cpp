@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "editors/editor_texts.h"
+#include "editors/field_widths.h"
 #include "editors/network_profile_page.h"
 #include "editors/page_widgets.h"
 #include "editors/phone_book_page.h"
@@ -31,6 +32,7 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
   for (int tab = 0; tab < kPreferenceTabCount; ++tab) {
     m_ui->tabs->addTab(m_pages[static_cast<size_t>(tab)],
                        FromView(captions[static_cast<size_t>(tab)]));
+    FitFieldWidths(*m_pages[static_cast<size_t>(tab)]);
   }
   // Tab goes through the current page first, then the buttons in the order they stand.
   PutButtonsAfter(m_ui->tabs, {m_ui->importButton, m_ui->exportButton, m_ui->changePhoneButton,
@@ -109,6 +111,10 @@ bool CPreferencePages::HasChanges() const {
     if (Page(tab).HasChanges()) return true;
   }
   return false;
+}
+
+void CPreferencePages::OnDocumentSaved() {
+  for (CPreferencePage* page : m_pages) page->OnDocumentSaved();
 }
 
 void CPreferencePages::OnEditCut() { Page(PreferenceTab(CurrentTab())).OnEditCut(); }

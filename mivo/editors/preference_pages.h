@@ -74,6 +74,8 @@ class CPreferencePages : public QWidget {
   bool ApplyAll();
   // True when a page holds changes not yet applied or saved.
   bool HasChanges() const;
+  // After the document was written to its file: no page reports changes any more.
+  void OnDocumentSaved();
 
   // The Edit menu, on the current tab's page.
   void OnEditCut();

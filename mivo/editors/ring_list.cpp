@@ -3,15 +3,15 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <new>
 
 #include "editors/filter_rules.h"
 #include "editors/phone_settings_texts.h"
+#include "settings/regular_file.h"
 
 namespace mivo::editors {
 namespace {
@@ -148,15 +148,8 @@ RingListParse ParseRingList(std::string_view text, RingList& list) {
 
 bool ReadRingList(const std::string& path, RingList& list, MessagePort& messages) {
   list.Clear();
-  // A folder opens as a stream here but is no file to read.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return false;
-  std::ifstream file(path, std::ios::binary);
+  const std::optional<RegularFile> file = OpenRegularFile(path);
   if (!file) return false;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size < 0) return false;
   const auto noMemory = [&] {
     list.Clear();
     messages.MessageBox(texts::Format(texts::kRingListNoMemory, path.c_str()), kWarningCaption,
@@ -164,12 +157,14 @@ bool ReadRingList(const std::string& path, RingList& list, MessagePort& messages
     return false;
   };
   // expat takes at most INT_MAX bytes in one piece.
-  if (size > std::numeric_limits<int>::max()) return noMemory();
+  if (file->Size() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+    return noMemory();
+  }
   RingListParse parse;
   try {
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!file.read(text.data(), size)) return false;
-    file.close();
+    std::string text;
+    text.reserve(static_cast<size_t>(file->Size()));
+    if (!file->ReadAtMost(static_cast<size_t>(file->Size()), text)) return false;
     parse = ParseRingList(text, list);
   } catch (const std::bad_alloc&) {
     return noMemory();

@@ -61,7 +61,8 @@ RingListParse ParseRingList(std::string_view text, RingList& list);
 
 // Read ring list: empties `list`, reads the file at `path` and collects its entries.
 // Returns false, with `list` empty, when
-// - the file cannot be opened or read (no message);
+// - the file cannot be opened or read, or is no regular file (a folder, FIFO or device,
+//   refused without waiting on it) (no message);
 // - memory for the file runs out, or it is larger than expat takes in one piece (2 GiB):
 //   "Insufficient memory to process the ring list file: %s" (warning icon);
 // - the text is no well-formed XML: "Ring list file format error: %s at line %d in \"%s\""

@@ -14,7 +14,7 @@ class PageDialogs;
 // The "Speed Dial" tab of the phone preference window: the speed dial panel over the
 // window's settings, whose picker lists the window's Phone Book tab (unsaved changes
 // included). Accepted changes reach the working values at once; the has-changes flag is
-// set by a changed number and never cleared by saving. GUI thread only.
+// set by a changed number and cleared by saving. GUI thread only.
 class SpeedDialPage final : public CPreferencePage {
   Q_OBJECT
 
@@ -30,6 +30,7 @@ class SpeedDialPage final : public CPreferencePage {
   bool StoreIntoDocument() override;
   void StoreInto(PhoneSettings& settings);
   bool HasChanges() const override { return m_panel->Logic().HasChanges(); }
+  void OnDocumentSaved() override { m_panel->Logic().OnDocumentSaved(); }
   void OnEditCut() override { m_panel->EditCommand(EditCommand::kCut); }
   void OnEditCopy() override { m_panel->EditCommand(EditCommand::kCopy); }
   void OnEditPaste() override { m_panel->EditCommand(EditCommand::kPaste); }

@@ -71,8 +71,9 @@ class SpeedDialPageLogic {
   // arrived), or none.
   std::optional<int> SelectedKey() const { return m_selected; }
   void SelectKey(int key);
-  // The tab's has-changes flag. Saving does not clear it.
+  // The tab's has-changes flag, cleared when the document was saved.
   bool HasChanges() const { return m_changed; }
+  void OnDocumentSaved() { m_changed = false; }
 
   // Each field shows its key's working value (the tab's refresh, the wizard page's
   // prepare). Last accepted texts follow, so a refused change returns to these.

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
+#include "editors/page_widgets.h"
 #include "editors/user_profile_radios.h"
 #include "settings/phone_settings.h"
 #include "ui_user_profile_page.h"
@@ -26,13 +27,12 @@ UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
     : CPreferencePage(parent), m_settings(settings), m_ui(std::make_unique<Ui::UserProfilePage>()) {
   m_ui->setupUi(this);
   setObjectName("UserProfilePage");
-  NumberButtons(m_ui->modeGroup, {m_ui->normalButton, m_ui->silentButton, m_ui->meetingButton,
-                                  m_ui->outdoorsButton});
+  m_modeButtons = {m_ui->normalButton, m_ui->silentButton, m_ui->meetingButton,
+                   m_ui->outdoorsButton};
   NumberAlertRadios(*m_ui);
 
-  for (QAbstractButton* button : m_ui->modeGroup->buttons())
-    button->setStyleSheet(kModeButtonStyle);
-  connect(m_ui->modeGroup, &QButtonGroup::idClicked, this, &UserProfilePage::ChooseMode);
+  for (QAbstractButton* button : m_modeButtons) button->setStyleSheet(kModeButtonStyle);
+  MakeSelectorButtons(m_modeButtons, this, [this](int mode) { ChooseMode(mode); });
   for (UserProfileValue value : kAlertRadioValues) {
     connect(Group(value), &QButtonGroup::idClicked, this,
             [this, value](int choice) { SetUserProfileValue(m_settings, m_shown, value, choice); });
@@ -46,7 +46,7 @@ UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
 UserProfilePage::~UserProfilePage() = default;
 
 QAbstractButton& UserProfilePage::ModeButton(int mode) const {
-  return *m_ui->modeGroup->button(mode);
+  return *m_modeButtons.at(static_cast<size_t>(mode));
 }
 
 QSlider& UserProfilePage::VolumeSlider(UserProfileValue value) const {
@@ -78,7 +78,7 @@ void UserProfilePage::ChooseMode(int mode) {
 
 void UserProfilePage::ShowMode(int mode) {
   m_shown = mode;
-  m_ui->modeGroup->button(mode)->setChecked(true);
+  SelectButton(m_modeButtons, mode);
   const std::array<int, kUserProfileValueCount> values = UserProfileValues(m_settings, mode);
   const auto valueOf = [&values](UserProfileValue value) {
     return values[static_cast<size_t>(value)];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "editors/preference_page.h"
@@ -44,6 +45,8 @@ class UserProfilePage final : public CPreferencePage {
   // Commits the user profiles.
   bool StoreIntoDocument() override;
   bool HasChanges() const override;
+  // Apply committed what the page changed: nothing is left to forget.
+  void OnDocumentSaved() override {}
   // The page has no text field.
   void OnEditCut() override {}
   void OnEditCopy() override {}
@@ -61,6 +64,8 @@ class UserProfilePage final : public CPreferencePage {
 
   PhoneSettings& m_settings;
   std::unique_ptr<Ui::UserProfilePage> m_ui;
+  // Normal, Silent, Meeting and Outdoors.
+  std::array<QAbstractButton*, kUserProfileModeCount> m_modeButtons{};
   int m_shown = 0;
 };
 

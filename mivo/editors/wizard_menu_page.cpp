@@ -19,6 +19,7 @@ CWizardMenuPage::CWizardMenuPage(int pageId, std::string_view prompt,
   m_ui->prompt->setText(FromView(prompt));
   for (int choice : screenOrder) {
     auto* button = new QRadioButton(FromView(choices[static_cast<size_t>(choice)]), this);
+    button->setObjectName(QStringLiteral("choice%1").arg(choice));
     m_group->addButton(button, choice);
     m_ui->choices->addWidget(button);
   }

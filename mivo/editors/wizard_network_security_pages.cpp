@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "editors/field_widths.h"
 #include "editors/filter_edit.h"
 #include "editors/filter_fields.h"
 #include "editors/network_profile_rules.h"
@@ -150,13 +151,11 @@ class WizardWepKeysPage final : public CWizardNetworkPage {
                m_ui->wepEncryptionCombo4};
     const std::array<QAbstractButton*, kWepKeyCount> radios = {m_ui->wepRadio1, m_ui->wepRadio2,
                                                                m_ui->wepRadio3, m_ui->wepRadio4};
-    const int keyWidth =
-        fontMetrics().horizontalAdvance(QString(kWepKey128Length, QLatin1Char('*'))) + 16;
     for (int key = 0; key < kWepKeyCount; ++key) {
       m_index->addButton(radios[static_cast<size_t>(key)], key + 1);
       CFilterEdit* edit = m_keys[static_cast<size_t>(key)];
       edit->SetFilter(TypedOnly(WithBackspace(kHexCharacters), kWepKey40Length));
-      edit->setMinimumWidth(keyWidth);
+      SizeAsWepKeyField(*edit);
       edit->installEventFilter(this);
       connect(m_lists[static_cast<size_t>(key)], &QComboBox::currentIndexChanged, this,
               [this, key](int encryption) { OnEncryptionChanged(key, encryption); });

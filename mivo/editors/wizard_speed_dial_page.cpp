@@ -1,6 +1,5 @@
 #include "editors/wizard_speed_dial_page.h"
 
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "editors/phone_book_page.h"
@@ -40,17 +39,5 @@ bool WizardSpeedDialPage::StorePage(bool final) {
 }
 
 void WizardSpeedDialPage::ReleasePage() { m_panel->ClosePicker(); }
-
-void WizardSpeedDialPage::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      CWizardPage::keyPressEvent(event);
-  }
-}
 
 }  // namespace mivo::editors

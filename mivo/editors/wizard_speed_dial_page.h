@@ -12,8 +12,8 @@ class PageDialogs;
 // The wizard's speed dial page (161): the speed dial panel of the wizard's kind. Prepare
 // shows the window's working numbers and copies the window's phone book for the picker;
 // Store writes all eight fields into the working values and hands them to the Speed Dial
-// tab; the picker closes then, as the wizard leaves the page. Enter and Esc typed on the page do nothing (they neither finish nor cancel the
-// wizard). GUI thread only.
+// tab; the picker closes then, as the wizard leaves the page. Enter and Esc reach the wizard
+// as on its other pages (its default button, Cancel). GUI thread only.
 class WizardSpeedDialPage final : public CWizardPage {
   Q_OBJECT
 
@@ -26,9 +26,6 @@ class WizardSpeedDialPage final : public CWizardPage {
   void PreparePage() override;
   bool StorePage(bool final) override;
   void ReleasePage() override;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   CPreferencePages& m_window;

@@ -1,44 +1,25 @@
 #include "link/tftp_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
+#include <utility>
+
+#include "settings/regular_file.h"
 
 namespace mivo::link {
 namespace {
 
 class DiskFile final : public TftpReadFile {
  public:
-  DiskFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
-  ~DiskFile() override { ::close(m_fd); }
-  DiskFile(const DiskFile&) = delete;
-  DiskFile& operator=(const DiskFile&) = delete;
+  explicit DiskFile(RegularFile file) : m_file(std::move(file)) {}
 
-  std::uint64_t Size() const override { return m_size; }
-
+  std::uint64_t Size() const override { return m_file.Size(); }
   std::int64_t ReadAt(std::uint64_t offset, std::span<char> out) override {
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n =
-          ::pread(m_fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) return -1;
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
+    return m_file.ReadAt(offset, out);
   }
 
  private:
-  int m_fd;
-  std::uint64_t m_size;
+  RegularFile m_file;
 };
-
-}  // namespace
-
-namespace {
 
 std::string WithSlashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -64,14 +45,9 @@ bool DiskFilePort::IsOffered(const std::string& name) const { return Find(name) 
 std::unique_ptr<TftpReadFile> DiskFilePort::OpenForReading(const std::string& name) {
   const Offered* offered = Find(name);
   const std::string path = offered != nullptr ? offered->path : WithSlashes(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<DiskFile>(fd, static_cast<std::uint64_t>(info.st_size));
+  std::optional<RegularFile> file = OpenRegularFile(path);
+  if (!file) return nullptr;
+  return std::make_unique<DiskFile>(std::move(*file));
 }
 
 }  // namespace mivo::link

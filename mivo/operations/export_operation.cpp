@@ -1,11 +1,16 @@
 #include "operations/export_operation.h"
 
+#include <algorithm>
+
+#include "editors/ring_list.h"
 #include "link/link_texts.h"
 #include "link/replies.h"
 #include "operations/operation_texts.h"
 #include "operations/status_tables.h"
 #include "settings/config_file.h"
+#include "settings/regular_file.h"
 #include "settings/settings_messages.h"
+#include "settings/settings_validation.h"
 
 namespace mivo::operations {
 namespace {
@@ -27,6 +32,17 @@ class FlagScope {
  private:
   bool& m_flag;
 };
+
+// Whether the ring list file at `ringList` names `toneFile` (as the Phone Settings tab
+// makes a tone's path of it). A list that cannot be read names nothing.
+bool RingListNames(const std::string& ringList, const std::string& toneFile, MessagePort& ui) {
+  if (ringList.empty()) return false;
+  editors::RingList list;
+  if (!editors::ReadRingList(ringList, list, ui)) return false;
+  return std::any_of(list.fileNames.begin(), list.fileNames.end(), [&](const std::string& name) {
+    return editors::RingToneFilePath(ringList, name) == toneFile;
+  });
+}
 
 std::string ValueOf(const PhoneSettings& settings, std::string_view name) {
   const int row = settings.FindParameter(name);
@@ -82,7 +98,7 @@ bool ExportOperation::Start(ExportDocument& document) {
   m_transferKind = 0;
   m_refusedAtRequest = m_ports.tftp.RefusedReadRequests();
   m_ports.channel.SetKeepAlive(1);
-  OfferNamedFiles(m_sent);
+  OfferNamedFiles();
   m_outcome = TransferOutcome::kRunning;
   if (m_ports.channel.SendCommand("REQ", "upload", path) == 0) {
     // Nothing reached the phone (the connection is gone): nothing runs.
@@ -117,6 +133,7 @@ bool ExportOperation::Prepare(ExportDocument& document, std::string& path) {
     return false;
   }
   const PhoneSettings& settings = document.Settings();
+  if (!CheckNamedFiles(document, settings)) return false;
   if (IsEnabled(settings, "NewFirmwareImageUpgrade")) {
     if (!Ask(messages::Format(texts::kRebootQuestion, std::string(texts::kModelName).c_str(),
                               std::string(texts::kRebootForImage).c_str(),
@@ -134,15 +151,19 @@ bool ExportOperation::PathFitsARequest(std::string_view path) {
   return false;
 }
 
-bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {
+std::string SecuritySettingsText(const PhoneSettings& settings) {
   std::string lines;
   for (int row = 0; row < settings.RowCount(); ++row) {
     const std::string_view name = settings.Parameter(row).name;
     if (!PhoneSettings::IsSecuritySetting(name) || LeftOutForKeyType(settings, name)) continue;
     settings.FormatLine(row, lines);
   }
+  return lines;
+}
+
+bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {
   // A text cut short would send the phone half a setting: refuse the export instead.
-  if (!m_ports.buffer.Append(lines)) {
+  if (!m_ports.buffer.Append(SecuritySettingsText(settings))) {
     m_progress.firmwareWithExport = false;
     m_ports.ui.MessageBox(messages::Format(texts::kSecurityDoesNotFit, 30), kWarningCaption,
                           MessageIcon::kWarning);
@@ -151,12 +172,45 @@ bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {
   return true;
 }
 
-void ExportOperation::OfferNamedFiles(const PhoneSettings& settings) {
+// The files the settings name for the phone to read, before anything is asked or sent.
+bool ExportOperation::CheckNamedFiles(ExportDocument& document, const PhoneSettings& settings) {
+  m_namedFiles.clear();
+  std::vector<std::string> files;
   const std::string ringTone = ValueOf(settings, "RingToneFile");
-  if (!ringTone.empty()) m_ports.files.Offer(ringTone, ringTone);
-  if (m_progress.firmwareWithExport && !m_imageName.empty()) {
-    m_ports.files.Offer(m_imageName, m_imageName);
+  if (!ringTone.empty()) {
+    const std::string ringList = ValueOf(settings, "LocalRingListFilename");
+    if (!RingListNames(ringList, ringTone, m_ports.ui)) {
+      m_ports.ui.MessageBox(
+          messages::Format(texts::kRingToneNotListed, ringTone.c_str(), ringList.c_str()),
+          kWarningCaption, MessageIcon::kWarning);
+      return false;
+    }
+    if (!IsReadableRegularFile(ringTone)) {
+      m_ports.ui.MessageBox(messages::Format(messages::kRingToneMissing, ringTone.c_str()),
+                            kWarningCaption, MessageIcon::kWarning);
+      return false;
+    }
+    files.push_back(ringTone);
   }
+  if (IsEnabled(settings, "NewFirmwareImageUpgrade")) {
+    const std::string image = ValueOf(settings, "NewFirmwareImageFilename");
+    if (!CheckFirmwareImageFile(image, m_ports.ui)) return false;
+    files.push_back(image);
+  }
+  const std::vector<std::string> fromPhone = document.UnconfirmedPhonePaths();
+  bool asked = false;
+  for (const std::string& file : files) {
+    if (std::find(fromPhone.begin(), fromPhone.end(), file) == fromPhone.end()) continue;
+    if (!Ask(messages::Format(texts::kSendFileFromPhone, file.c_str()))) return false;
+    asked = true;
+  }
+  if (asked) document.ConfirmPhonePaths();
+  m_namedFiles = std::move(files);
+  return true;
+}
+
+void ExportOperation::OfferNamedFiles() {
+  for (const std::string& file : m_namedFiles) m_ports.files.Offer(file, file);
 }
 
 void ExportOperation::OnPhoneReply(const std::string& line) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
@@ -27,6 +28,12 @@ class ExportDocument {
   virtual bool NeedsSave() const = 0;
   // File Save without the save's own message; clears the new flag on success. Modal.
   virtual bool Save() = 0;
+  // Paths among the settings that an import from the phone put there and that the user
+  // has not confirmed since; the export asks before the phone may read one of them.
+  // Empty for settings the user made (the default).
+  virtual std::vector<std::string> UnconfirmedPhonePaths() const { return {}; }
+  // The user agreed to let the phone read the files of UnconfirmedPhonePaths.
+  virtual void ConfirmPhonePaths() {}
 };
 
 struct ExportPorts {
@@ -47,19 +54,27 @@ enum class TransferOutcome {
   kIdle,       // not started, or stopped before anything was sent
   kRunning,    // the request went out; waiting for the confirmation
   kSucceeded,  // status 0
-  kFailed,     // another status (phoneStatus()), or a transfer the TFTP server saw fail,
-               // shown to the user
+  kFailed,     // another status (phoneStatus()), a transfer the TFTP server saw fail, or
+               // an import that received no settings; shown to the user
   kLinkLost,   // the link went off-line before the confirmation
   kNoAnswer,   // the phone gave no sign within the answer watch's limit; given up
 };
 
+// The security settings an export appends to the file's text: every setting of the
+// security list in table order, as configuration lines (CR LF) of the committed values,
+// a profile's ProfN_KeyHEXpassword only with a HEX pre-shared key and its
+// ProfN_KeyASCIIpassword only with an ASCII one.
+std::string SecuritySettingsText(const PhoneSettings& settings);
+
 // Export of one preference window's settings to the phone: the questions and checks
 // before the upload request, the request itself, the phone's replies and TFTP events,
-// and the progress display. Files named by the settings (the ring tone file, the
-// firmware image of an export with firmware) are offered to the TFTP server from the
-// request until the export ends, and no longer. GUI thread only; each call may open
-// modal dialogs, so events can re-enter; the operation ignores a second Start while
-// one is being handled.
+// and the progress display. Files named by the settings are offered to the TFTP server
+// from the request until the export ends, and no longer, and only these: the ring tone
+// file when the ring list of LocalRingListFilename names it, the firmware image of an
+// export with firmware when it passes the firmware image file check, each a regular
+// file; a path the document took from the phone only after the user agreed. GUI thread
+// only; each call may open modal dialogs, so events can re-enter; the operation ignores a
+// second Start while one is being handled.
 class ExportOperation {
  public:
   explicit ExportOperation(ExportPorts ports);
@@ -67,7 +82,8 @@ class ExportOperation {
   // The Export button. Returns true when the upload request was sent (outcome
   // kRunning); false when it stopped before, after its message (path of 127 characters
   // or more, phone not ready, a question answered Cancel, failed save, failed or
-  // abandoned check, security settings that do not fit), or silently when ignored.
+  // abandoned check, a named file refused, security settings that do not fit), or
+  // silently when ignored.
   // What stopped it: lastQuestion() names a question answered Cancel.
   bool Start(ExportDocument& document);
 
@@ -95,7 +111,8 @@ class ExportOperation {
   bool Ask(std::string text);
   bool PathFitsARequest(std::string_view path);
   bool AppendSecuritySettings(const PhoneSettings& settings);
-  void OfferNamedFiles(const PhoneSettings& settings);
+  bool CheckNamedFiles(ExportDocument& document, const PhoneSettings& settings);
+  void OfferNamedFiles();
   void OnConfirmation(const std::string& line);
   void OnTransferEnded();
   void GiveUp();
@@ -122,6 +139,7 @@ class ExportOperation {
   int m_transferKind = 0;
   int m_failedTransfer = 0;
   std::uint64_t m_refusedAtRequest = 0;  // the server's refused reads before the request
+  std::vector<std::string> m_namedFiles;  // checked by CheckNamedFiles, offered at the request
 };
 
 }  // namespace mivo::operations

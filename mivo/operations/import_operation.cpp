@@ -1,8 +1,10 @@
 #include "operations/import_operation.h"
 
 #include <charconv>
+#include <utility>
 
 #include "link/replies.h"
+#include "operations/current_settings.h"
 #include "operations/operation_texts.h"
 #include "operations/status_tables.h"
 #include "settings/config_file.h"
@@ -21,6 +23,10 @@ std::uint64_t SizeOf(const std::string& text) {
   return size;
 }
 
+bool HasText(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") != std::string_view::npos;
+}
+
 }  // namespace
 
 ImportOperation::ImportOperation(ImportPorts ports, ImportDocument& document, bool automatic)
@@ -37,6 +43,10 @@ bool ImportOperation::Start() {
   if (m_ports.link.CheckPhoneReady(0) == 1) {
     m_done = false;
     m_status = 0;
+    m_confirmation.clear();
+    // The server puts a received file in the buffer only once it is complete, so an
+    // empty buffer at the confirmation means that nothing arrived.
+    if (!m_ports.buffer.Hold().IsHeld()) m_ports.buffer.Clear();
     m_ports.channel.SetKeepAlive(1);
     m_outcome = TransferOutcome::kRunning;
     sent = m_ports.channel.SendCommand("REQ", "import") == 1;
@@ -62,22 +72,44 @@ void ImportOperation::OnPhoneReply(const std::string& line) {
     m_progress.total = SizeOf(text) / kBlockSize;
     return;
   }
-  if (link::MatchReply(line, "CNF", "import") == 1) OnConfirmation(line);
+  if (link::MatchReply(line, "CNF", "import") == 1 && m_confirmation.empty()) {
+    // Handled once this reply's handler has returned: the import may open many boxes,
+    // and replies (the keep-alive's among them) must be read while they are open.
+    m_confirmation = line;
+    m_watch.Stop();
+    m_ports.timers.StartTimer(kConfirmationTimer, 0);
+  }
+}
+
+void ImportOperation::OnTimer(int id) {
+  if (id != kConfirmationTimer) {
+    m_progress.OnTimer(id);
+    // A confirmation already received and waiting for its timer is the phone's answer.
+    if (m_watch.OnTimer(id) && m_outcome == TransferOutcome::kRunning && m_confirmation.empty()) {
+      GiveUp();
+    }
+    return;
+  }
+  m_ports.timers.StopTimer(kConfirmationTimer);
+  const std::string line = std::exchange(m_confirmation, {});
+  if (m_outcome == TransferOutcome::kRunning && !line.empty()) OnConfirmation(line);
 }
 
 void ImportOperation::OnConfirmation(const std::string& line) {
   const std::int32_t status = link::ConfirmationStatus(line, "import").value_or(kStatusNotANumber);
   m_status = status;
   const StatusReport report = ImportStatusReport(status);
-  m_outcome = report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded
-                                                    : TransferOutcome::kFailed;
+  // Decided before anything below can open a dialog or change the link state.
+  const bool success = report.kind == StatusReport::kSuccess;
+  const bool nothing = success && !ReceivedSettings();
+  m_outcome = success && !nothing ? TransferOutcome::kSucceeded : TransferOutcome::kFailed;
   m_watch.Stop();
   m_progress.MoveToEnd();
   if (link::IsBusyGroup(m_ports.link.GetLinkState())) {
     m_ports.link.SetLinkState(PhoneLinkState::Online);
   }
   m_progress.Remove();
-  if (report.kind != StatusReport::kSuccess) {
+  if (!success) {
     if (m_automatic) m_document.CloseHiddenWindow();
     if (report.kind == StatusReport::kErrorDialog) {
       m_ports.ui.ErrorDialog(report.code, report.captionSuffix, "");
@@ -86,11 +118,19 @@ void ImportOperation::OnConfirmation(const std::string& line) {
     }
     return;
   }
+  if (nothing) {
+    if (m_automatic) m_document.CloseHiddenWindow();
+    // Status lines alone still show in the Current Phone Settings window.
+    if (HasText(m_ports.buffer.Text())) m_ports.ui.RefreshCurrentSettingsWindow();
+    m_ports.ui.MessageBox(texts::kNoImportData, "", MessageIcon::kNone);
+    return;
+  }
   m_done = true;
   PhoneSettings& settings = m_document.Settings();
   Load(settings, LoadMode::kImport, "", m_ports.buffer, m_ports.ui);
   settings.SnapshotTo(m_ports.applicationSettings, &m_ports.ui);
   if (!m_automatic) {
+    m_document.TookPhoneSettings();
     m_document.RefreshPages();
     m_ports.ui.AddLogEntry(kImportLogType, "", "", texts::kModelName);
   }
@@ -101,6 +141,13 @@ void ImportOperation::OnConfirmation(const std::string& line) {
   }
   m_document.ReloadPhoneBook();
   m_ports.ui.MessageBox(texts::kImportFinished, kWarningCaption, MessageIcon::kInformation);
+}
+
+// The settings text holds something to load: for the automatic import, which only shows
+// the phone's status, any text; otherwise some line before the status lines.
+bool ImportOperation::ReceivedSettings() const {
+  const std::string_view text = m_ports.buffer.Text();
+  return HasText(m_automatic ? text : text.substr(0, StatusLinesStart(text)));
 }
 
 void ImportOperation::OnTftpEvent(int kind) {
@@ -124,11 +171,6 @@ void ImportOperation::OnTftpEvent(int kind) {
   m_progress.StartIfBehind(TransferProgress::kImportTimer);
 }
 
-void ImportOperation::OnTimer(int id) {
-  m_progress.OnTimer(id);
-  if (m_watch.OnTimer(id) && m_outcome == TransferOutcome::kRunning) GiveUp();
-}
-
 // The phone gave no sign for too long: the import ends here, whatever comes later.
 void ImportOperation::GiveUp() {
   m_outcome = TransferOutcome::kNoAnswer;
@@ -144,6 +186,8 @@ void ImportOperation::OnLinkStateChanged(PhoneLinkState state) {
   if (state != PhoneLinkState::Offline || m_outcome != TransferOutcome::kRunning) return;
   m_watch.Stop();
   m_outcome = TransferOutcome::kLinkLost;
+  m_confirmation.clear();
+  m_ports.timers.StopTimer(kConfirmationTimer);
   if (m_automatic) m_document.CloseHiddenWindow();
 }
 

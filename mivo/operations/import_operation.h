@@ -27,6 +27,9 @@ class ImportDocument {
   virtual void ResetPhoneLockPage() = 0;
   // After a manual import: the phone book page reloads its list (message 2028).
   virtual void ReloadPhoneBook() = 0;
+  // After a manual import loaded the phone's settings into the window: the paths among
+  // them came from the phone (see ExportDocument::UnconfirmedPhonePaths).
+  virtual void TookPhoneSettings() {}
   // The automatic import's hidden window closes (after it ended, either way). Must not
   // destroy the operation from inside this call.
   virtual void CloseHiddenWindow() = 0;
@@ -51,8 +54,17 @@ struct ImportPorts {
 // end either way (the settings UI then reports AutomaticImportRunning, so the load only
 // refreshes the Current Phone Settings window). GUI thread only; calls may open modal
 // dialogs, so events can re-enter; a second Start while one is handled is ignored.
+//
+// The confirmation is acted on from a timer (kConfirmationTimer, 0 ms) once the reply's
+// handler has returned, so that the boxes the load may open do not hold up the reading
+// of further replies. The link stays busy until then. An import whose confirmation says
+// 0 but that received no settings (the phone's write failed, was refused or never came,
+// or held nothing but blanks or status lines) fails: "Have no Import Data!!", the window
+// and the application-wide settings are left alone, no log entry.
 class ImportOperation {
  public:
+  static constexpr int kConfirmationTimer = 19;
+
   ImportOperation(ImportPorts ports, ImportDocument& document, bool automatic);
 
   // The Import button. True when the import request was sent; false when ignored, when
@@ -66,6 +78,7 @@ class ImportOperation {
   void OnPhoneReply(const std::string& line);
   void OnTftpEvent(int kind);
   void OnLinkStateChanged(link::PhoneLinkState state);
+  // Timers 13 (progress), AnswerWatch::kTimer and kConfirmationTimer.
   void OnTimer(int id);
 
   TransferOutcome outcome() const { return m_outcome; }
@@ -77,6 +90,7 @@ class ImportOperation {
  private:
   void OnConfirmation(const std::string& line);
   void GiveUp();
+  bool ReceivedSettings() const;
 
   ImportPorts m_ports;
   ImportDocument& m_document;
@@ -88,6 +102,7 @@ class ImportOperation {
   bool m_done = false;
   TransferOutcome m_outcome = TransferOutcome::kIdle;
   std::int32_t m_status = 0;
+  std::string m_confirmation;  // the confirmation waiting for kConfirmationTimer
 };
 
 }  // namespace mivo::operations

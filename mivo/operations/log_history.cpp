@@ -1,6 +1,7 @@
 #include "operations/log_history.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,41 @@ std::vector<LogRow> LogHistory::Rows() const {
         {record.time, record.phoneMac, std::string(TypeColumnText(record.type)), record.operation});
   }
   return rows;
+}
+
+const LogHistory::SavedFile* LogHistory::FindSavedFile(const std::string& path) const {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return nullptr;
+  for (const SavedFile& file : m_savedFiles) {
+    if (file.device == status.st_dev && file.inode == status.st_ino) {
+      // A file cut shorter than this run left it has lost what it received.
+      return static_cast<std::uint64_t>(status.st_size) >= file.size ? &file : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<LogRow> LogHistory::RowsNotSavedTo(const std::string& path) const {
+  std::vector<LogRow> rows = Rows();
+  if (const SavedFile* file = FindSavedFile(path)) {
+    rows.resize(rows.size() - std::min(file->records, rows.size()));
+  }
+  return rows;
+}
+
+void LogHistory::MarkSavedTo(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return;
+  const SavedFile saved{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino),
+                        static_cast<std::uint64_t>(status.st_size), m_records.size()};
+  for (SavedFile& file : m_savedFiles) {
+    if (file.device == saved.device && file.inode == saved.inode) {
+      file = saved;
+      return;
+    }
+  }
+  m_savedFiles.push_back(saved);
 }
 
 std::string BuildLogHeader(std::string_view modelName, const std::tm& now) {

@@ -64,8 +64,26 @@ class LogHistory {
   // The rows the Log History window shows, newest first.
   std::vector<LogRow> Rows() const;
 
+  // The rows the file at path has not received from this run, newest first: every row for
+  // a file this run has not appended to (also one deleted, replaced or cut shorter since),
+  // else the entries added after the last MarkSavedTo(path). Empty when it holds them all.
+  std::vector<LogRow> RowsNotSavedTo(const std::string& path) const;
+  // Records that the file at path has received every entry there is now. Call after the
+  // block of RowsNotSavedTo(path) was appended whole; a failed append marks nothing.
+  void MarkSavedTo(const std::string& path);
+
  private:
+  // A file appended to, known by its device and inode, and the size it had afterwards.
+  struct SavedFile {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::size_t records = 0;  // the oldest `records` entries are in the file
+  };
+  const SavedFile* FindSavedFile(const std::string& path) const;
+
   std::vector<LogRecord> m_records;
+  std::vector<SavedFile> m_savedFiles;
 };
 
 // The five header lines of a saved block, each ended by CR LF; the date in English.

@@ -28,6 +28,14 @@ inline constexpr std::string_view kRebootQuestion = "The %s phone needs to be re
 inline constexpr std::string_view kRebootForImage =
     "\nto complete the process of uploading Firmware Image.";
 inline constexpr std::string_view kContinue = "\n\nContinue ?";
+// A ring tone file that the ring list of the settings does not name, and a file named by
+// settings that an import took from the phone.
+inline constexpr std::string_view kRingToneNotListed =
+    "Ring tone file \"%s\" is not in the ring list file \"%s\" !\n\nPlease choose the ring "
+    "tone again from a ring list file.";
+inline constexpr std::string_view kSendFileFromPhone =
+    "The settings imported from the phone name the file \"%s\" for the phone to read.\n\n"
+    "Continue ?";
 inline constexpr std::string_view kUploadSucceeded = "Upload succeeded !";
 inline constexpr std::string_view kUnknownUploadError = "Unknown Upload Error !";
 inline constexpr std::string_view kImportFinished = "Import settings is finished.";
@@ -58,6 +66,17 @@ inline constexpr std::string_view kPathHasControlCharacter =
     "Configuration filename and path can not contain control characters!";
 inline constexpr std::string_view kImagePathHasControlCharacter =
     "Firmware image filename and path can not contain control characters!";
+
+// The guarded export.
+inline constexpr std::string_view kNotImported = "The phone's settings could not be imported.";
+inline constexpr std::string_view kOtherPhone =
+    "this is the phone %s, not %s, for which the export was prepared";
+inline constexpr std::string_view kNoDigestKey =
+    "without the history, the digest of the phone's settings cannot be checked";
+inline constexpr std::string_view kPhoneDrifted =
+    "the phone's settings changed since the plan was made";
+inline constexpr std::string_view kChangesDrifted =
+    "the export would now make other changes than the plan shows";
 
 // Change Phone.
 inline constexpr std::string_view kAdminPrivilegeNeeded = "Please log in with Admin privilege.";

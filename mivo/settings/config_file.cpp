@@ -1,20 +1,18 @@
 #include "settings/config_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "settings/file_replace.h"
 #include "settings/phone_book_records.h"
 #include "settings/phone_settings.h"
+#include "settings/regular_file.h"
 #include "settings/settings_messages.h"
 #include "settings/settings_ui.h"
 
 namespace mivo {
 namespace {
 
-constexpr size_t kPieceSize = 512;
 constexpr int kBufferKBytes = static_cast<int>(kSettingsBufferSize / 1024);
 
 void Warn(SettingsUi& ui, const std::string& text) {
@@ -57,57 +55,58 @@ StoreStep StoreParsedLine(PhoneSettings& settings, int row, const ParsedSettingL
 
 }  // namespace
 
-bool CheckFile(const std::string& path, SettingsUi& ui) {
-  std::error_code error;
-  std::ifstream file(path, std::ios::binary);
-  if (!file || std::filesystem::is_directory(path, error)) {
-    Warn(ui, std::string(messages::kUnableToRead));
-    return false;
-  }
-  file.seekg(0, std::ios::end);
-  const std::streamoff length = file.tellg();
-  if (length < 0) {
-    Warn(ui, std::string(messages::kUnableToRead));
-    return false;
-  }
-  if (static_cast<size_t>(length) >= kSettingsBufferSize) {
-    Warn(ui, messages::Format(messages::kFileTooLarge, kBufferKBytes));
-    return false;
-  }
-  return true;
-}
+namespace {
 
-std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, SettingsUi& ui) {
-  if (!CheckFile(path, ui)) return std::nullopt;
-  buffer.Clear();
-  std::ifstream file(path, std::ios::binary);
+// The file of `path` when it can be read as a configuration file: a regular file smaller
+// than the settings buffer. Shows the message of Check file otherwise.
+std::optional<RegularFile> OpenConfigFile(const std::string& path, SettingsUi& ui) {
+  std::optional<RegularFile> file = OpenRegularFile(path);
   if (!file) {
     Warn(ui, std::string(messages::kUnableToRead));
     return std::nullopt;
   }
-  // Read in pieces until one comes back short; never past the buffer's text capacity
-  // (the file may have grown since it was checked).
-  auto bytes = buffer.Bytes();
-  size_t length = 0;
-  while (length < SettingsBuffer::kCapacity) {
-    const size_t want = std::min(kPieceSize, SettingsBuffer::kCapacity - length);
-    file.read(bytes.data() + length, static_cast<std::streamsize>(want));
-    const auto got = static_cast<size_t>(file.gcount());
-    length += got;
-    if (got < want) break;
-  }
-  if (length == SettingsBuffer::kCapacity && file.peek() != std::ifstream::traits_type::eof()) {
-    buffer.Clear();
+  if (file->Size() >= kSettingsBufferSize) {
     Warn(ui, messages::Format(messages::kFileTooLarge, kBufferKBytes));
     return std::nullopt;
   }
-  if (std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), '\0') !=
-      bytes.begin() + static_cast<std::ptrdiff_t>(length)) {
-    buffer.Clear();
+  return file;
+}
+
+}  // namespace
+
+bool CheckFile(const std::string& path, SettingsUi& ui) {
+  return OpenConfigFile(path, ui).has_value();
+}
+
+std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, SettingsUi& ui,
+                               bool* byteOrderMark) {
+  if (byteOrderMark != nullptr) *byteOrderMark = false;
+  const std::optional<RegularFile> file = OpenConfigFile(path, ui);
+  if (!file) return std::nullopt;
+  buffer.Clear();
+  // Never more than the buffer's text capacity plus one byte, to tell a file that has
+  // grown since it was checked.
+  std::string text;
+  if (!file->ReadAtMost(SettingsBuffer::kCapacity + 1, text)) {
+    Warn(ui, std::string(messages::kUnableToRead));
+    return std::nullopt;
+  }
+  if (text.size() > SettingsBuffer::kCapacity) {
+    Warn(ui, messages::Format(messages::kFileTooLarge, kBufferKBytes));
+    return std::nullopt;
+  }
+  if (text.find('\0') != std::string::npos) {
     Warn(ui, messages::Format(messages::kZeroByteInFile, path.c_str()));
     return std::nullopt;
   }
-  return length;
+  // Editors on Windows may start a UTF-8 file with a byte order mark; it is no part of the
+  // first line.
+  if (text.starts_with(kByteOrderMark)) {
+    text.erase(0, kByteOrderMark.size());
+    if (byteOrderMark != nullptr) *byteOrderMark = true;
+  }
+  buffer.Assign(text);
+  return text.size();
 }
 
 namespace {
@@ -120,6 +119,13 @@ class BufferLoader {
       : m_settings(settings), m_mode(mode), m_buffer(buffer), m_ui(ui), m_text(buffer.Text()) {}
 
   LoadOutcome Run(int* stoppedAtLine) {
+    const LoadOutcome outcome = RunLines(stoppedAtLine);
+    if (!m_skippedImportLines.empty()) m_ui.ShowSkippedImportLines(m_skippedImportLines);
+    return outcome;
+  }
+
+ private:
+  LoadOutcome RunLines(int* stoppedAtLine) {
     while (NextLine(m_text, m_position, m_line)) {
       const int row = ParseLine(m_line.text, m_settings, m_parsed);
       if (row == kRowPhBookCount) m_phoneBook.count = DecimalOf(m_parsed.value);
@@ -146,7 +152,6 @@ class BufferLoader {
     return LoadOutcome::kCompleted;
   }
 
- private:
   StoreStep Store(int row, bool store = true) {
     return StoreParsedLine(m_settings, row, m_parsed, m_phoneBook, store);
   }
@@ -164,12 +169,27 @@ class BufferLoader {
   std::optional<LoadOutcome> ImportLine(int row) {
     if (m_parsed.code == kCheckUnknownName || m_parsed.code == kCheckNotAvailable ||
         m_parsed.code == kCheckNoEqualSign) {
-      Warn(m_ui, messages::Format(messages::kImportFormatError, m_line.text.c_str()));
+      ReportImportLine();
       return std::nullopt;
     }
     if (Store(row) == StoreStep::kStop) return LoadOutcome::kStoppedAtPhoneBook;
     if (m_parsed.security) ReplaceLine({});
     return std::nullopt;
+  }
+
+  // A bad line of the phone's settings: a box each, until the user chooses, asked after
+  // every few boxes, to skip the boxes of the rest; those are listed once at the end.
+  void ReportImportLine() {
+    if (!m_skipImportBoxes && m_importBoxes == SettingsUi::kImportBoxesBeforeAsking) {
+      m_importBoxes = 0;
+      m_skipImportBoxes = m_ui.SkipFurtherImportErrors();
+    }
+    if (m_skipImportBoxes) {
+      m_skippedImportLines += m_line.text + "\r\n";
+      return;
+    }
+    ++m_importBoxes;
+    Warn(m_ui, messages::Format(messages::kImportFormatError, m_line.text.c_str()));
   }
 
   // A bad line of a file: the setting error dialog decides.
@@ -210,6 +230,9 @@ class BufferLoader {
   BufferLine m_line;
   ParsedSettingLine m_parsed;
   PhoneBookCursor m_phoneBook;
+  int m_importBoxes = 0;  // boxes since the last question
+  bool m_skipImportBoxes = false;
+  std::string m_skippedImportLines;
 };
 
 }  // namespace
@@ -229,7 +252,8 @@ bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, Setti
     return LoadBuffer(settings, mode, buffer, ui) != LoadOutcome::kAborted;
   }
   const BufferHold::Scope hold(buffer.Hold());  // until the write-back has read the text
-  if (!ReadFile(path, buffer, ui)) return false;
+  bool byteOrderMark = false;
+  if (!ReadFile(path, buffer, ui, &byteOrderMark)) return false;
   switch (LoadBuffer(settings, mode, buffer, ui)) {
     case LoadOutcome::kAborted:
       return false;
@@ -238,11 +262,23 @@ bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, Setti
     case LoadOutcome::kCompleted:
       break;
   }
-  if (!ReplaceFileContents(path, buffer.Text())) {
+  const std::string text =
+      (byteOrderMark ? std::string(kByteOrderMark) : std::string()) + std::string(buffer.Text());
+  if (!ReplaceFileContents(path, text)) {
     Warn(ui, messages::Format(messages::kUnableToWrite, path.c_str()));
     return false;
   }
   return true;
+}
+
+bool SettingsUi::SkipFurtherImportErrors() {
+  return Ask(messages::kSkipImportErrors, kWarningCaption, MessageIcon::kQuestion,
+             MessageButtons::kYesNo) == MessageAnswer::kYes;
+}
+
+void SettingsUi::ShowSkippedImportLines(std::string_view lines) {
+  MessageBox(messages::Format(messages::kSkippedImportLines, std::string(lines).c_str()),
+             kWarningCaption, MessageIcon::kWarning);
 }
 
 void SyncPhoneBookAndSpeedDial(PhoneSettings& settings, SyncMode mode, SettingsUi* ui) {

@@ -26,17 +26,23 @@ enum class LoadOutcome {
   kAborted,             // the user closed the setting error dialog (failure)
 };
 
-// Check file: the file must open for reading and be smaller than 30720 bytes. On
-// failure shows "Unable to read the Configuration File !" or "Configuration file
-// size exceeds the internal buffer (30KBytes) !" (warning icon) and returns false.
+// The UTF-8 byte order mark some editors put at the start of a text file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Check file: the file must open for reading as a regular file (a folder, FIFO or device
+// is refused without waiting on it) and be smaller than 30720 bytes. On failure shows
+// "Unable to read the Configuration File !" or "Configuration file size exceeds the
+// internal buffer (30KBytes) !" (warning icon) and returns false.
 bool CheckFile(const std::string& path, SettingsUi& ui);
 
 // Read file: Check file, then clears the buffer and reads the file into it. Returns
 // the length, or nullopt after showing the message of Check file. A file holding a
 // zero byte is refused too (the text would end there and a write-back would lose
 // the rest): "The Configuration File \"%s\" contains a zero byte and cannot be read as
-// text !" (warning icon).
-std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, SettingsUi& ui);
+// text !" (warning icon). A UTF-8 byte order mark at the start is left out of the buffer;
+// `byteOrderMark` (if given) says whether there was one.
+std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, SettingsUi& ui,
+                               bool* byteOrderMark = nullptr);
 
 // Runs the load algorithm over the text already in `buffer`, editing it in place
 // (corrected lines replace bad ones, deleted and, in import mode, security lines are
@@ -52,9 +58,9 @@ LoadOutcome LoadBuffer(PhoneSettings& settings, LoadMode mode, SettingsBuffer& b
 // Load: import mode refreshes the Current Phone Settings view and returns true at
 // once while the automatic import runs, else runs LoadBuffer. Export and open mode
 // read the file at `path` into the buffer, run LoadBuffer and, when it completed,
-// write the buffer text back to the file ("Unable to write the Configuration File
-// \"%s\" !" and false when that fails). Returns false when the file cannot be read,
-// the user aborted, or the write-back failed.
+// write the buffer text back to the file, after the byte order mark it started with
+// ("Unable to write the Configuration File \"%s\" !" and false when that fails). Returns
+// false when the file cannot be read, the user aborted, or the write-back failed.
 bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, SettingsBuffer& buffer,
           SettingsUi& ui);
 

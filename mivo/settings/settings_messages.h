@@ -20,6 +20,12 @@ inline constexpr std::string_view kZeroByteInFile =
     "The Configuration File \"%s\" contains a zero byte and cannot be read as text !";
 inline constexpr std::string_view kImportFormatError =
     "Error in the imported settings format : %s\n\nSystem will ignore this setting.";
+// Asked after every few boxes of kImportFormatError in one load; Yes lists the rest once.
+inline constexpr std::string_view kSkipImportErrors =
+    "There are more errors in the imported settings format.\n\nSkip the message of each one "
+    "and list them once when the import ends ?";
+inline constexpr std::string_view kSkippedImportLines =
+    "Error in the imported settings format : \n%s\nSystem will ignore these settings.";
 inline constexpr std::string_view kSaved =
     "Save settings to the configuration file \"%s\".\t\t\t\n\nFor security reason, the settings "
     "in Network Security and Phone Lock Password will not be saved.";
@@ -66,6 +72,8 @@ inline constexpr std::string_view kFirmwareMissing =
     "Firmware image file \"%s\" does not exist!\n\nPlease specify a proper filename and path.";
 inline constexpr std::string_view kFirmwareExtension =
     "The proper firmware image filename extension should be \"%s\" or \"%s\"";
+inline constexpr std::string_view kFirmwareEmpty =
+    "Firmware image file \"%s\" is empty!\n\nPlease specify a proper filename and path.";
 inline constexpr int kIncorrectFirmwareVersionCode = 205;
 
 // Texts of the check codes of Check value and Parse line (0, 1, 2, 3, 201, 202, 203),

@@ -46,6 +46,20 @@ class SettingsUi : public MessagePort, public WindowPort, public LogPort {
   // refreshes the Current Phone Settings window).
   virtual bool AutomaticImportRunning() = 0;
 
+  // How many boxes of bad lines a load of the phone's settings shows before it asks
+  // SkipFurtherImportErrors (and again after as many more).
+  static constexpr int kImportBoxesBeforeAsking = 3;
+
+  // Asked while the phone's settings are loaded (import mode), after the first few boxes
+  // of bad lines: whether the rest of this load's bad lines go without a box each, to be
+  // listed once by ShowSkippedImportLines. Modal. The default asks the user (Yes skips);
+  // a front end whose messages do not wait for anyone may answer true without asking.
+  virtual bool SkipFurtherImportErrors();
+
+  // The phone's bad lines skipped without a box, each ended by CR LF, once the load has
+  // ended. Modal. The default shows them in one warning box.
+  virtual void ShowSkippedImportLines(std::string_view lines);
+
   // Phone book and speed dial synchronisation, pull mode: the pages of the active
   // phone preference window store their lists into the set's working values. Without
   // such a window there is nothing to pull.

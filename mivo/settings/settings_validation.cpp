@@ -1,10 +1,9 @@
 #include "settings/settings_validation.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "settings/phone_settings.h"
+#include "settings/regular_file.h"
 #include "settings/settings_messages.h"
 #include "settings/settings_ui.h"
 
@@ -25,14 +24,6 @@ constexpr int kProfiles = 4;
 bool Fail(MessagePort& ui, const std::string& text, MessageIcon icon = MessageIcon::kWarning) {
   ui.MessageBox(text, icon == MessageIcon::kNone ? std::string_view() : kWarningCaption, icon);
   return false;
-}
-
-// A folder opens for reading here, but it is no file the phone could be sent.
-bool CanOpenForReading(std::string_view path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return false;
-  std::ifstream file{std::string(path)};
-  return static_cast<bool>(file);
 }
 
 std::string ToLower(std::string_view text) {
@@ -135,11 +126,11 @@ bool CheckPhoneSettings(const PhoneSettings* settings, MessagePort& ui) {
   const int ttl = s.FindParameter("VDPTTL");
 
   const std::string ringListName(s.WorkingText(ringList));
-  if (!ringListName.empty() && !CanOpenForReading(ringListName)) {
+  if (!ringListName.empty() && !IsReadableRegularFile(ringListName)) {
     return Fail(ui, messages::Format(messages::kRingListMissing, ringListName.c_str()));
   }
   const std::string ringToneName(s.WorkingText(ringTone));
-  if (!ringToneName.empty() && !CanOpenForReading(ringToneName)) {
+  if (!ringToneName.empty() && !IsReadableRegularFile(ringToneName)) {
     return Fail(ui, messages::Format(messages::kRingToneMissing, ringToneName.c_str()));
   }
   if (s.WorkingNumber(upgrade) == kEnable &&
@@ -158,7 +149,8 @@ bool CheckPhoneSettings(const PhoneSettings* settings, MessagePort& ui) {
 }
 
 std::optional<std::string> CheckFirmwareImageFile(const std::string& path, MessagePort& ui) {
-  if (path.empty() || !CanOpenForReading(path)) {
+  const std::optional<RegularFile> file = path.empty() ? std::nullopt : OpenRegularFile(path);
+  if (!file) {
     ui.MessageBox(messages::Format(messages::kFirmwareMissing, path.c_str()), kWarningCaption,
                   MessageIcon::kWarning);
     return std::nullopt;
@@ -175,6 +167,12 @@ std::optional<std::string> CheckFirmwareImageFile(const std::string& path, Messa
                                         : std::string_view(lower).substr(slash + 1);
   if (!fileName.starts_with("p006") && !fileName.starts_with("zrterm_5837")) {
     ui.ErrorDialog(messages::kIncorrectFirmwareVersionCode, "", "");
+    return std::nullopt;
+  }
+  // An empty image would have the phone write nothing to its flash.
+  if (file->Size() == 0) {
+    ui.MessageBox(messages::Format(messages::kFirmwareEmpty, path.c_str()), kWarningCaption,
+                  MessageIcon::kWarning);
     return std::nullopt;
   }
   return lower;

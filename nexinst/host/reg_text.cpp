@@ -122,11 +122,7 @@ bool Parser::ParseValueLine(std::string_view line) {
   line.remove_prefix(1);
   RegValue value;
   if (!ParseData(line, value)) return false;
-  if (RegValue* existing = m_key->Value(name)) {
-    *existing = std::move(value);
-  } else {
-    m_key->values.emplace_back(std::move(name), std::move(value));
-  }
+  m_key->SetValue(name, std::move(value));
   return true;
 }
 
@@ -269,20 +265,20 @@ void WriteKey(std::string& out, const RegKey& top) {
   std::string path = top.name;
   std::vector<Level> stack{{&top, 0, path.size()}};
   auto write_section = [&out, &path](const RegKey& key) {
-    if (!key.values.empty() || key.children.empty()) {
+    if (!key.values().empty() || key.children().empty()) {
       out += "[" + path + "]\n";
-      for (const auto& [name, value] : key.values) WriteValue(out, name, value);
+      for (const auto& [name, value] : key.values()) WriteValue(out, name, value);
       out += '\n';
     }
   };
   write_section(top);
   while (!stack.empty()) {
     Level& level = stack.back();
-    if (level.next_child == level.key->children.size()) {
+    if (level.next_child == level.key->children().size()) {
       stack.pop_back();
       continue;
     }
-    const RegKey& child = *level.key->children[level.next_child++];
+    const RegKey& child = *level.key->children()[level.next_child++];
     path.resize(level.path_length);
     path += '\\';
     path += child.name;
@@ -299,8 +295,8 @@ std::unique_ptr<RegKey> ParseRegText(std::string_view text, RegTextError* error)
 
 std::string WriteRegText(const RegKey& top) {
   std::string out = std::string(kHeader) + "\n\n";
-  for (const auto& hive : top.children) {
-    if (hive->values.empty() && hive->children.empty()) continue;
+  for (const auto& hive : top.children()) {
+    if (hive->values().empty() && hive->children().empty()) continue;
     WriteKey(out, *hive);
   }
   return out;

@@ -7,24 +7,52 @@
 namespace nexinst {
 
 RegKey* RegKey::Child(std::string_view child_name) const {
-  for (const auto& child : children) {
-    if (EqualsNoCase(child->name, child_name)) return child.get();
-  }
-  return nullptr;
+  auto found = m_child_index.find(ToUpper(child_name));
+  return found == m_child_index.end() ? nullptr : found->second;
 }
 
 RegKey& RegKey::ChildOrNew(std::string_view child_name) {
-  if (RegKey* child = Child(child_name)) return *child;
-  children.push_back(std::make_unique<RegKey>());
-  children.back()->name = std::string(child_name);
-  return *children.back();
+  auto [place, added] = m_child_index.try_emplace(ToUpper(child_name), nullptr);
+  if (added) {
+    m_children.push_back(std::make_unique<RegKey>(std::string(child_name)));
+    place->second = m_children.back().get();
+  }
+  return *place->second;
 }
 
-RegValue* RegKey::Value(std::string_view value_name) {
-  for (auto& entry : values) {
-    if (EqualsNoCase(entry.first, value_name)) return &entry.second;
+const RegValue* RegKey::Value(std::string_view value_name) const {
+  auto found = m_value_index.find(ToUpper(value_name));
+  return found == m_value_index.end() ? nullptr : &m_values[found->second].second;
+}
+
+void RegKey::SetValue(std::string_view value_name, RegValue value) {
+  auto [place, added] = m_value_index.try_emplace(ToUpper(value_name), m_values.size());
+  if (added) {
+    m_values.emplace_back(std::string(value_name), std::move(value));
+  } else {
+    m_values[place->second].second = std::move(value);
   }
-  return nullptr;
+}
+
+bool RegKey::RemoveChild(std::string_view child_name) {
+  auto found = m_child_index.find(ToUpper(child_name));
+  if (found == m_child_index.end()) return false;
+  const RegKey* child = found->second;
+  m_child_index.erase(found);
+  std::erase_if(m_children, [child](const auto& entry) { return entry.get() == child; });
+  return true;
+}
+
+bool RegKey::RemoveValue(std::string_view value_name) {
+  auto found = m_value_index.find(ToUpper(value_name));
+  if (found == m_value_index.end()) return false;
+  const size_t removed = found->second;
+  m_value_index.erase(found);
+  m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(removed));
+  for (auto& entry : m_value_index) {
+    if (entry.second > removed) --entry.second;
+  }
+  return true;
 }
 
 std::vector<std::string_view> SplitKeyPath(std::string_view path) {
@@ -71,7 +99,7 @@ std::optional<std::vector<std::string>> RegistryTree::SubKeys(std::string_view p
   RegKey* key = Find(path);
   if (!key) return std::nullopt;
   std::vector<std::string> names;
-  for (const auto& child : key->children) names.push_back(child->name);
+  for (const auto& child : key->children()) names.push_back(child->name);
   return names;
 }
 
@@ -79,14 +107,14 @@ std::optional<std::vector<std::pair<std::string, RegValue>>> RegistryTree::Value
     std::string_view path) const {
   RegKey* key = Find(path);
   if (!key) return std::nullopt;
-  return key->values;
+  return key->values();
 }
 
 std::optional<RegValue> RegistryTree::QueryValue(std::string_view path,
                                                  std::string_view name) const {
   RegKey* key = Find(path);
   if (!key) return std::nullopt;
-  RegValue* value = key->Value(name);
+  const RegValue* value = key->Value(name);
   if (!value) return std::nullopt;
   return *value;
 }
@@ -94,21 +122,14 @@ std::optional<RegValue> RegistryTree::QueryValue(std::string_view path,
 bool RegistryTree::SetValue(std::string_view path, std::string_view name, const RegValue& value) {
   RegKey* key = Find(path);
   if (!key) return false;
-  if (RegValue* existing = key->Value(name)) {
-    *existing = value;
-  } else {
-    key->values.emplace_back(std::string(name), value);
-  }
+  key->SetValue(name, value);
   return Store();
 }
 
 bool RegistryTree::DeleteValue(std::string_view path, std::string_view name) {
   RegKey* key = Find(path);
   if (!key) return false;
-  auto it = std::find_if(key->values.begin(), key->values.end(),
-                         [&](const auto& entry) { return EqualsNoCase(entry.first, name); });
-  if (it == key->values.end()) return false;
-  key->values.erase(it);
+  if (!key->RemoveValue(name)) return false;
   return Store();
 }
 
@@ -119,10 +140,7 @@ long RegistryTree::DeleteKey(std::string_view path) {
   std::string_view parent_path = path.substr(0, static_cast<size_t>(last.data() - path.data()));
   RegKey* parent = Find(parent_path);
   if (!parent) return 2;
-  auto it = std::find_if(parent->children.begin(), parent->children.end(),
-                         [&](const auto& child) { return EqualsNoCase(child->name, last); });
-  if (it == parent->children.end()) return 2;
-  parent->children.erase(it);
+  if (!parent->RemoveChild(last)) return 2;
   return Store() ? 0 : 5;
 }
 

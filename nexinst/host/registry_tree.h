@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,15 +13,38 @@
 namespace nexinst {
 
 // One registry key: its name as created, its values and subkeys in the order
-// they were added.
-struct RegKey {
-  std::string name;
-  std::vector<std::pair<std::string, RegValue>> values;
-  std::vector<std::unique_ptr<RegKey>> children;
+// they were added. Names are found through an index of their upper-cased form,
+// so a key with many subkeys or values is read and searched in linear time;
+// change the lists only through the functions below, which keep it.
+class RegKey {
+ public:
+  using NamedValue = std::pair<std::string, RegValue>;
 
+  explicit RegKey(std::string key_name = {}) : name(std::move(key_name)) {}
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+
+  std::string name;
+
+  const std::vector<NamedValue>& values() const { return m_values; }
+  const std::vector<std::unique_ptr<RegKey>>& children() const { return m_children; }
+
+  // nullptr when there is no such subkey or value.
   RegKey* Child(std::string_view child_name) const;
   RegKey& ChildOrNew(std::string_view child_name);
-  RegValue* Value(std::string_view value_name);
+  const RegValue* Value(std::string_view value_name) const;
+  // Replaces the value of that name (keeping its place and the name's case) or
+  // adds it at the end.
+  void SetValue(std::string_view value_name, RegValue value);
+  // False when there is no such subkey or value.
+  bool RemoveChild(std::string_view child_name);
+  bool RemoveValue(std::string_view value_name);
+
+ private:
+  std::vector<NamedValue> m_values;
+  std::vector<std::unique_ptr<RegKey>> m_children;
+  std::unordered_map<std::string, size_t> m_value_index;   // upper-cased name -> place
+  std::unordered_map<std::string, RegKey*> m_child_index;  // upper-cased name -> key
 };
 
 // The whole registry in memory. The top key's children are the hives

@@ -16,12 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
-#include "text.h"
 #include "reg_text.h"
 #include "service_table.h"
+#include "text.h"
 #include "win_command_line.h"
 
 extern char** environ;
@@ -31,14 +30,6 @@ namespace nexinst {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Writes beside the target and renames, so readers never see half a file. The
 // temporary file is a new one of a unique name (mkstemp neither follows a link
@@ -148,9 +139,9 @@ std::unique_ptr<RootHost> RootHost::Open(const Options& options, std::string* er
   host->m_real_root = fs::canonical(root, fs_error).string();
 
   std::string windows_dir;
-  if (std::optional<std::string> system = ReadWholeFile(root + "/system.ini")) {
-    if (!ParseSystem(*system, host->m_system, windows_dir, error)) return nullptr;
-  }
+  std::optional<std::string> system = host->ReadMachineFile("system.ini", error);
+  if (!error->empty()) return nullptr;
+  if (system && !ParseSystem(*system, host->m_system, windows_dir, error)) return nullptr;
   if (windows_dir.empty()) windows_dir = "Windows";
   if (!NativePath(windows_dir).starts_with('/')) windows_dir = root + "/" + windows_dir;
   while (windows_dir.size() > 1 && (windows_dir.back() == '/' || windows_dir.back() == '\\')) {
@@ -163,19 +154,20 @@ std::unique_ptr<RootHost> RootHost::Open(const Options& options, std::string* er
   }
   host->m_windows_dir = windows_dir;
 
-  std::string registry_path = root + "/registry.reg";
-  if (std::optional<std::string> text = ReadWholeFile(registry_path)) {
+  std::optional<std::string> registry = host->ReadMachineFile("registry.reg", error);
+  if (!error->empty()) return nullptr;
+  if (registry) {
     RegTextError parse_error;
-    std::unique_ptr<RegKey> top = ParseRegText(*text, &parse_error);
+    std::unique_ptr<RegKey> top = ParseRegText(*registry, &parse_error);
     if (!top) {
-      *error = registry_path + ":" + std::to_string(parse_error.line) + ": " + parse_error.reason;
+      *error =
+          root + "/registry.reg:" + std::to_string(parse_error.line) + ": " + parse_error.reason;
       return nullptr;
     }
     host->m_registry = RegistryTree(std::move(top));
-  } else if (fs::exists(registry_path)) {
-    *error = registry_path + ": cannot be read";
-    return nullptr;
   }
+  // The service table is read again at each use; it is checked once here.
+  if (!host->CheckMachineFile("services.ini", error)) return nullptr;
   RootHost* self = host.get();
   host->m_registry.SetStore([self](const RegKey& top) { return self->StoreRegistry(top); });
   return host;
@@ -188,6 +180,55 @@ bool RootHost::StoreRegistry(const RegKey& top) {
   m_registry_write_failed = true;
   Trace("nexinst: cannot write " + path + ": " + failure + "\n");
   return false;
+}
+
+bool RootHost::CheckMachineFile(const std::string& name, std::string* error) const {
+  const std::string path = m_options.root + "/" + name;
+  std::error_code fs_error;
+  if (!fs::exists(fs::symlink_status(path, fs_error))) return true;
+  if (!InsideRoot(path)) {
+    *error = path + " leads outside the root folder " + m_options.root;
+    return false;
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    *error = path + " is not a regular file";
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> RootHost::ReadMachineFile(const std::string& name,
+                                                     std::string* error) const {
+  error->clear();
+  if (!CheckMachineFile(name, error)) return std::nullopt;
+  const std::string path = m_options.root + "/" + name;
+  // Opened without waiting, so that a FIFO swapped in after the check cannot block.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;  // a link to a missing file inside the root
+    *error = path + ": cannot be read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  std::string text;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  char buffer[65536];
+  while (ok) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (!ok) {
+    *error = path + ": cannot be read";
+    return std::nullopt;
+  }
+  return text;
 }
 
 bool RootHost::InsideRoot(const std::string& path) const {

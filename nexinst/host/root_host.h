@@ -31,8 +31,9 @@ class RootHost : public Host {
 
   // Loads the root. Returns nullptr with `error` set when the root folder is
   // missing or cannot be read, when registry.reg or system.ini cannot be read or
-  // is malformed, or when WindowsDirectory lies outside the root; nothing is
-  // changed then.
+  // is malformed, when registry.reg, system.ini or services.ini is no regular file
+  // or a link that leads outside the root, or when WindowsDirectory lies outside
+  // the root; nothing is changed then.
   static std::unique_ptr<RootHost> Open(const Options& options, std::string* error);
 
   // True once a registry change could not be written to registry.reg (a message
@@ -71,6 +72,12 @@ class RootHost : public Host {
   explicit RootHost(const Options& options);
   bool StoreRegistry(const RegKey& top);
   bool InsideRoot(const std::string& path) const;
+  // The root's own files (registry.reg, system.ini, services.ini). Check: true when
+  // `name` is missing or a regular file inside the root (a link may lead to one),
+  // else false with `error` set. Read: the file's text; nullopt with an empty `error`
+  // when it is missing, with `error` set when the check refuses it or it cannot be read.
+  bool CheckMachineFile(const std::string& name, std::string* error) const;
+  std::optional<std::string> ReadMachineFile(const std::string& name, std::string* error) const;
   // `path` resolved as ResolvePathNoCase does, or nullopt after a message when it
   // lies outside the root.
   std::optional<std::string> MachinePath(std::string_view path);

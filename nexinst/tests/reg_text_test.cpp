@@ -122,5 +122,32 @@ TEST(RegistryTreeTest, NamesCompareIgnoringCaseAndKeepTheirCase) {
   EXPECT_EQ(stores, 5);
 }
 
+// Removing a value or a key leaves the others findable by name, in their order.
+TEST(RegistryTreeTest, RemovalsKeepTheOthersInPlace) {
+  RegistryTree tree;
+  ASSERT_TRUE(tree.CreateKey("K\\A"));
+  ASSERT_TRUE(tree.CreateKey("K\\B"));
+  ASSERT_TRUE(tree.CreateKey("K\\C"));
+  for (const char* name : {"one", "two", "three", "four"}) {
+    ASSERT_TRUE(tree.SetValue("K", name, RegValue::String(name)));
+  }
+  EXPECT_TRUE(tree.DeleteValue("K", "TWO"));
+  EXPECT_FALSE(tree.DeleteValue("K", "two"));
+  EXPECT_TRUE(tree.SetValue("K", "Four", RegValue::Dword(4)));
+  EXPECT_TRUE(tree.SetValue("K", "two", RegValue::Dword(2)));
+  std::vector<std::string> names;
+  const auto values = tree.Values("K");
+  ASSERT_TRUE(values);
+  for (const auto& [name, value] : *values) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"one", "three", "four", "two"}));
+  EXPECT_EQ(tree.QueryValue("K", "FOUR"), RegValue::Dword(4));
+  EXPECT_EQ(tree.QueryValue("K", "three"), RegValue::String("three"));
+
+  EXPECT_EQ(tree.DeleteKey("k\\b"), 0);
+  EXPECT_TRUE(tree.CreateKey("K\\b"));
+  EXPECT_EQ(tree.SubKeys("K"), (std::vector<std::string>{"A", "C", "b"}));
+  EXPECT_TRUE(tree.KeyExists("K\\C"));
+}
+
 }  // namespace
 }  // namespace nexinst

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -99,6 +100,51 @@ TEST_F(RootHostTest, RefusesAWindowsDirectoryOutsideTheRoot) {
     std::string error;
     EXPECT_NE(Open(&error), nullptr) << dir << ": " << error;
   }
+}
+
+// The root's own files are refused like malformed ones when a link leads them
+// outside the root or they are no regular file; a link that stays inside is read.
+TEST_F(RootHostTest, RefusesMachineFilesOutsideTheRootOrNotRegular) {
+  const fs::path outside = m_root.string() + "-outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "registry.reg") << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Outside]\n";
+  std::ofstream(outside / "any.ini") << "[System]\nFamily=NT\n";
+  std::ofstream(m_root / "inside.reg") << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Inside]\n";
+  fs::create_directories(m_root / "folder");
+  mkfifo((m_root / "fifo").c_str(), 0600);
+  struct Case {
+    const char* file;
+    fs::path target;
+    const char* error_part;  // nullptr: opens
+  };
+  const Case cases[] = {
+      {"registry.reg", outside / "registry.reg", "leads outside the root"},
+      {"registry.reg", "../" + outside.filename().string() + "/registry.reg",
+       "leads outside the root"},
+      {"system.ini", outside / "any.ini", "leads outside the root"},
+      {"services.ini", outside / "any.ini", "leads outside the root"},
+      {"registry.reg", "/dev/zero", "leads outside the root"},
+      {"registry.reg", m_root / "fifo", "not a regular file"},
+      {"system.ini", m_root / "folder", "not a regular file"},
+      {"registry.reg", "inside.reg", nullptr},
+      {"registry.reg", m_root / "missing.reg", nullptr},
+  };
+  for (const Case& c : cases) {
+    fs::remove(m_root / c.file);
+    fs::create_symlink(c.target, m_root / c.file);
+    std::string error;
+    std::unique_ptr<RootHost> host = Open(&error);
+    if (c.error_part) {
+      EXPECT_EQ(host, nullptr) << c.file << " -> " << c.target;
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    } else {
+      ASSERT_NE(host, nullptr) << c.target << ": " << error;
+      EXPECT_EQ(host->registry().KeyExists("Inside"), c.target == "inside.reg");
+    }
+    fs::remove(m_root / c.file);
+  }
+  EXPECT_FALSE(fs::exists(m_root / "registry.reg"));
+  fs::remove_all(outside);
 }
 
 // Paths that come from the registry or install.ini cannot reach files outside

@@ -1,9 +1,12 @@
 #include "command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace phonesim {
@@ -60,6 +63,10 @@ TEST(CommandLine, ReadsEveryScriptedBehaviour) {
                        "30721",
                        "--close-at",
                        "upload:transfer",
+                       "--reject-on-upload",
+                       "VDPTTL",
+                       "--alter-on-upload",
+                       "Prof1_SSID=a=b",
                        "--tftp-drop",
                        "2",
                        "--tftp-drop",
@@ -93,6 +100,8 @@ TEST(CommandLine, ReadsEveryScriptedBehaviour) {
   EXPECT_EQ(b.split->command, "login");
   EXPECT_EQ(b.split->at, 7u);
   EXPECT_EQ(b.split->pause_ms, 50);
+  EXPECT_EQ(b.reject_on_upload, std::vector<std::string>{"VDPTTL"});
+  EXPECT_EQ(b.alter_on_upload, std::vector<std::string>{"Prof1_SSID=a=b"});
   auto slow = Parse({"--split-reply", "mode:3:400"});
   ASSERT_TRUE(slow.options) << slow.output;
   EXPECT_EQ(slow.options->server.behaviour.split->command, "mode");
@@ -159,12 +168,40 @@ TEST(CommandLine, RefusesMalformedValues) {
   for (const char* bad :
        {"--listen=127.0.0.1", "--listen=:5", "--listen=127.0.0.1:70000", "--split-reply=login",
         "--split-reply=login:0:5", "--split-reply=:5", "--close-at=login:never", "--change-mac=x:y",
-        "--tftp-delay=3", "--tftp-port=0", "--no-such-option"}) {
+        "--tftp-delay=3", "--tftp-port=0", "--import-size=-1", "--import-size=16777217",
+        "--import-size=18446744073709551615", "--alter-on-upload=VDPTTL", "--alter-on-upload==5",
+        "--no-such-option"}) {
     auto result = Parse({bad});
     EXPECT_FALSE(result.options) << bad;
     EXPECT_EQ(result.exit_code, 2) << bad;
     EXPECT_FALSE(result.output.empty());
   }
+}
+
+// A scenario file is read whole: only a regular file of at most 1 MiB is taken, so a
+// device or a FIFO can neither make phonesim wait nor fill its memory.
+TEST(CommandLine, TakesOnlyASmallRegularFileAsScenario) {
+  const std::string dir = ::testing::TempDir() + "phonesim-scenarios-" + std::to_string(getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = dir + "/large.ini";
+  std::ofstream(large) << "probe-limit=3\n" << std::string(1024 * 1024, '#') << "\n";
+  const std::string largest = dir + "/largest.ini";
+  std::ofstream(largest) << "probe-limit=3\n#" << std::string(1024 * 1024 - 16, 'x') << "\n";
+  for (const std::string& path : {std::string("/dev/zero"), fifo, dir, large}) {
+    auto result = Parse({"--scenario", path.c_str()});
+    EXPECT_FALSE(result.options) << path;
+    EXPECT_EQ(result.exit_code, 2) << path;
+    EXPECT_NE(result.output.find("cannot read " + path), std::string::npos) << result.output;
+  }
+  auto result = Parse({"--scenario", largest.c_str()});
+  ASSERT_TRUE(result.options) << result.output;
+  EXPECT_EQ(result.options->server.behaviour.probe_limit, 3);
+  auto largestImport = Parse({"--import-size", "16777216"});
+  ASSERT_TRUE(largestImport.options) << largestImport.output;
+  EXPECT_EQ(largestImport.options->server.behaviour.import_size, 16777216u);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, HelpNamesEveryOption) {

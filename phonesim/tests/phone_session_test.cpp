@@ -193,6 +193,21 @@ TEST_F(SessionTest, UploadReportsRejectedSettingsAndStoresTheRest) {
   EXPECT_EQ(port.Written(), "CNF upload 0\r\n");
 }
 
+// A phone that rejects a good setting, and one that keeps another value than it was
+// sent, as the read-back of an export must find them.
+TEST_F(SessionTest, ScriptedRejectionsAndAlterationsOfAnUpload) {
+  PhoneBehaviour behaviour;
+  behaviour.reject_on_upload = {"vdpttl"};
+  behaviour.alter_on_upload = {"Prof1_Name=Altered"};
+  Start(behaviour);
+  Send("REQ upload x.txt\r\n");
+  session->OnTransferDone(Succeeded("Prof1_Name=Desk\r\n  VDPTTL = 7 \r\nProf1_SSID=lab"));
+  EXPECT_EQ(port.Written(), "IND upload unknown VDPTTL = 7\r\nCNF upload 1\r\n");
+  EXPECT_EQ(store.values["VDPTTL"], "180");
+  EXPECT_EQ(store.values["Prof1_SSID"], "lab");
+  EXPECT_EQ(store.values["Prof1_Name"], "Altered");
+}
+
 // Files named by the received settings are read by path; the first failure
 // decides the status.
 TEST_F(SessionTest, UploadReadsTheFilesTheSettingsName) {

@@ -480,6 +480,30 @@ TEST(ProgramCommandLine, HelpGoesToStdoutAndBadOptionsFail) {
   EXPECT_NE(bad.ReadAll(true).find("--listen wants ADDR:PORT"), std::string::npos);
 }
 
+// Options and files that would make phonesim read or allocate without end stop it at
+// once with a message: a size past its bound, a device as scenario or state file.
+TEST(ProgramSafety, RefusesUnboundedSizesAndFiles) {
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {{"--import-size", "-1"}, 2, "--import-size"},
+      {{"--scenario", "/dev/zero"}, 2, "cannot read /dev/zero: it is not a regular file"},
+      {{"--state", "/dev/full"},
+       1,
+       "cannot read the state file /dev/full: it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {PHONESIM_PROGRAM, "--listen", "127.0.0.1:0"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    Child phone(arguments, true);
+    EXPECT_EQ(phone.Wait(), c.exit_code) << c.message;
+    EXPECT_EQ(phone.ReadAll(false), "");
+    EXPECT_NE(phone.ReadAll(true).find(c.message), std::string::npos) << c.message;
+  }
+}
+
 TEST(ProgramSafety, RefusesAddressesOutsideLoopbackUnlessAllowed) {
   for (const char* listen : {"10.0.0.1:0", "0.0.0.0:0"}) {
     Child phone({PHONESIM_PROGRAM, "--listen", listen}, true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,42 @@ TEST(StateFile, SaveIgnoresALinkPlantedBesideTheFile) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 3u) << "phone.txt, the planted link and its target";
+  fs::remove_all(dir);
+}
+
+// Only a regular file of at most 1 MiB is read as the state; devices that never end
+// (/dev/zero, /dev/full) and FIFOs are refused at once, and nothing replaces them.
+TEST(StateFile, ReadsAndWritesOnlyRegularFiles) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/phonesim-state-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::ofstream(dir / "large.txt") << std::string(kMaxStateFileSize + 1, '#');
+  MivoSettingsStore store;
+  std::string error;
+  for (const std::string& path :
+       {std::string("/dev/zero"), std::string("/dev/full"), (dir / "fifo").string(), dir.string(),
+        (dir / "large.txt").string()}) {
+    error.clear();
+    EXPECT_FALSE(LoadStateFile(path, store, error)) << path;
+    EXPECT_NE(error.find("cannot read the state file " + path), std::string::npos) << error;
+  }
+  EXPECT_TRUE(LoadStateFile((dir / "missing.txt").string(), store, error)) << error;
+
+  store.Apply("Prof1_Name=Saved\r\n");
+  for (const std::string& path : {std::string("/dev/full"), (dir / "fifo").string()}) {
+    error.clear();
+    EXPECT_FALSE(SaveStateFile(path, store, error)) << path;
+    EXPECT_EQ(error, "cannot write the state file " + path + ": it is not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  // A place where no file can be made is reported too.
+  const std::string nowhere = (dir / "large.txt" / "state.txt").string();
+  EXPECT_FALSE(SaveStateFile(nowhere, store, error));
+  EXPECT_NE(error.find("cannot create a temporary file beside the state file " + nowhere),
+            std::string::npos)
+      << error;
   fs::remove_all(dir);
 }
 

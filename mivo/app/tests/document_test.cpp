@@ -1,6 +1,7 @@
 // Phone preference documents: the window limit, untitled names, Open, Save, Save As, the
 // close prompts and the titles.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QScopeGuard>
@@ -8,6 +9,7 @@
 
 #include "app/phone_preference.h"
 #include "app_fixture.h"
+#include "settings/tests/hang_guard.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 
@@ -66,6 +68,11 @@ class DocumentTest : public QObject {
     QCOMPARE(third->Id().path, folder + "Untitled 3.txt");
     QCOMPARE(third->NewFlag(), 1);
     QCOMPARE(third->Id(), (CMivoObjectID{0, 0, 0, folder + "Untitled 3.txt"}));
+    // A FIFO takes a name too, and is not opened to find that out (that would wait).
+    QCOMPARE(::mkfifo((folder + "Untitled 4.txt").c_str(), 0600), 0);
+    const mivo::testing::HangGuard guard;
+    fixture.app->OnFileNew();
+    QCOMPARE(fixture.Active()->Id().path, folder + "Untitled 5.txt");
   }
 
   // Open loads the file, logs it, asks to check the security settings; opening it again
@@ -114,6 +121,23 @@ class DocumentTest : public QObject {
     QVERIFY(fixture.dialogs.fileDialogs.isEmpty());
     QCOMPARE(fixture.Active()->Id().path, second);
     QCOMPARE(fixture.app->Log().Records().size(), 2u);
+  }
+
+  // "mivo FIFO.txt": a FIFO, a folder or a device is refused at once with the message of a
+  // file that cannot be read, never waited on; the program goes on.
+  void filesThatAreNoRegularFilesAreRefusedAtOnce() {
+    TempFolder files;
+    const std::string fifo = (files / "FIFO.txt").string();
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = (files / "good.txt").string();
+    testsupport::WriteFile(good, "Prof1_Name=A\r\n");
+    const mivo::testing::HangGuard guard;
+    AppFixture fixture(ClosedLoopbackPort(), {},
+                       {QString::fromStdString(fifo), QString::fromStdString(files.path()),
+                        "/dev/zero", QString::fromStdString(good)});
+    QCOMPARE(fixture.Count(kCommandPhonePreference), 1);
+    QCOMPARE(fixture.Active()->Id().path, good);
+    QCOMPARE(fixture.dialogs.MessageTexts().count("Unable to read the Configuration File !"), 3);
   }
 
   // The program folder is everything up to the last '/' or '\' of the program's path;

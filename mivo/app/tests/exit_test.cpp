@@ -25,8 +25,8 @@ class ExitTest : public QObject {
     fixture.dialogs.messages.clear();
     QVERIFY(fixture.Frame().close());
     QVERIFY(fixture.dialogs.messages.empty());
-    // The profile keeps the window's geometry for the next start.
-    QVERIFY(!QSettings().value("Settings/MainFrameGeometry").toByteArray().isEmpty());
+    // No window geometry goes to the profile: the window starts maximised every time.
+    QVERIFY(!QSettings().contains("Settings/MainFrameGeometry"));
   }
 
   // With entries, the Log History window comes forward before the question. Cancel keeps
@@ -78,6 +78,27 @@ class ExitTest : public QObject {
       QVERIFY(saved.find("Import settings") < saved.find("Open settings from configuration file"));
     }
     QCOMPARE(fixture.app->Log().Records().size(), 2u);
+  }
+
+  // Exit saves the log, a document's question is cancelled, Exit saves to the same file
+  // again: the file holds each entry once, and an entry added in between follows alone.
+  void aCancelledExitDoesNotSaveTheLogTwice() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
+    fixture.app->OnFileNew();
+    const QString path = QString::fromStdString(fixture.folder.path().string()) + "/PhoneLog.log";
+    fixture.dialogs.answers = {MessageAnswer::kYes, MessageAnswer::kCancel};
+    fixture.dialogs.files = {path};
+    QVERIFY(!fixture.Frame().close());
+    fixture.app->AddLogEntry(1, "", "", "Velto 5837");
+    fixture.dialogs.answers = {MessageAnswer::kYes, MessageAnswer::kNo};
+    fixture.dialogs.files = {path};
+    QVERIFY(fixture.Frame().close());
+    const QString saved = QString::fromStdString(testsupport::ReadFile(path.toStdString()));
+    QCOMPARE(saved.count("Open settings from configuration file /a/PhoneCNF.txt"), 1);
+    QCOMPARE(saved.count("Import settings"), 1);
+    QCOMPARE(saved.count("Log History ****"), 2);
   }
 
   // A new document asks as when its window closes: Cancel keeps the program running, No

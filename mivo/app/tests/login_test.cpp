@@ -324,6 +324,20 @@ class LoginTest : public QObject {
     QVERIFY(s.phone.Requests("login").isEmpty());
   }
 
+  // Enter in the role list is OK (a wrong Admin password is refused before anything goes to
+  // the phone), Esc in the password field is Cancel.
+  void enterIsOkAndEscIsCancel() {
+    Session s;
+    QVERIFY(s.Start());
+    s.Type(operations::LoginRole::kAdmin, "wrong");
+    QTest::keyClick(s.Login()->findChild<QComboBox*>("roleList"), Qt::Key_Return);
+    QCOMPARE(s.ErrorCaptions(), QStringList{"901 Warning Message - Login"});
+    QTest::keyClick(s.Login()->findChild<QWidget*>("password"), Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return s.State() == int(PhoneLinkState::Offline); }, kWaitMs));
+    Settle();
+    QVERIFY(s.Login() == nullptr);
+  }
+
   // The phone goes away while the Login window is open: the window closes itself.
   void loginWindowClosesWhenTheLinkDrops() {
     Session s;

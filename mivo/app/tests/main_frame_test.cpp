@@ -6,11 +6,14 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTabBar>
 #include <QToolBar>
 
 #include "app/log_history_view.h"
+#include "app/phone_preference.h"
 #include "app/status_panes.h"
 #include "app_fixture.h"
+#include "editors/preference_pages.h"
 #include "link/phone_link_status.h"
 #include "link/qt/link_session.h"
 
@@ -23,6 +26,28 @@ class MainFrameTest : public QObject {
   void initTestCase() {
     QApplication::setApplicationName("mivo-main-frame-tests");
     QApplication::setOrganizationName("mivo-tests");
+  }
+
+  // Maximised over the screen at every start, also when the profile holds the geometry an
+  // earlier version saved (here a window below the screen's bottom edge).
+  void theWindowStartsMaximisedWhateverTheProfileHolds() {
+    QWidget earlier;
+    earlier.setGeometry(40, 900, 640, 480);
+    QSettings().setValue("Settings/MainFrameGeometry", earlier.saveGeometry());
+    TempFolder folder;
+    ScriptedDialogs dialogs;
+    AppOptions options;
+    options.endpoints.phoneAddress = "127.0.0.1";
+    options.endpoints.phonePort = ClosedLoopbackPort();
+    options.endpoints.addressOverridden = true;
+    options.adminStorePath = (folder / "admin-password").string();
+    options.runStartupSequence = false;
+    CMivoApp app(std::move(options), dialogs);
+    QVERIFY(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    QVERIFY(frame.isMaximized());
+    QCOMPARE(frame.size(), frame.screen()->availableGeometry().size());
+    QSettings().clear();
   }
 
   void menusFollowTheTable() {
@@ -130,6 +155,50 @@ class MainFrameTest : public QObject {
         QVERIFY(fixture.Action(kCommandAppAbout)->isEnabled());
       }
     }
+  }
+
+  // A window that comes forward over a maximised preference window (the Login window of a
+  // reconnect) leaves it maximised, and once that window has gone the first click on the
+  // preference window reaches its control instead of maximising it again.
+  void aMaximisedWindowStaysSoUnderTheLoginWindow() {
+    AppFixture fixture;
+    fixture.Frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.Frame()));
+    fixture.app->OnFileNew();
+    auto* document = static_cast<CPhonePreference*>(fixture.Active());
+    CChildFrame* preference = document->Frame();
+    preference->showMaximized();
+    const QRect maximised = preference->geometry();
+    CMivoFormView* login = fixture.Frame().OpenWindow(CMivoObjectID::Window(), kCommandLogin);
+    QVERIFY(login != nullptr);
+    QVERIFY(preference->isMaximized());
+    CChildFrame* loginFrame = login->Frame();
+    loginFrame->hide();  // as a successful login does: hidden, then closed
+    loginFrame->close();
+    Settle();
+    QVERIFY(preference->isMaximized());
+    auto* tabs = document->findChild<QTabBar*>();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(editors::kTabPhoneBook).center());
+    QCOMPARE(document->Pages().CurrentTab(), int(editors::kTabPhoneBook));
+    QCOMPARE(preference->geometry().topLeft(), maximised.topLeft());
+  }
+
+  // New preference windows are cascaded in a main window of 1024x768: each one a title
+  // bar's height down and right of the one before, the whole window in the area.
+  void newPreferenceWindowsAreCascaded() {
+    AppFixture fixture;
+    fixture.Frame().showNormal();
+    fixture.Frame().setGeometry(0, 0, 1024, 768);
+    QList<QPoint> places;
+    for (int window = 0; window < 3; ++window) {
+      fixture.app->OnFileNew();
+      CChildFrame* frame = fixture.Active()->Frame();
+      QVERIFY(fixture.Frame().Client().viewport()->rect().contains(frame->geometry()));
+      places << frame->pos();
+    }
+    const QPoint step = places[1] - places[0];
+    QVERIFY(step.x() > 10 && step.x() == step.y());
+    QCOMPARE(places[2] - places[1], step);
   }
 
   // Start-up opens both windows (Log History minimised); the View entries hide a visible

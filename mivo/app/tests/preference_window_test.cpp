@@ -1,6 +1,7 @@
 // The phone preference window as the program hosts it: the title's modified mark, Apply
 // through Save, and the configuration wizard started on a window.
 
+#include <QAbstractButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "editors/phone_book_page.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
+#include "editors/tests/user_input.h"
 
 namespace mivo::app::testing {
 namespace {
@@ -26,6 +28,7 @@ class RefusingPage final : public editors::CPreferencePage {
   void RefreshFromDocument() override {}
   bool StoreIntoDocument() override { return false; }
   bool HasChanges() const override { return false; }
+  void OnDocumentSaved() override {}
   void OnEditCut() override {}
   void OnEditCopy() override {}
   void OnEditPaste() override {}
@@ -61,8 +64,8 @@ class PreferenceWindowTest : public QObject {
     QApplication::setOrganizationName("mivo-tests");
   }
 
-  // The title gains " *" on the timer's tick after a change; saving does not clear the
-  // phone book's flag, so the mark stays; the list reaches the file.
+  // The title gains " *" on the timer's tick after a change; a successful save takes it
+  // away, the phone book's mark too; the list reaches the file.
   void titleMarksChanges() {
     AppFixture fixture;
     CPhonePreference* document = NewDocument(fixture);
@@ -82,7 +85,81 @@ class PreferenceWindowTest : public QObject {
     QVERIFY(fixture.app->SaveDocument(*document));
     QVERIFY(ReadFile(document->Id().path).find("Front Desk") != std::string::npos);
     document->UpdateTitle();
-    QCOMPARE(frame->windowTitle(), "Phone Profile - " + path + " *");
+    QCOMPARE(frame->windowTitle(), "Phone Profile - " + path + "  ");
+  }
+
+  // A change on any tab marks the window; Save and Save As take the mark away on every
+  // tab, so Export and Exit no longer offer to save a saved file; a later change on the
+  // same tab marks it again. Steps: "field=text" types into a field, "button" clicks it.
+  void aSuccessfulSaveClearsEveryTabsMark_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QStringList>("again");
+    QTest::addColumn<bool>("saveAs");
+    QTest::newRow("network profile")
+        << int(editors::kTabNetworkProfile) << QStringList{"profileNameEdit=Lobby"}
+        << QStringList{"profileNameEdit=Hall"} << false;
+    QTest::newRow("phone settings")
+        << int(editors::kTabPhoneSettings) << QStringList{"greetingEdit=Hi there"}
+        << QStringList{"welcomeEdit=Hello"} << false;
+    QTest::newRow("user profile") << int(editors::kTabUserProfile) << QStringList{"warningOff"}
+                                  << QStringList{"warningTone"} << false;
+    QTest::newRow("phone lock password")
+        << int(editors::kTabPhoneLock)
+        << QStringList{"changeCheck", "newPasswordEdit=1234", "verifyPasswordEdit=1234"}
+        << QStringList{"newPasswordEdit=99"} << false;
+    QTest::newRow("phone book") << int(editors::kTabPhoneBook)
+                                << QStringList{"nameEdit=Front Desk", "officeEdit=1234",
+                                               "addButton"}
+                                << QStringList{"nameEdit=Lab", "cellEdit=77", "addButton"} << false;
+    QTest::newRow("speed dial") << int(editors::kTabSpeedDial) << QStringList{"key2Edit=1234"}
+                                << QStringList{"key3Edit=5"} << false;
+    QTest::newRow("speed dial, save as")
+        << int(editors::kTabSpeedDial) << QStringList{"key2Edit=1234"} << QStringList{"key2Edit=12"}
+        << true;
+  }
+  void aSuccessfulSaveClearsEveryTabsMark() {
+    QFETCH(int, tab);
+    QFETCH(QStringList, change);
+    QFETCH(QStringList, again);
+    QFETCH(bool, saveAs);
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    CPhonePreference* document = NewDocument(fixture);
+    fixture.Frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.Frame()));
+    QVERIFY(fixture.app->SaveDocument(*document));
+    QVERIFY(!document->IsModified());
+    document->Pages().SelectTab(tab);
+    QWidget& page = document->Pages().Page(editors::PreferenceTab(tab));
+    const auto run = [&](const QStringList& steps) {
+      for (const QString& step : steps) {
+        const QString name = step.section('=', 0, 0);
+        if (step.contains('=')) {
+          auto* field = page.findChild<editors::CFilterEdit*>(name);
+          QVERIFY2(field != nullptr, qPrintable(name));
+          editors::testing::Type(*field, step.section('=', 1));
+        } else {
+          auto* button = page.findChild<QAbstractButton*>(name);
+          QVERIFY2(button != nullptr, qPrintable(name));
+          editors::testing::Click(*button);
+        }
+      }
+    };
+    run(change);
+    QVERIFY(document->IsModified());
+    if (saveAs) {
+      const QString path = QString::fromStdString(fixture.folder.path().string()) + "/As.txt";
+      fixture.dialogs.files = {path};
+      QVERIFY(fixture.app->SaveDocumentAs(*document));
+    } else {
+      QVERIFY(fixture.app->SaveDocument(*document));
+    }
+    QVERIFY(!document->IsModified());
+    document->UpdateTitle();
+    QVERIFY(document->Frame()->windowTitle().endsWith("  "));
+    run(again);
+    QVERIFY(document->IsModified());
   }
 
   // Save applies the pages first; a page that refuses stops it before anything is written

@@ -179,9 +179,9 @@ class SpeedDialUserProfileTest : public QObject {
     }
   }
 
-  // Save commits the user profiles (the title mark goes) but not the speed dial's flag,
-  // which keeps the mark; the numbers are in the file all the same.
-  void saveKeepsTheSpeedDialMark() {
+  // Save commits the user profiles and clears the speed dial's flag: the title mark goes
+  // after either change, and the values are in the file.
+  void saveTakesTheMarkAway() {
     AppFixture fixture;
     CPhonePreference* document = NewDocument(fixture);
     QWidget* frame = document->Frame();
@@ -199,7 +199,7 @@ class SpeedDialUserProfileTest : public QObject {
     QVERIFY(frame->windowTitle().endsWith(" *"));
     QVERIFY(fixture.app->SaveDocument(*document));
     document->UpdateTitle();
-    QVERIFY(frame->windowTitle().endsWith(" *"));
+    QVERIFY(frame->windowTitle().endsWith("  "));
     const std::string text = testsupport::ReadFile(document->Id().path);
     QVERIFY(text.find("SpeedDial_Num5=55\r\n") != std::string::npos);
     QVERIFY(text.find("UserProf_Active=Meeting\r\n") != std::string::npos);

@@ -261,6 +261,28 @@ class TransfersTest : public QObject {
     QVERIFY(fixture.dialogs.errors.empty());
   }
 
+  // A confirmation of 0 for a write that the utility refused (too large) received
+  // nothing: "Have no Import Data!!" instead of the finished message, the window keeps its
+  // settings, no log entry.
+  void importThatReceivedNothingChangesNothing() {
+    Phone phone({"--import-size", "30721", "--import-status", "0"});
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.NewSavedWindow();
+    QVERIFY(window != nullptr);
+    PhoneSettings& settings = window->Settings();
+    const int row = settings.FindParameter("Prof1_Name");
+    settings.SetWorkingText(row, "Mine");
+    const std::size_t logRows = fixture.app->Log().Rows().size();
+    window->RunImport();
+    QVERIFY(Fixture::Ended(*window, true));
+    QCOMPARE(window->Transfers().Import()->outcome(), TransferOutcome::kFailed);
+    QVERIFY(fixture.dialogs.MessageTexts().contains(Q(texts::kNoImportData)));
+    QVERIFY(!fixture.dialogs.MessageTexts().contains(Q(texts::kImportFinished)));
+    QCOMPARE(fixture.app->Log().Rows().size(), logRows);
+    QCOMPARE(QString::fromStdString(std::string(settings.WorkingText(row))), QString("Mine"));
+  }
+
   // With MIVO_SCREENSHOT_DIR set: the main window at 1024x768 during an export (the bar
   // in the status bar), and the "Phone Unknown Settings" dialog.
   void screenshots() {

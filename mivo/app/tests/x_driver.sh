@@ -158,13 +158,16 @@ answer_boxes_until() {
   done
 }
 
-# start_display WIDTH HEIGHT: an Xvfb of its own on a free display number; sets DISPLAY.
-# The server picks the number itself (-displayfd), so tests started together never share one.
+# start_display WIDTH HEIGHT: an Xvfb of its own on a free display number; sets DISPLAY,
+# and the platform of Qt programs to X whatever the caller's environment says (the Qt tests
+# beside these run offscreen). The server picks the number itself (-displayfd), so tests
+# started together never share one.
 start_display() {
   Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   wait_until "X server's display number" test -s "$work/display"
   export DISPLAY=:$(head -1 "$work/display")
+  export QT_QPA_PLATFORM=xcb
   wait_until "X server" xdpyinfo
 }
 

@@ -112,8 +112,8 @@ step "Current Phone Settings"
 window '^Current Phone Settings$'
 current_settings=$found
 click "$current_settings" 400 10          # brought to the front
-wait_until "the phone's MAC address" field_holds "$main" "$current_settings" 750 41 "$kMac"
-wait_until "the phone's firmware version" field_holds "$main" "$current_settings" 750 111 "$kFirmware"
+wait_until "the phone's MAC address" field_holds "$main" "$current_settings" 590 45 "$kMac"
+wait_until "the phone's firmware version" field_holds "$main" "$current_settings" 590 113 "$kFirmware"
 # The exported file's first profile names its TFTP server; the phone's defaults do not.
 wait_until "the exported TFTP server" field_holds "$main" "$current_settings" 237 290 "192.0.2.5"
 

@@ -47,6 +47,7 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/nu
 pids+=($!)
 wait_for "display number" test -s "$work/display"
 export DISPLAY=:$(head -1 "$work/display")
+export QT_QPA_PLATFORM=xcb  # whatever the caller's environment says: the test needs X
 wait_for "X server" xdpyinfo
 
 # Loopback only: phonesim listens on 127.0.0.1 and mivo is told so.

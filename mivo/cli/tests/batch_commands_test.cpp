@@ -4,64 +4,39 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUtf8StringView>
 #include <string>
 #include <vector>
 
+#include "cli/tests/cli_phone.h"
+#include "scripted_phone.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
 
+using mivo::testsupport::CliRun;
 using mivo::testsupport::ReadFile;
 using mivo::testsupport::RunShell;
 using mivo::testsupport::TempFolder;
-using TestProcess = mivo::testsupport::ChildProcess;
 using mivo::testsupport::WriteFile;
+using Phone = mivo::testsupport::CliPhone;
 
 const std::string kCli = MIVO_CLI_PROGRAM;
-const std::string kPhonesim = PHONESIM_PROGRAM;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// One phonesim on loopback with the options given, and mivo-cli pointed at it. The TFTP
-// port differs per test process so that tests may run side by side.
-class Phone {
- public:
-  explicit Phone(const TempFolder& folder, std::vector<std::string> options = {})
-      : m_folder(folder), m_tftpPort(std::to_string(20000 + ::getpid() % 20000)) {
-    std::vector<std::string> argv = {kPhonesim, "--listen", "127.0.0.1:0", "--tftp-port",
-                                     m_tftpPort};
-    argv.insert(argv.end(), options.begin(), options.end());
-    m_process = std::make_unique<TestProcess>(argv);
-    m_port = m_process->ReadLine();
-  }
-  bool Ready() const { return !m_port.empty(); }
-
-  // mivo-cli COMMAND ARGS with the endpoints and the password (by default the Admin
-  // password of a machine without a stored one).
-  CliRun Cli(const std::string& arguments, const std::string& password = "tarbu") const {
-    const std::string out = (m_folder / "out").string();
-    const std::string err = (m_folder / "err").string();
-    CliRun run;
-    run.status = RunShell("MIVO_ADMIN_STORE='" + (m_folder / "no-store").string() + "' '" + kCli +
-                          "' " + arguments + " --password '" + password + "' --phone 127.0.0.1" +
-                          " --phone-port " + m_port + " --tftp-port " + m_tftpPort + " >'" + out +
-                          "' 2>'" + err + "' </dev/null");
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
-  }
-
- private:
-  const TempFolder& m_folder;
-  std::string m_tftpPort;
-  std::string m_port;
-  std::unique_ptr<TestProcess> m_process;
-};
+// Every JSON text mivo-cli prints must be valid UTF-8 and parse as one JSON object.
+QJsonObject ParsedJsonObject(const std::string& text) {
+  const QByteArray bytes = QByteArray::fromStdString(text);
+  EXPECT_TRUE(QUtf8StringView(bytes).isValidUtf8()) << text;
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError)
+      << error.errorString().toStdString() << " at " << error.offset << " in " << text;
+  EXPECT_TRUE(document.isObject()) << text;
+  return document.object();
+}
 
 class BatchCommands : public ::testing::Test {
  protected:
@@ -71,17 +46,7 @@ class BatchCommands : public ::testing::Test {
   std::string Path(const std::string& name) const { return (folder / name).string(); }
   // The defaults with some values changed: lines replaced by name, or added.
   std::string Edited(const std::vector<std::pair<std::string, std::string>>& values) const {
-    std::string text = "\n" + ReadFile(Path("cfg.txt"));
-    for (const auto& [name, value] : values) {
-      const std::size_t at = text.find("\n" + name + "=");
-      if (at == std::string::npos) {
-        text += name + "=" + value + "\r\n";
-        continue;
-      }
-      const std::size_t end = text.find("\r\n", at + 1);
-      text.replace(at + 1, end - at - 1, name + "=" + value);
-    }
-    return text.substr(1);
+    return mivo::testsupport::Edited(ReadFile(Path("cfg.txt")), values);
   }
 
   TempFolder folder;
@@ -114,6 +79,91 @@ TEST_F(BatchCommands, ExportThenImportBringsTheValuesBack) {
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("\"MAC Address\": \"02:00:00:00:58:37\""), std::string::npos);
   EXPECT_NE(info.out.find("\"IP Address\": \"192.0.2.17\""), std::string::npos) << info.out;
+  EXPECT_EQ(ParsedJsonObject(info.out).value("SSID").toString(), "lab-net");
+}
+
+// The phone's texts are Latin-1 and may hold control characters: the JSON object holds
+// them as characters (in UTF-8), the terminal gets the control characters, C1 ones
+// included, escaped.
+TEST_F(BatchCommands, PhoneTextsAreValidJsonAndHarmlessOnATerminal) {
+  Phone phone(folder,
+              {"--hardware-info", "B\xfcro \x9b[2J \x1b[0m \"q\\", "--domain", "\xe9t\xe9"});
+  ASSERT_TRUE(phone.Ready());
+  const CliRun json = phone.Cli("info --json");
+  EXPECT_EQ(json.status, 0) << json.err;
+  const QJsonObject object = ParsedJsonObject(json.out);
+  EXPECT_EQ(object.value("Hardware Info").toString(),
+            QString::fromUtf8("B\u00fcro \u009b[2J \u001b[0m \"q\\"));
+  EXPECT_EQ(object.value("Domain").toString(), QString::fromUtf8("\u00e9t\u00e9"));
+  EXPECT_EQ(json.out.find('\x9b'), std::string::npos);
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
+
+  const CliRun text = phone.Cli("info");
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Hardware Info: B\xfcro \\x9b[2J \\x1b[0m \"q\\\n"), std::string::npos)
+      << text.out;
+}
+
+// A confirmation of 0 after a write that failed (too large for the buffer) or never came
+// is no success: FILE keeps what it held, info prints nothing, both end with status 7.
+TEST_F(BatchCommands, ImportThatReceivesNothingChangesNothing) {
+  Phone failing(folder, {"--import-size", "30721", "--import-status", "0"});
+  ASSERT_TRUE(failing.Ready());
+  const mivo::cli::testing::ScriptedPhone silent("", 0, false);
+  ASSERT_NE(silent.port(), 0);
+  for (const bool fromPhonesim : {true, false}) {
+    SCOPED_TRACE(fromPhonesim ? "write refused" : "no write");
+    const auto run = [&](const std::string& arguments) {
+      return fromPhonesim
+                 ? failing.Cli(arguments)
+                 : mivo::testsupport::RunCliAgainst(
+                       folder, arguments, std::to_string(silent.port()), failing.tftpPort());
+    };
+    WriteFile(Path("back.txt"), "keep me\r\n");
+    const CliRun imported = run("import -o '" + Path("back.txt") + "'");
+    EXPECT_EQ(imported.status, 7) << imported.err;
+    EXPECT_NE(imported.err.find("Have no Import Data!!"), std::string::npos) << imported.err;
+    EXPECT_EQ(imported.err.find("Import settings is finished."), std::string::npos);
+    EXPECT_EQ(ReadFile(Path("back.txt")), "keep me\r\n");
+
+    if (!fromPhonesim) continue;
+    const CliRun info = run("info --json");
+    EXPECT_EQ(info.status, 7) << info.err;
+    EXPECT_EQ(info.out, "");
+    EXPECT_NE(info.err.find("Have no Import Data!!"), std::string::npos) << info.err;
+  }
+}
+
+// A phone that sends values the check refuses and thousands of unknown lines: the file is
+// written as the phone sent it, the refused lines are named, and after a few messages the
+// unknown lines are listed one per line.
+TEST_F(BatchCommands, ImportNamesWhatTheCheckWillRefuse) {
+  std::string text = ReadFile(Path("cfg.txt"));
+  text.replace(text.find("PhBook_Count=0"), 14, "PhBook_Count=200");
+  for (int i = 1; i <= 2000; ++i) text += "Bogus" + std::to_string(i) + "=1\r\n";
+  const std::uint16_t tftpPort = static_cast<std::uint16_t>(20000 + ::getpid() % 20000);
+  const mivo::cli::testing::ScriptedPhone phone(text, tftpPort);
+  ASSERT_NE(phone.port(), 0);
+  const CliRun run =
+      mivo::testsupport::RunCliAgainst(folder, "import -o '" + Path("back.txt") + "'",
+                                       std::to_string(phone.port()), std::to_string(tftpPort));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string back = ReadFile(Path("back.txt"));
+  EXPECT_NE(back.find("\r\nPhBook_Count=200\r\n"), std::string::npos);
+  EXPECT_NE(run.err.find(Path("back.txt") + ":"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": error 2: Number is out of range.: PhBook_Count=200\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("1 setting written as the phone sent it"), std::string::npos) << run.err;
+  std::size_t boxes = 0;
+  for (std::size_t at = 0;
+       (at = run.err.find("System will ignore this setting.", at)) != std::string::npos; ++at) {
+    ++boxes;
+  }
+  EXPECT_EQ(boxes, 3u);
+  EXPECT_NE(run.err.find("these settings are ignored:\n  Bogus4=1\n  Bogus5=1\n"),
+            std::string::npos);
+  EXPECT_NE(run.err.find("\n  Bogus2000=1\n"), std::string::npos);
 }
 
 // Lines past the phone book count are not checked by the export check, so they reach the
@@ -123,7 +173,8 @@ TEST_F(BatchCommands, SettingsThePhoneRejectsAreListedWithError201) {
   ASSERT_TRUE(phone.Ready());
   WriteFile(Path("unknown.txt"), "PhBook_Count=0\r\nPhBook_Name=x\r\nBogus1=1\r\nBogus2=2\r\n" +
                                      ReadFile(Path("cfg.txt")));
-  const CliRun run = phone.Cli("export '" + Path("unknown.txt") + "' --yes");
+  // The phone holds every good line of the file already: --force sends it all the same.
+  const CliRun run = phone.Cli("export '" + Path("unknown.txt") + "' --yes --force");
   EXPECT_EQ(run.status, 7);
   EXPECT_EQ(run.out, "PhBook_Name=x\nBogus1=1\nBogus2=2\n");
   EXPECT_NE(run.err.find("error 201 (Upload): Unknown setting parameter."), std::string::npos)
@@ -140,6 +191,12 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
   longName += std::string(127 - longName.size() - 4, 'x') + ".txt";
   ASSERT_EQ(longName.size(), 127u);
   WriteFile(longName, ReadFile(Path("cfg.txt")));
+  ASSERT_EQ(RunShell("mkfifo '" + Path("p006_fifo.bin") + "' '" + Path("fifo.txt") + "'"), 0);
+  WriteFile(Path("p006_empty.bin"), "");
+  WriteFile(Path("id_rsa"), "PRIVATE KEY");
+  WriteFile(Path("secret-tone.txt"), Edited({{"RingToneFile", Path("id_rsa")}}));
+  WriteFile(Path("secret-image.txt"), Edited({{"NewFirmwareImageUpgrade", "Enable"},
+                                              {"NewFirmwareImageFilename", Path("id_rsa")}}));
 
   const struct {
     std::string arguments;
@@ -147,10 +204,19 @@ TEST_F(BatchCommands, RefusalsBeforeAnythingIsSent) {
     const char* err;
   } cases[] = {
       {"export '" + Path("bad.txt") + "' --yes", 1, "error 3: Incorrect IP address format."},
-      {"export '" + longName + "' --yes", 3, "Configuration filename and path is too long!"},
-      {"export '" + Path("cfg.txt") + "'", 8, "PhoneBook is EMPTY!"},
+      {"export '" + longName + "' --yes --force", 3,
+       "Configuration filename and path is too long!"},
+      {"export '" + Path("cfg.txt") + "' --force", 8, "PhoneBook is EMPTY!"},
       {"firmware '" + Path("p006.bin") + "' --yes", 3, "does not exist!"},
       {"factory-reset", 8, "needs to power down"},
+      // Files that are no regular files are refused without waiting on them.
+      {"firmware '" + Path("p006_fifo.bin") + "' --yes", 3, "does not exist!"},
+      {"export '" + Path("fifo.txt") + "' --yes", 3, "Unable to read the Configuration File !"},
+      {"firmware '" + Path("p006_empty.bin") + "' --yes", 3, "is empty!"},
+      // Settings that came from elsewhere may name any file: only the user's own go.
+      {"export '" + Path("secret-tone.txt") + "' --yes", 3, "is not in the ring list file"},
+      {"export '" + Path("secret-image.txt") + "' --yes", 3,
+       "The proper firmware image filename extension"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -235,19 +301,25 @@ TEST_F(BatchCommands, PhoneStatusesMapToTheirErrors) {
       {{"--fwupgrade-status", "12"}, "firmware", "Unknown Upload Firmware Image Error !"},
   };
   WriteFile(Path("p006.bin"), std::string(3000, 'f'));
+  // Each case has a phone of its own; they run side by side, as the phone's pauses take
+  // the time.
+  std::vector<std::function<void()>> runs;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.err);
-    Phone phone(folder, c.phone);
-    ASSERT_TRUE(phone.Ready());
-    const std::string arguments = c.command == "export" ? "export '" + Path("cfg.txt") + "' --yes"
-                                  : c.command == "import"
-                                      ? "import -o '" + Path("back.txt") + "'"
-                                      : "firmware '" + Path("p006.bin") + "' --yes";
-    const CliRun run = phone.Cli(arguments);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
+    runs.emplace_back([&] {
+      SCOPED_TRACE(c.err);
+      Phone phone(folder, c.phone);
+      ASSERT_TRUE(phone.Ready());
+      const std::string arguments =
+          c.command == "export"   ? "export '" + Path("cfg.txt") + "' --yes --force"
+          : c.command == "import" ? "import -o '" + Path("back-" + c.phone[1] + ".txt") + "'"
+                                  : "firmware '" + Path("p006.bin") + "' --yes";
+      const CliRun run = phone.Cli(arguments);
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
+    });
   }
+  mivo::testsupport::RunSideBySide(runs);
 }
 
 TEST_F(BatchCommands, FirmwareUploadSucceedsAlsoInBootCodeMode) {
@@ -276,9 +348,9 @@ TEST_F(BatchCommands, ConnectionLostDuringAnUploadIsNoSuccess) {
     SCOPED_TRACE(command);
     Phone phone(folder, {"--close-at", std::string(command) + ":transfer"});
     ASSERT_TRUE(phone.Ready());
-    const CliRun run =
-        phone.Cli(std::string(command) == "fwupgrade" ? "firmware '" + Path("p006.bin") + "' --yes"
-                                                      : "export '" + Path("cfg.txt") + "' --yes");
+    const CliRun run = phone.Cli(std::string(command) == "fwupgrade"
+                                     ? "firmware '" + Path("p006.bin") + "' --yes"
+                                     : "export '" + Path("cfg.txt") + "' --yes --force");
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_EQ(run.err.find("Upload succeeded !"), std::string::npos) << run.err;
   }
@@ -312,7 +384,7 @@ TEST_F(BatchCommands, APhoneClosingRightAfterItsConfirmationIsNoCrash) {
       {"login:reply", "connect", 4},
       {"login:reply", "info", 4},
       {"import:reply", "import -o '" + Path("back.txt") + "'", 0},
-      {"upload:reply", "export '" + Path("cfg.txt") + "' --yes", 0},
+      {"upload:reply", "export '" + Path("cfg.txt") + "' --yes --force", 4},
       {"fwupgrade:reply", "firmware '" + Path("p006.bin") + "' --yes", 0},
   };
   for (const auto& c : cases) {
@@ -333,7 +405,8 @@ TEST_F(BatchCommands, APhoneClosingRightAfterItsConfirmationIsNoCrash) {
 TEST_F(BatchCommands, AConfirmationThatNeverComesIsGivenUp) {
   Phone phone(folder, {"--withhold-reply", "upload"});
   ASSERT_TRUE(phone.Ready());
-  const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes --answer-timeout 6");
+  const CliRun run =
+      phone.Cli("export '" + Path("cfg.txt") + "' --yes --force --answer-timeout 6");
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_NE(run.err.find("mivo-cli: 6 s at most: waiting for the phone's export confirmation..."),
             std::string::npos)
@@ -349,7 +422,11 @@ TEST_F(BatchCommands, AConfirmationThatNeverComesIsGivenUp) {
 TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
   WriteFile(Path("ring.wav"), std::string(2000, 'r'));
   WriteFile(Path("secret.key"), "do not read");
-  WriteFile(Path("ring.txt"), Edited({{"RingToneFile", Path("ring.wav")}}));
+  WriteFile(Path("ringlist.xml"),
+            "<VeltoIPPhoneRingList><Ring><DisplayName>Bell</DisplayName><FileName>ring.wav"
+            "</FileName></Ring></VeltoIPPhoneRingList>");
+  WriteFile(Path("ring.txt"), Edited({{"LocalRingListFilename", Path("ringlist.xml")},
+                                      {"RingToneFile", Path("ring.wav")}}));
   {
     Phone phone(folder);
     ASSERT_TRUE(phone.Ready());
@@ -362,7 +439,7 @@ TEST_F(BatchCommands, ExportServesOnlyTheFilesItsSettingsName) {
     // names it, so with the defaults it is refused too.
     Phone phone(folder, {"--upload-read", other});
     ASSERT_TRUE(phone.Ready());
-    const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes");
+    const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes --force");
     EXPECT_EQ(run.status, 7);
     EXPECT_NE(run.err.find("the file was not offered to the phone"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("error 302 (Upload)"), std::string::npos) << run.err;

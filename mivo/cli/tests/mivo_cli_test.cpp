@@ -134,6 +134,35 @@ TEST_F(MivoCliTest, UnreadableFilesGiveAMessageAndStatus3) {
   EXPECT_EQ(fits.status, 0) << fits.err;
 }
 
+// A FIFO (no writer will come) or a device is refused at once; a run that waited on it
+// would be stopped after 20 s (status 124).
+TEST_F(MivoCliTest, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  ASSERT_EQ(mivo::testsupport::RunShell("mkfifo '" + Path("fifo.txt") + "'"), 0);
+  for (const std::string& file : {Path("fifo.txt"), std::string("/dev/zero")}) {
+    for (const std::string& command :
+         {"check '" + file + "'", "normalize '" + file + "'",
+          "tftp-serve --port 0 --peer 127.0.0.1 --settings '" + file + "'"}) {
+      SCOPED_TRACE(command);
+      const int status =
+          mivo::testsupport::RunShell("timeout 20 '" MIVO_CLI_PROGRAM "' " + command + " >'" +
+                                      Path("out") + "' 2>'" + Path("err") + "' </dev/null");
+      EXPECT_EQ(status, 3);
+      EXPECT_NE(ReadFile(Path("err")).find(file), std::string::npos) << ReadFile(Path("err"));
+    }
+  }
+}
+
+// A byte order mark, as editors on Windows write one, is no part of line 1.
+TEST_F(MivoCliTest, ByteOrderMarkIsNoPartOfTheFirstLine) {
+  const std::string file = WriteFile("bom.txt", "\xEF\xBB\xBF" + kGolden);
+  const ProgramRun check = Cli({"check", file});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out, file + ": 0 bad lines\n");
+  const ProgramRun normalize = Cli({"normalize", file});
+  EXPECT_EQ(normalize.status, 0) << normalize.err;
+  EXPECT_EQ(normalize.out, kGolden);
+}
+
 TEST_F(MivoCliTest, PhoneBookCountOutOfRangeIsABadLine) {
   std::string text = "PhBook_Count=9999\r\n";
   for (int record = 0; record < 150; ++record) text += "PhBook_Name=n\r\nPhBook_EmailAddr=e\r\n";

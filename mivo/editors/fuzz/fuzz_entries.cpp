@@ -21,9 +21,18 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-void CheckRoundTrip(std::string_view text, const CsvRules& rules) {
-  if (CheckCsv(text, rules) != 0) return;
-  const CsvEntries loaded = LoadCsv(text, rules);
+void CheckRoundTrip(std::string_view bytes, const CsvText& file, const CsvRules& rules) {
+  const CsvCheck check = CheckCsv(file, rules);
+  const CsvLoad read = ReadPhoneBookCsv(bytes, "fuzz.csv", rules);
+  if (check.record != 0) {
+    Require(read.refusal.find("record number " + std::to_string(check.record) + "!!") !=
+                std::string::npos,
+            "a refused file names its record");
+    return;
+  }
+  const CsvEntries loaded = LoadCsv(file, rules);
+  Require(read.loaded.entries == loaded.entries, "Load reads what the loading pass reads");
+  Require(read.refusal.empty() == !loaded.entries.empty(), "refused exactly when nothing loads");
   Require(loaded.entries.size() <= kPhoneBookCapacity, "at most 100 entries");
   for (const PhoneBookEntry& entry : loaded.entries) {
     Require(entry.HasNumber(), "every loaded entry has a number");
@@ -32,11 +41,11 @@ void CheckRoundTrip(std::string_view text, const CsvRules& rules) {
               "fields within their maximum length");
     }
   }
-  const std::string saved = FormatCsv(loaded.entries);
-  Require(CheckCsv(saved, rules) == 0, "a saved file passes the check");
+  const CsvText saved{CsvStatus::kOk, CsvEncoding::kLatin1, 0, FormatCsv(loaded.entries)};
+  Require(CheckCsv(saved, rules).record == 0, "a saved file passes the check");
   const CsvEntries reloaded = LoadCsv(saved, rules);
   Require(reloaded.entries == loaded.entries, "save then load gives the same entries");
-  Require(FormatCsv(reloaded.entries) == saved, "save, load, save gives the same bytes");
+  Require(FormatCsv(reloaded.entries) == saved.text, "save, load, save gives the same bytes");
 }
 
 }  // namespace
@@ -44,9 +53,13 @@ void CheckRoundTrip(std::string_view text, const CsvRules& rules) {
 int FuzzPhoneBookCsv(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const CsvText decoded = DecodeCsvFile(bytes);
-  if (decoded.status != CsvStatus::kOk) return 0;
-  CheckRoundTrip(decoded.text, CsvRules{true, false});
-  CheckRoundTrip(decoded.text, CsvRules{false, true});
+  if (decoded.status != CsvStatus::kOk) {
+    Require(!ReadPhoneBookCsv(bytes, "fuzz.csv", CsvRules{}).refusal.empty(),
+            "a file that does not decode is refused");
+    return 0;
+  }
+  CheckRoundTrip(bytes, decoded, CsvRules{true, false});
+  CheckRoundTrip(bytes, decoded, CsvRules{false, true});
   return 0;
 }
 

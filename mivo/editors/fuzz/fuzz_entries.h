@@ -10,8 +10,10 @@ namespace mivo::editors::fuzz {
 // a sanitizer report.
 
 // The input as a phone book file through decoding, the check pass and the loading pass
-// under both pages' rules. For a file that is accepted: the loaded entries pass their
-// field rules, and save, load, save gives the same bytes and the same entries.
+// under both pages' rules, in every layout it may be read in. A refused file's message
+// names the record the check pass reported. For a file that is accepted: Load reads the
+// loading pass's entries, which pass their field rules, and save, load, save gives the
+// same bytes and the same entries.
 int FuzzPhoneBookCsv(const uint8_t* data, size_t size);
 
 // The input as a field text through cleaning and the change check: cleaning is

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -98,6 +99,48 @@ class FilterEditTest : public QObject {
     QApplication::sendEvent(&edit, &event);
     QCOMPARE(edit.text(), QString("1234"));
     QCOMPARE(changed.count(), 1);
+  }
+
+  // A change that opens a modal box (as a page's refusal does): the characters typed on
+  // while it is open go to the field after it, Enter still answers the box. "Zoë Desk"
+  // typed in one go gives "Zo Desk", also through an input method.
+  void keysTypedOnWhileABoxIsOpenStayInTheField_data() {
+    QTest::addColumn<bool>("inputMethod");
+    QTest::newRow("key") << false;
+    QTest::newRow("input method") << true;
+  }
+  void keysTypedOnWhileABoxIsOpenStayInTheField() {
+    QFETCH(bool, inputMethod);
+    QWidget window;
+    auto* edit = new CFilterEdit(&window);
+    edit->SetMaximumLength(20);
+    window.show();
+    edit->setFocus();
+    const QString accented = QString(QChar(0x00eb));
+    QString typedToBox;
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [&](const QString& text) {
+      if (!text.contains(accented)) return;
+      QMessageBox box(QMessageBox::NoIcon, "mivo", "refused", QMessageBox::Ok, &window);
+      QTimer::singleShot(0, &box, [&] {
+        QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+        QTest::keyClicks(target, " Desk");
+        typedToBox = box.isVisible() ? "open" : "closed";
+        QTest::keyClick(target, Qt::Key_Return);
+      });
+      box.exec();
+      edit->SetText(text.left(text.indexOf(accented)));
+    });
+    QTest::keyClicks(edit, "Zo");
+    if (inputMethod) {
+      QInputMethodEvent event;
+      event.setCommitString(accented);
+      QApplication::sendEvent(edit, &event);
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, accented);
+      QApplication::sendEvent(edit, &press);
+    }
+    QCOMPARE(typedToBox, QString("open"));
+    QCOMPARE(edit->text(), QString("Zo Desk"));
   }
 
   void cutAndClearActOnTheSelectionOnly() {

@@ -141,5 +141,42 @@ TEST(FieldCheck, RefusedChangeShowsTheMessageAndKeepsTheLastAcceptedText) {
   EXPECT_EQ(name.LastAccepted(), U"abc");
 }
 
+// A field that holds a character outside its class (a name read from a file) stays
+// editable: only what a change brings in is judged, and removing is always accepted.
+TEST(FieldCheck, OnlyWhatAChangeBringsInIsJudged) {
+  struct Step {
+    std::u32string_view text;
+    bool accepted;
+    std::string_view offending;  // UTF-8, empty when accepted
+  };
+  const Step steps[] = {
+      {U"Zo\u00eb", true, ""},                               // as the page put it into the field
+      {U"Zo\u00ebx", true, ""},                              // typed after it
+      {U"Zo\u00eb", true, ""},                               // Backspace
+      {U"o\u00eb", true, ""},                                // Delete at the start
+      {U"Ao\u00eb", true, ""},                               // typed before it
+      {U"Ao\u00eb\u00e9", false, "\xC3\xA9"},                // a new accented letter after it
+      {U"A\u00e9\u00e8o\u00eb", false, "\xC3\xA9\xC3\xA8"},  // pasted in the middle
+      {U"Aoo\u00eb", true, ""},                              // a letter equal to its neighbour
+      {U"", true, ""},                                       // emptied
+  };
+  testing::FakeMessages messages;
+  FieldCheck name("Name Edit", FilterKind::Printable, true);
+  name.Accept(steps[0].text);
+  for (const Step& step : steps) {
+    messages.boxes.clear();
+    EXPECT_EQ(name.OnChange(step.text, messages), step.accepted) << ToUtf8(step.text);
+    if (step.accepted) {
+      EXPECT_TRUE(messages.boxes.empty()) << ToUtf8(step.text);
+      EXPECT_EQ(name.LastAccepted(), step.text);
+    } else {
+      ASSERT_EQ(messages.boxes.size(), 1u) << ToUtf8(step.text);
+      EXPECT_EQ(messages.boxes[0].text,
+                "Name Edit : You Input the Invalidate character : " + std::string(step.offending));
+      EXPECT_EQ(name.LastAccepted(), U"Ao\u00eb");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mivo::editors

@@ -30,6 +30,11 @@ std::vector<std::string> NastyInputs() {
       "Name:a,O-Num:1,H-Num:,C_Num:,eMail:" + std::string(300, ','),
       std::string("\x01\xFF\x00\x7F\x80\xF5\xF0", 7),
       std::string("\x45\x05", 2) + std::string(100, '\xFF'),
+      "Name,Name\n",
+      "Mobile\n1\n\n2,3\n",
+      "Email,Home\n,\n a , 5 \n",
+      "\xEF\xBB\xBF\"Cell\",\"\"\n1,,,x\n",
+      "Home,5\nName:a,O-Num:1,H-Num:,C_Num:,eMail:\n",
   };
   std::string many;
   for (int i = 0; i < 150; ++i)

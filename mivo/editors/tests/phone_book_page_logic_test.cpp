@@ -1,10 +1,12 @@
 #include "editors/phone_book_page_logic.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "editors/phone_book_csv.h"
 #include "fake_messages.h"
 #include "settings/phone_settings.h"
+#include "settings/tests/hang_guard.h"
 #include "temp_dir.h"
 
 namespace mivo::editors {
@@ -13,9 +15,14 @@ namespace {
 using testing::FakeMessages;
 using Texts = std::vector<std::string>;
 
+// The format error's own text, then the hint at the format the file was read in.
 constexpr const char* kFormatErrorAt2 =
     "File Format Error in record number 2!!\nYou may have invalid column fomat or there is no "
-    "number in any of \"Office Num\" , \"Home Num\" or \"Cellphone Num\" column.";
+    "number in any of \"Office Num\" , \"Home Num\" or \"Cellphone Num\" column.\n\n"
+    "The file is read in the phone book's own format, one entry per line:\n"
+    "Name:name,O-Num:office,H-Num:home,C_Num:cellphone,eMail:e-mail\n\n"
+    "Each entry needs a number. A name holds at most 20 characters, a number at most 23 of "
+    "0123456789*#, an e-mail address at most 48 characters.";
 
 class PhoneBookPageTest : public ::testing::Test {
  protected:
@@ -206,9 +213,17 @@ TEST_F(PhoneBookPageTest, LoadReplacesTheListOrRefusesWithItsMessage) {
                  "Name:a,O-Num:1,H-Num:,C_Num:,eMail:\nName:b,O-Num:,H-Num:,C_Num:,eMail:\n"),
        kFormatErrorAt2},
       {"only empty lines", dir.Write("blank.csv", "\r\n\r\n\n"), "File is Empty !!"},
-      {"UTF-8 beyond Latin-1", dir.Write("euro.csv", "\xEF\xBB\xBF" + good + "Name:\xE2\x82\xAC"),
-       "File Format Error in record number 3!!\nThe record holds a character that the phone book "
-       "cannot store."},
+      {"UTF-8 beyond Latin-1",
+       dir.Write("euro.csv",
+                 "\xEF\xBB\xBF" + good + "Name:\xE2\x82\xAC,O-Num:1,H-Num:,C_Num:,eMail:"),
+       "File Format Error in record number 3!!\nIts Name holds \"\xE2\x82\xAC\" (U+20AC), a "
+       "character that the phone book cannot store."},
+      {"a spreadsheet's header row naming an unknown column",
+       dir.Write("company.csv", "Name,Company,Mobile\r\nAnn,Velto,1\r\n"),
+       "File Format Error in record number 1!!\nYou may have invalid column fomat or there is no "
+       "number in any of \"Office Num\" , \"Home Num\" or \"Cellphone Num\" column.\n\nThe first "
+       "row names the columns, but \"Company\" is none of the phone book's: Name, Office, Home, "
+       "Cell, Email."},
   };
   for (const Refusal& r : refusals) {
     messages.boxes.clear();
@@ -230,6 +245,31 @@ TEST_F(PhoneBookPageTest, LoadReplacesTheListOrRefusesWithItsMessage) {
   tab.Load(messages, Choose(dir.Write("sheet.csv", sheet)));
   EXPECT_TRUE(messages.boxes.empty());
   EXPECT_EQ(Names(tab), (std::vector<std::string>{"Smith, John", "\xC9mile"}));
+
+  // A spreadsheet's own table: a header row and plain values.
+  tab.Load(messages, Choose(dir.Write("table.csv", "Mobile,Name\r\n0912,Zo\xC3\xAB\r\n")));
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_EQ(Names(tab), std::vector<std::string>{"Zo\xEB"});
+  EXPECT_EQ(tab.Table().Row(0)[PhoneBookField::kCell], "0912");
+}
+
+// A FIFO (no writer will come) or a device is refused at once as a file that cannot be
+// opened, and the list stays.
+TEST_F(PhoneBookPageTest, LoadRefusesWhatIsNoRegularFileAtOnce) {
+  mivo::testing::TempDir dir;
+  Type(tab, U"keep", U"1");
+  tab.Add(messages);
+  const std::string fifo = dir.Path("fifo.csv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const mivo::testing::HangGuard guard;
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    messages.boxes.clear();
+    tab.Load(messages, Choose(path));
+    EXPECT_EQ(messages.Texts(),
+              Texts{"Can not Open " + path +
+                    " file !!\nPlease Check the File Is Locked by Other Applications or Not."});
+    EXPECT_EQ(Names(tab), std::vector<std::string>{"keep"});
+  }
 }
 
 TEST_F(PhoneBookPageTest, LoadOfMoreThanHundredEntriesKeepsTheFirstHundred) {

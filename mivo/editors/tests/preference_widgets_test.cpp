@@ -38,6 +38,7 @@ class RecordingPage final : public CPreferencePage {
     m_log << "changes " + m_name;
     return m_changes;
   }
+  void OnDocumentSaved() override { m_log << "saved " + m_name; }
   void OnEditCut() override { m_log << "cut " + m_name; }
   void OnEditCopy() override { m_log << "copy " + m_name; }
   void OnEditPaste() override { m_log << "paste " + m_name; }
@@ -195,6 +196,20 @@ class PreferenceWidgetsTest : public QObject {
     QCOMPARE(dialogs.dialogs.back().defaultName, std::string());
     QCOMPARE(dialogs.dialogs.back().filter, std::string("CSV Files(*.csv)"));
     QVERIFY(!dialogs.dialogs.back().mustExist);  // a new name is created and reported empty
+
+    // A spreadsheet's table with a column the phone book lacks: the box says what was
+    // expected and the list stays.
+    const QString sheet = kTestFolder + "/sheet.csv";
+    QFile sheetFile(sheet);
+    QVERIFY(sheetFile.open(QIODevice::WriteOnly));
+    sheetFile.write("Name,Company,Mobile\r\nAnn,Velto,1\r\n");
+    sheetFile.close();
+    dialogs.files = {sheet.toStdString()};
+    QTest::mouseClick(&Button(page, "loadButton"), Qt::LeftButton);
+    QVERIFY(BoxTexts(dialogs).back().endsWith(
+        "\n\nThe first row names the columns, but \"Company\" is none of the phone book's: Name, "
+        "Office, Home, Cell, Email."));
+    QCOMPARE(Names(panel), (QStringList{"a", "b"}));
 
     const QString saved = kTestFolder + "/saved.csv";
     dialogs.files = {saved.toStdString()};

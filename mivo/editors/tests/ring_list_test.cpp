@@ -1,8 +1,10 @@
 #include "editors/ring_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fake_messages.h"
+#include "settings/tests/hang_guard.h"
 #include "temp_dir.h"
 
 namespace mivo::editors {
@@ -128,6 +130,11 @@ TEST(RingListRead, MissingFileFailsSilentlyAndEmptiesTheList) {
   RingList list{{"stale"}, {"stale.raw"}};
   EXPECT_FALSE(ReadRingList(dir.Path("none.xml"), list, messages));
   EXPECT_FALSE(ReadRingList(dir.Path(""), list, messages));  // a folder
+  // A FIFO or a device is no file either, and is not waited on.
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.xml").c_str(), 0600), 0);
+  const mivo::testing::HangGuard guard;
+  EXPECT_FALSE(ReadRingList(dir.Path("fifo.xml"), list, messages));
+  EXPECT_FALSE(ReadRingList("/dev/zero", list, messages));
   EXPECT_TRUE(list.displayNames.empty());
   EXPECT_TRUE(list.fileNames.empty());
   EXPECT_TRUE(messages.boxes.empty());

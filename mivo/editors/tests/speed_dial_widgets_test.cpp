@@ -284,14 +284,12 @@ class SpeedDialWidgetsTest : public QObject {
     QCOMPARE(panel.Field(3).text(), QString("22"));
     QCOMPARE(Working(settings, 3), QString());  // until the page is stored
 
-    // No change check: typing is the only filter; Ctrl+V pastes, Enter and Esc do nothing.
+    // No change check: typing is the only filter; Ctrl+V pastes.
     panel.Field(4).setFocus();
     QTest::keyClicks(&panel.Field(4), "4x4");
     QApplication::clipboard()->setText("#1");
     QTest::keyClick(&panel.Field(4), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(panel.Field(4).text(), QString("44#1"));
-    QTest::keyClick(&panel.Field(4), Qt::Key_Return);
-    QTest::keyClick(&panel.Field(4), Qt::Key_Escape);
     QCOMPARE(wizard.CurrentPageId(), int(kWizardSpeedDial));
     QVERIFY(wizard.isVisible());
     const size_t shown = window.dialogs.messages.boxes.size();

@@ -2,14 +2,16 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
-#include <QUdpSocket>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "link/posix/posix_tftp_server.h"
+#include "link/posix/udp_datagram_socket.h"
 #include "link/tftp_server.h"
 
 namespace mivo::link {
@@ -36,8 +38,10 @@ class RetransmitTimerPort final : public TimerPort {
   std::chrono::steady_clock::time_point m_deadline;
 };
 
-// The TFTP server on a Qt UDP socket: one port for every transfer, datagrams and the
-// retransmission timer delivered to CTftpServerWnd on the thread's event loop.
+// The TFTP server on the thread's event loop: one UDP port for every transfer, datagrams
+// and the retransmission timer delivered to CTftpServerWnd. The socket is a plain one
+// watched by a socket notifier: a datagram costs one notification, one read and one
+// send, none of QUdpSocket's per-datagram address objects and notifier switching.
 class QtTftpServer final : public QObject, public DatagramTransport {
  public:
   QtTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
@@ -50,8 +54,10 @@ class QtTftpServer final : public QObject, public DatagramTransport {
   // reports "Create TFTP server error" with it.
   int Create(const QHostAddress& bindAddress, quint16 port, const std::string& acceptedPeer);
 
-  quint16 LocalPort() const { return m_socket.localPort(); }
-  QHostAddress LocalAddress() const { return m_socket.localAddress(); }
+  quint16 LocalPort() const { return m_socket.LocalPort(); }
+  QHostAddress LocalAddress() const {
+    return QHostAddress(QString::fromStdString(m_socket.LocalAddress()));
+  }
   // nullptr until Create succeeded.
   const CTftpServerWnd* Server() const { return m_server.get(); }
   CTftpServerWnd* Server() { return m_server.get(); }
@@ -70,22 +76,13 @@ class QtTftpServer final : public QObject, public DatagramTransport {
 
  private:
   class CallbackScope;
-  void OnReadyRead();
+  void OnReadable();
 
-  MessagePort& m_ui;
-  WindowPort& m_frame;
-  SocketErrorReporter& m_reporter;
-  TftpFilePort& m_files;
-  std::span<char> m_settings;
-  const BufferHold& m_settingsHold;
-  QUdpSocket m_socket;
+  TftpServerParts m_parts;
+  UdpDatagramSocket m_socket;
+  std::unique_ptr<QSocketNotifier> m_notifier;
   RetransmitTimerPort m_timers;
   std::unique_ptr<CTftpServerWnd> m_server;
-  // Address conversions cached per peer: a transfer talks to one peer packet after packet.
-  QHostAddress m_lastSender;
-  std::string m_lastSenderText;
-  std::string m_lastTargetText;
-  QHostAddress m_lastTarget;
   int m_depth = 0;
   bool m_shutDown = false;
   std::function<void()> m_onCallbacksDone;

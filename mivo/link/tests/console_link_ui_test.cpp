@@ -19,6 +19,14 @@ TEST(ConsoleLinkUi, PeerTextsCannotDriveTheTerminal) {
       {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
       {std::string("nul\0in", 6), "nul\\x00in"},
       {"cr\ralone\x7f", "cr\\x0dalone\\x7f"},
+      // C1 controls: a lone byte of an 8-bit text (0x9B is CSI), or U+009B in UTF-8.
+      {"B\xfcro\x9b[2J\x80", "B\xfcro\\x9b[2J\\x80"},
+      {"utf8 \xc2\x9b[2J", "utf8 \\xc2\\x9b[2J"},
+      // UTF-8 characters stay whole, their continuation bytes of 0x80 to 0x9F too.
+      {"Zo\xc3\xab \xc5\x91 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0",
+       "Zo\xc3\xab \xc5\x91 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+      // Broken or overlong sequences are no characters: their bytes count one by one.
+      {"\xe2\x82 \xc0\x9b \xed\xa0\x80", "\xe2\\x82 \xc0\\x9b \xed\xa0\\x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeForTerminal(c.text), c.shown);
 

@@ -1,10 +1,17 @@
 // mivo-cli tftp-serve against real TFTP clients on loopback: curl, tftp-hpa and atftp.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <memory>
 
+#include "link/tftp_packet.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 
@@ -189,6 +196,85 @@ TEST(TftpServeOptions, BadPeerAndEndlessSettingsEndAtOnce) {
   }
 }
 
+bool Installed(const Client& client) {
+  return RunShell(std::string("command -v ") + client.program + " >/dev/null") == 0;
+}
+
+// tftp-serve --qt-event-loop runs the server as the Qt program does (its Qt binding on the
+// event loop) instead of tftp-serve's own loop: every client reads the settings and a
+// file from it and writes the settings to it.
+TEST(TftpServeQtEventLoop, ServesEveryClientAsTheOwnLoopDoes) {
+  if (kCli.empty()) GTEST_SKIP() << "mivo-cli is not part of this build";
+  TempFolder folder;
+  std::string settings = TextOfSize(1300, 9);
+  const std::string disk = TextOfSize(2000, 4);
+  WriteFile(folder / "settings.txt", settings);
+  WriteFile(folder / "ring.dat", disk);
+  const std::string received = (folder / "received.txt").string();
+  ChildProcess server({kCli, "tftp-serve", "--qt-event-loop", "--port", "0", "--peer", "127.0.0.1",
+                       "--settings", (folder / "settings.txt").string(), "--file",
+                       (folder / "ring.dat").string(), "--receive", received});
+  const std::string line = server.ReadLine();
+  ASSERT_TRUE(line.starts_with("listening on ")) << line;
+  const std::string port = line.substr(13);
+  unsigned seed = 20;
+  for (const Client& client : kClients) {
+    if (!Installed(client)) continue;
+    SCOPED_TRACE(client.name);
+    const std::string local = (folder / "got").string();
+    RunShell(Fill(client.get, port, "PhoneCNF.txt", local));
+    EXPECT_EQ(server.ReadLine(), "sent");
+    EXPECT_TRUE(ReadFile(local) == settings);
+    RunShell(Fill(client.get, port, (folder / "ring.dat").string(), local));
+    EXPECT_EQ(server.ReadLine(), "sent");
+    EXPECT_TRUE(ReadFile(local) == disk);
+    // The written file becomes the settings the next client reads.
+    settings = TextOfSize(3000, ++seed);
+    WriteFile(folder / "upload.txt", settings);
+    RunShell(Fill(client.put, port, "PhoneCNF.txt", (folder / "upload.txt").string()));
+    EXPECT_EQ(server.ReadLine(), "received 3000 bytes");
+    EXPECT_TRUE(ReadFile(received) == settings);
+  }
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// Sends a read request for the settings to the server at `port` and waits for its first
+// block, which it never acknowledges. False when no block came.
+bool RequestAndLeave(int port) {
+  const int phone = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<std::uint16_t>(port));
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::vector<std::uint8_t> request = tftp::MakeRequest(tftp::kRrq, "PhoneCNF.txt");
+  ::sendto(phone, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&server),
+           sizeof server);
+  pollfd answer{phone, POLLIN, 0};
+  const bool answered = ::poll(&answer, 1, 2000) == 1;
+  ::close(phone);
+  return answered;
+}
+
+// Either loop ends at SIGINT or SIGTERM with status 0, also in the middle of a transfer
+// (a read request answered, its acknowledgement never sent, the retransmission timer
+// running).
+TEST(TftpServeEventLoops, EndWithStatus0OnSigintAndSigterm) {
+  if (kCli.empty()) GTEST_SKIP() << "mivo-cli is not part of this build";
+  for (const bool qt : {false, true}) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(qt ? "qt" : "own") + " loop, signal " + std::to_string(signal));
+      std::vector<std::string> argv = {kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1"};
+      if (qt) argv.push_back("--qt-event-loop");
+      ChildProcess server(argv);
+      const std::string line = server.ReadLine();
+      ASSERT_TRUE(line.starts_with("listening on ")) << line;
+      ASSERT_TRUE(RequestAndLeave(std::stoi(line.substr(13))));
+      ::kill(server.pid(), signal);
+      EXPECT_EQ(server.Wait(), 0);
+    }
+  }
+}
+
 // Files of 65535 blocks and more: the block number wraps on the wire (65535 → 0) and the
 // file arrives whole. Under the sanitizers (several times slower per packet) only the first
 // wrap is taken; the core's unit tests cover every size in-process.
@@ -196,7 +282,7 @@ TEST(TftpInteropLarge, BlockNumberWrapsForFilesOf65535BlocksAndMore) {
   if (kCli.empty()) GTEST_SKIP() << "mivo-cli is not part of this build";
   TempFolder folder;
   ChildProcess server({kCli, "tftp-serve", "--port", "0", "--peer", "127.0.0.1", "--file",
-                      (folder / "big.img").string()});
+                       (folder / "big.img").string()});
   const std::string line = server.ReadLine();
   ASSERT_TRUE(line.starts_with("listening on ")) << line;
   const std::string port = line.substr(13);

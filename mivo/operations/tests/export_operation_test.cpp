@@ -1,9 +1,11 @@
 #include "operations/export_operation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "operations/tests/operation_fixture.h"
 #include "settings/config_file.h"
+#include "settings/tests/hang_guard.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo::operations {
@@ -28,6 +30,9 @@ class Document : public ExportDocument {
   bool needsSave = false;
   bool saveWorks = true;
   int saves = 0;
+  std::vector<std::string> UnconfirmedPhonePaths() const override { return phonePaths; }
+  void ConfirmPhonePaths() override { phonePaths.clear(); }
+  std::vector<std::string> phonePaths;
 };
 
 struct ExportTest : OperationFixture {
@@ -52,6 +57,16 @@ struct ExportTest : OperationFixture {
     const CheckResult check = s.CheckValue(row, value);
     ASSERT_TRUE(s.StoreValue(row, value, check.itemIndex));
     s.CommitAll();
+  }
+  // A tone file `name` in a ring list of the test's folder, both chosen as the Phone
+  // Settings tab chooses them; the tone's path.
+  std::string ChooseRingTone(const std::string& name) {
+    const std::string list = dir.Write(
+        "ringlist.xml", "<VeltoIPPhoneRingList><Ring><DisplayName>Bell</DisplayName><FileName>" +
+                            name + "</FileName></Ring></VeltoIPPhoneRingList>");
+    Set("LocalRingListFilename", list);
+    Set("RingToneFile", dir.Path(name));
+    return dir.Path(name);
   }
   void PhoneStartsReading(std::uint64_t blocks) {
     tftp.kind = link::TransferKind::SendSettings;
@@ -115,7 +130,8 @@ TEST_F(ExportTest, SuccessLogsTakesTheSnapshotAndSendsTheMatchingKeyOnly) {
 // The ring tone file and the image are offered from the request to the confirmation,
 // under the names the settings give them.
 TEST_F(ExportTest, ExportWithFirmwareOffersItsFilesOnlyWhileItRuns) {
-  Set("RingToneFile", "/tones/ring.wav");
+  const std::string tone = ChooseRingTone("ring.wav");
+  dir.Write("ring.wav", "RIFF");
   Set("NewFirmwareImageUpgrade", "Enable");
   Set("NewFirmwareImageFilename", dir.Write("p006new.bin", "image"));
   document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
@@ -125,7 +141,7 @@ TEST_F(ExportTest, ExportWithFirmwareOffersItsFilesOnlyWhileItRuns) {
             "The Velto 5837 phone needs to be rebooted \nto complete the process of uploading "
             "Firmware Image.\n\nContinue ?");
   ASSERT_EQ(files.offered.size(), 2u);
-  EXPECT_EQ(files.offered[0].first, "/tones/ring.wav");
+  EXPECT_EQ(files.offered[0].first, tone);
   EXPECT_EQ(files.offered[1].first, dir.Path("p006new.bin"));
 
   PhoneStartsReading(2);
@@ -244,7 +260,8 @@ TEST_F(ExportTest, PhoneThatNeverConfirmsIsGivenUp) {
 }
 
 TEST_F(ExportTest, LostLinkEndsTheExportAndWithdrawsItsFiles) {
-  Set("RingToneFile", "/tones/ring.wav");
+  dir.Write("ring.wav", "RIFF");
+  ChooseRingTone("ring.wav");
   document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
   ASSERT_TRUE(operation.Start(document));
   ASSERT_FALSE(files.offered.empty());
@@ -311,6 +328,84 @@ TEST_F(ExportTest, StopsBeforeTheRequest) {
     }
   }
   EXPECT_EQ(ui.dialogs.size(), 1u);  // the bad line went to the setting error dialog
+}
+
+// The phone may read only the files the user chose: a tone file of the user's ring list,
+// a firmware image that passes the image checks, each a regular file. Settings that came
+// from the phone (an import, then a save) name anything they like; each case stops the
+// export before anything is sent or offered.
+TEST_F(ExportTest, NamedFilesMustBeTheUsersOwn) {
+  const std::string secret = dir.Write("id_rsa", "PRIVATE KEY");
+  dir.Write("tone.wav", "RIFF");
+  dir.Write("p006_empty.bin", "");
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.wav").c_str(), 0600), 0);
+  const std::string notListed = "\" is not in the ring list file \"";
+  const struct {
+    const char* what;
+    std::function<void(ExportTest&)> arrange;
+    std::string message;  // the start of the last message
+  } cases[] = {
+      {"tone file without a ring list", [&](ExportTest& t) { t.Set("RingToneFile", secret); },
+       "Ring tone file \"" + secret + notListed},
+      {"tone file the ring list does not name",
+       [&](ExportTest& t) {
+         t.ChooseRingTone("tone.wav");
+         t.Set("RingToneFile", secret);
+       },
+       "Ring tone file \"" + secret + notListed},
+      {"tone file that is a FIFO", [](ExportTest& t) { t.ChooseRingTone("fifo.wav"); },
+       "Ring tone file \"" + dir.Path("fifo.wav") + "\" is not exist!"},
+      {"tone file that is a folder", [](ExportTest& t) { t.ChooseRingTone("."); },
+       "Ring tone file \"" + dir.Path(".") + "\" is not exist!"},
+      {"image that is no firmware image",
+       [&](ExportTest& t) {
+         t.Set("NewFirmwareImageUpgrade", "Enable");
+         t.Set("NewFirmwareImageFilename", secret);
+       },
+       "The proper firmware image filename extension"},
+      {"empty image",
+       [](ExportTest& t) {
+         t.Set("NewFirmwareImageUpgrade", "Enable");
+         t.Set("NewFirmwareImageFilename", t.dir.Path("p006_empty.bin"));
+       },
+       "Firmware image file \"" + dir.Path("p006_empty.bin") + "\" is empty!"},
+  };
+  const mivo::testing::HangGuard guard;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.messages.clear();
+    document = Document();
+    c.arrange(*this);
+    document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
+    ui.askAnswers.assign(3, MessageAnswer::kOk);
+    EXPECT_FALSE(operation.Start(document));
+    EXPECT_TRUE(stream.sent.empty());
+    EXPECT_TRUE(files.offered.empty());
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages.back().text.starts_with(c.message)) << ui.messages.back().text;
+  }
+}
+
+// A file named by settings that an import took from the phone goes only after the user
+// agreed, once.
+TEST_F(ExportTest, FileFromThePhoneIsOfferedOnlyOnceTheUserAgrees) {
+  dir.Write("tone.wav", "RIFF");
+  const std::string tone = ChooseRingTone("tone.wav");
+  document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
+  document.phonePaths = {tone};
+  const std::string question = "The settings imported from the phone name the file \"" + tone +
+                               "\" for the phone to read.\n\nContinue ?";
+  EXPECT_FALSE(operation.Start(document));
+  EXPECT_EQ(operation.lastQuestion(), question);
+  EXPECT_TRUE(stream.sent.empty());
+  EXPECT_TRUE(files.offered.empty());
+
+  ui.askAnswers.push_back(MessageAnswer::kOk);
+  ASSERT_TRUE(operation.Start(document));
+  EXPECT_EQ(ui.messages.back().text, question);
+  EXPECT_TRUE(document.phonePaths.empty());
+  ASSERT_EQ(files.offered.size(), 1u);
+  EXPECT_EQ(files.offered[0].second, tone);
 }
 
 TEST_F(ExportTest, PathOf126CharactersIsExported) {

@@ -45,6 +45,13 @@ struct ImportTest : OperationFixture {
     phone.StoreValue(user, "Meeting", phone.CheckValue(user, "Meeting").itemIndex);
     return WriteToText(phone) + "CurUserProfile=Normal\r\nCurNetworkProfile=Lab (x)\r\n";
   }
+  // The confirmation, acted on once the reply's handler has returned.
+  void Confirm(const std::string& line) {
+    Receive(line);
+    ASSERT_TRUE(timers.IsRunning(ImportOperation::kConfirmationTimer));
+    operation->OnTimer(ImportOperation::kConfirmationTimer);
+    EXPECT_FALSE(timers.IsRunning(ImportOperation::kConfirmationTimer));
+  }
   void PhoneWrites(const std::string& text) {
     Receive("IND import size " + std::to_string(text.size()) + "\r\n");
     tftp.kind = link::TransferKind::ReceiveSettings;
@@ -72,6 +79,9 @@ TEST_F(ImportTest, ImportLoadsThePhonesSettingsWithoutItsStatusLines) {
   link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
 
   Receive("CNF import 0\r\n");
+  EXPECT_EQ(operation->outcome(), TransferOutcome::kRunning);  // not inside the reply
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::ImportReceiving);
+  operation->OnTimer(ImportOperation::kConfirmationTimer);
   EXPECT_EQ(operation->outcome(), TransferOutcome::kSucceeded);
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
   EXPECT_FALSE(timers.IsRunning(TransferProgress::kImportTimer));
@@ -92,7 +102,7 @@ TEST_F(ImportTest, FailedImportShowsItsErrorAndLeavesTheWindowAlone) {
   const PhoneSettings before = window.settings;
   ASSERT_TRUE(operation->Start());
   PhoneWrites(PhoneText());
-  Receive("CNF import 2\r\n");
+  Confirm("CNF import 2\r\n");
   EXPECT_EQ(operation->outcome(), TransferOutcome::kFailed);
   ASSERT_EQ(ui.errorDialogs.size(), 1u);
   EXPECT_EQ(ui.errorDialogs[0].code, 303);
@@ -108,7 +118,7 @@ TEST_F(ImportTest, AutomaticImportIsSilentAndClosesItsWindow) {
   Make(true);
   ASSERT_TRUE(operation->Start());
   PhoneWrites(PhoneText());
-  Receive("CNF import 0\r\n");
+  Confirm("CNF import 0\r\n");
   EXPECT_EQ(operation->outcome(), TransferOutcome::kSucceeded);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(ui.logEntries.empty());
@@ -117,7 +127,7 @@ TEST_F(ImportTest, AutomaticImportIsSilentAndClosesItsWindow) {
 
   window.calls.clear();
   ASSERT_TRUE(operation->Start());
-  Receive("CNF import 9\r\n");
+  Confirm("CNF import 9\r\n");
   EXPECT_EQ(window.calls, std::vector<std::string>{"close"});
   EXPECT_EQ(ui.messages.back().text, "Unknown Import Error !");
 }
@@ -144,10 +154,83 @@ TEST_F(ImportTest, PhoneThatNeverConfirmsIsGivenUp) {
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
 }
 
+// A confirmation of 0 for which no settings arrived (the phone's write failed, was refused
+// or never came; or it held only status lines) is no success: "Have no Import Data!!", and
+// neither the window nor the application-wide settings change.
+TEST_F(ImportTest, ImportThatReceivedNoSettingsFails) {
+  const struct {
+    const char* what;
+    bool automatic;
+    std::string written;  // what the phone's write left in the buffer; none when empty
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"nothing", false, "", {}},
+      {"blank lines", false, "\r\n  \r\n", {}},
+      {"status lines only", false, "CurUserProfile=Normal\r\nCurNetworkProfile=Lab (x)\r\n", {}},
+      {"nothing, after a login", true, "", {"close"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(c.automatic);
+    ui.messages.clear();
+    window.calls.clear();
+    // What an earlier operation left in the buffer is no answer of this import.
+    buffer.Assign(PhoneText());
+    const PhoneSettings before = window.settings;
+    const int user = application.FindParameter("UserProf_Active");
+    const std::string applicationBefore = application.CommittedValueText(user);
+    ASSERT_TRUE(operation->Start());
+    if (!c.written.empty()) PhoneWrites(c.written);
+    Confirm("CNF import 0\r\n");
+    EXPECT_EQ(operation->outcome(), TransferOutcome::kFailed);
+    EXPECT_FALSE(operation->operationDone());
+    EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Have no Import Data!!\n");
+    EXPECT_EQ(ui.messages[0].caption, "");
+    EXPECT_EQ(window.calls, c.calls);
+    EXPECT_TRUE(ui.logEntries.empty());
+    const int row = window.settings.FindParameter("Prof1_Name");
+    EXPECT_EQ(window.settings.WorkingText(row), before.WorkingText(row));
+    EXPECT_EQ(application.CommittedValueText(user), applicationBefore);
+  }
+}
+
+// The import's boxes open outside the reply's handler, so the replies that come while one
+// is open (the keep-alive's) are read at once.
+TEST_F(ImportTest, RepliesAreReadWhileTheImportsBoxIsOpen) {
+  Make(false);
+  ASSERT_TRUE(operation->Start());
+  PhoneWrites(PhoneText());
+  bool probeAnswered = false;
+  ui.whileOpen.push_back([&] {
+    stream.sent.clear();
+    stream.incoming.push_back("CNF probe\r\n");
+    channel.OnSocketEvent(link::kEventRead, 0);
+    probeAnswered = Sent("REQ getmac\r\n");
+  });
+  Confirm("CNF import 0\r\n");
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Import settings is finished."});
+  EXPECT_TRUE(probeAnswered);
+}
+
 TEST_F(ImportTest, LostLinkEndsTheImport) {
   Make(true);
   ASSERT_TRUE(operation->Start());
   channel.OnSocketEvent(link::kEventClose, 0);
+  EXPECT_EQ(operation->outcome(), TransferOutcome::kLinkLost);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"close"});
+
+  // A confirmation waiting for its turn when the link goes is dropped.
+  window.calls.clear();
+  ASSERT_EQ(channel.Connect("127.0.0.1", 5001), 0);
+  link.SetLinkState(PhoneLinkState::Online);
+  ASSERT_TRUE(operation->Start());
+  PhoneWrites(PhoneText());
+  Receive("CNF import 0\r\n");
+  channel.OnSocketEvent(link::kEventClose, 0);
+  EXPECT_FALSE(timers.IsRunning(ImportOperation::kConfirmationTimer));
+  operation->OnTimer(ImportOperation::kConfirmationTimer);
   EXPECT_EQ(operation->outcome(), TransferOutcome::kLinkLost);
   EXPECT_EQ(window.calls, std::vector<std::string>{"close"});
 }

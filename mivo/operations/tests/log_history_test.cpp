@@ -133,6 +133,51 @@ TEST(LogHistoryTest, TwoSavesAppendTwoBlocksByteForByte) {
   std::filesystem::remove_all(dir);
 }
 
+// A file receives each entry of the run once: a second save to it has only the entries
+// added since, another file all of them, and a file that was removed or cut shorter is
+// treated as new.
+TEST(LogHistoryTest, AFileIsGivenOnlyTheEntriesItHasNotReceived) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("mivo-log-once-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string first = (dir / "PhoneLog.log").string();
+  const std::string other = (dir / "Other.log").string();
+  const auto save = [](LogHistory& log, const std::string& path) {
+    const std::vector<LogRow> rows = log.RowsNotSavedTo(path);
+    ASSERT_EQ(AppendLogBlock(path, BuildLogBlock("header\r\n", rows)), LogSaveStatus::kSaved);
+    log.MarkSavedTo(path);
+  };
+  const std::tm now = At(2026, 12, 12, 9, 0, 1, 6);
+
+  LogHistory log;
+  EXPECT_EQ(log.RowsNotSavedTo(first).size(), 0u);
+  log.AddLogEntry(6, "/a.txt", "", "Velto 5837", "", now);
+  log.AddLogEntry(7, "/b.txt", "", "Velto 5837", "", now);
+  EXPECT_EQ(log.RowsNotSavedTo(first).size(), 2u);
+  save(log, first);
+  EXPECT_TRUE(log.RowsNotSavedTo(first).empty());
+  EXPECT_EQ(log.RowsNotSavedTo(other).size(), 2u);
+
+  log.AddLogEntry(1, "", "", "Velto 5837", "", now);
+  const std::vector<LogRow> rest = log.RowsNotSavedTo(first);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0][3], "Import settings");
+  save(log, first);
+  const std::string text = ReadFile(first);
+  for (const char* entry : {"/a.txt", "/b.txt", "Import settings"}) {
+    const auto at = text.find(entry);
+    ASSERT_NE(at, std::string::npos) << entry;
+    EXPECT_EQ(text.find(entry, at + 1), std::string::npos) << entry << " written twice";
+  }
+  EXPECT_EQ(log.RowsNotSavedTo(other).size(), 3u);
+
+  std::filesystem::resize_file(first, 10);
+  EXPECT_EQ(log.RowsNotSavedTo(first).size(), 3u);
+  std::filesystem::remove(first);
+  EXPECT_EQ(log.RowsNotSavedTo(first).size(), 3u);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(LogHistoryTest, AFileThatCannotBeCreatedIsReported) {
   EXPECT_EQ(AppendLogBlock("/nonexistent-folder-of-mivo/PhoneLog.log", "x"),
             LogSaveStatus::kCannotOpen);

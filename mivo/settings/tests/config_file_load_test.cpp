@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "settings/config_file.h"
 #include "fake_settings_ui.h"
+#include "hang_guard.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
 #include "testsupport/temp_folder.h"
@@ -252,6 +254,41 @@ TEST_F(LoadTest, ImportModeReportsIgnoresStoresAndRemovesSecurityLines) {
   EXPECT_TRUE(left.starts_with("Prof1_SSID=phone\r\nBogus=1\r\n"));
 }
 
+// Thousands of bad lines from a phone: after a few boxes the user is asked whether to skip
+// the rest, and asked again after as many more; skipped lines are listed once at the end.
+TEST_F(LoadTest, ImportAsksToSkipTheBoxesOfFurtherBadLines) {
+  std::string text = "VDPTTL=7\r\n";
+  for (int i = 1; i <= 10; ++i) text += "Bogus" + std::to_string(i) + "=1\r\n";
+  const std::string box = "Error in the imported settings format : Bogus";
+  const std::string question = std::string(messages::kSkipImportErrors);
+  const struct {
+    std::vector<MessageAnswer> answers;
+    std::vector<std::string> shown;  // each message's start
+  } cases[] = {
+      {{MessageAnswer::kYes},
+       {box + "1=", box + "2=", box + "3=", question,
+        "Error in the imported settings format : \nBogus4=1\r\nBogus5=1\r\n"}},
+      {{MessageAnswer::kNo, MessageAnswer::kYes},
+       {box + "1=", box + "2=", box + "3=", question, box + "4=", box + "5=", box + "6=", question,
+        "Error in the imported settings format : \nBogus7=1\r\n"}},
+  };
+  for (const auto& c : cases) {
+    FakeSettingsUi importUi;
+    importUi.askAnswers.assign(c.answers.begin(), c.answers.end());
+    ASSERT_TRUE(buffer.Assign(text));
+    PhoneSettings phone;
+    EXPECT_TRUE(Load(phone, LoadMode::kImport, "", buffer, importUi));
+    EXPECT_EQ(phone.WorkingNumber(Row("VDPTTL")), 7);
+    ASSERT_EQ(importUi.messages.size(), c.shown.size());
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_TRUE(importUi.messages[i].text.starts_with(c.shown[i])) << importUi.messages[i].text;
+    }
+    EXPECT_EQ(importUi.messages[3].icon, MessageIcon::kQuestion);
+    EXPECT_TRUE(importUi.messages.back().text.ends_with(
+        "Bogus10=1\r\n\nSystem will ignore these settings."));
+  }
+}
+
 TEST_F(LoadTest, ImportDuringTheAutomaticImportOnlyRefreshesTheView) {
   ui.automaticImport = true;
   ASSERT_TRUE(buffer.Assign("Prof1_SSID=phone\r\n"));
@@ -307,14 +344,40 @@ TEST_F(LoadTest, FileSizeLimits) {
   }
 }
 
+// A folder, a FIFO without a writer or a device is refused at once, never waited on.
 TEST_F(LoadTest, UnreadableFilesAreRefused) {
-  for (const std::string& path : {dir.Path("missing.txt"), dir.Path("")}) {
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.txt").c_str(), 0600), 0);
+  const testing::HangGuard guard;
+  for (const std::string& path :
+       {dir.Path("missing.txt"), dir.Path(""), dir.Path("fifo.txt"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
     FakeSettingsUi fileUi;
     EXPECT_FALSE(Load(settings, LoadMode::kOpen, path, buffer, fileUi));
     ASSERT_EQ(fileUi.messages.size(), 1u);
     EXPECT_EQ(fileUi.messages[0].text, "Unable to read the Configuration File !");
     EXPECT_EQ(fileUi.messages[0].caption, "Warning");
   }
+}
+
+// An editor's UTF-8 byte order mark is no part of line 1; the file keeps it when it is
+// written back, the text for the phone has none.
+TEST_F(LoadTest, ByteOrderMarkIsSkippedAndKeptInTheFile) {
+  const std::string text = "\xEF\xBB\xBFVDPTTL=7\r\nVDPTTL=\r\n";
+  const std::string path = dir.Write("bom.txt", text);
+  ui.Answer(SettingDialogResult::kApply, "VDPTTL=9\r\n");
+  ASSERT_TRUE(Open(path));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].context.lineNumber, 2);
+  EXPECT_EQ(settings.WorkingNumber(Row("VDPTTL")), 9);
+  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBFVDPTTL=7\r\nVDPTTL=9\r\n");
+
+  EXPECT_TRUE(Load(settings, LoadMode::kExport, path, buffer, ui));
+  EXPECT_EQ(buffer.Text(), "VDPTTL=7\r\nVDPTTL=9\r\n");
+  bool mark = false;
+  EXPECT_EQ(ReadFile(dir.Write("plain.txt", "VDPTTL=7\r\n"), buffer, ui, &mark), 10u);
+  EXPECT_FALSE(mark);
+  EXPECT_EQ(ReadFile(path, buffer, ui, &mark), 20u);
+  EXPECT_TRUE(mark);
 }
 
 TEST_F(LoadTest, FileWithZeroByteIsRefusedAndKept) {

@@ -1,12 +1,14 @@
 #include "settings/settings_validation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "fake_settings_ui.h"
+#include "hang_guard.h"
 #include "settings/phone_settings.h"
 #include "testsupport/temp_folder.h"
 
@@ -262,18 +264,32 @@ TEST_F(PhoneSettingsCheck, FilesMustExistInOrder) {
   EXPECT_EQ(ui.messages[1].icon, MessageIcon::kWarning);
 }
 
-TEST_F(PhoneSettingsCheck, FolderIsNoFile) {
-  Set(settings, "LocalRingListFilename", dir.Path(""));
-  EXPECT_FALSE(CheckPhoneSettings(&settings, ui));
-  Set(settings, "LocalRingListFilename", "");
-  Set(settings, "RingToneFile", dir.Path(""));
-  EXPECT_FALSE(CheckPhoneSettings(&settings, ui));
+// A folder, a FIFO (never waited on) or a device is no file the phone could be sent.
+TEST_F(PhoneSettingsCheck, OnlyRegularFilesCount) {
+  ASSERT_EQ(::mkfifo(dir.Path("p006.pkc").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.Path("p006.bin"));
-  EXPECT_FALSE(CheckFirmwareImageFile(dir.Path("p006.bin"), ui));
-  ASSERT_EQ(ui.messages.size(), 3u);
-  EXPECT_TRUE(ui.messages[0].text.starts_with("Ring list file ")) << ui.messages[0].text;
-  EXPECT_TRUE(ui.messages[1].text.starts_with("Ring tone file ")) << ui.messages[1].text;
-  EXPECT_TRUE(ui.messages[2].text.starts_with("Firmware image file ")) << ui.messages[2].text;
+  const testing::HangGuard guard;
+  for (const std::string& path : {dir.Path(""), dir.Path("p006.pkc"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    ui.messages.clear();
+    Set(settings, "LocalRingListFilename", path);
+    Set(settings, "RingToneFile", "");
+    EXPECT_FALSE(CheckPhoneSettings(&settings, ui));
+    Set(settings, "LocalRingListFilename", "");
+    Set(settings, "RingToneFile", path);
+    EXPECT_FALSE(CheckPhoneSettings(&settings, ui));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_TRUE(ui.messages[0].text.starts_with("Ring list file ")) << ui.messages[0].text;
+    EXPECT_TRUE(ui.messages[1].text.starts_with("Ring tone file ")) << ui.messages[1].text;
+  }
+  for (const std::string& image : {dir.Path("p006.bin"), dir.Path("p006.pkc")}) {
+    ui.messages.clear();
+    EXPECT_FALSE(CheckFirmwareImageFile(image, ui));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Firmware image file \"" + image +
+                                       "\" does not exist!\n\nPlease specify a proper "
+                                       "filename and path.");
+  }
 }
 
 TEST_F(PhoneSettingsCheck, FirmwareImageCheckedOnlyWhenUpgradeEnabled) {
@@ -357,7 +373,13 @@ TEST_F(PhoneSettingsCheck, FirmwareImageFileRules) {
 
   EXPECT_FALSE(CheckFirmwareImageFile(dir.Path("p006.txt"), ui));
   EXPECT_FALSE(CheckFirmwareImageFile(dir.Path("p006_missing.txt"), ui));
-  ASSERT_EQ(ui.messages.size(), 2u);
+  // An empty image would have the phone write nothing: refused with its own message.
+  EXPECT_FALSE(CheckFirmwareImageFile(dir.Write("p006_empty.bin", ""), ui));
+  ASSERT_EQ(ui.messages.size(), 3u);
+  EXPECT_EQ(ui.messages[2].text, "Firmware image file \"" + dir.Path("p006_empty.bin") +
+                                     "\" is empty!\n\nPlease specify a proper filename and "
+                                     "path.");
+  EXPECT_EQ(ui.messages[2].icon, MessageIcon::kWarning);
   EXPECT_EQ(ui.messages[0].text,
             "The proper firmware image filename extension should be \".pkc\" or \".bin\"");
   EXPECT_EQ(ui.messages[1].text, "Firmware image file \"" + dir.Path("p006_missing.txt") +

@@ -87,13 +87,13 @@ std::string Canonical(const nexinst::RegValue& value) {
 // scenarios write.
 void Flatten(const nexinst::RegKey& key, const std::string& path, std::set<std::string>& lines) {
   std::string upper = nexinst::ToUpper(path);
-  for (const auto& [name, value] : key.values) {
+  for (const auto& [name, value] : key.values()) {
     lines.insert(upper + " | " + (name.empty() ? "@" : "\"" + name + "\"") + "=" +
                  Canonical(value));
   }
-  if (key.values.empty() && key.children.empty() && !path.empty())
+  if (key.values().empty() && key.children().empty() && !path.empty())
     lines.insert(upper + " | (empty)");
-  for (const auto& child : key.children) {
+  for (const auto& child : key.children()) {
     Flatten(*child, path.empty() ? child->name : path + "\\" + child->name, lines);
   }
 }

@@ -1,0 +1,96 @@
+#include "changes/setting_places.h"
+
+#include "changes/changes_texts.h"
+#include "editors/editor_texts.h"
+#include "editors/user_profile_texts.h"
+#include "settings/phone_settings.h"
+#include "settings/setting_table.h"
+#include "settings/settings_messages.h"
+
+namespace mivo::changes {
+namespace {
+
+constexpr int kRowPhoneLockPw = 129;
+constexpr int kRowKeypadLockType = 146;
+constexpr int kRowNetworkProfileActive = 125;
+constexpr int kUserProfileModeRows = 6;
+
+std::string ProfileSection(int profile) {
+  return messages::Format(texts::kProfileSection, profile + 1);
+}
+
+}  // namespace
+
+std::string_view TabCaption(PreferenceTab tab) {
+  switch (tab) {
+    case PreferenceTab::kNetworkProfile:
+      return editors::texts::kTabNetworkProfile;
+    case PreferenceTab::kPhoneSettings:
+      return editors::texts::kTabPhoneSettings;
+    case PreferenceTab::kUserProfile:
+      return editors::texts::kTabUserProfile;
+    case PreferenceTab::kPhoneLock:
+      return editors::texts::kTabPhoneLock;
+    case PreferenceTab::kPhoneBook:
+      return editors::texts::kTabPhoneBook;
+    case PreferenceTab::kSpeedDial:
+      return editors::texts::kTabSpeedDial;
+  }
+  return {};
+}
+
+std::optional<SettingPlace> PlaceOfRow(int row) {
+  if (row < 0 || row >= kSettingRowCount) return std::nullopt;
+  if (row < kRowProfActive) {
+    const int profile = row / kRowsPerProfile;
+    return SettingPlace{PreferenceTab::kNetworkProfile, ProfileSection(profile),
+                        texts::kProfileLabels[static_cast<size_t>(row % kRowsPerProfile)]};
+  }
+  if (row == kRowProfActive)
+    return SettingPlace{PreferenceTab::kNetworkProfile, {}, texts::kActiveProfile};
+  if (row == kRowNetworkProfileActive) {
+    return SettingPlace{PreferenceTab::kNetworkProfile, {}, texts::kProfileShown};
+  }
+  if (row <= kRowPhoneLockPw) {
+    return SettingPlace{PreferenceTab::kPhoneLock,
+                        {},
+                        texts::kPhoneLockLabels[static_cast<size_t>(row - kRowPhoneLock)]};
+  }
+  if (row <= kRowKeypadLockType) {
+    return SettingPlace{PreferenceTab::kPhoneSettings,
+                        {},
+                        texts::kPhoneOptionLabels[static_cast<size_t>(row - kRowVdp)]};
+  }
+  if (row == kRowUserProfActive) {
+    return SettingPlace{PreferenceTab::kUserProfile, {}, texts::kActiveUserProfile};
+  }
+  if (row < kRowSpeedDialFirst) {
+    const int offset = row - kRowUserProfActive - 1;
+    return SettingPlace{
+        PreferenceTab::kUserProfile,
+        std::string(
+            editors::texts::kUserProfileModes[static_cast<size_t>(offset / kUserProfileModeRows)]),
+        texts::kUserProfileLabels[static_cast<size_t>(offset % kUserProfileModeRows)]};
+  }
+  if (row < kRowPhBookCount) {
+    // The tab labels its fields with the key numbers 2 to 9; the label is the name's
+    // last character.
+    const std::string_view name = SettingTable()[static_cast<size_t>(row)].Name();
+    return SettingPlace{PreferenceTab::kSpeedDial, {}, name.substr(name.size() - 1)};
+  }
+  if (row == kRowPhBookCount)
+    return SettingPlace{PreferenceTab::kPhoneBook, {}, texts::kPhoneBookCount};
+  return SettingPlace{
+      PreferenceTab::kPhoneBook,
+      {},
+      texts::kPhoneBookLabels[static_cast<size_t>((row - kRowPhBookFirst) % kRowsPerRecord)]};
+}
+
+std::optional<SettingPlace> PlaceOfName(std::string_view name) {
+  for (int row = 0; row <= kRowPhBookFirst + kRowsPerRecord - 1; ++row) {
+    if (SettingTable()[static_cast<size_t>(row)].Name() == name) return PlaceOfRow(row);
+  }
+  return std::nullopt;
+}
+
+}  // namespace mivo::changes

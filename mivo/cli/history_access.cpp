@@ -1,0 +1,39 @@
+#include "cli/history_access.h"
+
+#include <iostream>
+
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+
+namespace mivo::cli {
+
+std::unique_ptr<history::SqliteHistoryStore> OpenHistory() {
+  auto store = history::SqliteHistoryStore::OpenDefault();
+  if (!store) {
+    std::cerr << "mivo-cli: " << EscapeControlCharacters(store.error()) << '\n';
+    return nullptr;
+  }
+  return std::move(*store);
+}
+
+std::string MacArgument(std::string_view text) {
+  std::optional<std::string> mac = history::NormalizeMac(text);
+  if (!mac) {
+    std::cerr << "mivo-cli: \"" << EscapeControlCharacters(text)
+              << "\" is no MAC address (12 hex digits, e.g. 02:00:00:00:58:37)\n";
+    return {};
+  }
+  return *mac;
+}
+
+int PrintData(std::string_view text) {
+  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "mivo-cli: cannot write to standard output\n";
+    return kExitFile;
+  }
+  return kExitOk;
+}
+
+}  // namespace mivo::cli

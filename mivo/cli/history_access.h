@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "history/sqlite_history_store.h"
+
+namespace mivo::cli {
+
+// The history store of this user (history.sqlite in MIVO_STATE_DIR, XDG_STATE_HOME/mivo or
+// ~/.local/state/mivo, made when missing). nullptr after "mivo-cli: " and the store's
+// error on standard error; the command then ends with kExitHistory.
+std::unique_ptr<history::SqliteHistoryStore> OpenHistory();
+
+// A MAC address given on the command line as NormalizeMac reads it; empty after a message
+// on standard error (a usage error).
+std::string MacArgument(std::string_view text);
+
+// Writes data to standard output; kExitOk, or kExitFile after a message when it cannot.
+int PrintData(std::string_view text);
+
+}  // namespace mivo::cli

@@ -1,0 +1,90 @@
+#include "cli/phone_audit.h"
+
+#include <iostream>
+
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "history/revision_record.h"
+
+namespace mivo::cli {
+namespace {
+
+void Warn(const std::string& what) {
+  std::cerr << "mivo-cli: warning: " << EscapeControlCharacters(what) << '\n';
+}
+
+std::string ResultOfStatus(int status) {
+  switch (status) {
+    case kExitOk:
+      return "ok";
+    case kExitBadLines:
+      return "bad lines";
+    case kExitFile:
+      return "file refused";
+    case kExitNotConnected:
+      return "link lost";
+    case kExitLoginRefused:
+      return "refused";
+    case kExitBootCode:
+      return "boot code";
+    case kExitPhoneError:
+      return "phone error";
+    case kExitNotAnswered:
+      return "question refused";
+    default:
+      return "exit status " + std::to_string(status);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<history::SqliteHistoryStore> OpenHistoryOrWarn() {
+  auto store = history::SqliteHistoryStore::OpenDefault();
+  if (!store) {
+    Warn(store.error() + "; the operation goes on without the history: no audit row, no revision");
+    return nullptr;
+  }
+  return std::move(*store);
+}
+
+void AppendAudit(history::HistoryStore* store, const std::string& mac, std::string operation,
+                 std::string result, std::vector<std::string> changed) {
+  if (store == nullptr) return;
+  history::AuditEntry entry;
+  entry.stamp = history::CurrentStamp();
+  entry.mac = mac;
+  entry.operation = std::move(operation);
+  entry.result = std::move(result);
+  entry.changed = std::move(changed);
+  const history::Result<int64_t> added = store->AddAudit(entry);
+  if (!added) Warn("no audit row: " + added.error());
+}
+
+void AuditBatchCommand(const std::string& operation, int status,
+                       const operations::PhoneIdentity& phone, const PhoneSettings* imported) {
+  const std::string mac = history::NormalizeMac(phone.mac).value_or("");
+  const bool loginRefused = status == kExitLoginRefused;
+  // Without the identity the phone was not reached, except when the login was refused and
+  // in boot code mode, where the phone answers without a login.
+  const bool bootCodeFirmware =
+      operation == "firmware" && (status == kExitOk || status == kExitPhoneError);
+  if (mac.empty() && !loginRefused && status != kExitBootCode && !bootCodeFirmware) return;
+  const auto store = OpenHistoryOrWarn();
+  if (!store) return;
+  if (imported != nullptr && status == kExitOk && !mac.empty()) {
+    history::NewRevision revision = history::MakeRevision(mac, *imported, store->DigestKey());
+    revision.stamp = history::CurrentStamp();
+    revision.operation = std::string(history::kOperationImport);
+    revision.result = "ok";
+    revision.firmware = phone.firmware;
+    const history::Result<int> number = store->AddRevision(revision);
+    if (number) {
+      std::cerr << "mivo-cli: history: revision " << *number << " of " << mac << '\n';
+    } else {
+      Warn("no revision: " + number.error());
+    }
+  }
+  AppendAudit(store.get(), mac, loginRefused ? "login" : operation, ResultOfStatus(status));
+}
+
+}  // namespace mivo::cli

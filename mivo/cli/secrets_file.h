@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace mivo::cli {
+
+// Reads the secrets file of --secrets: the security settings an export sends, as
+// configuration lines of the security list only (comments and empty lines aside). It must
+// be a regular file of the user running the command that nobody else may read or write
+// (mode 0600 or 0400), smaller than 30720 bytes. Returns its text, or nullopt after a
+// message on standard error that names the file and the problem (never a value).
+std::optional<std::string> ReadSecretsFile(const std::string& path);
+
+}  // namespace mivo::cli

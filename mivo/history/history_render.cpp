@@ -1,0 +1,171 @@
+#include "history/history_render.h"
+
+#include <algorithm>
+
+#include "changes/json_writer.h"
+#include "changes/latin1.h"
+
+namespace mivo::history {
+namespace {
+
+using changes::JsonWriter;
+using Row = std::vector<std::string>;
+
+std::string Cell(std::string_view text) {
+  return changes::EscapeForTerminal(changes::Utf8OrLatin1(text));
+}
+
+// Display width of a UTF-8 cell: its characters (continuation bytes do not count).
+size_t Width(const std::string& cell) {
+  return static_cast<size_t>(
+      std::count_if(cell.begin(), cell.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Columns separated by two blanks, each as wide as its widest cell; the last column is
+// not padded.
+std::string Table(const Row& header, const std::vector<Row>& rows) {
+  if (rows.empty()) return {};
+  std::vector<size_t> widths(header.size(), 0);
+  const auto measure = [&widths](const Row& row) {
+    for (size_t column = 0; column < row.size(); ++column) {
+      widths[column] = std::max(widths[column], Width(row[column]));
+    }
+  };
+  measure(header);
+  for (const Row& row : rows) measure(row);
+  std::string out;
+  const auto print = [&](const Row& row) {
+    for (size_t column = 0; column < row.size(); ++column) {
+      out += row[column];
+      if (column + 1 < row.size()) out.append(widths[column] - Width(row[column]) + 2, ' ');
+    }
+    out += '\n';
+  };
+  print(header);
+  for (const Row& row : rows) print(row);
+  return out;
+}
+
+std::string BenchRunCell(const std::optional<int64_t>& run) {
+  return run ? std::to_string(*run) : std::string("-");
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + Cell(name);
+  return joined.empty() ? "-" : joined;
+}
+
+void WriteRevision(JsonWriter& json, const RevisionInfo& revision) {
+  json.BeginObject();
+  json.Member("number", static_cast<int64_t>(revision.number));
+  json.Member("time", revision.stamp.time);
+  json.Member("user", revision.stamp.user);
+  json.Member("host", revision.stamp.host);
+  json.Member("operation", revision.operation);
+  json.Member("result", revision.result);
+  json.Member("firmware", revision.firmware);
+  json.Key("bench_run");
+  if (revision.benchRun) {
+    json.Number(*revision.benchRun);
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+}
+
+}  // namespace
+
+std::string RenderPhonesText(const std::vector<PhoneInfo>& phones) {
+  std::vector<Row> rows;
+  for (const PhoneInfo& phone : phones) {
+    rows.push_back({Cell(phone.mac), std::to_string(phone.revisions), Cell(phone.last.stamp.time),
+                    Cell(phone.last.operation), Cell(phone.last.result)});
+  }
+  return Table({"MAC", "REVISIONS", "LAST (UTC)", "OPERATION", "RESULT"}, rows);
+}
+
+std::string RenderPhonesJson(const std::vector<PhoneInfo>& phones) {
+  std::string out;
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Member("format", 1);
+  json.Key("phones");
+  json.BeginArray();
+  for (const PhoneInfo& phone : phones) {
+    json.BeginObject();
+    json.Member("mac", phone.mac);
+    json.Member("revisions", static_cast<int64_t>(phone.revisions));
+    json.Key("last");
+    WriteRevision(json, phone.last);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return out + "\n";
+}
+
+std::string RenderRevisionsText(const std::vector<RevisionInfo>& revisions) {
+  std::vector<Row> rows;
+  for (const RevisionInfo& revision : revisions) {
+    rows.push_back({std::to_string(revision.number), Cell(revision.stamp.time),
+                    Cell(revision.operation), Cell(revision.result), Cell(revision.stamp.user),
+                    Cell(revision.stamp.host), Cell(revision.firmware),
+                    BenchRunCell(revision.benchRun)});
+  }
+  return Table({"N", "TIME (UTC)", "OPERATION", "RESULT", "USER", "HOST", "FIRMWARE", "BENCH RUN"},
+               rows);
+}
+
+std::string RenderRevisionsJson(std::string_view mac, const std::vector<RevisionInfo>& revisions) {
+  std::string out;
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Member("format", 1);
+  json.Member("mac", mac);
+  json.Key("revisions");
+  json.BeginArray();
+  for (const RevisionInfo& revision : revisions) WriteRevision(json, revision);
+  json.EndArray();
+  json.EndObject();
+  return out + "\n";
+}
+
+std::string RenderAuditText(const std::vector<AuditEntry>& entries) {
+  std::vector<Row> rows;
+  for (const AuditEntry& entry : entries) {
+    rows.push_back({Cell(entry.stamp.time), entry.mac.empty() ? "-" : Cell(entry.mac),
+                    Cell(entry.operation), Cell(entry.result), Cell(entry.stamp.user),
+                    Cell(entry.stamp.host), Joined(entry.changed)});
+  }
+  return Table({"TIME (UTC)", "MAC", "OPERATION", "RESULT", "USER", "HOST", "CHANGED"}, rows);
+}
+
+std::string RenderAuditJson(const std::vector<AuditEntry>& entries) {
+  std::string out;
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Member("format", 1);
+  json.Key("entries");
+  json.BeginArray();
+  for (const AuditEntry& entry : entries) {
+    json.BeginObject();
+    json.Member("id", entry.id);
+    json.Member("time", entry.stamp.time);
+    json.Member("user", entry.stamp.user);
+    json.Member("host", entry.stamp.host);
+    json.Member("mac", entry.mac);
+    json.Member("operation", entry.operation);
+    json.Member("result", entry.result);
+    json.Key("changed");
+    json.BeginArray();
+    for (const std::string& name : entry.changed) json.String(name);
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return out + "\n";
+}
+
+}  // namespace mivo::history

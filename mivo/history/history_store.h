@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "changes/settings_digest.h"
+
+namespace mivo::history {
+
+// What went wrong in a store, as a sentence for the user.
+struct StoreError {
+  std::string message;
+};
+
+// A value, or the error that kept the store from giving it.
+template <typename T>
+class Result {
+ public:
+  Result(T value) : m_value(std::move(value)) {}           // NOLINT: implicit, as a return value
+  Result(StoreError error) : m_value(std::move(error)) {}  // NOLINT
+
+  bool ok() const { return m_value.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& operator*() { return std::get<0>(m_value); }
+  const T& operator*() const { return std::get<0>(m_value); }
+  T* operator->() { return &std::get<0>(m_value); }
+  const T* operator->() const { return &std::get<0>(m_value); }
+  const std::string& error() const { return std::get<1>(m_value).message; }
+
+ private:
+  std::variant<T, StoreError> m_value;
+};
+
+struct Done {};  // the value of a Result that has none
+
+// Who did something, where and when: UTC time as "YYYY-MM-DDTHH:MM:SSZ", the OS user
+// and the host name.
+struct Stamp {
+  std::string time;
+  std::string user;
+  std::string host;
+
+  bool operator==(const Stamp&) const = default;
+};
+
+// The operations that make a revision.
+inline constexpr std::string_view kOperationBackup = "backup";
+inline constexpr std::string_view kOperationExport = "export";
+inline constexpr std::string_view kOperationImport = "import";
+inline constexpr std::string_view kOperationRollback = "rollback";
+bool IsRevisionOperation(std::string_view operation);
+
+// A revision to add: one phone's settings at one moment.
+struct NewRevision {
+  std::string mac;  // as NormalizeMac gives it
+  Stamp stamp;
+  std::string operation;  // one of the four above
+  std::string result;     // "ok", or what went wrong
+  // The settings as Save writes them: never a security value.
+  std::string settingsText;
+  // Every setting of the security list as a keyed digest (the store's DigestKey).
+  changes::SecurityDigests security;
+  std::string firmware;  // the phone's firmware version
+  std::optional<int64_t> benchRun;
+
+  bool operator==(const NewRevision&) const = default;
+};
+
+// What the history lists of a revision.
+struct RevisionInfo {
+  std::string mac;
+  int number = 0;  // 1, 2, ... per phone
+  Stamp stamp;
+  std::string operation;
+  std::string result;
+  std::string firmware;
+  std::optional<int64_t> benchRun;
+
+  bool operator==(const RevisionInfo&) const = default;
+};
+
+struct Revision {
+  RevisionInfo info;
+  std::string settingsText;
+  changes::SecurityDigests security;
+};
+
+// A phone known to the history: its number of revisions and its last revision.
+struct PhoneInfo {
+  std::string mac;
+  int revisions = 0;
+  RevisionInfo last;
+};
+
+// One row of the audit log: an operation on a phone (or on the utility, such as an
+// admin password change, with an empty MAC). Names of changed settings, never values.
+struct AuditEntry {
+  int64_t id = 0;  // given by the store
+  Stamp stamp;
+  std::string mac;
+  std::string operation;  // "login", "export", "import", "firmware", "factory-reset", ...
+  std::string result;
+  std::vector<std::string> changed;
+
+  bool operator==(const AuditEntry&) const = default;
+};
+
+// Which audit rows to list; empty fields select everything.
+struct AuditQuery {
+  std::string mac;    // as NormalizeMac gives it
+  std::string since;  // a time as in Stamp: rows from this time on
+};
+
+// One run of the bench that provisions phones one after another.
+struct BenchRun {
+  int64_t id = 0;
+  std::string started;
+  std::string ended;  // empty while it runs, or when it never ended
+
+  bool operator==(const BenchRun&) const = default;
+};
+
+// The history of each phone's settings and the audit log. Every write is one
+// transaction: it is there whole or not at all, also when the process is killed. A
+// store is used from one thread; several processes may share one store.
+class HistoryStore {
+ public:
+  virtual ~HistoryStore() = default;
+
+  // The secret of this store's keyed digests (security settings of revisions, the
+  // digest of a plan): made once with the store, the same for every process using it.
+  virtual changes::DigestKey DigestKey() const = 0;
+
+  // Adds a revision as the phone's next number; returns that number. Refuses a MAC that
+  // NormalizeMac would change, an unknown operation, and a settings text that holds a
+  // line of the security list.
+  virtual Result<int> AddRevision(const NewRevision& revision) = 0;
+
+  // Every phone with at least one revision, by MAC.
+  virtual Result<std::vector<PhoneInfo>> Phones() = 0;
+  // The phone's revisions, oldest first; empty for an unknown phone.
+  virtual Result<std::vector<RevisionInfo>> Revisions(std::string_view mac) = 0;
+  // One revision; nullopt when the phone has no revision of that number.
+  virtual Result<std::optional<Revision>> FindRevision(std::string_view mac, int number) = 0;
+
+  // Appends an audit row; returns its id. Refuses a MAC that is neither empty nor as
+  // NormalizeMac gives it, and a changed setting's name that is empty or holds a blank.
+  virtual Result<int64_t> AddAudit(const AuditEntry& entry) = 0;
+  // Audit rows in the order they were added.
+  virtual Result<std::vector<AuditEntry>> Audit(const AuditQuery& query) = 0;
+
+  virtual Result<int64_t> StartBenchRun(std::string_view time) = 0;
+  virtual Result<Done> EndBenchRun(int64_t id, std::string_view time) = 0;
+  virtual Result<std::vector<BenchRun>> BenchRuns() = 0;
+};
+
+// "02:00:00:00:58:37" for a MAC address of 12 hex digits, alone or in groups separated
+// by ':', '-' or '.' (as phones and labels write them); nullopt for anything else.
+std::optional<std::string> NormalizeMac(std::string_view text);
+
+// A revision named as "MAC@N" (N from 1); nullopt when `text` is not of that form.
+struct RevisionName {
+  std::string mac;
+  int number = 0;
+};
+std::optional<RevisionName> ParseRevisionName(std::string_view text);
+
+// "YYYY-MM-DDTHH:MM:SSZ" for a time given as "YYYY-MM-DD", "YYYY-MM-DDTHH:MM",
+// "YYYY-MM-DDTHH:MM:SS", with or without a final "Z" (UTC; "T" may be a blank);
+// nullopt for anything else or an impossible date.
+std::optional<std::string> NormalizeTime(std::string_view text);
+
+// Now, the OS user (its login name, else its number) and the host name.
+Stamp CurrentStamp();
+
+}  // namespace mivo::history

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "history/history_store.h"
+
+struct sqlite3;
+
+namespace mivo::history {
+class Statement;
+}
+
+namespace mivo::history {
+
+// The history in one SQLite file (write-ahead log, so readers and a writer do not block
+// each other, and a killed process leaves the last committed state). A writer waits up
+// to 5 s for another process's write to end.
+class SqliteHistoryStore : public HistoryStore {
+ public:
+  // Opens the database at `path`, creating it (mode 0600) when missing, and migrates
+  // its schema (MigrateSchema); makes the digest key on first use. An error says what
+  // failed and names the file.
+  static Result<std::unique_ptr<SqliteHistoryStore>> Open(const std::string& path);
+  // Open on the path of PrepareHistoryPath: the store of this user.
+  static Result<std::unique_ptr<SqliteHistoryStore>> OpenDefault();
+
+  ~SqliteHistoryStore() override;
+  SqliteHistoryStore(const SqliteHistoryStore&) = delete;
+  SqliteHistoryStore& operator=(const SqliteHistoryStore&) = delete;
+
+  changes::DigestKey DigestKey() const override { return m_key; }
+  Result<int> AddRevision(const NewRevision& revision) override;
+  Result<std::vector<PhoneInfo>> Phones() override;
+  Result<std::vector<RevisionInfo>> Revisions(std::string_view mac) override;
+  Result<std::optional<Revision>> FindRevision(std::string_view mac, int number) override;
+  Result<int64_t> AddAudit(const AuditEntry& entry) override;
+  Result<std::vector<AuditEntry>> Audit(const AuditQuery& query) override;
+  Result<int64_t> StartBenchRun(std::string_view time) override;
+  Result<Done> EndBenchRun(int64_t id, std::string_view time) override;
+  Result<std::vector<BenchRun>> BenchRuns() override;
+
+  const std::string& path() const { return m_path; }
+
+ private:
+  SqliteHistoryStore(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
+  Result<Done> LoadOrMakeKey();
+  // Keeps `bytes` once (deflated, by SHA-256) inside the caller's transaction; its id.
+  Result<int64_t> StoreContent(std::string_view bytes);
+  // The content whose sha256, size and deflated bytes are the columns from `first` on;
+  // nullopt when they do not inflate to bytes of that size and digest.
+  static std::optional<std::string> Inflate(const Statement& row, int first);
+  StoreError Failure(const std::string& what) const;
+
+  sqlite3* m_db;
+  std::string m_path;
+  std::vector<uint8_t> m_key;
+};
+
+}  // namespace mivo::history

@@ -1,0 +1,111 @@
+#include "history/sqlite_schema.h"
+
+#include <array>
+
+#include "history/sqlite_statement.h"
+
+namespace mivo::history {
+namespace {
+
+// Step i brings a file of version i to version i + 1. A new version appends a step and
+// never edits an earlier one: files of every earlier version must still migrate.
+constexpr std::array<const char*, kSchemaVersion> kSteps = {
+    // 0 -> 1: the first layout. Settings texts and security digests are kept once per
+    // distinct content (most backups of a phone repeat the one before), by the SHA-256
+    // of the content, and deflated (zlib) with their size.
+    R"sql(
+CREATE TABLE digest_key (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  key BLOB NOT NULL);
+CREATE TABLE contents (
+  id INTEGER PRIMARY KEY,
+  sha256 TEXT NOT NULL UNIQUE,
+  size INTEGER NOT NULL,
+  deflated BLOB NOT NULL);
+CREATE TABLE bench_runs (
+  id INTEGER PRIMARY KEY,
+  started TEXT NOT NULL,
+  ended TEXT);
+CREATE TABLE revisions (
+  id INTEGER PRIMARY KEY,
+  mac TEXT NOT NULL,
+  number INTEGER NOT NULL,
+  time TEXT NOT NULL,
+  user TEXT NOT NULL,
+  host TEXT NOT NULL,
+  operation TEXT NOT NULL,
+  result TEXT NOT NULL,
+  firmware TEXT NOT NULL,
+  settings INTEGER NOT NULL REFERENCES contents (id),
+  security INTEGER NOT NULL REFERENCES contents (id),
+  bench_run INTEGER REFERENCES bench_runs (id),
+  UNIQUE (mac, number));
+CREATE TABLE audit (
+  id INTEGER PRIMARY KEY,
+  time TEXT NOT NULL,
+  user TEXT NOT NULL,
+  host TEXT NOT NULL,
+  mac TEXT NOT NULL,
+  operation TEXT NOT NULL,
+  result TEXT NOT NULL,
+  changed TEXT NOT NULL);
+CREATE INDEX audit_by_time ON audit (time);
+CREATE INDEX audit_by_mac ON audit (mac, time);
+)sql",
+};
+
+Result<int64_t> Pragma(sqlite3* db, const char* name) {
+  Statement statement(db, std::string("PRAGMA ") + name);
+  const bool row = statement.Step();
+  if (!statement.ok()) return StoreError{statement.error()};
+  return row ? statement.Integer(0) : 0;
+}
+
+Result<bool> HasTables(sqlite3* db) {
+  Statement statement(db, "SELECT count(*) FROM sqlite_master");
+  const bool row = statement.Step();
+  if (!statement.ok()) return StoreError{statement.error()};
+  return row && statement.Integer(0) > 0;
+}
+
+}  // namespace
+
+Result<Done> MigrateSchema(sqlite3* db, const std::string& path) {
+  Transaction transaction(db);
+  if (!transaction.ok()) return StoreError{path + ": " + transaction.error()};
+  const Result<int64_t> version = Pragma(db, "user_version");
+  const Result<int64_t> application = Pragma(db, "application_id");
+  if (!version || !application) {
+    return StoreError{path + ": " + (!version ? version.error() : application.error())};
+  }
+  if (*application != 0 && *application != kApplicationId) {
+    return StoreError{path + " is not a history database of mivo"};
+  }
+  if (*version > kSchemaVersion) {
+    return StoreError{path + " has schema version " + std::to_string(*version) +
+                      ", newer than this program knows (" + std::to_string(kSchemaVersion) +
+                      "): it was written by a newer mivo; use that one, or another "
+                      "MIVO_STATE_DIR"};
+  }
+  if (*version == kSchemaVersion) return Done{};
+  if (*version == 0) {
+    const Result<bool> tables = HasTables(db);
+    if (!tables) return StoreError{path + ": " + tables.error()};
+    if (*tables) return StoreError{path + " is not a history database of mivo"};
+  }
+  std::string error;
+  for (int64_t step = *version; step < kSchemaVersion; ++step) {
+    if (!Execute(db, kSteps[static_cast<size_t>(step)], error)) {
+      return StoreError{path + ": migration to schema version " + std::to_string(step + 1) +
+                        " failed: " + error};
+    }
+  }
+  const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                            "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  if (!Execute(db, stamp.c_str(), error) || !transaction.Commit()) {
+    return StoreError{path + ": " + (error.empty() ? transaction.error() : error)};
+  }
+  return Done{};
+}
+
+}  // namespace mivo::history

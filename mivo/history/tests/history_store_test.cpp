@@ -1,0 +1,248 @@
+#include <sqlite3.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "changes/settings_comparison.h"
+#include "history/tests/history_fixture.h"
+#include "settings/config_file.h"
+
+namespace mivo::history {
+namespace {
+
+using testsupport::ReadFile;
+
+// Every value in every table of the database, as bytes; deflated contents inflated.
+std::string EveryStoredValue(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::vector<std::string> tables;
+  sqlite3_stmt* list = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list, nullptr);
+  while (sqlite3_step(list) == SQLITE_ROW) {
+    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+  }
+  sqlite3_finalize(list);
+  std::string values;
+  for (const std::string& table : tables) {
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      for (int column = 0; column < sqlite3_column_count(rows); ++column) {
+        const auto* data = static_cast<const Bytef*>(sqlite3_column_blob(rows, column));
+        const auto size = static_cast<uLong>(sqlite3_column_bytes(rows, column));
+        std::string value(data == nullptr ? ""
+                                          : std::string(reinterpret_cast<const char*>(data), size));
+        if (std::string_view(sqlite3_column_name(rows, column)) == "deflated") {
+          std::string inflated(1 << 20, '\0');
+          uLongf inflatedSize = inflated.size();
+          EXPECT_EQ(
+              uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize, data, size),
+              Z_OK);
+          value = inflated.substr(0, inflatedSize);
+        }
+        values += value + "\n";
+      }
+    }
+    sqlite3_finalize(rows);
+  }
+  sqlite3_close(db);
+  return values;
+}
+
+TEST_F(HistoryTest, RevisionsAreNumberedPerPhoneAndReadBackWhole) {
+  const NewRevision first = TestRevision(kMac, "Prof1_SSID=one\r\n");
+  const NewRevision second = TestRevision(kMac, changes::kSecuredPhone, kOperationExport);
+  NewRevision third = TestRevision(kMac, "Prof1_SSID=three\r\n", kOperationRollback);
+  third.stamp.time = "2024-05-02T08:30:00Z";
+  third.result = "read-back differs";
+  EXPECT_EQ(Add(first), 1);
+  EXPECT_EQ(Add(TestRevision(kOtherMac, "")), 1);
+  EXPECT_EQ(Add(second), 2);
+  EXPECT_EQ(Add(third), 3);
+
+  const Result<std::vector<RevisionInfo>> revisions = Store().Revisions(kMac);
+  ASSERT_TRUE(revisions) << revisions.error();
+  ASSERT_EQ(revisions->size(), 3u);
+  EXPECT_EQ((*revisions)[2], (RevisionInfo{std::string(kMac), 3, third.stamp, "rollback",
+                                           "read-back differs", "P006.1.20", std::nullopt}));
+  EXPECT_EQ((*revisions)[1].operation, "export");
+
+  const Result<std::optional<Revision>> found = Store().FindRevision(kMac, 2);
+  ASSERT_TRUE(found && *found) << found.error();
+  EXPECT_EQ((*found)->settingsText, second.settingsText);
+  EXPECT_EQ((*found)->security, second.security);
+  EXPECT_EQ((*found)->info.number, 2);
+  EXPECT_FALSE(*Store().FindRevision(kMac, 4));
+  EXPECT_FALSE(*Store().FindRevision("02:00:00:00:00:01", 1));
+  EXPECT_TRUE(Store().Revisions("02:00:00:00:00:01")->empty());
+
+  const Result<std::vector<PhoneInfo>> phones = Store().Phones();
+  ASSERT_TRUE(phones) << phones.error();
+  ASSERT_EQ(phones->size(), 2u);
+  EXPECT_EQ((*phones)[0].mac, kMac);
+  EXPECT_EQ((*phones)[0].revisions, 3);
+  EXPECT_EQ((*phones)[0].last, (*revisions)[2]);
+  EXPECT_EQ((*phones)[1].mac, kOtherMac);
+}
+
+TEST_F(HistoryTest, RefusesRevisionsItMustNotKeepAndStoresNothingOfThem) {
+  struct Case {
+    const char* what;
+    void (*spoil)(NewRevision&);
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"MAC not normalized", [](NewRevision& r) { r.mac = "02-00-00-00-58-37"; }, "no MAC address"},
+      {"operation", [](NewRevision& r) { r.operation = "login"; }, "makes no revision"},
+      {"security line", [](NewRevision& r) { r.settingsText += "prof2_wepkey1=0123456789\r\n"; },
+       "holds a security setting"},
+      {"legacy security line", [](NewRevision& r) { r.settingsText += "WEPkey1=0123456789\r\n"; },
+       "holds a security setting"},
+      {"digest missing", [](NewRevision& r) { r.security.erase("PhoneLockPW"); }, "incomplete"},
+  };
+  for (const Case& c : cases) {
+    NewRevision revision = TestRevision(kMac, "Prof1_SSID=x\r\n");
+    c.spoil(revision);
+    const Result<int> added = Store().AddRevision(revision);
+    ASSERT_FALSE(added) << c.what;
+    EXPECT_NE(added.error().find(c.reason), std::string::npos) << added.error();
+  }
+  EXPECT_TRUE(Store().Phones()->empty());
+}
+
+TEST_F(HistoryTest, NoSecurityValueReachesTheDatabaseYetChangesShowByName) {
+  Add(TestRevision(kMac, changes::kSecuredPhone));
+  // The key emptied, as an export of a saved file leaves it.
+  Add(TestRevision(kMac, std::string(changes::kSecuredPhone) + "Prof1_KeyASCIIpassword=\r\n"));
+  AuditEntry audit{0,
+                   {"2024-05-01T10:00:00Z", "admin", "pc"},
+                   std::string(kMac),
+                   "export",
+                   "ok",
+                   {"Prof1_KeyASCIIpassword"}};
+  ASSERT_TRUE(Store().AddAudit(audit));
+
+  const Result<std::optional<Revision>> before = Store().FindRevision(kMac, 1);
+  const Result<std::optional<Revision>> after = Store().FindRevision(kMac, 2);
+  ASSERT_TRUE(before && *before && after && *after);
+  const PhoneSettings old = changes::SettingsFromText((*before)->settingsText);
+  const PhoneSettings now = changes::SettingsFromText((*after)->settingsText);
+  const changes::ChangeSet changes = changes::CompareSettings(
+      {old, &(*before)->security}, {now, &(*after)->security}, Store().DigestKey());
+  ASSERT_EQ(changes.Count(), 1u);
+  EXPECT_EQ(changes.settings[0].name, "Prof1_KeyASCIIpassword");
+  EXPECT_FALSE(changes.settings[0].lowers.empty());
+
+  CloseStore();
+  // Every value of every table, contents inflated, and the files' raw bytes.
+  std::string bytes = EveryStoredValue(DatabasePath());
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.path())) {
+    bytes += ReadFile(entry.path());
+  }
+  ASSERT_NE(bytes.find("PhBook_Name=Bob"), std::string::npos);  // the texts are there
+  for (const char* secret : {"correct horse", "0123456789"}) {
+    EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(HistoryTest, ADamagedRevisionIsReportedNotReadAsSomethingElse) {
+  Add(TestRevision(kMac, changes::kSecuredPhone));
+  Add(TestRevision(kMac, "Prof1_SSID=other\r\n"));
+  CloseStore();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
+  // The first revision's settings text: one byte of its deflated data changed.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE contents SET deflated = substr(deflated, 1, 20) ||"
+                         " x'00' || substr(deflated, 22) WHERE id ="
+                         " (SELECT settings FROM revisions WHERE number = 1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const Result<std::optional<Revision>> damaged = Store().FindRevision(kMac, 1);
+  ASSERT_FALSE(damaged);
+  EXPECT_NE(damaged.error().find("revision 02:00:00:00:58:37@1 is damaged"), std::string::npos)
+      << damaged.error();
+  EXPECT_TRUE(Store().FindRevision(kMac, 2));
+}
+
+TEST_F(HistoryTest, TheDigestKeyStaysWithTheFile) {
+  const std::vector<uint8_t> key(Store().DigestKey().begin(), Store().DigestKey().end());
+  EXPECT_EQ(key.size(), 32u);
+  const NewRevision revision = TestRevision(kMac, changes::kSecuredPhone);
+  Add(revision);
+  CloseStore();
+  EXPECT_TRUE(
+      std::equal(key.begin(), key.end(), Store().DigestKey().begin(), Store().DigestKey().end()));
+  EXPECT_EQ((*Store().FindRevision(kMac, 1))->security,
+            TestRevision(kMac, changes::kSecuredPhone).security);
+}
+
+TEST_F(HistoryTest, IdenticalContentsAreKeptOnce) {
+  for (int i = 0; i < 5; ++i) Add(TestRevision(kMac, changes::kSecuredPhone));
+  Add(TestRevision(kOtherMac, changes::kSecuredPhone));
+  EXPECT_EQ(Store().Revisions(kMac)->size(), 5u);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM contents", -1, &count, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 2);  // one settings text, one set of digests
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+}
+
+TEST_F(HistoryTest, AuditRowsAreKeptInOrderAndSelectedByPhoneAndTime) {
+  const AuditEntry entries[] = {
+      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "refused", {}},
+      {0,
+       {"2024-05-01T10:00:00Z", "admin", "pc1"},
+       std::string(kOtherMac),
+       "export",
+       "ok",
+       {"Prof1_SSID", "PhBook_Count"}},
+      {0, {"2024-05-02T10:00:00Z", "admin", "pc2"}, "", "admin-password", "ok", {}},
+      {0, {"2024-05-03T10:00:00Z", "admin", "pc2"}, std::string(kMac), "plan", "ok", {"VDP"}},
+  };
+  std::vector<AuditEntry> added;
+  for (AuditEntry entry : entries) {
+    const Result<int64_t> id = Store().AddAudit(entry);
+    ASSERT_TRUE(id) << id.error();
+    entry.id = *id;
+    added.push_back(entry);
+  }
+  EXPECT_EQ(*Store().Audit({}), added);
+  EXPECT_EQ(*Store().Audit({std::string(kMac), ""}), (std::vector<AuditEntry>{added[0], added[3]}));
+  EXPECT_EQ(*Store().Audit({"", "2024-05-02T00:00:00Z"}),
+            (std::vector<AuditEntry>{added[2], added[3]}));
+  EXPECT_EQ(*Store().Audit({std::string(kMac), "2024-05-02T00:00:00Z"}),
+            (std::vector<AuditEntry>{added[3]}));
+  AuditEntry spoiled = entries[0];
+  spoiled.mac = "02-00-00-00-58-37";  // --mac could never find it
+  EXPECT_FALSE(Store().AddAudit(spoiled));
+  spoiled = entries[1];
+  spoiled.changed = {"Prof1_SSID VDP"};  // would read back as two names
+  EXPECT_FALSE(Store().AddAudit(spoiled));
+  EXPECT_EQ(Store().Audit({})->size(), added.size());
+}
+
+TEST_F(HistoryTest, BenchRunsAndTheRevisionsTheyMade) {
+  const Result<int64_t> run = Store().StartBenchRun("2024-05-01T08:00:00Z");
+  ASSERT_TRUE(run) << run.error();
+  NewRevision revision = TestRevision(kMac, "");
+  revision.benchRun = *run;
+  Add(revision);
+  EXPECT_EQ(Store().Revisions(kMac)->at(0).benchRun, *run);
+  EXPECT_EQ(*Store().BenchRuns(), (std::vector<BenchRun>{{*run, "2024-05-01T08:00:00Z", ""}}));
+  ASSERT_TRUE(Store().EndBenchRun(*run, "2024-05-01T09:00:00Z"));
+  EXPECT_EQ(Store().BenchRuns()->at(0).ended, "2024-05-01T09:00:00Z");
+  EXPECT_FALSE(Store().EndBenchRun(*run + 1, "2024-05-01T09:00:00Z"));
+  revision.benchRun = *run + 7;  // no such run
+  EXPECT_FALSE(Store().AddRevision(revision));
+  EXPECT_EQ(Store().Revisions(kMac)->size(), 1u);
+}
+
+}  // namespace
+}  // namespace mivo::history

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "changes/read_back.h"
+#include "changes/settings_comparison.h"
+#include "changes/settings_digest.h"
+#include "history/history_store.h"
+#include "operations/export_operation.h"
+#include "operations/import_operation.h"
+
+namespace mivo::operations {
+
+struct GuardedExportReport;
+
+// What a guarded export is asked to do.
+struct GuardedExportRequest {
+  // Only compare: import the phone's settings, work out the changes, and end (kPlanned).
+  bool planOnly = false;
+  // Export also when the phone holds everything already.
+  bool force = false;
+  // Export also when profiles would be left with the default security settings.
+  bool allowOpenSecurity = false;
+  // Asked instead of refusing when profiles would be left Open (the windows ask the
+  // user); true lets the export go on. Without it, the export is refused.
+  std::function<bool(const std::vector<int>& profiles)> confirmOpenSecurity;
+
+  // The profiles (1 to 4) whose security settings the document holds because somebody
+  // gave them (the file named them, or a secrets file); the others hold the defaults.
+  std::set<int> securityGiven;
+  // An export of a stored revision: its security settings, known only as digests, are
+  // taken from the defaults or from the phone where the digests show which (see
+  // RestoreSecuritySettings); those named in `secretNames` come from the document. A
+  // profile with a value found nowhere is refused like one left Open.
+  const changes::SecurityDigests* restoreSecurity = nullptr;
+  std::set<std::string, std::less<>> secretNames;
+
+  // Made from a saved plan: the export is refused (kDrift), sending nothing, unless the
+  // phone is `expectedMac`, its settings digest to `expectedPhoneDigest` and the export
+  // would make exactly `expectedChanges`. Needs a history store (its digest key).
+  std::string expectedMac;
+  std::optional<std::string> expectedPhoneDigest;
+  std::optional<changes::ChangeSet> expectedChanges;
+
+  // Told the changes (and the profiles left Open) once they are known, before anything
+  // is decided on them; may show them. Must not end the session.
+  std::function<void(const GuardedExportReport&)> onPlanned;
+
+  // Names in the history: the audit row's operation ("plan", "export", "apply",
+  // "rollback") and the operation of the revision made after the read-back (one of
+  // history::kOperationExport, kOperationRollback).
+  std::string auditOperation = "export";
+  std::string revisionOperation = std::string(history::kOperationExport);
+  // Who and when, for the history's rows.
+  std::function<history::Stamp()> stamp = history::CurrentStamp;
+};
+
+enum class GuardedOutcome {
+  kRunning,
+  kPlanned,          // planOnly: the changes are known; nothing was sent
+  kNothingToChange,  // the phone holds everything already; nothing was sent
+  kDrift,            // not the phone, settings or changes the plan was made for; nothing sent
+  kSecurityRefused,  // profiles would be left Open (openProfiles); nothing was sent
+  kHistoryFailed,    // the backup revision could not be kept; nothing was sent
+  kStopped,          // the export stopped before its request (its message was shown)
+  kImportFailed,     // the import before the export failed (shown); nothing was sent
+  kExportFailed,     // the phone reported an upload failure (shown); no read-back
+  kReadBackFailed,   // uploaded, but the import that reads it back failed (shown)
+  kVerified,         // uploaded, and the phone holds what was sent
+  kReadBackDiffers,  // uploaded, but the phone holds other values or rejected settings
+  kLinkLost,         // the link went off-line
+  kNoAnswer,         // the phone gave no sign within the answer limit; given up
+};
+
+// What a guarded export did, for the user and the caller's report.
+struct GuardedExportReport {
+  GuardedOutcome outcome = GuardedOutcome::kRunning;
+  std::string problem;            // kDrift, kHistoryFailed, kImportFailed: what went wrong
+  std::string mac;                // the phone's, as the history keeps them (empty when unknown)
+  std::string firmware;           // the phone's firmware version
+  std::string phoneDigest;        // SettingsDigest of the settings first imported (with a store)
+  changes::ChangeSet changes;     // from the phone's settings to what the export sends
+  std::vector<int> openProfiles;  // profiles the export would leave Open
+  int backupRevision = 0;         // 0 when none was made
+  bool uploaded = false;          // the upload request went out
+  std::int32_t phoneStatus = 0;   // of the upload confirmation
+  std::vector<std::string> phoneRejected;  // lines the phone rejected, as it sent them
+  std::optional<changes::ReadBack> readBack;
+  int revision = 0;  // the revision of what the phone holds after the export; 0 when none
+  std::vector<std::string> historyWarnings;  // rows that could not be written
+};
+
+// The safe way to change a phone, on top of the operations the Import and Export buttons
+// run: import the phone's settings (as the automatic import does: no message, no log
+// entry); compare them with what an export of the document would send (the document's
+// file after the export check, with the security settings appended); stop when there is
+// nothing to change, when the phone drifted from a plan, or when profiles would be left
+// Open; keep the phone's settings as a backup revision in the history; export as the
+// Export button does; import again and compare with every value sent; keep the result as
+// a revision and one audit row. A Qt-free state machine driven by the window
+// notifications and timers of the link, as the operations it runs are: create it once
+// logged in and the TFTP server runs, forward every hook, and wait for the finished
+// callback. GUI thread only; hooks may arrive from inside dialogs and pauses, and the
+// sequence moves on only once the outermost hook has returned.
+class GuardedExport {
+ public:
+  // `store` may be null: then no backup, revision or audit row is kept (the caller
+  // decided to go on without a history) and a request with expectedPhoneDigest ends
+  // kHistoryFailed. `document` must outlive the run.
+  GuardedExport(ExportPorts ports, history::HistoryStore* store, GuardedExportRequest request,
+                ExportDocument& document);
+  ~GuardedExport();
+  GuardedExport(const GuardedExport&) = delete;
+  GuardedExport& operator=(const GuardedExport&) = delete;
+
+  // Called once, when the outcome is no longer kRunning; may end the session.
+  void SetOnFinished(std::function<void()> onFinished) { m_onFinished = std::move(onFinished); }
+
+  // Starts with the import. The outcome may be final when it returns (the import could
+  // not be asked for).
+  void Start();
+
+  void OnPhoneReply(const std::string& line);
+  void OnTftpEvent(int kind);
+  void OnLinkStateChanged(link::PhoneLinkState state);
+  void OnTimer(int id);
+
+  GuardedOutcome outcome() const { return m_report.outcome; }
+  const GuardedExportReport& report() const { return m_report; }
+  // The phone's settings as first imported (valid from the plan on).
+  const PhoneSettings& phoneSettings() const { return m_before; }
+  // The export that ran (its lastQuestion() says what stopped it); null before.
+  const ExportOperation* exportOperation() const { return m_export ? &*m_export : nullptr; }
+
+ private:
+  enum class Step { kIdle, kImporting, kExporting, kReadingBack, kEnded };
+  class QuietUi;
+  class ImportTarget;
+
+  template <typename Deliver>
+  void Hook(Deliver deliver);
+  void Advance();
+  bool StartImport();
+  // After the first import: the plan and its guards, the backup and the export request.
+  void Evaluate();
+  std::optional<std::string> ExportText();
+  bool KeepBackup();
+  void AfterExport();
+  void AfterReadBack();
+  void Finish(GuardedOutcome outcome, std::string problem = {});
+  void WriteAudit();
+  changes::DigestKey Key() const;
+
+  ExportPorts m_ports;
+  history::HistoryStore* m_store;
+  GuardedExportRequest m_request;
+  ExportDocument& m_document;
+  std::unique_ptr<QuietUi> m_quietUi;
+  std::unique_ptr<ImportTarget> m_target;
+  std::optional<ImportOperation> m_import;
+  std::optional<ExportOperation> m_export;
+  Step m_step = Step::kIdle;
+  int m_depth = 0;
+  PhoneSettings m_before;
+  std::string m_sent;
+  GuardedExportReport m_report;
+  std::function<void()> m_onFinished;
+};
+
+// The outcome's short text for the audit log and the reports ("ok", "0 changes",
+// "refused: security", ...).
+std::string GuardedResultText(const GuardedExportReport& report);
+
+}  // namespace mivo::operations

@@ -1,0 +1,243 @@
+#include "operations/guarded_export.h"
+
+#include <gtest/gtest.h>
+
+#include "changes/settings_text.h"
+#include "history/sqlite_history_store.h"
+#include "operations/file_export_document.h"
+#include "operations/operation_texts.h"
+#include "operations/tests/operation_fixture.h"
+#include "settings/config_file.h"
+#include "testsupport/temp_folder.h"
+
+namespace mivo::operations {
+namespace {
+
+using testing::OperationFixture;
+
+constexpr const char* kMac = "02:00:00:00:58:37";
+
+// The history of the test, which also tells what the channel had sent when each revision
+// was added.
+class RecordingStore final : public history::HistoryStore {
+ public:
+  RecordingStore(history::HistoryStore& store, const link::testing::FakeStream& stream)
+      : m_store(store), m_stream(stream) {}
+
+  changes::DigestKey DigestKey() const override { return m_store.DigestKey(); }
+  history::Result<int> AddRevision(const history::NewRevision& revision) override {
+    sentBefore.push_back(m_stream.sent);
+    return m_store.AddRevision(revision);
+  }
+  history::Result<std::vector<history::PhoneInfo>> Phones() override { return m_store.Phones(); }
+  history::Result<std::vector<history::RevisionInfo>> Revisions(std::string_view mac) override {
+    return m_store.Revisions(mac);
+  }
+  history::Result<std::optional<history::Revision>> FindRevision(std::string_view mac,
+                                                                 int number) override {
+    return m_store.FindRevision(mac, number);
+  }
+  history::Result<int64_t> AddAudit(const history::AuditEntry& entry) override {
+    return m_store.AddAudit(entry);
+  }
+  history::Result<std::vector<history::AuditEntry>> Audit(
+      const history::AuditQuery& query) override {
+    return m_store.Audit(query);
+  }
+  history::Result<int64_t> StartBenchRun(std::string_view time) override {
+    return m_store.StartBenchRun(time);
+  }
+  history::Result<history::Done> EndBenchRun(int64_t id, std::string_view time) override {
+    return m_store.EndBenchRun(id, time);
+  }
+  history::Result<std::vector<history::BenchRun>> BenchRuns() override {
+    return m_store.BenchRuns();
+  }
+
+  // What the channel had sent at each AddRevision.
+  std::vector<std::vector<std::string>> sentBefore;
+
+ private:
+  history::HistoryStore& m_store;
+  const link::testing::FakeStream& m_stream;
+};
+
+struct GuardedExportTest : OperationFixture {
+  mivo::testsupport::TempFolder dir;
+  std::unique_ptr<history::SqliteHistoryStore> sqlite;
+  std::optional<RecordingStore> store;
+  std::optional<FileExportDocument> document;
+  std::optional<GuardedExport> run;
+  int finished = 0;
+
+  void SetUp() override {
+    OperationFixture::SetUp();
+    auto opened = history::SqliteHistoryStore::Open(dir.Path("history.sqlite"));
+    ASSERT_TRUE(opened) << opened.error();
+    sqlite = std::move(*opened);
+    store.emplace(*sqlite, stream);
+    link.status().SetMacAddress(kMac);
+    link.status().SetVersions("P006.1.20", "B1.4", "R2.1");
+    ui.onHint = [this](UpdateHint hint, const HintArgument& argument) {
+      if (!run) return;
+      if (const auto* line = std::get_if<std::string>(&argument)) run->OnPhoneReply(*line);
+      if (const auto* kind = std::get_if<int>(&argument)) run->OnTftpEvent(*kind);
+      if (hint == UpdateHint::kLinkStateChanged) run->OnLinkStateChanged(link.GetLinkState());
+    };
+  }
+
+  // Starts a guarded export of a file holding `lines` on top of the defaults.
+  void Start(const std::string& lines, GuardedExportRequest request = {}) {
+    PhoneSettings settings = changes::SettingsFromText(lines);
+    const std::string path = dir.Write("PhoneCNF.txt", WriteToText(settings) + lines);
+    document.emplace(path, settings);
+    request.stamp = [] { return history::Stamp{"2024-05-01T10:00:00Z", "admin", "pc"}; };
+    run.emplace(ExportPorts{channel, link, ui, timers, tftp, files, displays, displays, buffer,
+                            application},
+                &*store, std::move(request), *document);
+    run->SetOnFinished([this] { ++finished; });
+    run->Start();
+  }
+
+  // The phone answers an import with the settings that `lines` make of the defaults.
+  void PhoneImports(const std::string& lines) {
+    PhoneSettings phone = changes::SettingsFromText(lines);
+    WriteOptions options;
+    options.includeSecuritySettings = true;
+    const std::string text = WriteToText(phone, nullptr, options);
+    Receive("IND import size " + std::to_string(text.size()) + "\r\n");
+    tftp.kind = link::TransferKind::ReceiveSettings;
+    link.NotifyAllViews(UpdateHint::kTftpEvent, 1);
+    buffer.Assign(text);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+    Receive("CNF import 0\r\n");
+    // The import acts on its confirmation from a timer, once the reply was read.
+    ASSERT_TRUE(timers.IsRunning(ImportOperation::kConfirmationTimer));
+    run->OnTimer(ImportOperation::kConfirmationTimer);
+  }
+
+  int SentCount(const std::string& line) const {
+    return static_cast<int>(std::count(stream.sent.begin(), stream.sent.end(), line));
+  }
+  std::vector<history::AuditEntry> Audit() { return *sqlite->Audit({}); }
+};
+
+TEST_F(GuardedExportTest, PlanThenBackupThenExportThenReadBack) {
+  const std::string phone = "DispWelcomeMsg=OLD\r\nPhBook_Count=0\r\n";
+  const std::string file = "DispWelcomeMsg=NEW\r\n";
+  ui.askAnswers.push_back(MessageAnswer::kOk);  // the empty phone book
+  Start(file);
+  EXPECT_EQ(SentCount("REQ import\r\n"), 1);
+  // While the import's confirmation moves the link back on-line (a pause, before it loads
+  // the settings), another event comes: the plan must still wait for the settings.
+  pause.whilePaused.push_back([this] { link.NotifyAllViews(UpdateHint::kTftpEvent, 0); });
+  PhoneImports(phone);
+
+  ASSERT_EQ(run->outcome(), GuardedOutcome::kRunning);
+  const GuardedExportReport& report = run->report();
+  ASSERT_EQ(report.changes.settings.size(), 1u);
+  EXPECT_EQ(report.changes.settings[0],
+            (changes::SettingChange{"DispWelcomeMsg", false, "OLD", "NEW", {}}));
+  EXPECT_EQ(report.backupRevision, 1);
+  ASSERT_EQ(store->sentBefore.size(), 1u);
+  for (const std::string& line : store->sentBefore[0]) EXPECT_NE(line.rfind("REQ upload", 0), 0u);
+  EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
+
+  Receive("CNF upload 0\r\n");
+  EXPECT_EQ(SentCount("REQ import\r\n"), 2);
+  PhoneImports(phone + file);
+  EXPECT_EQ(run->outcome(), GuardedOutcome::kVerified);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(run->report().revision, 2);
+  const auto revisions = *sqlite->Revisions(kMac);
+  ASSERT_EQ(revisions.size(), 2u);
+  EXPECT_EQ(revisions[0].operation, "backup");
+  EXPECT_EQ(revisions[1].operation, "export");
+  EXPECT_EQ(revisions[1].firmware, "P006.1.20");
+  const auto audit = Audit();
+  ASSERT_EQ(audit.size(), 1u);
+  EXPECT_EQ(audit[0].result, "ok");
+  EXPECT_EQ(audit[0].changed, (std::vector<std::string>{"DispWelcomeMsg"}));
+  // The imports show no message of their own; the export asks and shows its own.
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{std::string(texts::kPhoneBookEmpty), "Upload succeeded !"}));
+}
+
+// Each refusal comes after the import and sends nothing more.
+TEST_F(GuardedExportTest, RefusalsSendNothing) {
+  const std::string secured = "Prof1_Authentication=AKM\r\nProf1_KeyASCIIpassword=k\r\n";
+  const struct {
+    const char* name;
+    std::string phone;
+    std::string file;
+    std::function<void(GuardedExportRequest&)> ask;
+    GuardedOutcome outcome;
+  } cases[] = {
+      {"nothing to change",
+       "VDPTTL=200\r\n",
+       "VDPTTL=200\r\n",
+       {},
+       GuardedOutcome::kNothingToChange},
+      {"profile 1 left open", secured, "VDPTTL=200\r\n", {}, GuardedOutcome::kSecurityRefused},
+      {"open refused when asked", secured, "VDPTTL=200\r\n",
+       [](GuardedExportRequest& r) { r.confirmOpenSecurity = [](auto&) { return false; }; },
+       GuardedOutcome::kSecurityRefused},
+      {"another phone", "", "VDPTTL=200\r\n",
+       [](GuardedExportRequest& r) { r.expectedMac = "02:00:00:00:58:99"; },
+       GuardedOutcome::kDrift},
+      {"settings changed", "", "VDPTTL=200\r\n",
+       [](GuardedExportRequest& r) { r.expectedPhoneDigest = std::string(64, '0'); },
+       GuardedOutcome::kDrift},
+      {"other changes than planned", "", "VDPTTL=200\r\n",
+       [](GuardedExportRequest& r) { r.expectedChanges = changes::ChangeSet{}; },
+       GuardedOutcome::kDrift},
+      {"plan only", "", "VDPTTL=200\r\n", [](GuardedExportRequest& r) { r.planOnly = true; },
+       GuardedOutcome::kPlanned},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stream.sent.clear();
+    finished = 0;
+    GuardedExportRequest request;
+    if (c.ask) c.ask(request);
+    Start(c.file, request);
+    PhoneImports(c.phone);
+    EXPECT_EQ(run->outcome(), c.outcome);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(run->report().backupRevision, 0);
+    EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 0);
+    EXPECT_EQ(Audit().back().result, GuardedResultText(run->report()));
+  }
+  EXPECT_TRUE(sqlite->Revisions(kMac)->empty());
+}
+
+// The profiles whose security settings were given, and a user who says yes, let it go.
+TEST_F(GuardedExportTest, OpenSecurityGoesWhenGivenOrConfirmed) {
+  const std::string secured = "Prof1_Authentication=AKM\r\nProf1_KeyASCIIpassword=k\r\n";
+  ui.askAnswers = {MessageAnswer::kOk, MessageAnswer::kOk};  // the empty phone book
+  std::vector<int> asked;
+  GuardedExportRequest request;
+  request.confirmOpenSecurity = [&](const std::vector<int>& profiles) {
+    asked = profiles;
+    return true;
+  };
+  Start("VDPTTL=200\r\n", request);
+  PhoneImports(secured);
+  EXPECT_EQ(asked, (std::vector<int>{1}));
+  EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
+  Receive("CNF upload 0\r\n");
+  // Open now; the ASCII key stays, as a HEX key type sends the HEX key only.
+  PhoneImports("Prof1_KeyASCIIpassword=k\r\nVDPTTL=200\r\n");
+  EXPECT_EQ(run->outcome(), GuardedOutcome::kVerified);
+
+  stream.sent.clear();
+  GuardedExportRequest given;
+  given.securityGiven = {1};
+  Start(secured + "VDPTTL=200\r\n", given);
+  PhoneImports(secured);
+  EXPECT_TRUE(run->report().openProfiles.empty());
+  EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
+}
+
+}  // namespace
+}  // namespace mivo::operations
