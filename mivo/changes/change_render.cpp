@@ -1,5 +1,6 @@
 #include "changes/change_render.h"
 
+#include "changes/change_groups.h"
 #include "changes/changes_texts.h"
 #include "changes/latin1.h"
 #include "changes/setting_places.h"
@@ -13,13 +14,7 @@ std::string Quoted(std::string_view latin1) {
   return "\"" + EscapeForTerminal(Utf8FromLatin1(latin1), '"') + "\"";
 }
 
-std::string Heading(const SettingChange& change) {
-  const std::optional<SettingPlace> place = PlaceOfName(change.name);
-  std::string heading;
-  if (place && !place->section.empty()) heading = place->section + " / ";
-  if (place) heading += std::string(place->label) + " ";
-  return heading + "(" + change.name + ")";
-}
+std::string Heading(const SettingChange& change) { return SettingHeading(change.name); }
 
 void AppendSettingLine(std::string& out, const SettingChange& change) {
   out += "  " + Heading(change) + ": ";
@@ -54,23 +49,49 @@ std::string FieldChanges(const PhoneBookRecord& before, const PhoneBookRecord& a
   return text;
 }
 
-void AppendRecordLine(std::string& out, const PhoneBookChange& change) {
+}  // namespace
+
+std::string SettingHeading(std::string_view name) {
+  const std::optional<SettingPlace> place = PlaceOfName(name);
+  std::string heading;
+  if (place && !place->section.empty()) heading = place->section + " / ";
+  if (place) heading += std::string(place->label) + " ";
+  return heading + "(" + std::string(name) + ")";
+}
+
+std::string PhoneBookChangeText(const PhoneBookChange& change) {
   switch (change.kind) {
     case RecordChange::kAdded:
-      out += "  " + std::string(texts::kRecordAdded) + " " + Quoted(change.after.Name()) +
+      return std::string(texts::kRecordAdded) + " " + Quoted(change.after.Name()) +
              RecordFields(change.after);
-      break;
     case RecordChange::kRemoved:
-      out += "  " + std::string(texts::kRecordRemoved) + " " + Quoted(change.before.Name()) +
+      return std::string(texts::kRecordRemoved) + " " + Quoted(change.before.Name()) +
              RecordFields(change.before);
-      break;
     case RecordChange::kChanged:
-      out += "  " + std::string(texts::kRecordChanged) + " " + Quoted(change.before.Name()) +
-             FieldChanges(change.before, change.after);
       break;
   }
-  out += '\n';
+  return std::string(texts::kRecordChanged) + " " + Quoted(change.before.Name()) +
+         FieldChanges(change.before, change.after);
 }
+
+GroupedChanges GroupChanges(const ChangeSet& changes) {
+  GroupedChanges grouped;
+  for (const SettingChange& change : changes.settings) {
+    if (!change.lowers.empty()) grouped.lowering.push_back(change);
+  }
+  for (int index = 0; index < kPreferenceTabCount; ++index) {
+    TabChanges tab{static_cast<PreferenceTab>(index), {}, {}};
+    for (const SettingChange& change : changes.settings) {
+      const std::optional<SettingPlace> place = PlaceOfName(change.name);
+      if (place && place->tab == tab.tab) tab.settings.push_back(change);
+    }
+    if (tab.tab == PreferenceTab::kPhoneBook) tab.phoneBook = changes.phoneBook;
+    if (!tab.settings.empty() || !tab.phoneBook.empty()) grouped.tabs.push_back(std::move(tab));
+  }
+  return grouped;
+}
+
+namespace {
 
 // "old" -> "new" of each field that differs, labelled.
 std::string FieldPairs(const PhoneBookRecord& before, const PhoneBookRecord& after) {
@@ -134,24 +155,20 @@ std::string CountText(size_t count) {
 }
 
 std::string RenderChangesText(const ChangeSet& changes) {
+  const GroupedChanges grouped = GroupChanges(changes);
   std::string out;
-  if (changes.LowersSecurity()) {
+  if (!grouped.lowering.empty()) {
     out += std::string(texts::kLowersSecurity) + "\n";
-    for (const SettingChange& change : changes.settings) {
-      if (!change.lowers.empty()) out += "  " + change.lowers + " (" + change.name + ")\n";
+    for (const SettingChange& change : grouped.lowering) {
+      out += "  " + change.lowers + " (" + change.name + ")\n";
     }
   }
-  for (int index = 0; index < kPreferenceTabCount; ++index) {
-    const auto tab = static_cast<PreferenceTab>(index);
-    std::string lines;
-    for (const SettingChange& change : changes.settings) {
-      const std::optional<SettingPlace> place = PlaceOfName(change.name);
-      if (place && place->tab == tab) AppendSettingLine(lines, change);
+  for (const TabChanges& tab : grouped.tabs) {
+    out += std::string(TabCaption(tab.tab)) + "\n";
+    for (const SettingChange& change : tab.settings) AppendSettingLine(out, change);
+    for (const PhoneBookChange& change : tab.phoneBook) {
+      out += "  " + PhoneBookChangeText(change) + "\n";
     }
-    if (tab == PreferenceTab::kPhoneBook) {
-      for (const PhoneBookChange& change : changes.phoneBook) AppendRecordLine(lines, change);
-    }
-    if (!lines.empty()) out += std::string(TabCaption(tab)) + "\n" + lines;
   }
   return out + CountText(changes.Count()) + "\n";
 }

@@ -46,6 +46,19 @@ std::set<std::string, std::less<>> SecurityNamesIn(std::string_view text) {
   return names;
 }
 
+std::set<int> ProfilesWithSecurityEntered(const PhoneSettings& document) {
+  const PhoneSettings defaults;
+  std::set<int> profiles;
+  for (int row = 0; row < document.RowCount(); ++row) {
+    const int profile = ProfileOfRow(row);
+    if (profile == 0 || !PhoneSettings::IsSecuritySetting(document.Parameter(row).name)) continue;
+    if (document.CommittedValueText(row) != defaults.CommittedValueText(row)) {
+      profiles.insert(profile);
+    }
+  }
+  return profiles;
+}
+
 std::vector<int> ProfilesLeftOpen(const ChangeSet& changes, const std::set<int>& given) {
   std::set<int> open;
   const PhoneSettings schema;

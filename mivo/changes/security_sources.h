@@ -29,6 +29,11 @@ std::set<int> ProfilesWithSecurityIn(std::string_view text);
 // The names, as the schema spells them, of the security settings `text` names.
 std::set<std::string, std::less<>> SecurityNamesIn(std::string_view text);
 
+// The profiles whose security settings in `document` (committed values) are not all those
+// of a new document: somebody entered them (in the window, the wizard, or by an import).
+// A document opened from a saved file holds the defaults until then.
+std::set<int> ProfilesWithSecurityEntered(const PhoneSettings& document);
+
 // The profiles, in order, whose security settings `changes` change although they are not
 // in `given`: an export would send them as the defaults. Empty when the export may go.
 std::vector<int> ProfilesLeftOpen(const ChangeSet& changes, const std::set<int>& given);

@@ -13,6 +13,7 @@ int GuardedExitStatus(const operations::GuardedExportReport& report, BatchUi& ui
     case GuardedOutcome::kNothingToChange:
       return kExitOk;
     case GuardedOutcome::kVerified:
+    case GuardedOutcome::kUploaded:
       return report.phoneStatus == 0 ? kExitOk : kExitPhoneError;
     case GuardedOutcome::kReadBackDiffers:
       return kExitReadBack;

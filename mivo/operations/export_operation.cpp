@@ -87,6 +87,10 @@ bool ExportOperation::Start(ExportDocument& document) {
   m_lastQuestion.clear();
   std::string path;
   if (!Prepare(document, path)) return false;
+  if (!document.BeforeUpload(m_ports.buffer.Text())) {
+    m_progress.firmwareWithExport = false;
+    return false;
+  }
 
   m_sent = document.Settings();
   m_path = path;

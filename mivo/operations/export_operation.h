@@ -34,6 +34,13 @@ class ExportDocument {
   virtual std::vector<std::string> UnconfirmedPhonePaths() const { return {}; }
   // The user agreed to let the phone read the files of UnconfirmedPhonePaths.
   virtual void ConfirmPhonePaths() {}
+  // Called after every question and check, just before the upload request, with the text
+  // the phone will read (the file's settings and the security settings). False stops the
+  // export with nothing sent (the callee has said why). May open modal dialogs.
+  virtual bool BeforeUpload(std::string_view text) {
+    (void)text;
+    return true;
+  }
 };
 
 struct ExportPorts {
@@ -45,8 +52,8 @@ struct ExportPorts {
   FileOfferPort& files;
   TransferProgressPort& bar;
   UnknownSettingsPort& unknownSettings;
-  SettingsBuffer& buffer;              // the application's settings buffer
-  PhoneSettings& applicationSettings;  // takes the snapshot after a success
+  SettingsBuffer& buffer;                           // the application's settings buffer
+  PhoneSettings& applicationSettings;               // takes the snapshot after a success
   int answerSeconds = AnswerWatch::kAnswerSeconds;  // the answer watch's limit
 };
 
@@ -138,7 +145,7 @@ class ExportOperation {
   // the first one that failed, 0 when none did.
   int m_transferKind = 0;
   int m_failedTransfer = 0;
-  std::uint64_t m_refusedAtRequest = 0;  // the server's refused reads before the request
+  std::uint64_t m_refusedAtRequest = 0;   // the server's refused reads before the request
   std::vector<std::string> m_namedFiles;  // checked by CheckNamedFiles, offered at the request
 };
 

@@ -73,6 +73,32 @@ class GuardedExport::ImportTarget final : public ImportDocument {
   PhoneSettings settings;
 };
 
+// The document as the export sees it, with the plan, the guards and the backup just
+// before the upload request.
+class GuardedExport::UploadGate final : public ExportDocument {
+ public:
+  UploadGate(GuardedExport& owner, ExportDocument& document)
+      : m_owner(owner), m_document(document) {}
+
+  std::string Path() const override { return m_document.Path(); }
+  PhoneSettings& Settings() override { return m_document.Settings(); }
+  bool PhoneBookEmpty() const override { return m_document.PhoneBookEmpty(); }
+  bool NeedsSave() const override { return m_document.NeedsSave(); }
+  bool Save() override { return m_document.Save(); }
+  std::vector<std::string> UnconfirmedPhonePaths() const override {
+    return m_document.UnconfirmedPhonePaths();
+  }
+  void ConfirmPhonePaths() override { m_document.ConfirmPhonePaths(); }
+  bool BeforeUpload(std::string_view text) override {
+    // Without atUpload the plan was made before the export started.
+    return (!m_owner.m_request.atUpload || m_owner.Plan(text)) && m_document.BeforeUpload(text);
+  }
+
+ private:
+  GuardedExport& m_owner;
+  ExportDocument& m_document;
+};
+
 namespace {
 
 std::vector<std::string> Lines(std::string_view text) {
@@ -96,7 +122,8 @@ GuardedExport::GuardedExport(ExportPorts ports, history::HistoryStore* store,
       m_request(std::move(request)),
       m_document(document),
       m_quietUi(std::make_unique<QuietUi>(ports.ui)),
-      m_target(std::make_unique<ImportTarget>()) {}
+      m_target(std::make_unique<ImportTarget>()),
+      m_gate(std::make_unique<UploadGate>(*this, document)) {}
 
 GuardedExport::~GuardedExport() = default;
 
@@ -120,6 +147,11 @@ void GuardedExport::Start() {
   m_report.mac = history::NormalizeMac(phone.GetMacAddress()).value_or("");
   m_report.firmware = phone.GetFirmwareVersion();
   Hook([this] {
+    if (m_request.phoneSettings) {
+      m_before = *m_request.phoneSettings;
+      Evaluate();
+      return;
+    }
     m_step = Step::kImporting;
     if (!StartImport()) Finish(GuardedOutcome::kImportFailed, std::string(texts::kNotImported));
   });
@@ -242,28 +274,36 @@ void GuardedExport::Evaluate() {
     }
   }
 
-  std::set<int> given = m_request.securityGiven;
-  std::set<int> unknown;
+  m_given = m_request.securityGiven;
   if (m_request.restoreSecurity != nullptr) {
     PhoneSettings& settings = m_document.Settings();
-    unknown = changes::RestoreSecuritySettings(settings, *m_request.restoreSecurity, m_before, key,
-                                               m_request.secretNames)
-                  .unknownProfiles;
+    m_unknown = changes::RestoreSecuritySettings(settings, *m_request.restoreSecurity, m_before,
+                                                 key, m_request.secretNames)
+                    .unknownProfiles;
     settings.CommitAll();
-    given = {1, 2, 3, 4};
-    for (const int profile : unknown) given.erase(profile);
+    m_given = {1, 2, 3, 4};
+    for (const int profile : m_unknown) m_given.erase(profile);
+  }
+  if (m_request.atUpload) {
+    StartExport();
+    return;
   }
 
-  const std::optional<std::string> text = ExportText();
+  const std::optional<std::string> text =
+      m_request.targetText ? m_request.targetText : ExportText();
   if (!text) {
     Finish(GuardedOutcome::kStopped);
     return;
   }
+  if (Plan(*text)) StartExport();
+}
+
+bool GuardedExport::Plan(std::string_view text) {
   PhoneSettings target = m_before;
-  changes::ApplyConfigurationText(target, *text);
-  m_report.changes = changes::CompareSettings({m_before}, {target}, key);
-  std::vector<int> open = changes::ProfilesLeftOpen(m_report.changes, given);
-  open.insert(open.end(), unknown.begin(), unknown.end());
+  changes::ApplyConfigurationText(target, text);
+  m_report.changes = changes::CompareSettings({m_before}, {target}, Key());
+  std::vector<int> open = changes::ProfilesLeftOpen(m_report.changes, m_given);
+  open.insert(open.end(), m_unknown.begin(), m_unknown.end());
   std::sort(open.begin(), open.end());
   open.erase(std::unique(open.begin(), open.end()), open.end());
   m_report.openProfiles = open;
@@ -271,26 +311,28 @@ void GuardedExport::Evaluate() {
 
   if (m_request.expectedChanges && *m_request.expectedChanges != m_report.changes) {
     Finish(GuardedOutcome::kDrift, std::string(texts::kChangesDrifted));
-    return;
+    return false;
   }
   if (m_request.planOnly) {
     Finish(GuardedOutcome::kPlanned);
-    return;
+    return false;
   }
-  if (m_report.changes.Empty() && !m_request.force) {
+  if (m_report.changes.Empty() && !m_request.force && !m_request.atUpload) {
     Finish(GuardedOutcome::kNothingToChange);
-    return;
+    return false;
   }
   if (!open.empty() && !m_request.allowOpenSecurity &&
       !(m_request.confirmOpenSecurity && m_request.confirmOpenSecurity(open))) {
     Finish(GuardedOutcome::kSecurityRefused);
-    return;
+    return false;
   }
-  if (!KeepBackup()) return;
+  return KeepBackup();
+}
 
+void GuardedExport::StartExport() {
   m_step = Step::kExporting;
   m_export.emplace(m_ports);
-  if (!m_export->Start(m_document)) {
+  if (!m_export->Start(*m_gate)) {
     Finish(m_ports.link.GetLinkState() == link::PhoneLinkState::Offline ? GuardedOutcome::kLinkLost
                                                                         : GuardedOutcome::kStopped);
     return;
@@ -301,7 +343,7 @@ void GuardedExport::Evaluate() {
 }
 
 bool GuardedExport::KeepBackup() {
-  if (m_store == nullptr) return true;
+  if (m_store == nullptr || !m_request.keepBackup) return true;
   history::NewRevision backup = history::MakeRevision(m_report.mac, m_before, Key());
   backup.stamp = m_request.stamp();
   backup.operation = std::string(history::kOperationBackup);
@@ -337,12 +379,17 @@ void GuardedExport::AfterExport() {
     default:
       break;
   }
+  if (!m_request.readBack) {
+    Finish(GuardedOutcome::kUploaded);
+    return;
+  }
   m_step = Step::kReadingBack;
   if (!StartImport()) Finish(GuardedOutcome::kReadBackFailed, std::string(texts::kNotImported));
 }
 
 void GuardedExport::AfterReadBack() {
-  const PhoneSettings held = m_target->Take();
+  m_held = m_target->Take();
+  const PhoneSettings& held = m_held;
   const changes::ReadBack readBack =
       changes::CompareReadBack(m_before, m_sent, m_report.phoneRejected, held, Key());
   m_report.readBack = readBack;
@@ -413,6 +460,8 @@ std::string GuardedResultText(const GuardedExportReport& report) {
       return report.phoneStatus == 0 ? "ok" : "ok, lines rejected";
     case GuardedOutcome::kReadBackDiffers:
       return "read-back differs";
+    case GuardedOutcome::kUploaded:
+      return report.phoneStatus == 0 ? "ok, not read back" : "ok, lines rejected, not read back";
     case GuardedOutcome::kLinkLost:
       return "link lost";
     case GuardedOutcome::kNoAnswer:

@@ -48,6 +48,22 @@ struct GuardedExportRequest {
   std::optional<std::string> expectedPhoneDigest;
   std::optional<changes::ChangeSet> expectedChanges;
 
+  // The export of the windows: the export's own questions, save and check come first, and
+  // the plan, the security guard and the backup are decided on the very text it sends,
+  // just before its upload request (ExportDocument::BeforeUpload). Nothing to change is no
+  // stop there: the Export button always exports.
+  bool atUpload = false;
+  // The phone's settings when they are known and not older than the last change made to
+  // the phone (an earlier comparison, read-back or import): no import before the plan.
+  std::optional<PhoneSettings> phoneSettings;
+  // Plan only: compare with this configuration text (what an export would send, security
+  // settings included) instead of the document's file.
+  std::optional<std::string> targetText;
+  // Keep the phone's settings as a backup revision before the upload (with a store), and
+  // read them back after it to compare with what was sent.
+  bool keepBackup = true;
+  bool readBack = true;
+
   // Told the changes (and the profiles left Open) once they are known, before anything
   // is decided on them; may show them. Must not end the session.
   std::function<void(const GuardedExportReport&)> onPlanned;
@@ -74,6 +90,7 @@ enum class GuardedOutcome {
   kReadBackFailed,   // uploaded, but the import that reads it back failed (shown)
   kVerified,         // uploaded, and the phone holds what was sent
   kReadBackDiffers,  // uploaded, but the phone holds other values or rejected settings
+  kUploaded,         // uploaded; not read back (readBack off)
   kLinkLost,         // the link went off-line
   kNoAnswer,         // the phone gave no sign within the answer limit; given up
 };
@@ -135,6 +152,9 @@ class GuardedExport {
   const GuardedExportReport& report() const { return m_report; }
   // The phone's settings as first imported (valid from the plan on).
   const PhoneSettings& phoneSettings() const { return m_before; }
+  // The phone's settings as read back after the upload (valid once kVerified or
+  // kReadBackDiffers).
+  const PhoneSettings& heldSettings() const { return m_held; }
   // The export that ran (its lastQuestion() says what stopped it); null before.
   const ExportOperation* exportOperation() const { return m_export ? &*m_export : nullptr; }
 
@@ -142,6 +162,7 @@ class GuardedExport {
   enum class Step { kIdle, kImporting, kExporting, kReadingBack, kEnded };
   class QuietUi;
   class ImportTarget;
+  class UploadGate;
 
   template <typename Deliver>
   void Hook(Deliver deliver);
@@ -150,6 +171,10 @@ class GuardedExport {
   // After the first import: the plan and its guards, the backup and the export request.
   void Evaluate();
   std::optional<std::string> ExportText();
+  // The plan of `text` against the phone's settings and its guards, then the backup;
+  // false after Finish when the export must not go on.
+  bool Plan(std::string_view text);
+  void StartExport();
   bool KeepBackup();
   void AfterExport();
   void AfterReadBack();
@@ -163,11 +188,15 @@ class GuardedExport {
   ExportDocument& m_document;
   std::unique_ptr<QuietUi> m_quietUi;
   std::unique_ptr<ImportTarget> m_target;
+  std::unique_ptr<UploadGate> m_gate;
   std::optional<ImportOperation> m_import;
   std::optional<ExportOperation> m_export;
   Step m_step = Step::kIdle;
   int m_depth = 0;
   PhoneSettings m_before;
+  PhoneSettings m_held;
+  std::set<int> m_given;    // profiles whose security settings somebody gave
+  std::set<int> m_unknown;  // profiles of a restored revision with values found nowhere
   std::string m_sent;
   GuardedExportReport m_report;
   std::function<void()> m_onFinished;

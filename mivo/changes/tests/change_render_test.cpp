@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "changes/change_groups.h"
 #include "changes/change_json.h"
 #include "changes/json_reader.h"
 #include "changes/tests/settings_builder.h"
@@ -45,6 +46,27 @@ TEST(ChangeRender, TextGroupsByTabWithSecurityLoweringFirst) {
             "Speed Dial\n"
             "  2 (SpeedDial_Num2): \"\" -> \"123\"\n"
             "7 changes\n");
+}
+
+TEST(ChangeRender, GroupsPutSecurityLoweringFirstThenTabsInOrder) {
+  const GroupedChanges grouped = GroupChanges(EveryKind());
+  ASSERT_EQ(grouped.lowering.size(), 1u);
+  EXPECT_EQ(grouped.lowering[0].name, "Prof1_Authentication");
+  std::vector<PreferenceTab> tabs;
+  for (const TabChanges& tab : grouped.tabs) tabs.push_back(tab.tab);
+  EXPECT_EQ(tabs, (std::vector<PreferenceTab>{
+                      PreferenceTab::kNetworkProfile, PreferenceTab::kPhoneSettings,
+                      PreferenceTab::kPhoneBook, PreferenceTab::kSpeedDial}));
+  // Table order within a tab; the lowering change stays under its tab too.
+  ASSERT_EQ(grouped.tabs[0].settings.size(), 2u);
+  EXPECT_EQ(grouped.tabs[0].settings[0].name, "Prof1_SSID");
+  EXPECT_EQ(grouped.tabs[0].settings[1].name, "Prof1_Authentication");
+  EXPECT_EQ(grouped.tabs[2].phoneBook.size(), 3u);
+  EXPECT_TRUE(grouped.tabs[2].settings.empty());
+  EXPECT_EQ(SettingHeading("Prof2_SSID"), "Profile 2 / SSID (Prof2_SSID)");
+  EXPECT_EQ(PhoneBookChangeText(EveryKind().phoneBook[1]),
+            "removed \"Bob\": Office Number \"200\"");
+  EXPECT_TRUE(GroupChanges({}).tabs.empty());
 }
 
 TEST(ChangeRender, CountLine) {

@@ -47,6 +47,16 @@ TEST(SecuritySources, ProfilesLeftOpenAreThoseChangedThatNobodyGave) {
   EXPECT_EQ(ProfileList({1, 2, 4}), "1, 2 and 4");
 }
 
+TEST(SecuritySources, ProfilesWithSecurityEnteredAreThoseAwayFromTheDefaults) {
+  EXPECT_TRUE(ProfilesWithSecurityEntered(PhoneSettings()).empty());
+  // Other settings and the phone lock password belong to no profile's security.
+  EXPECT_TRUE(
+      ProfilesWithSecurityEntered(Settings("Prof1_SSID=x\r\nPhoneLockPW=1234\r\n")).empty());
+  EXPECT_EQ(ProfilesWithSecurityEntered(Settings(kSecuredPhone)), (std::set<int>{1, 2}));
+  EXPECT_EQ(ProfilesWithSecurityEntered(Settings("Prof4_WEPkey3=0123456789\r\n")),
+            (std::set<int>{4}));
+}
+
 TEST(SecuritySources, ASecretsFileHoldsGoodSecurityLinesOnly) {
   EXPECT_EQ(SecretsProblem("# keys\r\n\r\nProf1_KeyASCIIpassword=correct horse\r\n"
                            "WEPkey1=0123456789\r\n"),

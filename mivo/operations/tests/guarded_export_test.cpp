@@ -239,5 +239,62 @@ TEST_F(GuardedExportTest, OpenSecurityGoesWhenGivenOrConfirmed) {
   EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
 }
 
+// The windows' export: with the phone's settings known, nothing is imported first; the
+// export's own questions come first and the guard and the backup are decided on the text
+// it sends, just before its request. "No" to the guard sends nothing.
+TEST_F(GuardedExportTest, AtUploadDecidesOnTheTextSentAfterTheExportsQuestions) {
+  const std::string secured = "Prof1_Authentication=AKM\r\nProf1_KeyASCIIpassword=k\r\n";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    stream.sent.clear();
+    ui.messages.clear();
+    ui.askAnswers = {MessageAnswer::kOk};  // the empty phone book
+    std::vector<std::string> asked;
+    GuardedExportRequest request;
+    request.atUpload = true;
+    request.readBack = false;
+    request.phoneSettings = changes::SettingsFromText(secured + "VDPTTL=100\r\n");
+    request.confirmOpenSecurity = [&](const std::vector<int>& profiles) {
+      // Asked after the export's own question.
+      asked = MessageTexts();
+      EXPECT_EQ(profiles, (std::vector<int>{1}));
+      return yes;
+    };
+    const size_t revisions = sqlite->Revisions(kMac)->size();
+    Start("VDPTTL=200\r\n", request);
+    EXPECT_EQ(SentCount("REQ import\r\n"), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{std::string(texts::kPhoneBookEmpty)}));
+    ASSERT_EQ(run->report().changes.settings.size(), 2u);  // VDPTTL, Prof1_Authentication
+    EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), yes ? 1 : 0);
+    if (!yes) {
+      EXPECT_EQ(run->outcome(), GuardedOutcome::kSecurityRefused);
+      EXPECT_EQ(sqlite->Revisions(kMac)->size(), revisions);
+      continue;
+    }
+    EXPECT_EQ(run->report().backupRevision, static_cast<int>(revisions) + 1);
+    ASSERT_EQ(store->sentBefore.size(), 1u);
+    Receive("CNF upload 0\r\n");
+    EXPECT_EQ(run->outcome(), GuardedOutcome::kUploaded);
+    EXPECT_EQ(SentCount("REQ import\r\n"), 0);
+    EXPECT_EQ(Audit().back().result, "ok, not read back");
+  }
+  // Nothing to change is no stop for the Export button, and no backup is kept when told so.
+  stream.sent.clear();
+  ui.askAnswers = {MessageAnswer::kOk};
+  GuardedExportRequest same;
+  same.atUpload = true;
+  same.keepBackup = false;
+  same.phoneSettings = changes::SettingsFromText("VDPTTL=200\r\n");
+  Start("VDPTTL=200\r\n", same);
+  EXPECT_TRUE(run->report().changes.Empty());
+  EXPECT_EQ(run->report().backupRevision, 0);
+  EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
+  Receive("CNF upload 0\r\n");
+  PhoneImports("VDPTTL=200\r\n");
+  EXPECT_EQ(run->outcome(), GuardedOutcome::kVerified);
+  EXPECT_EQ(run->heldSettings().CommittedValueText(run->heldSettings().FindParameter("VDPTTL")),
+            "200");
+}
+
 }  // namespace
 }  // namespace mivo::operations
