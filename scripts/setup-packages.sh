@@ -11,7 +11,7 @@ packages=(
   cmake ninja-build g++ qt6-base-dev libexpat1-dev nettle-dev libnl-route-3-dev
   libgtest-dev libgmock-dev libcli11-dev libinih-dev libbenchmark-dev pkg-config
   # the history of phones' settings: SQLite, its contents deflated with zlib
-  libsqlite3-dev zlib1g-dev
+  libsqlite3-dev sqlite3 zlib1g-dev
   # test peers and tools
   curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils xclip imagemagick
   iperf3 iputils-ping valgrind

@@ -28,11 +28,16 @@ constexpr std::array kCommands = {
                 "Ctrl+W", kWizard, false},
     CommandInfo{kCommandChangeAdminPassword, "Change &Admin Password",
                 "Change Administrator Password\nChang Admin Password", "", kNone, false},
+    CommandInfo{kCommandSafeChangesOptions, "Safe Changes &Options...",
+                "Backup, read-back and security question of exports\nSafe Changes Options", "",
+                kNone, false},
     CommandInfo{kCommandCurrentSettings, "Current Phone Settings",
                 "Show or hide the phone's current settings\nCurrent Phone Settings", "", kNone,
                 true},
     CommandInfo{kCommandLogHistory, "&Log History", "Show or hide the log history\nLog History", "",
                 kNone, true},
+    CommandInfo{kCommandPhoneHistory, "Phone &History",
+                "Show or hide the history of the phones' settings\nPhone History", "", kNone, true},
     CommandInfo{kCommandViewToolbar, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar", "",
                 kNone, true},
     CommandInfo{kCommandViewStatusBar, "&Status Bar",
@@ -43,6 +48,10 @@ constexpr std::array kCommands = {
                 "Upload firmware image to phone\nUpload Firmware Image", "", kUpload, false},
     CommandInfo{kCommandResetFactory, "&Reset To Factory Default",
                 "Reset to factory default\nRest To Factory Default", "", kNone, false},
+    CommandInfo{kCommandCompareWithPhone, "Compare with &Phone",
+                "Show what an export of the active window would change on the phone\nCompare "
+                "with Phone",
+                "", kNone, false},
     CommandInfo{kCommandWindowCascade, "&Cascade",
                 "Arrange windows so they overlap\nCascade Windows", "", kNone, false},
     CommandInfo{kCommandWindowTile, "&Tile",
@@ -61,12 +70,20 @@ constexpr std::array kCommands = {
 constexpr std::array kFileMenu = {
     kCommandFileNew,  kCommandFileOpen, kCommandFileSave, kCommandFileSaveAs, 0,
     kRecentFilesSlot, kCommandAppExit};
-constexpr std::array kEditMenu = {kCommandEditCut, kCommandEditCopy,           kCommandEditPaste, 0,
-                                  kCommandWizard,  kCommandChangeAdminPassword};
-constexpr std::array kViewMenu = {kCommandCurrentSettings, kCommandLogHistory, 0,
-                                  kCommandViewToolbar, kCommandViewStatusBar};
-constexpr std::array kConnectionMenu = {kCommandLogin, kCommandLogout, 0, kCommandUploadFirmware,
-                                        kCommandResetFactory};
+constexpr std::array kEditMenu = {kCommandEditCut,
+                                  kCommandEditCopy,
+                                  kCommandEditPaste,
+                                  0,
+                                  kCommandWizard,
+                                  kCommandChangeAdminPassword,
+                                  0,
+                                  kCommandSafeChangesOptions};
+constexpr std::array kViewMenu = {kCommandCurrentSettings, kCommandLogHistory,
+                                  kCommandPhoneHistory,    0,
+                                  kCommandViewToolbar,     kCommandViewStatusBar};
+constexpr std::array kConnectionMenu = {kCommandLogin,           kCommandLogout,       0,
+                                        kCommandUploadFirmware,  kCommandResetFactory, 0,
+                                        kCommandCompareWithPhone};
 constexpr std::array kWindowMenu = {kCommandWindowCascade, kCommandWindowTile};
 constexpr std::array kHelpMenu = {kCommandAppAbout};
 

@@ -30,6 +30,10 @@ inline constexpr int kCommandAppAbout = 57664;
 inline constexpr int kCommandAppExit = 57665;
 inline constexpr int kCommandViewToolbar = 59392;
 inline constexpr int kCommandViewStatusBar = 59393;
+// Safe changes to a phone.
+inline constexpr int kCommandCompareWithPhone = 32810;
+inline constexpr int kCommandPhoneHistory = 32811;
+inline constexpr int kCommandSafeChangesOptions = 32812;
 // Not in the menus: panes of the frame's accelerator table.
 inline constexpr int kCommandEditUndo = 57643;
 inline constexpr int kCommandNextPane = 57680;

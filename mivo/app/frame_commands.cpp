@@ -50,6 +50,7 @@ void CMainFrame::ExecuteCommand(int commandId) {
       return;
     case kCommandLogHistory:
     case kCommandCurrentSettings:
+    case kCommandPhoneHistory:
       return ToggleWindow(commandId);
     case kCommandViewToolbar:
       m_toolBar->setVisible(!m_toolBar->isVisible());

@@ -264,7 +264,7 @@ void CMainFrame::UpdateCommandUi() {
     Action(kCommandEditCopy)->setEnabled(edit.cutCopy);
     Action(kCommandEditPaste)->setEnabled(edit.paste);
   }
-  for (int id : {kCommandLogHistory, kCommandCurrentSettings}) {
+  for (int id : {kCommandLogHistory, kCommandCurrentSettings, kCommandPhoneHistory}) {
     const CMivoFormView* view = m_app.Document().FindView(id);
     const CChildFrame* frame = view != nullptr ? view->Frame() : nullptr;
     Action(id)->setChecked(frame != nullptr && !frame->isHidden());
@@ -274,6 +274,9 @@ void CMainFrame::UpdateCommandUi() {
   for (int id : {kCommandWizard, kCommandChangeAdminPassword, kCommandResetFactory}) {
     Action(id)->setEnabled(m_app.CommandHandlers().contains(id));
   }
+  Action(kCommandCompareWithPhone)
+      ->setEnabled(document && state == link::PhoneLinkState::Online &&
+                   m_app.CommandHandlers().contains(kCommandCompareWithPhone));
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {

@@ -17,15 +17,17 @@
 #include "app/main_frame.h"
 #include "app/phone_preference.h"
 #include "app/preference_transfers.h"
+#include "app/safe_changes.h"
+#include "app/safe_changes_commands.h"
 #include "app/startup_report.h"
 #include "app/wizard_command.h"
 #include "link/link_texts.h"
 #include "link/nl/netlink_config.h"
 #include "link/qt/link_session.h"
 #include "link/qt/qt_pause.h"
+#include "link/replies.h"
 #include "link/tftp_files.h"
 #include "link/usb_link_address.h"
-#include "link/replies.h"
 #include "operations/admin_password.h"
 #include "operations/login_operation.h"
 
@@ -49,6 +51,8 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
   m_handlers[kCommandWizard] = [this] { RunConfigWizard(*this); };
   m_handlers[kCommandChangeAdminPassword] = [this] { OnChangeAdminPassword(*this); };
   RegisterFactoryResetCommand(*this);
+  m_safeChanges = std::make_unique<CSafeChanges>(*this);
+  RegisterSafeChangesCommands(*this);
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }
@@ -119,8 +123,8 @@ void CMivoApp::RunLoginCommand() {
   // Off-line with the admin login flag set (Change Phone), the connect logs in by itself;
   // its confirmation then starts the automatic import as a login in the window does.
   const link::PhoneLink& link = m_session->link();
-  m_awaitingAutomaticLogin = link.GetLinkState() == link::PhoneLinkState::Offline &&
-                             link.status().GetAdminLogin() == 1;
+  m_awaitingAutomaticLogin =
+      link.GetLinkState() == link::PhoneLinkState::Offline && link.status().GetAdminLogin() == 1;
   m_session->Login([this] {
     link::NetlinkConfig net;
     return link::SetupUsbLinkAddress(net, *m_ports);
@@ -146,7 +150,10 @@ void CMivoApp::SetProgramFolder(const std::string& programPath) {
 }
 
 int CMivoApp::SetAdminPassword(std::string_view password) {
-  return operations::SetAdminPassword(m_adminStore, password, *m_ports);
+  const int set = operations::SetAdminPassword(m_adminStore, password, *m_ports);
+  // The start-up's call with an empty password only makes sure the store exists.
+  if (set == 1 && !password.empty()) m_safeChanges->OnAdminPasswordChanged();
+  return set;
 }
 
 int CMivoApp::CheckAdminPassword(std::string_view password) {
@@ -159,6 +166,7 @@ void CMivoApp::AddLogEntry(int type, std::string_view settingsPath, std::string_
   std::tm local{};
   localtime_r(&now, &local);
   m_log.AddLogEntry(type, settingsPath, imagePath, modelName, PhoneMac(), local);
+  m_safeChanges->OnLogEntry(type);
   if (auto* view = static_cast<CLogHistoryView*>(m_document.FindView(kCommandLogHistory))) {
     view->Fill();
   }

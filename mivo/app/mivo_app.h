@@ -29,6 +29,7 @@ class AppPorts;
 class CConnectingDialog;
 class CMainFrame;
 class CPhonePreference;
+class CSafeChanges;
 class DialogProvider;
 
 struct AppOptions {
@@ -106,6 +107,9 @@ class CMivoApp : public QObject {
   bool StartupFailed() const { return m_startupFailed; }
   void SetStartupFailed() { m_startupFailed = true; }
 
+  // The history, the phone's known settings and the audit rows of safe changes.
+  CSafeChanges& SafeChanges() { return *m_safeChanges; }
+
   // The application-wide set holding the settings last imported from the phone.
   PhoneSettings& AppSettings() { return m_appSettings; }
 
@@ -177,6 +181,8 @@ class CMivoApp : public QObject {
   bool m_awaitingAutomaticLogin = false;
   // An ended import's window until its deferred deletion ran (or the application ends).
   QPointer<CPhonePreference> m_endedImportWindow;
+  // Last, so it goes first: its view leaves the document before the document goes.
+  std::unique_ptr<CSafeChanges> m_safeChanges;
 };
 
 }  // namespace mivo::app

@@ -8,12 +8,14 @@
 #include "app/dialog_provider.h"
 #include "app/mivo_app.h"
 #include "app/preference_transfers.h"
+#include "app/safe_transfers.h"
 #include "editors/page_dialogs.h"
 #include "editors/phone_book_page.h"
 #include "editors/phone_settings_page.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
 #include "editors/speed_dial_page.h"
+#include "link/phone_link_status.h"
 
 namespace mivo::app {
 namespace {
@@ -73,6 +75,8 @@ CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* par
   connect(m_pages, &editors::CPreferencePages::exportRequested, this, [this] { RunExport(); });
   connect(m_pages, &editors::CPreferencePages::changePhoneRequested, this,
           [this] { RunChangePhone(); });
+  connect(m_pages, &editors::CPreferencePages::compareRequested, this, [this] { RunCompare(); });
+  m_pages->SetCompareEnabled(m_app.LinkState() == int(link::PhoneLinkState::Online));
 
   m_pages->PhoneSettingsTab().SetApplicationSettings(&app.AppSettings());
   m_pages->RefreshAll();
@@ -132,16 +136,29 @@ void CPhonePreference::OnImportFinished() { m_pages->OnImportFinished(); }
 void CPhonePreference::RunImport() { m_transfers->RunImport(); }
 void CPhonePreference::RunExport() { m_transfers->RunExport(); }
 void CPhonePreference::RunChangePhone() { m_transfers->RunChangePhone(); }
+void CPhonePreference::RunCompare() { m_transfers->RunCompare(); }
 
 void CPhonePreference::OnPhoneReply(const std::string& line) {
   const CPhonePreference* active = m_app.ActiveDocument();
-  if (m_automaticImport || active == nullptr || active == this) m_transfers->OnPhoneReply(line);
+  if (m_automaticImport || active == nullptr || active == this || SafeRunning()) {
+    m_transfers->OnPhoneReply(line);
+  }
 }
 
 void CPhonePreference::OnTftpEvent(int kind) {
-  if (m_automaticImport || m_app.ActiveDocument() == this) m_transfers->OnTftpEvent(kind);
+  if (m_automaticImport || m_app.ActiveDocument() == this || SafeRunning()) {
+    m_transfers->OnTftpEvent(kind);
+  }
 }
 
-void CPhonePreference::OnLinkStateChanged() { m_transfers->OnLinkStateChanged(); }
+void CPhonePreference::OnLinkStateChanged() {
+  m_transfers->OnLinkStateChanged();
+  m_pages->SetCompareEnabled(m_app.LinkState() == int(link::PhoneLinkState::Online));
+}
+
+// A comparison or export with its nets of this window goes on while another is active.
+bool CPhonePreference::SafeRunning() const {
+  return m_transfers->Safe() != nullptr && m_transfers->Safe()->Running();
+}
 
 }  // namespace mivo::app

@@ -80,6 +80,8 @@ class CPhonePreference : public CMivoFormView {
   virtual void RunImport();
   virtual void RunExport();
   virtual void RunChangePhone();
+  // Compare with Phone: the button beside Export and the Connection menu's command.
+  void RunCompare();
   // Called by the import when settings from the phone have replaced the working values:
   // the pages that keep their own state start over from them.
   void OnImportFinished();
@@ -94,6 +96,8 @@ class CPhonePreference : public CMivoFormView {
   void OnLinkStateChanged() override;
 
  private:
+  bool SafeRunning() const;
+
   std::unique_ptr<PhoneSettings> m_settings;
   std::unique_ptr<editors::PageDialogs> m_dialogs;
   editors::CPreferencePages* m_pages;

@@ -6,6 +6,9 @@
 #include "app/mivo_app.h"
 #include "app/phone_preference.h"
 #include "app/progress_pane_bar.h"
+#include "app/safe_changes.h"
+#include "app/safe_transfers.h"
+#include "changes/settings_text.h"
 #include "link/qt/link_session.h"
 
 namespace mivo::app {
@@ -45,17 +48,43 @@ bool CPreferenceTransfers::MakeOperations() {
                    static_cast<operations::ImportDocument&>(*this), m_automatic);
   m_changePhone.emplace(session->channel(), session->link(), m_app.Messages(),
                         static_cast<operations::MainWindowCommands&>(*this));
+  // Compare with Phone and the export with its nets; not for the automatic import.
+  if (!m_automatic) {
+    m_safe = std::make_unique<CSafeTransfers>(m_app, m_view);
+    m_safe->Bind(
+        operations::ExportPorts{session->channel(), session->link(), ui, m_exportTimers, m_tftp,
+                                m_offers, *m_bar, *this, m_app.Buffer(), m_app.AppSettings()},
+        static_cast<operations::ExportDocument&>(*this));
+  }
   return true;
+}
+
+const operations::ExportOperation* CPreferenceTransfers::Export() const {
+  if (m_lastExportSafe && m_safe && m_safe->LastRun() && m_safe->LastRun()->exportOperation()) {
+    return m_safe->LastRun()->exportOperation();
+  }
+  return m_export ? &*m_export : nullptr;
 }
 
 bool CPreferenceTransfers::Running() const {
   using operations::TransferOutcome;
   return (m_export && m_export->outcome() == TransferOutcome::kRunning) ||
-         (m_import && m_import->outcome() == TransferOutcome::kRunning);
+         (m_import && m_import->outcome() == TransferOutcome::kRunning) ||
+         (m_safe && m_safe->Running());
 }
 
 void CPreferenceTransfers::RunExport() {
-  if (MakeOperations()) m_export->Start(*this);
+  if (!MakeOperations()) return;
+  m_lastExportSafe = m_safe && CSafeChanges::Options().AnyOn();
+  if (m_lastExportSafe) {
+    m_safe->RunExport();
+  } else {
+    m_export->Start(*this);
+  }
+}
+
+void CPreferenceTransfers::RunCompare() {
+  if (MakeOperations() && m_safe) m_safe->RunCompare();
 }
 
 void CPreferenceTransfers::RunImport() {
@@ -73,12 +102,14 @@ void CPreferenceTransfers::OnPhoneReply(const std::string& line) {
   m_export->OnPhoneReply(line);
   m_import->OnPhoneReply(line);
   m_changePhone->OnPhoneReply(line);
+  if (m_safe) m_safe->OnPhoneReply(line);
 }
 
 void CPreferenceTransfers::OnTftpEvent(int kind) {
   if (!m_export) return;
   m_export->OnTftpEvent(kind);
   m_import->OnTftpEvent(kind);
+  if (m_safe) m_safe->OnTftpEvent(kind);
 }
 
 void CPreferenceTransfers::OnLinkStateChanged() {
@@ -87,6 +118,7 @@ void CPreferenceTransfers::OnLinkStateChanged() {
   const link::PhoneLinkState state = session->link().GetLinkState();
   m_export->OnLinkStateChanged(state);
   m_import->OnLinkStateChanged(state);
+  if (m_safe) m_safe->OnLinkStateChanged();
 }
 
 std::string CPreferenceTransfers::Path() const { return m_view.Id().path; }
@@ -123,7 +155,12 @@ void CPreferenceTransfers::ReloadPhoneBook() { m_view.OnImportFinished(); }
 
 void CPreferenceTransfers::CloseHiddenWindow() {
   // Deleted later: the window owns the operation that calls here.
-  if (m_automatic) m_app.EndAutomaticImport();
+  if (!m_automatic) return;
+  // The settings buffer holds what the phone sent: its settings as they are now.
+  if (m_import && m_import->outcome() == operations::TransferOutcome::kSucceeded) {
+    m_app.SafeChanges().KeepPhoneSettings(changes::SettingsFromText(m_app.Buffer().Text()));
+  }
+  m_app.EndAutomaticImport();
 }
 
 void CPreferenceTransfers::TookPhoneSettings() {

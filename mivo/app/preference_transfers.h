@@ -16,6 +16,7 @@ namespace mivo::app {
 class CMivoApp;
 class CPhonePreference;
 class CProgressPaneBar;
+class CSafeTransfers;
 
 // The Export, Import and Change Phone buttons of one phone preference window, over the
 // operations of mivo/operations. The operations are made at the first use (the link
@@ -35,6 +36,9 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   void RunExport();
   void RunImport();
   void RunChangePhone();
+  // Compare with Phone; the export with its nets runs there too.
+  void RunCompare();
+  CSafeTransfers* Safe() const { return m_safe.get(); }
   // The import after a login (the window is the hidden one); true when its request went
   // out. It ends the automatic import either way once it is over.
   bool RunAutomaticImport();
@@ -45,7 +49,8 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   void OnLinkStateChanged();
 
   // The operations; nullptr before their first use.
-  const operations::ExportOperation* Export() const { return m_export ? &*m_export : nullptr; }
+  // The export that ran last (the one of Export with its nets when that ran last).
+  const operations::ExportOperation* Export() const;
   const operations::ImportOperation* Import() const { return m_import ? &*m_import : nullptr; }
   // An export or import waits for the phone.
   bool Running() const;
@@ -82,6 +87,8 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   std::optional<operations::ExportOperation> m_export;
   std::optional<operations::ImportOperation> m_import;
   std::optional<operations::ChangePhone> m_changePhone;
+  std::unique_ptr<CSafeTransfers> m_safe;
+  bool m_lastExportSafe = false;
   // The file paths the last import took from the phone, until the user confirms them.
   std::vector<std::string> m_phonePaths;
 };

@@ -35,14 +35,16 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
     FitFieldWidths(*m_pages[static_cast<size_t>(tab)]);
   }
   // Tab goes through the current page first, then the buttons in the order they stand.
-  PutButtonsAfter(m_ui->tabs, {m_ui->importButton, m_ui->exportButton, m_ui->changePhoneButton,
-                               m_ui->closeButton});
+  // Compare with Phone stands left of Import, so the spec's buttons keep their places.
+  PutButtonsAfter(m_ui->tabs, {m_ui->compareButton, m_ui->importButton, m_ui->exportButton,
+                               m_ui->changePhoneButton, m_ui->closeButton});
   connect(m_ui->tabs, &QTabWidget::currentChanged, this, &CPreferencePages::OnTabChanged);
   connect(m_ui->closeButton, &QPushButton::clicked, this, &CPreferencePages::closeRequested);
   connect(m_ui->importButton, &QPushButton::clicked, this, &CPreferencePages::importRequested);
   connect(m_ui->exportButton, &QPushButton::clicked, this, &CPreferencePages::exportRequested);
   connect(m_ui->changePhoneButton, &QPushButton::clicked, this,
           &CPreferencePages::changePhoneRequested);
+  connect(m_ui->compareButton, &QPushButton::clicked, this, &CPreferencePages::compareRequested);
   // Apply is kept for the pages that press it themselves; it applies every page.
   connect(m_ui->applyButton, &QPushButton::clicked, this, [this] { ApplyAll(); });
 }
@@ -120,6 +122,8 @@ void CPreferencePages::OnDocumentSaved() {
 void CPreferencePages::OnEditCut() { Page(PreferenceTab(CurrentTab())).OnEditCut(); }
 void CPreferencePages::OnEditCopy() { Page(PreferenceTab(CurrentTab())).OnEditCopy(); }
 void CPreferencePages::OnEditPaste() { Page(PreferenceTab(CurrentTab())).OnEditPaste(); }
+
+void CPreferencePages::SetCompareEnabled(bool enabled) { m_ui->compareButton->setEnabled(enabled); }
 
 void CPreferencePages::OnImportFinished() {
   PhoneLock().ResetAfterImport();

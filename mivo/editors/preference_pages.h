@@ -89,12 +89,15 @@ class CPreferencePages : public QWidget {
   // The buttons, as a click on them does (the wizard's Import and Export use these too).
   void RequestImport() { emit importRequested(); }
   void RequestExport() { emit exportRequested(); }
+  // Compare with Phone, beside Export: enabled while the phone is On-Line.
+  void SetCompareEnabled(bool enabled);
 
  signals:
   void closeRequested();
   void importRequested();
   void exportRequested();
   void changePhoneRequested();
+  void compareRequested();
 
  private:
   void OnTabChanged(int tab);

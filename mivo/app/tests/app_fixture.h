@@ -15,9 +15,9 @@
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
 #include "app/mivo_form_view.h"
+#include "scripted_dialogs.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
-#include "scripted_dialogs.h"
 
 namespace mivo::app::testing {
 
@@ -47,6 +47,8 @@ class AppFixture {
                       QStringList files = {}, std::uint16_t tftpPort = 0) {
     QStandardPaths::setTestModeEnabled(true);
     QSettings().clear();  // no recent files, no remembered geometry
+    // The history of the test's own, never the user's.
+    qputenv("MIVO_STATE_DIR", QByteArray::fromStdString((folder / "state").string()));
     AppOptions options;
     options.endpoints.phoneAddress = "127.0.0.1";
     options.endpoints.phonePort = phonePort;

@@ -15,8 +15,10 @@
 
 #include "app/about_dialog.h"
 #include "app/change_admin_password_dialog.h"
+#include "app/changes_window.h"
 #include "app/error_dialog.h"
 #include "app/phone_preference.h"
+#include "app/safe_changes_options.h"
 #include "app/setting_error_dialog.h"
 #include "app_fixture.h"
 #include "editors/config_wizard.h"
@@ -244,6 +246,9 @@ class KeyboardTest : public QObject {
     QTest::newRow("Upload Firmware Image") << kCommandUploadFirmware << "path browse ok cancel";
     QTest::newRow("Logout") << kCommandLogout << "yes no";
     QTest::newRow("Log History") << kCommandLogHistory << "LogHistoryList";
+    // No phone in the history yet: nothing to select, nothing to open.
+    QTest::newRow("Phone History")
+        << kCommandPhoneHistory << "HistoryPhones HistoryRevisions HistorySettings HistoryRefresh";
   }
   void programWindows() {
     QFETCH(int, command);
@@ -273,6 +278,11 @@ class KeyboardTest : public QObject {
         {new CErrorDialog(ErrorDialogContent{301, "Warning Message", "ERR 301", "Error"}),
          "code description OK"},
         {new CAboutDlg, "OK"},
+        {new CSafeChangesOptionsDialog(SafeChangesOptions{}),
+         "backup readBack askSecurity OK Cancel"},
+        {new CChangesWindow(changes::ChangeSet{{{"VDPTTL", false, "1", "2", ""}}, {}},
+                            "02:00:00:00:58:37"),
+         "ChangesTree ChangesExport ChangesClose"},
         {new editors::SpeedDialPicker(book, editors::PickerForm::kTab, messages, nullptr), "list"},
     };
     for (const auto& [dialog, walk] : cases) {

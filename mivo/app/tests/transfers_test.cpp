@@ -18,11 +18,11 @@
 #include "app/preference_transfers.h"
 #include "app/progress_pane_bar.h"
 #include "app/upload_image_view.h"
-#include "phone_fixture.h"
 #include "editors/filter_edit.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
 #include "operations/operation_texts.h"
+#include "phone_fixture.h"
 #include "settings/config_line.h"
 #include "testsupport/phonesim_process.h"
 
@@ -75,7 +75,8 @@ struct Fixture : PhoneFixture {
           const CPreferenceTransfers& transfers = window.Transfers();
           const auto outcome =
               import ? transfers.Import()->outcome() : transfers.Export()->outcome();
-          return outcome != TransferOutcome::kRunning;
+          // An export is over once its read-back is.
+          return outcome != TransferOutcome::kRunning && !transfers.Running();
         },
         kLimitMs);
   }
@@ -145,6 +146,7 @@ class TransfersTest : public QObject {
         },
         kLimitMs));
     QCOMPARE(source->Transfers().Export()->outcome(), TransferOutcome::kSucceeded);
+    QVERIFY(Fixture::Ended(*source, false));  // and its read-back
     QVERIFY(barShown);
     QCOMPARE(heightWithBar, statusHeight);
     QVERIFY(fixture.dialogs.MessageTexts().contains(Q(texts::kUploadSucceeded)));
@@ -245,7 +247,9 @@ class TransfersTest : public QObject {
     const int windows = fixture.Count(kCommandPhonePreference);
     window->RunChangePhone();
     QVERIFY(QTest::qWaitFor(
-        [&] { return phone.Count("REQ login admin") == 2 && fixture.State() == PhoneLinkState::Online; },
+        [&] {
+          return phone.Count("REQ login admin") == 2 && fixture.State() == PhoneLinkState::Online;
+        },
         kLimitMs));
     QVERIFY(phone.process->Log().find("REQ logout") != std::string::npos);
     QCOMPARE(fixture.dialogs.MessageTexts().count(Q(texts::kUnplugForNextPhone)), 1);
@@ -253,7 +257,9 @@ class TransfersTest : public QObject {
     // The automatic login's confirmation brings the new phone's settings in, in a hidden
     // window that goes again.
     QVERIFY(QTest::qWaitFor(
-        [&] { return phone.Count("REQ import") == 2 && fixture.app->AutomaticImportWindow() == nullptr; },
+        [&] {
+          return phone.Count("REQ import") == 2 && fixture.app->AutomaticImportWindow() == nullptr;
+        },
         kLimitMs));
     Settle();
     QCOMPARE(fixture.Count(kCommandPhonePreference), windows);

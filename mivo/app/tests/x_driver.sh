@@ -188,6 +188,7 @@ start_phonesim() {
 # profile; sets `app` (its process) and `main` (its main window).
 start_mivo() {
   MIVO_ADMIN_STORE=$work/store/admin-password XDG_CONFIG_HOME=$work/config \
+    MIVO_STATE_DIR=$work/state \
     "$mivo" --phone 127.0.0.1 --phone-port "$port" --tftp-port "$tftp" "$@" \
     >"$work/mivo.log" 2>&1 &
   app=$!

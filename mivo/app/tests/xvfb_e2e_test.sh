@@ -2,7 +2,9 @@
 # mivo from end to end as a person uses it: the built program on its own Xvfb display,
 # against phonesim on loopback, driven only from outside with X keyboard and mouse events
 # (xdotool). The Login window at start, an Admin login, File Open through the file dialog,
-# a change on a tab, Save, Export (phonesim's state file holds the new value), Import, the
+# a change on a tab, Save, Export (phonesim's state file holds the new value), another
+# change, Compare with Phone and Export from its window, Phone History with the backup and
+# the export of that as revisions, Import, the
 # Current Phone Settings window showing the phone's values (read through the clipboard),
 # a User login with a wrong password refused, Exit saving the log history.
 #
@@ -21,7 +23,7 @@ example=$3
 shots=${4:-$PWD}
 limit=${MIVO_E2E_LIMIT:-90}
 source "$(dirname "$0")/x_driver.sh"
-for tool in "${kXTools[@]}"; do
+for tool in "${kXTools[@]}" sqlite3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 
@@ -104,9 +106,43 @@ export_done() {
 }
 answer_boxes_until "export into the phone's state" Warning export_done
 
+step "Compare with Phone after an edit"
+focus_main
+click "$preference" 201 78                # Profile Name
+xdotool key ctrl+a
+type_text "Compared E2E"
+xdotool key Tab
+focus_main
+xdotool key alt+c p                       # Connection > Compare with Phone
+window '^Changes on the Phone$'
+changes=$found
+wait_until "the comparison's import" phonesim_said_times "CNF import 0" 3
+
+step "Export from Changes on the Phone"
+answer_window "$changes" Return           # Export, its default button
+compared_export_done() {
+  phonesim_said_times "CNF upload 0" 2 && holds "$work/phone-state.txt" "Prof1_Name=Compared E2E"
+}
+answer_boxes_until "export from the comparison" Warning compared_export_done
+# The read-back after the upload: one import more.
+wait_until "read-back" phonesim_said_times "CNF import 0" 4
+
+step "Phone History shows the new revision"
+focus_main
+xdotool key alt+v h                       # View > Phone History
+window '^Phone History$'
+history_rows() {
+  sqlite3 "$work/state/history.sqlite" \
+    "SELECT group_concat(operation) FROM (SELECT operation FROM revisions WHERE mac = '$kMac' ORDER BY number)"
+}
+wait_until "backup and export revisions" eval '[ "$(history_rows)" = "backup,export,backup,export" ]'
+focus_main
+xdotool key alt+v h                       # hidden again, off the preference window
+wait_until "Phone History hidden" hidden '^Phone History$'
+
 step "Import"
 click "$preference" -327 -25              # Import
-answer_boxes_until "import" Warning phonesim_said_times "CNF import 0" 2
+answer_boxes_until "import" Warning phonesim_said_times "CNF import 0" 5
 
 step "Current Phone Settings"
 window '^Current Phone Settings$'

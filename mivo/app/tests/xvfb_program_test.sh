@@ -57,7 +57,7 @@ wait_for "phonesim port" test -s "$work/port"
 port=$(head -1 "$work/port")
 
 cp "$(dirname "$0")/../../examples/PhoneCNF.txt" "$work/PhoneCNF.txt"
-MIVO_ADMIN_STORE=$work/store/admin-password XDG_CONFIG_HOME=$work/config \
+MIVO_ADMIN_STORE=$work/store/admin-password XDG_CONFIG_HOME=$work/config MIVO_STATE_DIR=$work/state \
   "$mivo" --phone 127.0.0.1 --phone-port "$port" --tftp-port 0 "$work/PhoneCNF.txt" \
   >"$work/mivo.log" 2>&1 &
 app=$!

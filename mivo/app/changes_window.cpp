@@ -1,0 +1,146 @@
+#include "app/changes_window.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/safe_changes_texts.h"
+#include "changes/change_groups.h"
+#include "changes/change_render.h"
+#include "settings/settings_messages.h"
+
+namespace mivo::app {
+namespace {
+
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Values of the phone are Latin-1.
+QString Latin1(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void Mark(QTreeWidgetItem& item, const QTreeWidget& tree) {
+  for (int column = 0; column < 3; ++column) {
+    item.setForeground(column, QColor(0xB0, 0x00, 0x00));
+  }
+  item.setIcon(0, tree.style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
+QTreeWidgetItem* Group(QTreeWidget& tree, const QString& caption) {
+  auto* group = new QTreeWidgetItem(&tree, {caption});
+  QFont bold = group->font(0);
+  bold.setBold(true);
+  group->setFont(0, bold);
+  group->setFirstColumnSpanned(true);
+  return group;
+}
+
+void AddSetting(QTreeWidgetItem& group, const changes::SettingChange& change,
+                const QTreeWidget& tree) {
+  auto* item = new QTreeWidgetItem(&group);
+  item->setText(0, Utf8(changes::SettingHeading(change.name)));
+  if (change.security) {
+    item->setText(1, Utf8(texts::kSecurityValueHidden));
+    item->setText(2, Utf8(texts::kSecurityChanges));
+  } else {
+    item->setText(1, Latin1(change.before));
+    item->setText(2, Latin1(change.after));
+  }
+  item->setToolTip(0, item->text(0));
+  if (!change.lowers.empty()) {
+    Mark(*item, tree);
+    item->setToolTip(0, Utf8(change.lowers));
+  }
+}
+
+}  // namespace
+
+void SetChangesHeadings(QTreeWidget& tree, const QString& before, const QString& after) {
+  tree.setColumnCount(3);
+  tree.setHeaderLabels({Utf8(texts::kColumnSetting), before, after});
+}
+
+void FillChangesTree(QTreeWidget& tree, const changes::ChangeSet& changes) {
+  tree.clear();
+  const changes::GroupedChanges grouped = changes::GroupChanges(changes);
+  if (!grouped.lowering.empty()) {
+    QTreeWidgetItem* group = Group(tree, Utf8(texts::kLowersSecurityGroup));
+    Mark(*group, tree);
+    for (const changes::SettingChange& change : grouped.lowering) {
+      auto* item = new QTreeWidgetItem(group, {Utf8(change.lowers)});
+      item->setFirstColumnSpanned(true);
+      item->setToolTip(0, Utf8(changes::SettingHeading(change.name)));
+      Mark(*item, tree);
+    }
+  }
+  for (const changes::TabChanges& tab : grouped.tabs) {
+    QTreeWidgetItem* group = Group(tree, Utf8(changes::TabCaption(tab.tab)));
+    for (const changes::SettingChange& change : tab.settings) AddSetting(*group, change, tree);
+    for (const changes::PhoneBookChange& change : tab.phoneBook) {
+      auto* item = new QTreeWidgetItem(group, {Utf8(changes::PhoneBookChangeText(change))});
+      item->setFirstColumnSpanned(true);
+    }
+  }
+  tree.expandAll();
+  tree.resizeColumnToContents(0);
+  tree.setColumnWidth(0, std::min(tree.columnWidth(0), 420));
+}
+
+CChangesWindow::CChangesWindow(const changes::ChangeSet& changes, const QString& phoneMac,
+                               QWidget* parent)
+    : QDialog(parent),
+      m_summary(new QLabel(this)),
+      m_tree(new QTreeWidget(this)),
+      m_export(new QPushButton(Utf8(texts::kExportButton), this)),
+      m_close(new QPushButton(Utf8(texts::kCloseButton), this)) {
+  setObjectName("ChangesOnThePhone");
+  setWindowTitle(Utf8(texts::kChangesTitle));
+  setAttribute(Qt::WA_DeleteOnClose);
+  m_tree->setObjectName("ChangesTree");
+  m_tree->setRootIsDecorated(true);
+  m_tree->setUniformRowHeights(true);
+  m_tree->setAllColumnsShowFocus(true);
+  m_tree->header()->setStretchLastSection(true);
+  SetChangesHeadings(*m_tree, Utf8(texts::kColumnOnPhone), Utf8(texts::kColumnAfterExport));
+  FillChangesTree(*m_tree, changes);
+
+  const QString mac = Utf8(messages::Format(texts::kChangesPhone, phoneMac.toStdString().c_str()));
+  const QString count = changes.Empty()
+                            ? Utf8(texts::kNoChanges)
+                            : Utf8(messages::Format(texts::kChangesCount,
+                                                    changes::CountText(changes.Count()).c_str()));
+  m_summary->setText(mac + "\n" + count);
+  m_summary->setObjectName("ChangesSummary");
+  m_export->setObjectName("ChangesExport");
+  m_close->setObjectName("ChangesClose");
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(m_export);
+  buttons->addWidget(m_close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_summary);
+  layout->addWidget(m_tree, 1);
+  layout->addLayout(buttons);
+  setTabOrder(m_tree, m_export);
+  setTabOrder(m_export, m_close);
+
+  QPushButton* preferred = changes.Empty() ? m_close : m_export;
+  preferred->setDefault(true);
+  preferred->setAutoDefault(true);
+  connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+  connect(m_export, &QPushButton::clicked, this, [this] {
+    // Closed first: the export opens its own dialogs.
+    close();
+    emit exportRequested();
+  });
+  resize(760, 480);
+}
+
+}  // namespace mivo::app

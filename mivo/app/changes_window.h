@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "changes/settings_comparison.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace mivo::app {
+
+// Fills `tree` (three columns: the setting, its value on the phone, its value after the
+// export) with `changes` as the user reads them: first, marked, the changes that lower a
+// profile's security, one line each saying why; then one item per tab of the preference
+// window in tab order, holding its changed settings in table order (section and label
+// with the name in brackets, old and new value; a security setting by name only) and, on
+// Phone Book, the entries added, removed and changed. Everything is expanded.
+void FillChangesTree(QTreeWidget& tree, const changes::ChangeSet& changes);
+
+// The three column headings of such a tree, with the second and third as given.
+void SetChangesHeadings(QTreeWidget& tree, const QString& before, const QString& after);
+
+// "Changes on the Phone": what an export of a preference window would change on the phone
+// connected now, and the buttons Export (the window's Export) and Close. Not modal; it
+// belongs to the preference window and closes with it. Enter presses Export when there
+// are changes (else Close), Esc closes. GUI thread only.
+class CChangesWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  CChangesWindow(const changes::ChangeSet& changes, const QString& phoneMac,
+                 QWidget* parent = nullptr);
+
+  QTreeWidget& Tree() const { return *m_tree; }
+  QLabel& Summary() const { return *m_summary; }
+  QPushButton& ExportButton() const { return *m_export; }
+  QPushButton& CloseButton() const { return *m_close; }
+
+ signals:
+  // Export was pressed; the window closes itself afterwards.
+  void exportRequested();
+
+ private:
+  QLabel* m_summary;
+  QTreeWidget* m_tree;
+  QPushButton* m_export;
+  QPushButton* m_close;
+};
+
+}  // namespace mivo::app

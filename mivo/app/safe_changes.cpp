@@ -1,0 +1,128 @@
+#include "app/safe_changes.h"
+
+#include "app/mivo_app.h"
+#include "app/mivo_form_view.h"
+#include "history/sqlite_history_store.h"
+#include "link/phone_link_status.h"
+#include "link/replies.h"
+#include "operations/log_history.h"
+
+namespace mivo::app {
+namespace {
+
+using link::PhoneLinkState;
+
+// Not a command of the menus: the identity of the frameless view that follows the link.
+constexpr int kCommandSafeChangesWatch = 32830;
+
+// Log entry types of the phone operations (the log's own numbers).
+constexpr int kLogImport = 1;
+constexpr int kLogFirmware = 3;
+
+// States in which the phone may be changed: what was imported before is old afterwards.
+bool MayChangeThePhone(PhoneLinkState state) {
+  switch (state) {
+    case PhoneLinkState::Online:
+    case PhoneLinkState::ImportReceiving:
+    case PhoneLinkState::ImportRequested:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool LoggedIn(PhoneLinkState state) {
+  return link::IsBusyGroup(state) && state != PhoneLinkState::BootCodeMode;
+}
+
+}  // namespace
+
+// Sees every hint the document broadcasts, as the hidden window of the automatic import
+// does; never framed, never shown.
+class CSafeChanges::Watch final : public CMivoFormView {
+ public:
+  Watch(CMivoApp& app, CSafeChanges& owner)
+      : CMivoFormView(app, CMivoObjectID::Window(), kCommandSafeChangesWatch), m_owner(owner) {}
+
+  QString Caption() const override { return {}; }
+  void OnPhoneReply(const std::string& line) override { m_owner.OnPhoneReply(line); }
+  void OnLinkStateChanged() override { m_owner.OnLinkStateChanged(); }
+
+ private:
+  CSafeChanges& m_owner;
+};
+
+CSafeChanges::CSafeChanges(CMivoApp& app)
+    : m_app(app), m_watch(std::make_unique<Watch>(app, *this)) {}
+
+CSafeChanges::~CSafeChanges() = default;
+
+history::HistoryStore* CSafeChanges::Store() {
+  if (m_store) return m_store.get();
+  auto opened = history::SqliteHistoryStore::OpenDefault();
+  if (!opened) {
+    m_storeProblem = opened.error();
+    return nullptr;
+  }
+  m_storeProblem.clear();
+  m_store = std::move(*opened);
+  return m_store.get();
+}
+
+std::string CSafeChanges::PhoneMac() const {
+  return history::NormalizeMac(m_app.PhoneMac()).value_or("");
+}
+
+void CSafeChanges::KeepPhoneSettings(const PhoneSettings& settings) {
+  m_phoneMac = PhoneMac();
+  if (m_phoneMac.empty()) return;
+  m_phone = settings;
+}
+
+std::optional<PhoneSettings> CSafeChanges::PhoneSettingsNow() const {
+  if (!m_phone || m_phoneMac.empty() || m_phoneMac != PhoneMac()) return std::nullopt;
+  return m_phone;
+}
+
+void CSafeChanges::Audit(std::string operation, std::string result,
+                         std::vector<std::string> changed) {
+  history::HistoryStore* store = Store();
+  if (store == nullptr) return;
+  history::AuditEntry entry;
+  entry.stamp = history::CurrentStamp();
+  entry.mac = PhoneMac();
+  entry.operation = std::move(operation);
+  entry.result = std::move(result);
+  entry.changed = std::move(changed);
+  store->AddAudit(entry);
+}
+
+void CSafeChanges::OnLogEntry(int type) {
+  // Exports write their own row (with the names of the settings they change).
+  if (type == kLogImport) Audit("import", "ok");
+  if (type == kLogFirmware) Audit("firmware", "ok");
+  if (type == operations::kLogFactoryReset) Audit("factory-reset", "ok");
+}
+
+void CSafeChanges::OnAdminPasswordChanged() { Audit("admin-password", "ok"); }
+
+void CSafeChanges::OnPhoneReply(const std::string& line) {
+  if (!link::MatchReply(line, "CNF", "login")) return;
+  const std::optional<std::int32_t> status = link::ConfirmationStatus(line, "login");
+  Audit("login", status == 0 ? "ok" : "refused");
+}
+
+void CSafeChanges::OnLinkStateChanged() {
+  const auto state = static_cast<PhoneLinkState>(m_app.LinkState());
+  const auto last = static_cast<PhoneLinkState>(m_lastState);
+  m_lastState = static_cast<int>(state);
+  if (state == last) return;
+  if (MayChangeThePhone(state)) m_phone.reset();
+  if (LoggedIn(state)) m_loggedIn = true;
+  if (state == PhoneLinkState::Offline && m_loggedIn) {
+    m_loggedIn = false;
+    Audit("logout", last == PhoneLinkState::Closing ? "ok" : "link lost");
+  }
+}
+
+}  // namespace mivo::app

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/safe_changes_options.h"
+#include "history/history_store.h"
+#include "settings/phone_settings.h"
+
+namespace mivo::app {
+
+class CMivoApp;
+
+// What the program keeps to make changes to a phone safe: the history store of this user
+// (opened at first use, shared with mivo-cli), the phone's settings as last imported when
+// nothing has changed the phone since, and the audit rows of what the program does to a
+// phone (logins, logouts, imports, firmware uploads, factory resets, admin password
+// changes; exports write their own). It follows the link through a frameless view of its
+// own, so it sees every reply and link state. GUI thread only.
+class CSafeChanges {
+ public:
+  explicit CSafeChanges(CMivoApp& app);
+  ~CSafeChanges();
+  CSafeChanges(const CSafeChanges&) = delete;
+  CSafeChanges& operator=(const CSafeChanges&) = delete;
+
+  static SafeChangesOptions Options() { return SafeChangesOptions::Load(); }
+
+  // The store, opened at the first call; nullptr when it cannot be used (StoreProblem()
+  // says why; a later call tries again).
+  history::HistoryStore* Store();
+  const std::string& StoreProblem() const { return m_storeProblem; }
+
+  // The settings of the phone connected now (committed), as an import or read-back just
+  // gave them; forgotten when anything may change the phone (an export, a firmware upload,
+  // a reset, the link going down).
+  void KeepPhoneSettings(const PhoneSettings& settings);
+  // The kept settings when they belong to the phone connected now; nullopt otherwise.
+  std::optional<PhoneSettings> PhoneSettingsNow() const;
+  // The MAC of the phone connected now as the history writes it; empty when unknown.
+  std::string PhoneMac() const;
+
+  // One audit row, stamped now, for the phone connected now (empty `mac`: none). A store
+  // that cannot be used or refuses the row loses it silently: the program goes on.
+  void Audit(std::string operation, std::string result, std::vector<std::string> changed = {});
+
+  // Hooks of the program: a log entry was added (its type), the admin password was
+  // changed, a reply line or a link state change reached the views.
+  void OnLogEntry(int type);
+  void OnAdminPasswordChanged();
+  void OnPhoneReply(const std::string& line);
+  void OnLinkStateChanged();
+
+ private:
+  class Watch;
+
+  CMivoApp& m_app;
+  std::unique_ptr<history::HistoryStore> m_store;
+  std::string m_storeProblem;
+  std::optional<PhoneSettings> m_phone;
+  std::string m_phoneMac;
+  int m_lastState = 0;
+  bool m_loggedIn = false;
+  std::unique_ptr<Watch> m_watch;
+};
+
+}  // namespace mivo::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string_view>
+
+// The words of the windows that make changes to a phone safe: Compare with Phone, the
+// export's backup, guard and read-back, Phone History and the Options dialog.
+namespace mivo::app::texts {
+
+inline constexpr std::string_view kChangesTitle = "Changes on the Phone";
+inline constexpr std::string_view kNoChanges = "No changes";
+inline constexpr std::string_view kChangesCount = "%s the phone's settings would change.";
+inline constexpr std::string_view kChangesPhone = "Phone MAC : %s";
+inline constexpr std::string_view kLowersSecurityGroup = "Lowers security";
+inline constexpr std::string_view kColumnSetting = "Setting";
+inline constexpr std::string_view kColumnOnPhone = "On the Phone";
+inline constexpr std::string_view kColumnAfterExport = "After Export";
+inline constexpr std::string_view kSecurityValueHidden = "(security setting, value not shown)";
+inline constexpr std::string_view kSecurityChanges = "changes";
+inline constexpr std::string_view kExportButton = "&Export";
+inline constexpr std::string_view kCloseButton = "&Close";
+
+inline constexpr std::string_view kOpenSecurityQuestion =
+    "This export would leave network profile %s of the phone Open: the security settings of "
+    "this window were never entered since the file was opened, so the defaults would be "
+    "sent.\n\nExport anyway ?";
+inline constexpr std::string_view kBackupFailed =
+    "The phone's settings could not be kept as a backup:\n%s\n\nNothing was sent. The backup "
+    "can be switched off in Edit > Safe Changes Options.";
+inline constexpr std::string_view kHistoryWarning = "The history of the phone was not kept:\n%s";
+inline constexpr std::string_view kReadBackTitle = "Phone Read-Back Differences";
+inline constexpr std::string_view kReadBackFailed =
+    "The phone's settings could not be read back after the export: what the phone holds is "
+    "not verified.";
+
+inline constexpr std::string_view kOptionsTitle = "Safe Changes Options";
+inline constexpr std::string_view kOptionBackup =
+    "&Keep a backup of the phone's settings before every export";
+inline constexpr std::string_view kOptionReadBack =
+    "&Read the settings back after every export and list the differences";
+inline constexpr std::string_view kOptionAskSecurity =
+    "&Ask before an export leaves a secured network profile Open";
+
+inline constexpr std::string_view kHistoryTitle = "Phone History";
+inline constexpr std::string_view kHistoryPhones = "Phones :";
+inline constexpr std::string_view kHistoryRevisions = "Revisions :";
+inline constexpr std::string_view kHistoryDetails = "Settings :";
+inline constexpr std::string_view kHistoryDifferences = "Differences from revision %d to %d :";
+inline constexpr std::string_view kHistoryOpen = "&Open as Document";
+inline constexpr std::string_view kHistoryRefresh = "Re&fresh";
+inline constexpr std::string_view kHistoryUnusable = "The history cannot be used: %s";
+inline constexpr std::string_view kHistoryEmpty = "No phone is in the history yet.";
+inline constexpr std::string_view kHistoryHint =
+    "Select one revision to see its settings, two to see their differences.";
+inline constexpr std::string_view kRevisionHeadings[] = {"No.",  "Time (UTC)", "Operation",
+                                                         "User", "Result",     "Firmware"};
+
+}  // namespace mivo::app::texts

@@ -1,0 +1,182 @@
+#include "app/safe_transfers.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include "app/app_ports.h"
+#include "app/changes_window.h"
+#include "app/mivo_app.h"
+#include "app/phone_preference.h"
+#include "app/safe_changes.h"
+#include "app/safe_changes_texts.h"
+#include "changes/change_render.h"
+#include "changes/security_sources.h"
+#include "operations/export_operation.h"
+#include "settings/config_file.h"
+#include "settings/settings_messages.h"
+#include "ui_unknown_settings_dialog.h"
+
+namespace mivo::app {
+namespace {
+
+using operations::GuardedOutcome;
+
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The differences a read-back found, in a list like "Phone Unknown Settings"; not modal.
+void ShowReadBackDifferences(QWidget* parent, const std::string& text) {
+  auto* dialog = new QDialog(parent);
+  Ui::CUnknownSettingsDialog ui;
+  ui.setupUi(dialog);
+  dialog->setObjectName("ReadBackDifferences");
+  dialog->setWindowTitle(Utf8(texts::kReadBackTitle));
+  dialog->setModal(false);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->resize(640, 320);
+  ui.text->setPlainText(Utf8(text));
+  dialog->show();
+}
+
+}  // namespace
+
+CSafeTransfers::CSafeTransfers(CMivoApp& app, CPhonePreference& view)
+    : m_app(app), m_view(view), m_timers([this](int id) {
+        if (m_run) m_run->OnTimer(id);
+      }) {}
+
+CSafeTransfers::~CSafeTransfers() = default;
+
+void CSafeTransfers::Bind(const operations::ExportPorts& ports,
+                          operations::ExportDocument& document) {
+  m_ports.emplace(operations::ExportPorts{
+      ports.channel, ports.link, ports.ui, m_timers, ports.tftp, ports.files, ports.bar,
+      ports.unknownSettings, ports.buffer, ports.applicationSettings, ports.answerSeconds});
+  m_document = &document;
+}
+
+bool CSafeTransfers::Running() const {
+  return m_run && m_run->outcome() == GuardedOutcome::kRunning;
+}
+
+void CSafeTransfers::RunExport() {
+  const SafeChangesOptions options = CSafeChanges::Options();
+  operations::GuardedExportRequest request;
+  request.atUpload = true;
+  request.keepBackup = options.backup;
+  request.readBack = options.readBack;
+  request.allowOpenSecurity = !options.askOpenSecurity;
+  request.phoneSettings = m_app.SafeChanges().PhoneSettingsNow();
+  request.confirmOpenSecurity = [this](const std::vector<int>& open) {
+    // Asked on the document as saved for the export: what was entered since counts.
+    const std::set<int> entered = changes::ProfilesWithSecurityEntered(m_document->Settings());
+    std::vector<int> profiles;
+    for (const int profile : open) {
+      if (!entered.contains(profile)) profiles.push_back(profile);
+    }
+    if (profiles.empty()) return true;
+    const std::string question =
+        messages::Format(texts::kOpenSecurityQuestion, changes::ProfileList(profiles).c_str());
+    return m_app.Messages().Ask(question, kWarningCaption, MessageIcon::kWarning,
+                                MessageButtons::kYesNo) == MessageAnswer::kYes;
+  };
+  Start(std::move(request), false);
+}
+
+void CSafeTransfers::RunCompare() {
+  if (!m_view.ApplyAllPages()) return;
+  // What an export would send: the window's settings as Save writes them, and the
+  // security settings it appends.
+  PhoneSettings copy = m_view.Settings();
+  const std::string text =
+      WriteToText(copy, &m_app.Ports()) + operations::SecuritySettingsText(copy);
+  operations::GuardedExportRequest request;
+  request.planOnly = true;
+  request.targetText = text;
+  request.auditOperation = "plan";
+  request.securityGiven = changes::ProfilesWithSecurityEntered(copy);
+  Start(std::move(request), true);
+}
+
+void CSafeTransfers::Start(operations::GuardedExportRequest request, bool compare) {
+  if (!m_ports || Running()) return;
+  history::HistoryStore* store = m_app.SafeChanges().Store();
+  if (store == nullptr && !compare && request.keepBackup) {
+    m_app.Messages().MessageBox(
+        messages::Format(texts::kBackupFailed, m_app.SafeChanges().StoreProblem().c_str()),
+        kWarningCaption, MessageIcon::kWarning);
+    return;
+  }
+  m_compare = compare;
+  m_run =
+      std::make_unique<operations::GuardedExport>(*m_ports, store, std::move(request), *m_document);
+  m_run->SetOnFinished([this] {
+    // Shown from the event loop, once the hook that ended the run has returned.
+    QTimer::singleShot(0, &m_view, [this] { OnFinished(); });
+  });
+  m_run->Start();
+}
+
+void CSafeTransfers::OnPhoneReply(const std::string& line) {
+  if (Running()) m_run->OnPhoneReply(line);
+}
+
+void CSafeTransfers::OnTftpEvent(int kind) {
+  if (Running()) m_run->OnTftpEvent(kind);
+}
+
+void CSafeTransfers::OnLinkStateChanged() {
+  if (Running()) m_run->OnLinkStateChanged(m_ports->link.GetLinkState());
+}
+
+void CSafeTransfers::OnFinished() {
+  if (!m_run) return;
+  const GuardedOutcome outcome = m_run->outcome();
+  if (m_compare) {
+    if (outcome != GuardedOutcome::kPlanned) return;
+    m_app.SafeChanges().KeepPhoneSettings(m_run->phoneSettings());
+    ShowComparison();
+    return;
+  }
+  if (outcome == GuardedOutcome::kVerified || outcome == GuardedOutcome::kReadBackDiffers) {
+    m_app.SafeChanges().KeepPhoneSettings(m_run->heldSettings());
+  }
+  ShowExportResult();
+}
+
+void CSafeTransfers::ShowComparison() {
+  if (m_changesWindow) m_changesWindow->close();
+  m_changesWindow = new CChangesWindow(m_run->report().changes,
+                                       QString::fromStdString(m_run->report().mac), &m_view);
+  m_changesWindow->setWindowFlag(Qt::Window);
+  QObject::connect(m_changesWindow, &CChangesWindow::exportRequested, &m_view,
+                   [this] { m_view.RunExport(); });
+  m_changesWindow->show();
+  m_changesWindow->activateWindow();
+}
+
+void CSafeTransfers::ShowExportResult() {
+  const operations::GuardedExportReport& report = m_run->report();
+  MessagePort& messages = m_app.Messages();
+  switch (report.outcome) {
+    case GuardedOutcome::kHistoryFailed:
+      messages.MessageBox(messages::Format(texts::kBackupFailed, report.problem.c_str()),
+                          kWarningCaption, MessageIcon::kWarning);
+      break;
+    case GuardedOutcome::kReadBackFailed:
+      messages.MessageBox(texts::kReadBackFailed, kWarningCaption, MessageIcon::kWarning);
+      break;
+    case GuardedOutcome::kReadBackDiffers:
+      ShowReadBackDifferences(&m_view, changes::RenderReadBackText(*report.readBack));
+      break;
+    default:
+      break;
+  }
+  for (const std::string& warning : report.historyWarnings) {
+    messages.MessageBox(messages::Format(texts::kHistoryWarning, warning.c_str()), kWarningCaption,
+                        MessageIcon::kWarning);
+  }
+}
+
+}  // namespace mivo::app

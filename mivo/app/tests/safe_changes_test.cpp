@@ -1,0 +1,372 @@
+// Safe changes in the windows: the Changes on the Phone window's model, the Options, and
+// against phonesim on loopback Compare with Phone, the export with its backup, read-back
+// and security question, Phone History and a restore through Open as Document.
+
+#include "app/safe_changes.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/changes_window.h"
+#include "app/phone_history_view.h"
+#include "app/phone_preference.h"
+#include "app/preference_transfers.h"
+#include "app/safe_changes_options.h"
+#include "app/safe_changes_texts.h"
+#include "app/safe_transfers.h"
+#include "changes/settings_text.h"
+#include "operations/operation_texts.h"
+#include "phone_fixture.h"
+#include "testsupport/temp_folder.h"
+
+namespace mivo::app::testing {
+namespace {
+
+constexpr int kLimitMs = kPhoneLimitMs;
+using operations::GuardedOutcome;
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The captions of the tree's top-level items, and of the children of one.
+QStringList TopLevel(const QTreeWidget& tree) {
+  QStringList captions;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) captions << tree.topLevelItem(i)->text(0);
+  return captions;
+}
+QStringList Rows(const QTreeWidgetItem& group) {
+  QStringList rows;
+  for (int i = 0; i < group.childCount(); ++i) {
+    const QTreeWidgetItem* item = group.child(i);
+    rows << (item->text(0) + "|" + item->text(1) + "|" + item->text(2));
+  }
+  return rows;
+}
+
+// phonesim's state file for settings: every row, security ones included.
+std::string StateText(const PhoneSettings& settings) {
+  std::string text;
+  for (int row = 0; row < settings.RowCount(); ++row) settings.FormatLine(row, text);
+  return text;
+}
+
+// A phone with profile 1 on WPA with a key, its welcome message "VELTO".
+constexpr std::string_view kSecured =
+    "Prof1_Authentication=AKM\r\nProf1_PresharedKey=ASCII\r\n"
+    "Prof1_KeyASCIIpassword=correct horse\r\nDispWelcomeMsg=VELTO\r\n";
+
+// phonesim holding kSecured in its state file, which it rewrites on every change.
+struct SecuredPhone {
+  SecuredPhone() : seed(StateText(changes::SettingsFromText(kSecured))) {
+    state.Write("phone.state", seed);
+    phone.emplace(std::vector<std::string>{"--state", StatePath()});
+  }
+  std::string StatePath() const { return state.Path("phone.state"); }
+  std::string State() const { return testsupport::ReadFile(StatePath()); }
+
+  TempFolder state;
+  std::string seed;  // the state at the start
+  std::optional<Phone> phone;
+};
+
+struct Fixture : PhoneFixture {
+  using PhoneFixture::PhoneFixture;
+
+  // Waits until the window's transfers (a comparison, an export and its read-back) ended.
+  static bool Ended(const CPhonePreference& window) {
+    if (!QTest::qWaitFor([&] { return !window.Transfers().Running(); }, kLimitMs)) return false;
+    Settle();  // what the run shows at its end comes from the event loop
+    return true;
+  }
+  // A new window filled by an import from the phone and saved, so that it holds the phone's
+  // settings, security ones included.
+  CPhonePreference* ImportedWindow() {
+    app->OnFileNew();
+    CPhonePreference* window = app->ActiveDocument();
+    if (window == nullptr || !app->SaveDocument(*window)) return nullptr;
+    window->RunImport();
+    if (!Ended(*window) || !app->SaveDocument(*window)) return nullptr;
+    dialogs.messages.clear();
+    return window;
+  }
+  void Set(CPhonePreference& window, const std::string& name, const std::string& value) {
+    PhoneSettings& settings = window.Settings();
+    const int row = settings.FindParameter(name);
+    QVERIFY(row >= 0);
+    QVERIFY(settings.StoreValue(row, value, settings.CheckValue(row, value).itemIndex));
+    settings.CommitAll();
+    window.OnSettingsReplaced();
+  }
+  std::vector<history::RevisionInfo> Revisions() {
+    history::HistoryStore* store = app->SafeChanges().Store();
+    return store != nullptr ? *store->Revisions(app->SafeChanges().PhoneMac())
+                            : std::vector<history::RevisionInfo>{};
+  }
+};
+
+}  // namespace
+
+class SafeChangesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName("mivo-safe-changes-tests");
+    QApplication::setOrganizationName("mivo-tests");
+  }
+
+  // Lowering of security first and marked, then the tabs in their order, settings in table
+  // order, phone book entries as lines; "No changes" when there is none.
+  void changesWindowGroupsByTabWithSecurityFirst() {
+    changes::ChangeSet set;
+    set.settings = {
+        {"Prof1_SSID", false, "velto", "Caf\xE9", ""},
+        {"Prof1_Authentication", true, "", "",
+         "Profile 1 becomes Open: the phone then joins the network without authentication"},
+        {"DispWelcomeMsg", false, "VELTO", "HELLO", ""},
+    };
+    set.phoneBook = {{changes::RecordChange::kAdded, {}, {{"Ann", "100", "", "", ""}}}};
+    CChangesWindow window(set, "02:00:00:00:58:37");
+    QTreeWidget& tree = window.Tree();
+    QCOMPARE(TopLevel(tree),
+             (QStringList{"Lowers security", "Network Profile", "Phone Settings", "Phone Book"}));
+    QCOMPARE(tree.topLevelItem(0)->child(0)->text(0), Q(set.settings[1].lowers));
+    QCOMPARE(Rows(*tree.topLevelItem(1)),
+             (QStringList{QString::fromUtf8("Profile 1 / SSID (Prof1_SSID)|velto|Caf\xC3\xA9"),
+                          "Profile 1 / Authentication Type (Prof1_Authentication)|"
+                          "(security setting, value not shown)|changes"}));
+    QCOMPARE(Rows(*tree.topLevelItem(2)),
+             QStringList{"Welcome Message (DispWelcomeMsg)|VELTO|HELLO"});
+    QCOMPARE(tree.topLevelItem(3)->child(0)->text(0),
+             QString("added \"Ann\": Office Number \"100\""));
+    // The lowering is marked where it stands in its tab too.
+    QVERIFY(tree.topLevelItem(1)->child(1)->foreground(0) !=
+            tree.topLevelItem(1)->child(0)->foreground(0));
+    QVERIFY(window.Summary().text().contains("4 changes"));
+    QVERIFY(window.ExportButton().isDefault());
+
+    CChangesWindow none({}, "02:00:00:00:58:37");
+    QVERIFY(none.Summary().text().endsWith(Q(texts::kNoChanges)));
+    QCOMPARE(none.Tree().topLevelItemCount(), 0);
+    QVERIFY(none.CloseButton().isDefault());
+    // Esc closes it.
+    none.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&none));
+    QTest::keyClick(&none, Qt::Key_Escape);
+    QVERIFY(!none.isVisible());
+  }
+
+  // On by default; the dialog shows and keeps each switch; Cancel keeps nothing.
+  void optionsSwitches() {
+    QSettings().clear();
+    QCOMPARE(SafeChangesOptions::Load(), (SafeChangesOptions{true, true, true}));
+    CSafeChangesOptionsDialog dialog(SafeChangesOptions{true, false, true});
+    auto boxes = dialog.findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), 3);
+    QVERIFY(boxes[0]->isChecked() && !boxes[1]->isChecked() && boxes[2]->isChecked());
+    boxes[0]->setChecked(false);
+    QCOMPARE(dialog.Options(), (SafeChangesOptions{false, false, true}));
+    QVERIFY(!dialog.Options().backup && dialog.Options().AnyOn());
+    dialog.Options().Save();
+    QCOMPARE(SafeChangesOptions::Load(), (SafeChangesOptions{false, false, true}));
+    QVERIFY(!(SafeChangesOptions{false, false, false}.AnyOn()));
+    QSettings().clear();
+  }
+
+  // Compare shows exactly the edited setting; Export from the window keeps a backup, sends,
+  // reads back; Phone History shows both revisions and their difference; the backup opened
+  // as a document and exported brings the phone back to its state file.
+  void compareExportHistoryRestore() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    SecuredPhone secured;
+    const Phone& phone = *secured.phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.ImportedWindow();
+    QVERIFY(window != nullptr);
+    fixture.Set(*window, "DispWelcomeMsg", "HELLO");
+    QVERIFY(fixture.app->SaveDocument(*window));
+
+    const int imports = phone.Count("-> CNF import");
+    window->RunCompare();
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(phone.Count("-> CNF import"), imports + 1);
+    QCOMPARE(phone.Count("<- REQ upload"), 0);
+    CChangesWindow* changes = window->Transfers().Safe()->ChangesWindow();
+    QVERIFY(changes != nullptr);
+    QCOMPARE(TopLevel(changes->Tree()), QStringList{"Phone Settings"});
+    QCOMPARE(Rows(*changes->Tree().topLevelItem(0)),
+             QStringList{"Welcome Message (DispWelcomeMsg)|VELTO|HELLO"});
+
+    // Export from it: the window's export; the phone's settings the comparison imported are
+    // the backup; one import afterwards reads back.
+    fixture.dialogs.answers = {MessageAnswer::kOk};  // the empty phone book
+    QTest::mouseClick(&changes->ExportButton(), Qt::LeftButton);
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(window->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kVerified);
+    QVERIFY(fixture.dialogs.MessageTexts().contains(Q(operations::texts::kUploadSucceeded)));
+    QCOMPARE(phone.Count("<- REQ upload"), 1);
+    QCOMPARE(phone.Count("-> CNF import"), imports + 2);
+    {
+      const std::string now = secured.State();
+      const auto at = now.find("DispWelcomeMsg");
+      QVERIFY2(now.find("DispWelcomeMsg=HELLO") != std::string::npos,
+               now.substr(at == std::string::npos ? 0 : at, 60).c_str());
+    }
+    std::vector<history::RevisionInfo> revisions = fixture.Revisions();
+    QCOMPARE(revisions.size(), std::size_t{2});
+    QCOMPARE(QString::fromStdString(revisions[0].operation), QString("backup"));
+    QCOMPARE(QString::fromStdString(revisions[1].operation), QString("export"));
+    QCOMPARE(QString::fromStdString(revisions[1].result), QString("ok"));
+    const auto audit = *fixture.app->SafeChanges().Store()->Audit({});
+    QStringList operations;
+    for (const history::AuditEntry& entry : audit)
+      operations << QString::fromStdString(entry.operation);
+    QVERIFY(operations.contains("login") && operations.contains("import"));
+    QVERIFY(operations.contains("plan") && operations.contains("export"));
+    QCOMPARE(audit.back().changed, std::vector<std::string>{"DispWelcomeMsg"});
+
+    // Phone History: the phone, its two revisions newest first, their difference.
+    fixture.Frame().ExecuteCommand(kCommandPhoneHistory);
+    auto* history =
+        static_cast<CPhoneHistoryView*>(fixture.app->Document().FindView(kCommandPhoneHistory));
+    QVERIFY(history != nullptr);
+    QCOMPARE(history->Phones().count(), 1);
+    QCOMPARE(history->Revisions().topLevelItemCount(), 2);
+    QCOMPARE(history->Revisions().topLevelItem(0)->text(2), QString("export"));
+    history->Revisions().topLevelItem(0)->setSelected(true);
+    history->Revisions().topLevelItem(1)->setSelected(true);
+    QCOMPARE(TopLevel(history->Differences()), QStringList{"Phone Settings"});
+    QCOMPARE(Rows(*history->Differences().topLevelItem(0)),
+             QStringList{"Welcome Message (DispWelcomeMsg)|VELTO|HELLO"});
+    QVERIFY(!history->OpenButton().isEnabled());
+
+    // The restore: the backup as a document, exported; no question about security, whose
+    // values come back from their digests.
+    history->Revisions().clearSelection();
+    history->Revisions().topLevelItem(1)->setSelected(true);
+    QVERIFY(history->SettingsText().toPlainText().contains("DispWelcomeMsg=VELTO"));
+    history->OpenAsDocument();
+    CPhonePreference* restored = fixture.app->ActiveDocument();
+    QVERIFY(restored != nullptr && restored != window);
+    QCOMPARE(restored->NewFlag(), 0);
+    QVERIFY(!restored->IsModified());
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.answers = {MessageAnswer::kOk};  // the empty phone book
+    restored->RunExport();
+    QVERIFY(Fixture::Ended(*restored));
+    QCOMPARE(restored->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kVerified);
+    QVERIFY(!fixture.dialogs.MessageTexts().join("\n").contains("Open"));
+    QCOMPARE(secured.State(), secured.seed);
+    QCOMPARE(fixture.Revisions().size(), std::size_t{4});
+  }
+
+  // A saved file never holds security settings: exporting it to a secured phone asks,
+  // naming the profile; No sends nothing and keeps no backup. With the question switched
+  // off in the Options, the export goes without asking and without a backup when that is
+  // off too.
+  void securityLoweringExportAsks() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    SecuredPhone secured;
+    const Phone& phone = *secured.phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    fixture.app->OnFileNew();
+    CPhonePreference* window = fixture.app->ActiveDocument();
+    QVERIFY(window != nullptr && fixture.app->SaveDocument(*window));
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.answers = {MessageAnswer::kOk, MessageAnswer::kNo};  // phone book, Open?
+    window->RunExport();
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(window->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kSecurityRefused);
+    const QStringList texts = fixture.dialogs.MessageTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts[1].startsWith("This export would leave network profile 1 of the phone Open"));
+    QCOMPARE(fixture.dialogs.messages[1].buttons, MessageButtons::kYesNo);
+    QCOMPARE(phone.Count("<- REQ upload"), 0);
+    QVERIFY(fixture.Revisions().empty());
+
+    SafeChangesOptions{false, true, false}.Save();
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.answers = {MessageAnswer::kOk};
+    window->RunExport();
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(window->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kVerified);
+    QCOMPARE(phone.Count("<- REQ upload"), 1);
+    QCOMPARE(fixture.Revisions().size(), std::size_t{1});  // the read-back, no backup
+    QCOMPARE(QString::fromStdString(fixture.Revisions()[0].operation), QString("export"));
+    QSettings().clear();
+  }
+
+  // With MIVO_SCREENSHOT_DIR: Changes on the Phone with a security change, Phone History
+  // with a difference and the Options dialog, each on a screen of 1024x768 and 1920x1080.
+  void screenshots() {
+    const char* folder = std::getenv("MIVO_SCREENSHOT_DIR");
+    if (folder == nullptr) QSKIP("MIVO_SCREENSHOT_DIR not set");
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    SecuredPhone secured;
+    const Phone& phone = *secured.phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    // A saved file: no security settings, a greeting of its own.
+    fixture.app->OnFileNew();
+    CPhonePreference* window = fixture.app->ActiveDocument();
+    QVERIFY(window != nullptr);
+    fixture.Set(*window, "DispWelcomeMsg", "FRONT DESK");
+    fixture.Set(*window, "Prof1_SSID", "office-net");
+    QVERIFY(fixture.app->SaveDocument(*window));
+    window->RunCompare();
+    QVERIFY(Fixture::Ended(*window));
+    CChangesWindow* changes = window->Transfers().Safe()->ChangesWindow();
+    QVERIFY(changes != nullptr);
+    fixture.dialogs.answers = {MessageAnswer::kOk, MessageAnswer::kYes};  // phone book, Open
+    window->RunExport();
+    QVERIFY(Fixture::Ended(*window));
+    fixture.Frame().ExecuteCommand(kCommandPhoneHistory);
+    auto* history =
+        static_cast<CPhoneHistoryView*>(fixture.app->Document().FindView(kCommandPhoneHistory));
+    QVERIFY(history != nullptr && history->Revisions().topLevelItemCount() == 2);
+    history->Revisions().topLevelItem(0)->setSelected(true);
+    history->Revisions().topLevelItem(1)->setSelected(true);
+    CSafeChangesOptionsDialog options(SafeChangesOptions{});
+
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+      const QString size = QString("-%1x%2.png").arg(screen.width()).arg(screen.height());
+      fixture.Frame().showNormal();
+      fixture.Frame().setGeometry(QRect(QPoint(0, 0), screen));
+      history->Frame()->showNormal();
+      history->Frame()->setGeometry(
+          QRect(QPoint(0, 0), fixture.Frame().Client().viewport()->size()));
+      Settle();
+      QVERIFY(fixture.Frame().grab().save(folder + QString("/phone-history") + size));
+      history->Frame()->showMinimized();
+      // A top-level window as it stands over the main window.
+      const auto over = [&](QWidget& top, const QString& name) {
+        Settle();
+        QPixmap shot = fixture.Frame().grab();
+        QPainter painter(&shot);
+        painter.drawPixmap((screen.width() - top.width()) / 2, (screen.height() - top.height()) / 2,
+                           top.grab());
+        painter.end();
+        return shot.save(folder + name + size);
+      };
+      changes->resize(std::min(screen.width() - 80, 1000), screen.height() * 2 / 3);
+      QVERIFY(over(*changes, "/changes-on-the-phone"));
+      options.adjustSize();
+      QVERIFY(over(options, "/safe-changes-options"));
+    }
+  }
+};
+
+}  // namespace mivo::app::testing
+
+QTEST_MAIN(mivo::app::testing::SafeChangesTest)
+#include "safe_changes_test.moc"
