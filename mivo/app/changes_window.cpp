@@ -51,6 +51,8 @@ void AddSetting(QTreeWidgetItem& group, const changes::SettingChange& change,
   } else {
     item->setText(1, Latin1(change.before));
     item->setText(2, Latin1(change.after));
+    item->setToolTip(1, item->text(1));
+    item->setToolTip(2, item->text(2));
   }
   item->setToolTip(0, item->text(0));
   if (!change.lowers.empty()) {
@@ -88,8 +90,12 @@ void FillChangesTree(QTreeWidget& tree, const changes::ChangeSet& changes) {
     }
   }
   tree.expandAll();
-  tree.resizeColumnToContents(0);
-  tree.setColumnWidth(0, std::min(tree.columnWidth(0), 420));
+  // Each column as wide as its texts (a long value is cut, its tool tip is whole).
+  const int widest[] = {420, 260};
+  for (int column = 0; column < 2; ++column) {
+    tree.resizeColumnToContents(column);
+    tree.setColumnWidth(column, std::min(tree.columnWidth(column), widest[column]));
+  }
 }
 
 CChangesWindow::CChangesWindow(const changes::ChangeSet& changes, const QString& phoneMac,

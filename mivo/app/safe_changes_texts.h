@@ -8,7 +8,7 @@ namespace mivo::app::texts {
 
 inline constexpr std::string_view kChangesTitle = "Changes on the Phone";
 inline constexpr std::string_view kNoChanges = "No changes";
-inline constexpr std::string_view kChangesCount = "%s the phone's settings would change.";
+inline constexpr std::string_view kChangesCount = "Export would make %s to the phone's settings.";
 inline constexpr std::string_view kChangesPhone = "Phone MAC : %s";
 inline constexpr std::string_view kLowersSecurityGroup = "Lowers security";
 inline constexpr std::string_view kColumnSetting = "Setting";

@@ -113,7 +113,9 @@ xdotool key ctrl+a
 type_text "Compared E2E"
 xdotool key Tab
 focus_main
-xdotool key alt+c p                       # Connection > Compare with Phone
+xdotool key alt+c                         # Connection
+sleep 1
+xdotool key p                             # Compare with Phone
 window '^Changes on the Phone$'
 changes=$found
 wait_until "the comparison's import" phonesim_said_times "CNF import 0" 3
@@ -129,7 +131,9 @@ wait_until "read-back" phonesim_said_times "CNF import 0" 4
 
 step "Phone History shows the new revision"
 focus_main
-xdotool key alt+v h                       # View > Phone History
+xdotool key alt+v                         # View
+sleep 1
+xdotool key h                             # Phone History
 window '^Phone History$'
 history_rows() {
   sqlite3 "$work/state/history.sqlite" \
@@ -137,7 +141,9 @@ history_rows() {
 }
 wait_until "backup and export revisions" eval '[ "$(history_rows)" = "backup,export,backup,export" ]'
 focus_main
-xdotool key alt+v h                       # hidden again, off the preference window
+xdotool key alt+v
+sleep 1
+xdotool key h                             # hidden again, off the preference window
 wait_until "Phone History hidden" hidden '^Phone History$'
 
 step "Import"
