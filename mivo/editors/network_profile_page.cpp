@@ -8,11 +8,11 @@
 
 #include "editors/field_widths.h"
 #include "editors/filter_edit.h"
-#include "editors/filter_fields.h"
 #include "editors/ip_address_edit.h"
-#include "editors/network_profile_rules.h"
 #include "editors/page_dialogs.h"
 #include "editors/page_widgets.h"
+#include "pages/filter_fields.h"
+#include "pages/network_profile_rules.h"
 #include "settings/headless_settings_ui.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_validation.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "editors/field_check.h"
 #include "editors/preference_page.h"
+#include "pages/field_check.h"
 
 namespace Ui {
 class NetworkProfilePage;
