@@ -2,9 +2,9 @@
 
 #include "app/main_frame.h"
 #include "app/mivo_app.h"
-#include "editors/filter_fields.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
+#include "pages/filter_fields.h"
 #include "ui_change_admin_password_dialog.h"
 
 namespace mivo::app {

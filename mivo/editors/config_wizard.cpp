@@ -3,7 +3,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "editors/editor_texts.h"
 #include "editors/field_widths.h"
 #include "editors/page_dialogs.h"
 #include "editors/page_widgets.h"
@@ -18,6 +17,7 @@
 #include "editors/wizard_ring_tone_page.h"
 #include "editors/wizard_speed_dial_page.h"
 #include "editors/wizard_user_profile_pages.h"
+#include "pages/editor_texts.h"
 #include "settings/phone_settings.h"
 #include "ui_config_wizard.h"
 

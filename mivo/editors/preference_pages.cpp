@@ -2,7 +2,6 @@
 
 #include <QSignalBlocker>
 
-#include "editors/editor_texts.h"
 #include "editors/field_widths.h"
 #include "editors/network_profile_page.h"
 #include "editors/page_widgets.h"
@@ -12,6 +11,7 @@
 #include "editors/speed_dial_page.h"
 #include "editors/tab_order.h"
 #include "editors/user_profile_page.h"
+#include "pages/editor_texts.h"
 #include "ui_preference_pages.h"
 
 namespace mivo::editors {

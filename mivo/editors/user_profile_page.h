@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "editors/preference_page.h"
-#include "editors/user_profile_logic.h"
+#include "pages/user_profile_logic.h"
 
 namespace Ui {
 class UserProfilePage;

@@ -7,16 +7,16 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include "editors/editor_texts.h"
-#include "editors/field_check.h"
 #include "editors/filter_edit.h"
-#include "editors/filter_fields.h"
 #include "editors/ip_address_edit.h"
-#include "editors/network_profile_rules.h"
-#include "editors/network_profile_texts.h"
 #include "editors/page_widgets.h"
 #include "editors/preference_pages.h"
 #include "editors/wizard_network_security_pages.h"
+#include "pages/editor_texts.h"
+#include "pages/field_check.h"
+#include "pages/filter_fields.h"
+#include "pages/network_profile_rules.h"
+#include "pages/network_profile_texts.h"
 #include "settings/phone_settings.h"
 #include "ui_wizard_active_profile_page.h"
 #include "ui_wizard_dhcp_page.h"

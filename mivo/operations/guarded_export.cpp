@@ -383,6 +383,11 @@ void GuardedExport::AfterExport() {
     Finish(GuardedOutcome::kUploaded);
     return;
   }
+  // A phone that closed the connection right after confirming cannot be read back.
+  if (m_ports.link.GetLinkState() == link::PhoneLinkState::Offline) {
+    Finish(GuardedOutcome::kLinkLost);
+    return;
+  }
   m_step = Step::kReadingBack;
   if (!StartImport()) Finish(GuardedOutcome::kReadBackFailed, std::string(texts::kNotImported));
 }
