@@ -17,7 +17,9 @@
 #include "app/client_frame.h"
 #include "app/command_icons.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
+#include "app/app_services.h"
+#include "app/mivo_doc.h"
+#include "operations/log_history.h"
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
 #include "app/status_panes.h"
@@ -39,7 +41,8 @@ QString Text(std::string_view text) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CMivoApp& app) : m_app(app), m_client(new CClientFrame(this)) {
+CMainFrame::CMainFrame(AppServices& app, MainFrameHost& host)
+    : m_app(app), m_host(host), m_client(new CClientFrame(this)) {
   setObjectName("MainFrame");
   setWindowTitle(Text(texts::kAppName));
   setWindowIcon(ProgramIcon());
@@ -245,7 +248,7 @@ CMivoFormView* CMainFrame::ActiveView() const {
 }
 
 void CMainFrame::UpdateCommandUi() {
-  const auto state = static_cast<link::PhoneLinkState>(m_app.LinkState());
+  const link::PhoneLinkState state = m_app.LinkState();
   Action(kCommandLogin)->setEnabled(link::IsLoginEnabled(state));
   Action(kCommandLogout)->setEnabled(link::IsLogoutEnabled(state));
   const CMivoFormView* active = ActiveView();
@@ -272,7 +275,7 @@ void CMainFrame::UpdateCommandUi() {
   Action(kCommandViewToolbar)->setChecked(m_toolBar->isVisibleTo(this));
   Action(kCommandViewStatusBar)->setChecked(statusBar()->isVisibleTo(this));
   for (int id : {kCommandWizard, kCommandChangeAdminPassword, kCommandResetFactory}) {
-    Action(id)->setEnabled(m_app.CommandHandlers().contains(id));
+    Action(id)->setEnabled(m_host.CommandHandlers().contains(id));
   }
 }
 
@@ -314,7 +317,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (auto* frame = qobject_cast<CChildFrame*>(window)) frame->CloseWithoutPrompt();
   }
   m_clock.stop();
-  m_app.CloseLink();
+  m_host.CloseLink();
   event->accept();
 }
 
@@ -335,7 +338,7 @@ bool CMainFrame::QueryClose() {
       if (frame->isMinimized()) frame->showNormal();
       m_client->setActiveSubWindow(frame);
     }
-    if (!m_app.Document().AskToSave(document)) return false;
+    if (!document.MaybeSave()) return false;
   }
   return true;
 }

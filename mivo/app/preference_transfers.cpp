@@ -1,16 +1,14 @@
 #include "app/preference_transfers.h"
 
-#include "app/app_ports.h"
 #include "app/dialog_provider.h"
-#include "app/main_frame.h"
-#include "app/mivo_app.h"
+#include "app/app_services.h"
 #include "app/phone_preference.h"
 #include "app/progress_pane_bar.h"
 #include "link/qt/link_session.h"
 
 namespace mivo::app {
 
-CPreferenceTransfers::CPreferenceTransfers(CMivoApp& app, CPhonePreference& view, bool automatic)
+CPreferenceTransfers::CPreferenceTransfers(AppServices& app, CPhonePreference& view, bool automatic)
     : m_app(app),
       m_view(view),
       m_automatic(automatic),
@@ -33,10 +31,9 @@ CPreferenceTransfers::~CPreferenceTransfers() {
 bool CPreferenceTransfers::MakeOperations() {
   if (m_export) return true;
   link::LinkSession* session = m_app.Session();
-  CMainFrame* frame = m_app.MainFrame();
-  if (session == nullptr || frame == nullptr) return false;
-  m_bar = std::make_unique<CProgressPaneBar>(*frame);
-  AppPorts& ui = m_app.Ports();
+  if (session == nullptr || m_app.MainWindow() == nullptr) return false;
+  m_bar = std::make_unique<CProgressPaneBar>(m_app);
+  SettingsUi& ui = m_app.Ports();
   m_export.emplace(operations::ExportPorts{session->channel(), session->link(), ui, m_exportTimers,
                                            m_tftp, m_offers, *m_bar, *this, m_app.Buffer(),
                                            m_app.AppSettings()});
@@ -68,23 +65,21 @@ void CPreferenceTransfers::RunChangePhone() {
   if (MakeOperations()) m_changePhone->Start();
 }
 
-void CPreferenceTransfers::OnPhoneReply(const std::string& line) {
+void CPreferenceTransfers::OnPhoneReply(const PhoneReply& reply) {
   if (!m_export) return;
-  m_export->OnPhoneReply(line);
-  m_import->OnPhoneReply(line);
-  m_changePhone->OnPhoneReply(line);
+  m_export->OnPhoneReply(reply);
+  m_import->OnPhoneReply(reply);
+  m_changePhone->OnPhoneReply(reply);
 }
 
-void CPreferenceTransfers::OnTftpEvent(int kind) {
+void CPreferenceTransfers::OnTftpEvent(TransferKind kind) {
   if (!m_export) return;
   m_export->OnTftpEvent(kind);
   m_import->OnTftpEvent(kind);
 }
 
-void CPreferenceTransfers::OnLinkStateChanged() {
-  link::LinkSession* session = m_app.Session();
-  if (!m_export || session == nullptr) return;
-  const link::PhoneLinkState state = session->link().GetLinkState();
+void CPreferenceTransfers::OnLinkStateChanged(link::PhoneLinkState state) {
+  if (!m_export) return;
   m_export->OnLinkStateChanged(state);
   m_import->OnLinkStateChanged(state);
 }
@@ -105,11 +100,7 @@ bool CPreferenceTransfers::NeedsSave() const {
 
 bool CPreferenceTransfers::Save() {
   // The export says what it does next; the save's own message would only be in the way.
-  const int flag = m_app.SaveMessageFlag();
-  m_app.SetSaveMessageFlag(0);
-  const bool saved = m_app.SaveDocument(m_view);
-  m_app.SetSaveMessageFlag(flag);
-  return saved;
+  return m_view.Save(false);
 }
 
 void CPreferenceTransfers::RefreshPages() { m_view.OnSettingsReplaced(); }

@@ -133,7 +133,7 @@ bool GuardedExport::StartImport() {
   return m_import->Start();
 }
 
-void GuardedExport::OnPhoneReply(const std::string& line) {
+void GuardedExport::OnPhoneReply(const PhoneReply& line) {
   Hook([&] {
     if (m_step == Step::kExporting) {
       m_export->OnPhoneReply(line);
@@ -143,7 +143,7 @@ void GuardedExport::OnPhoneReply(const std::string& line) {
   });
 }
 
-void GuardedExport::OnTftpEvent(int kind) {
+void GuardedExport::OnTftpEvent(TransferKind kind) {
   Hook([&] {
     if (m_step == Step::kExporting) {
       m_export->OnTftpEvent(kind);

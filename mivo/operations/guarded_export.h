@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "operations/operation_hooks.h"
 #include "changes/read_back.h"
 #include "changes/settings_comparison.h"
 #include "changes/settings_digest.h"
@@ -108,7 +109,7 @@ struct GuardedExportReport {
 // logged in and the TFTP server runs, forward every hook, and wait for the finished
 // callback. GUI thread only; hooks may arrive from inside dialogs and pauses, and the
 // sequence moves on only once the outermost hook has returned.
-class GuardedExport {
+class GuardedExport final : public OperationHooks {
  public:
   // `store` may be null: then no backup, revision or audit row is kept (the caller
   // decided to go on without a history) and a request with expectedPhoneDigest ends
@@ -126,10 +127,10 @@ class GuardedExport {
   // not be asked for).
   void Start();
 
-  void OnPhoneReply(const std::string& line);
-  void OnTftpEvent(int kind);
-  void OnLinkStateChanged(link::PhoneLinkState state);
-  void OnTimer(int id);
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
+  void OnTimer(int id) override;
 
   GuardedOutcome outcome() const { return m_report.outcome; }
   const GuardedExportReport& report() const { return m_report; }

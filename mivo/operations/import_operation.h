@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "operations/operation_hooks.h"
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
 #include "operations/answer_watch.h"
@@ -61,7 +62,7 @@ struct ImportPorts {
 // 0 but that received no settings (the phone's write failed, was refused or never came,
 // or held nothing but blanks or status lines) fails: "Have no Import Data!!", the window
 // and the application-wide settings are left alone, no log entry.
-class ImportOperation {
+class ImportOperation final : public OperationHooks {
  public:
   static constexpr int kConfirmationTimer = 19;
 
@@ -75,9 +76,9 @@ class ImportOperation {
   // watch's timer 18. When the phone gives no sign for the watch's limit, the import is
   // given up (kNoAnswer): the link returns to Online, the hidden window of an automatic
   // import closes, and the user is told (modal).
-  void OnPhoneReply(const std::string& line);
-  void OnTftpEvent(int kind);
-  void OnLinkStateChanged(link::PhoneLinkState state);
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
   // Timers 13 (progress), AnswerWatch::kTimer and kConfirmationTimer.
   void OnTimer(int id);
 

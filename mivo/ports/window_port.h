@@ -1,7 +1,9 @@
 #pragma once
 
-#include <string>
 #include <variant>
+
+#include "ports/phone_reply.h"
+#include "ports/transfer_kind.h"
 
 // The main frame and its child windows, as the cores notify them.
 
@@ -17,9 +19,9 @@ enum class UpdateHint : int {
   kAppSettingsRefreshed = 6,   // the application-wide settings were refreshed
 };
 
-// Argument of a hint: nothing, a reply line (owned: it outlives the line buffer it came
-// from, whatever the hooks do) or a transfer kind.
-using HintArgument = std::variant<std::monostate, std::string, int>;
+// Argument of a hint: nothing, a reply (with its line, read once by the link) or the
+// transfer kind the TFTP server changed to.
+using HintArgument = std::variant<std::monostate, PhoneReply, TransferKind>;
 
 // Command identifiers of the child windows that the cores open or notify.
 inline constexpr int kCommandLogin = 32772;

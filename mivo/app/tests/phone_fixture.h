@@ -57,7 +57,7 @@ struct PhoneFixture : AppFixture {
   bool ConnectAsAdmin() {
     if (!Startup()) return false;
     if (!QTest::qWaitFor(
-            [this] { return app->LinkState() == int(link::PhoneLinkState::ModeQuery); },
+            [this] { return app->LinkState() == link::PhoneLinkState::ModeQuery; },
             kPhoneLimitMs)) {
       return false;
     }

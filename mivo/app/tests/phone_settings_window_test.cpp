@@ -177,7 +177,7 @@ class PhoneSettingsWindowTest : public QObject {
       QVERIFY(document->IsModified());
 
       fixture.dialogs.files = {QString::fromStdString(saved)};
-      QVERIFY(fixture.app->SaveDocumentAs(*document));
+      QVERIFY(document->SaveAs());
       QVERIFY(!document->IsModified());
     }
     const std::string text = testsupport::ReadFile(saved);
@@ -221,7 +221,7 @@ class PhoneSettingsWindowTest : public QObject {
                                                          {"newPasswordEdit", "12*#"},
                                                          {"verifyPasswordEdit", "12*#"}}));
       fixture.dialogs.files = {QString::fromStdString(saved)};
-      QVERIFY(fixture.app->SaveDocumentAs(*document));
+      QVERIFY(document->SaveAs());
       QCOMPARE(document->Settings().CommittedText(editors::kRowPhoneLockPw), "12*#");
     }
     const std::string text = testsupport::ReadFile(saved);
