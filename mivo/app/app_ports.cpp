@@ -3,13 +3,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/app_services.h"
+#include "app/automatic_import.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
-#include "app/automatic_import.h"
 #include "app/cur_phone_setting_view.h"
 #include "app/dialog_provider.h"
 #include "app/main_frame.h"
-#include "app/app_services.h"
 #include "app/mivo_doc.h"
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
@@ -33,15 +33,14 @@ void AppPorts::MessageBox(std::string_view text, std::string_view caption, Messa
 
 MessageAnswer AppPorts::Ask(std::string_view text, std::string_view caption, MessageIcon icon,
                             MessageButtons buttons) {
-  return m_app.Dialogs().Message(m_frame.data(), FromView(text), FromView(caption), icon,
-                                 buttons);
+  return m_app.Dialogs().Message(m_frame.data(), FromView(text), FromView(caption), icon, buttons);
 }
 
 void AppPorts::ErrorDialog(int code, std::string_view captionSuffix, std::string_view extraText) {
   const link::ErrorDialogTexts texts = link::BuildErrorDialogTexts(code, captionSuffix, extraText);
   m_app.Dialogs().ErrorDialog(m_frame.data(), {code, QString::fromStdString(texts.caption),
-                                                  QString::fromStdString(texts.code),
-                                                  QString::fromStdString(texts.description)});
+                                               QString::fromStdString(texts.code),
+                                               QString::fromStdString(texts.description)});
 }
 
 bool AppPorts::ViewListExists() const { return m_frame.data() != nullptr; }
@@ -49,7 +48,8 @@ bool AppPorts::ViewListExists() const { return m_frame.data() != nullptr; }
 void AppPorts::NotifyAllViews(UpdateHint hint, const HintArgument& argument) {
   m_app.Document().UpdateAllViews(hint, argument);
   if (hint == UpdateHint::kPhoneReply) {
-    if (const auto* reply = std::get_if<PhoneReply>(&argument)) m_automaticImport.OnPhoneReply(*reply);
+    if (const auto* reply = std::get_if<PhoneReply>(&argument))
+      m_automaticImport.OnPhoneReply(*reply);
   }
   if (hint == UpdateHint::kLinkStateChanged && m_frame.data() != nullptr) {
     m_frame.data()->UpdateCommandUi();
@@ -67,8 +67,7 @@ void AppPorts::PostToWindows(int commandId, int message) {
 }
 
 void AppPorts::OpenOrActivateWindow(int commandId) {
-  if (m_frame.data() != nullptr)
-    m_frame.data()->OpenWindow(CMivoObjectID::Window(), commandId);
+  if (m_frame.data() != nullptr) m_frame.data()->OpenWindow(CMivoObjectID::Window(), commandId);
 }
 
 int AppPorts::ActiveWindowCommand() const {

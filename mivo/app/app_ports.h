@@ -13,7 +13,8 @@ class CMainFrame;
 // The program's side of the ports that the settings core, the link and the operations
 // call: message boxes and the error dialog through the dialog provider, window
 // notification through the document and the main frame, the log through the
-// application, the replies also to the automatic import. GUI thread only; every dialog call is modal (events re-enter).
+// application, the replies also to the automatic import. GUI thread only; every dialog call is
+// modal (events re-enter).
 class AppPorts final : public SettingsUi {
  public:
   AppPorts(AppServices& app, AutomaticImport& automaticImport)

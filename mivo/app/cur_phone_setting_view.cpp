@@ -3,10 +3,10 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "app/app_texts.h"
-#include "app/commands.h"
 #include "app/app_services.h"
+#include "app/app_texts.h"
 #include "app/child_frame.h"
+#include "app/commands.h"
 #include "editors/field_widths.h"
 #include "link/qt/link_session.h"
 #include "ui_cur_phone_setting_view.h"

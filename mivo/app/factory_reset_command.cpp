@@ -1,14 +1,13 @@
 #include "app/factory_reset_command.h"
 
-#include "app/commands.h"
 #include "app/app_services.h"
+#include "app/commands.h"
 #include "link/qt/link_session.h"
 #include "operations/firmware_upload.h"
 
 namespace mivo::app {
 
-void RegisterFactoryResetCommand(AppServices& app,
-                                 std::map<int, std::function<void()>>& handlers) {
+void RegisterFactoryResetCommand(AppServices& app, std::map<int, std::function<void()>>& handlers) {
   handlers[kCommandResetFactory] = [&app] {
     link::LinkSession* session = app.Session();
     if (session == nullptr) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/about_dialog.h"
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/client_frame.h"
@@ -16,12 +17,11 @@
 #include "app/commands.h"
 #include "app/list_ctrl_save.h"
 #include "app/main_frame.h"
-#include "app/app_services.h"
 #include "app/mivo_doc.h"
+#include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
 #include "app/view_registry.h"
 #include "operations/log_history.h"
-#include "app/mivo_form_view.h"
 #include "settings/settings_messages.h"
 
 namespace mivo::app {

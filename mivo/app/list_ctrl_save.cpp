@@ -3,9 +3,9 @@
 #include <ctime>
 #include <new>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/dialog_provider.h"
-#include "app/app_services.h"
 
 namespace mivo::app {
 

@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "app/app_texts.h"
-#include "app/commands.h"
 #include "app/app_services.h"
-#include "operations/log_history.h"
+#include "app/app_texts.h"
 #include "app/child_frame.h"
+#include "app/commands.h"
+#include "operations/log_history.h"
 
 namespace mivo::app {
 namespace {

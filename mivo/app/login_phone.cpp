@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QMenu>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
-#include "app/app_services.h"
 #include "app/mivo_doc.h"
 #include "editors/filter_fields.h"
 #include "link/qt/link_session.h"

@@ -1,8 +1,8 @@
 #include "app/logout_phone.h"
 
+#include "app/app_services.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
-#include "app/app_services.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
 #include "ui_logout_phone.h"

@@ -12,20 +12,20 @@
 #include <QToolBar>
 #include <ctime>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/client_frame.h"
 #include "app/command_icons.h"
 #include "app/commands.h"
-#include "app/app_services.h"
 #include "app/mivo_doc.h"
-#include "operations/log_history.h"
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
 #include "app/status_panes.h"
 #include "app/upload_image_view.h"
 #include "link/phone_link_status.h"
 #include "link/qt/link_session.h"
+#include "operations/log_history.h"
 
 namespace mivo::app {
 namespace {

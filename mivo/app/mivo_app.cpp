@@ -24,9 +24,9 @@
 #include "link/nl/netlink_config.h"
 #include "link/qt/link_session.h"
 #include "link/qt/qt_pause.h"
+#include "link/replies.h"
 #include "link/tftp_files.h"
 #include "link/usb_link_address.h"
-#include "link/replies.h"
 #include "operations/admin_password.h"
 #include "operations/login_operation.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/commands.h"
-#include "app/app_services.h"
 #include "app/mivo_form_view.h"
 
 namespace mivo::app {

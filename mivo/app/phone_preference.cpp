@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/dialog_provider.h"
 #include "app/mivo_doc.h"
-#include "app/app_services.h"
 #include "app/preference_transfers.h"
 #include "editors/page_dialogs.h"
 #include "editors/phone_book_page.h"

@@ -18,10 +18,10 @@ struct FileDialogSpec;
 FileDialogSpec ConfigFileDialog();
 
 // The phone preference window's view: one document of phone settings backed by one
-// configuration file (the identity path), which the window saves and asks about itself. Its six tab pages (editors::CPreferencePages)
-// edit the working values; each page reports changes not yet applied or saved and stores
-// its values when asked. A timer (17) rewrites the title with the modified mark every
-// second. GUI thread only.
+// configuration file (the identity path), which the window saves and asks about itself. Its six tab
+// pages (editors::CPreferencePages) edit the working values; each page reports changes not yet
+// applied or saved and stores its values when asked. A timer (17) rewrites the title with the
+// modified mark every second. GUI thread only.
 class CPreferenceTransfers;
 
 class CPhonePreference : public CMivoFormView {

@@ -1,7 +1,7 @@
 #include "app/preference_transfers.h"
 
-#include "app/dialog_provider.h"
 #include "app/app_services.h"
+#include "app/dialog_provider.h"
 #include "app/phone_preference.h"
 #include "app/progress_pane_bar.h"
 #include "link/qt/link_session.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "operations/operation_ports.h"
 
 class QProgressBar;

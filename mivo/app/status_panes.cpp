@@ -14,7 +14,9 @@ constexpr int kCircleHeight = 14;
 constexpr int kTextLeft = 28;
 constexpr int kExtraWidth = 50;
 
-link::LineStatusIndicator Indicator(link::PhoneLinkState state) { return link::LineStatusFor(state); }
+link::LineStatusIndicator Indicator(link::PhoneLinkState state) {
+  return link::LineStatusFor(state);
+}
 
 }  // namespace
 

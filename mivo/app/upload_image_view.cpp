@@ -3,10 +3,10 @@
 #include <QEvent>
 #include <limits>
 
+#include "app/app_services.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/dialog_provider.h"
-#include "app/app_services.h"
 #include "editors/field_widths.h"
 #include "link/qt/link_session.h"
 #include "operations/operation_texts.h"
@@ -81,9 +81,7 @@ bool CUploadImage::eventFilter(QObject* watched, QEvent* event) {
   return CMivoFormView::eventFilter(watched, event);
 }
 
-void CUploadImage::UpdateEditCommands() {
-  m_app.UpdateCommandUi();
-}
+void CUploadImage::UpdateEditCommands() { m_app.UpdateCommandUi(); }
 
 void CUploadImage::OnInitialUpdate() {
   if (CChildFrame* frame = Frame()) {

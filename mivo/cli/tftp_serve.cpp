@@ -7,12 +7,12 @@
 #include <fstream>
 #include <vector>
 
+#include "cli/signal_wait.h"
 #include "link/console_link_ui.h"
 #include "link/link_texts.h"
 #include "link/posix/posix_tftp_server.h"
 #include "link/qt/local_address.h"
 #include "link/qt/qt_tftp_server.h"
-#include "cli/signal_wait.h"
 
 namespace mivo::cli {
 

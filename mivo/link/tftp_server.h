@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "link/link_ports.h"
-#include "ports/buffer_hold.h"
-#include "ports/transfer_kind.h"
 #include "link/socket_error_reporter.h"
 #include "link/tftp_files.h"
+#include "ports/buffer_hold.h"
+#include "ports/transfer_kind.h"
 
 namespace mivo::link {
 

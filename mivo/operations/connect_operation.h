@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "operations/operation_hooks.h"
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
+#include "operations/operation_hooks.h"
 #include "ports/message_port.h"
 
 namespace mivo::operations {

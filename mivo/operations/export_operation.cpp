@@ -240,10 +240,8 @@ void ExportOperation::OnConfirmation(const std::string& line) {
   if (failed == TransferKind::Idle && m_ports.tftp.RefusedReadRequests() > m_refusedAtRequest) {
     failed = TransferKind::SendFile;
   }
-  const StatusReport report =
-      UploadStatusReport(status == 0 && failed != TransferKind::Idle
-                             ? UploadStatusOfFailedTransfer(failed)
-                             : status);
+  const StatusReport report = UploadStatusReport(
+      status == 0 && failed != TransferKind::Idle ? UploadStatusOfFailedTransfer(failed) : status);
   // Decided before anything below can open a dialog or pause.
   End(report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded
                                             : TransferOutcome::kFailed);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "operations/operation_hooks.h"
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
 #include "operations/answer_watch.h"
+#include "operations/operation_hooks.h"
 #include "operations/operation_ports.h"
 #include "operations/transfer_progress.h"
 #include "settings/phone_settings.h"
@@ -46,8 +46,8 @@ struct ExportPorts {
   FileOfferPort& files;
   TransferProgressPort& bar;
   UnknownSettingsPort& unknownSettings;
-  SettingsBuffer& buffer;              // the application's settings buffer
-  PhoneSettings& applicationSettings;  // takes the snapshot after a success
+  SettingsBuffer& buffer;                           // the application's settings buffer
+  PhoneSettings& applicationSettings;               // takes the snapshot after a success
   int answerSeconds = AnswerWatch::kAnswerSeconds;  // the answer watch's limit
 };
 
@@ -139,7 +139,7 @@ class ExportOperation final : public OperationHooks {
   // the first one that failed, 0 when none did.
   TransferKind m_transferKind = TransferKind::Idle;
   TransferKind m_failedTransfer = TransferKind::Idle;
-  std::uint64_t m_refusedAtRequest = 0;  // the server's refused reads before the request
+  std::uint64_t m_refusedAtRequest = 0;   // the server's refused reads before the request
   std::vector<std::string> m_namedFiles;  // checked by CheckNamedFiles, offered at the request
 };
 

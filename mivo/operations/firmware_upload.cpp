@@ -100,7 +100,8 @@ void FirmwareUpload::OnTimer(int id) {
   if (m_watch.OnTimer(id) && m_outcome == Outcome::kRunning) GiveUp();
   if (id != kTimer) return;
   const PhoneLinkState state = m_ports.link.GetLinkState();
-  if (state == PhoneLinkState::FirmwareUpgrading && m_kind == TransferKind::SendFirmware && m_current != m_total) {
+  if (state == PhoneLinkState::FirmwareUpgrading && m_kind == TransferKind::SendFirmware &&
+      m_current != m_total) {
     m_current = m_total == 1 ? 1 : m_ports.tftp.CurrentBlock();
     m_ports.window.MoveFirmwareProgress(
         m_current, messages::Format(texts::kFirmwareStatus, Percent(m_current, m_total), '%',

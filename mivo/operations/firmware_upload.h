@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "operations/operation_hooks.h"
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
 #include "operations/answer_watch.h"
+#include "operations/operation_hooks.h"
 #include "operations/operation_ports.h"
 #include "operations/operation_texts.h"
 #include "ports/log_port.h"

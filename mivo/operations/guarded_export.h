@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "operations/operation_hooks.h"
 #include "changes/read_back.h"
 #include "changes/settings_comparison.h"
 #include "changes/settings_digest.h"
 #include "history/history_store.h"
 #include "operations/export_operation.h"
 #include "operations/import_operation.h"
+#include "operations/operation_hooks.h"
 
 namespace mivo::operations {
 

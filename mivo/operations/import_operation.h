@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "operations/operation_hooks.h"
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
 #include "operations/answer_watch.h"
 #include "operations/export_operation.h"
+#include "operations/operation_hooks.h"
 #include "operations/operation_ports.h"
 #include "operations/transfer_progress.h"
 #include "settings/phone_settings.h"
@@ -43,8 +43,8 @@ struct ImportPorts {
   TimerPort& timers;
   TftpProgressSource& tftp;
   TransferProgressPort& bar;
-  SettingsBuffer& buffer;              // the application's settings buffer
-  PhoneSettings& applicationSettings;  // takes the snapshot after a success
+  SettingsBuffer& buffer;                           // the application's settings buffer
+  PhoneSettings& applicationSettings;               // takes the snapshot after a success
   int answerSeconds = AnswerWatch::kAnswerSeconds;  // the answer watch's limit
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ports/transfer_kind.h"
-
 #include <cstdint>
 #include <limits>
 #include <string_view>
+
+#include "ports/transfer_kind.h"
 
 // What the utility shows for the status of an upload, import or fwupgrade confirmation.
 

@@ -11,12 +11,12 @@ namespace mivo {
 
 // Update hints broadcast to every open window, each dispatched to its own hook.
 enum class UpdateHint : int {
-  kInitialUpdate = 1,          // re-run the window's initial update
-  kPhoneReply = 2,             // a reply line from the phone (argument: the line)
-  kSettingsReplaced = 3,       // a document's settings were replaced
-  kTftpEvent = 4,              // a TFTP transfer event (argument: the transfer kind)
-  kLinkStateChanged = 5,       // the phone link state changed
-  kAppSettingsRefreshed = 6,   // the application-wide settings were refreshed
+  kInitialUpdate = 1,         // re-run the window's initial update
+  kPhoneReply = 2,            // a reply line from the phone (argument: the line)
+  kSettingsReplaced = 3,      // a document's settings were replaced
+  kTftpEvent = 4,             // a TFTP transfer event (argument: the transfer kind)
+  kLinkStateChanged = 5,      // the phone link state changed
+  kAppSettingsRefreshed = 6,  // the application-wide settings were refreshed
 };
 
 // Argument of a hint: nothing, a reply (with its line, read once by the link) or the

@@ -56,9 +56,8 @@ struct PhoneFixture : AppFixture {
   // once that import has ended.
   bool ConnectAsAdmin() {
     if (!Startup()) return false;
-    if (!QTest::qWaitFor(
-            [this] { return app->LinkState() == link::PhoneLinkState::ModeQuery; },
-            kPhoneLimitMs)) {
+    if (!QTest::qWaitFor([this] { return app->LinkState() == link::PhoneLinkState::ModeQuery; },
+                         kPhoneLimitMs)) {
       return false;
     }
     Session().channel().Disconnect();
@@ -68,8 +67,7 @@ struct PhoneFixture : AppFixture {
     return QTest::qWaitFor(
         [&] {
           return State() == link::PhoneLinkState::Online && Session().tftpServer() != nullptr &&
-                 phone.Count("-> CNF import") > imports &&
-                 app->AutomaticImportWindow() == nullptr;
+                 phone.Count("-> CNF import") > imports && app->AutomaticImportWindow() == nullptr;
         },
         kPhoneLimitMs);
   }

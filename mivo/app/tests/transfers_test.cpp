@@ -18,11 +18,11 @@
 #include "app/preference_transfers.h"
 #include "app/progress_pane_bar.h"
 #include "app/upload_image_view.h"
-#include "phone_fixture.h"
 #include "editors/filter_edit.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
 #include "operations/operation_texts.h"
+#include "phone_fixture.h"
 #include "settings/config_line.h"
 #include "testsupport/phonesim_process.h"
 
@@ -245,7 +245,9 @@ class TransfersTest : public QObject {
     const int windows = fixture.Count(kCommandPhonePreference);
     window->RunChangePhone();
     QVERIFY(QTest::qWaitFor(
-        [&] { return phone.Count("REQ login admin") == 2 && fixture.State() == PhoneLinkState::Online; },
+        [&] {
+          return phone.Count("REQ login admin") == 2 && fixture.State() == PhoneLinkState::Online;
+        },
         kLimitMs));
     QVERIFY(phone.process->Log().find("REQ logout") != std::string::npos);
     QCOMPARE(fixture.dialogs.MessageTexts().count(Q(texts::kUnplugForNextPhone)), 1);
@@ -253,7 +255,9 @@ class TransfersTest : public QObject {
     // The automatic login's confirmation brings the new phone's settings in, in a hidden
     // window that goes again.
     QVERIFY(QTest::qWaitFor(
-        [&] { return phone.Count("REQ import") == 2 && fixture.app->AutomaticImportWindow() == nullptr; },
+        [&] {
+          return phone.Count("REQ import") == 2 && fixture.app->AutomaticImportWindow() == nullptr;
+        },
         kLimitMs));
     Settle();
     QCOMPARE(fixture.Count(kCommandPhonePreference), windows);

@@ -437,7 +437,8 @@ TEST_F(ExportTest, ProgressRemovalRule) {
   for (int i = 0; i < 1000; ++i) operation.OnTimer(TransferProgress::kExportTimer);
   EXPECT_TRUE(displays.shown);  // kind 2 and ExportSending: the transfer goes on
 
-  link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);  // transfer over, link still busy
+  link.NotifyAllViews(UpdateHint::kTftpEvent,
+                      TransferKind::Idle);  // transfer over, link still busy
   for (int i = 0; i < 499; ++i) operation.OnTimer(TransferProgress::kExportTimer);
   EXPECT_TRUE(displays.shown);
   operation.OnTimer(TransferProgress::kExportTimer);

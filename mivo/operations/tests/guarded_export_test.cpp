@@ -128,7 +128,8 @@ TEST_F(GuardedExportTest, PlanThenBackupThenExportThenReadBack) {
   EXPECT_EQ(SentCount("REQ import\r\n"), 1);
   // While the import's confirmation moves the link back on-line (a pause, before it loads
   // the settings), another event comes: the plan must still wait for the settings.
-  pause.whilePaused.push_back([this] { link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle); });
+  pause.whilePaused.push_back(
+      [this] { link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle); });
   PhoneImports(phone);
 
   ASSERT_EQ(run->outcome(), GuardedOutcome::kRunning);
