@@ -2,17 +2,14 @@
 
 #include <QVBoxLayout>
 
-#include "editors/phone_book_page.h"
-#include "editors/preference_pages.h"
-
 namespace mivo::editors {
 
-SpeedDialPage::SpeedDialPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent)
+SpeedDialPage::SpeedDialPage(PhoneSettings& settings, PageDialogs& dialogs,
+                             SpeedDialPanel::PhoneBookSource phoneBook, QWidget* parent)
     : CPreferencePage(parent),
-      m_settings(window.Settings()),
-      m_panel(new SpeedDialPanel(
-          SpeedDialPageKind::kPreferenceTab, window.Settings(), dialogs,
-          [&window]() -> const PhoneBookTable& { return window.PhoneBook().Table(); }, this)) {
+      m_settings(settings),
+      m_panel(new SpeedDialPanel(SpeedDialPageKind::kPreferenceTab, settings, dialogs,
+                                 std::move(phoneBook), this)) {
   setObjectName("SpeedDialPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -8,19 +8,19 @@
 
 namespace mivo::editors {
 
-class CPreferencePages;
 class PageDialogs;
 
 // The "Speed Dial" tab of the phone preference window: the speed dial panel over the
-// window's settings, whose picker lists the window's Phone Book tab (unsaved changes
-// included). Accepted changes reach the working values at once; the has-changes flag is
-// set by a changed number and cleared by saving. GUI thread only.
+// window's settings, whose picker lists what `phoneBook` gives: the window's Phone Book tab
+// (unsaved changes included). Accepted changes reach the working values at once; the has-changes
+// flag is set by a changed number and cleared by saving. GUI thread only.
 class SpeedDialPage final : public CPreferencePage {
   Q_OBJECT
 
  public:
-  // `window` and `dialogs` must outlive the page.
-  SpeedDialPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent = nullptr);
+  // `settings`, `dialogs` and what `phoneBook` refers to must outlive the page.
+  SpeedDialPage(PhoneSettings& settings, PageDialogs& dialogs,
+                SpeedDialPanel::PhoneBookSource phoneBook, QWidget* parent = nullptr);
 
   SpeedDialPanel& Panel() const { return *m_panel; }
 
