@@ -17,7 +17,7 @@ SpeedDialPage::SpeedDialPage(PhoneSettings& settings, PageDialogs& dialogs,
 }
 
 void SpeedDialPage::RefreshFromDocument() {
-  m_panel->Logic().RefreshFromDocument(m_settings);
+  Logic().RefreshFromDocument(m_settings);
   m_panel->Sync();
 }
 
@@ -26,12 +26,10 @@ bool SpeedDialPage::StoreIntoDocument() {
   return true;
 }
 
-void SpeedDialPage::StoreInto(PhoneSettings& settings) {
-  m_panel->Logic().StoreIntoDocument(settings);
-}
+void SpeedDialPage::StoreInto(PhoneSettings& settings) { Logic().StoreIntoDocument(settings); }
 
 void SpeedDialPage::AdoptNumbers(const std::array<std::string, kSpeedDialKeyCount>& numbers) {
-  m_panel->Logic().AdoptNumbers(numbers);
+  Logic().AdoptNumbers(numbers);
   m_panel->Sync();
 }
 
