@@ -5,7 +5,7 @@
 
 #include "operations/tests/operation_fixture.h"
 #include "settings/config_file.h"
-#include "settings/tests/hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo::operations {
