@@ -338,6 +338,11 @@ void GuardedExport::AfterExport() {
     default:
       break;
   }
+  // A phone that closed the connection right after confirming cannot be read back.
+  if (m_ports.link.GetLinkState() == link::PhoneLinkState::Offline) {
+    Finish(GuardedOutcome::kLinkLost);
+    return;
+  }
   m_step = Step::kReadingBack;
   if (!StartImport()) Finish(GuardedOutcome::kReadBackFailed, std::string(texts::kNotImported));
 }
