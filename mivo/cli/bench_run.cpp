@@ -33,6 +33,13 @@ class Bench;
 class BenchWork final : public BatchWork {
  public:
   explicit BenchWork(Bench& bench) : m_bench(bench) {}
+  // The rendered file holds the phone's secrets: it goes with the visit.
+  ~BenchWork() override {
+    std::error_code ignored;
+    if (!m_file.empty()) std::filesystem::remove(m_file, ignored);
+  }
+  BenchWork(const BenchWork&) = delete;
+  BenchWork& operator=(const BenchWork&) = delete;
 
   void Start(BatchContext& context) override;
   void OnPhoneReply(const std::string& line) override {
@@ -74,6 +81,7 @@ class BenchWork final : public BatchWork {
   std::optional<fleet::RenderedPhone> m_rendered;
   std::string m_digest;
   std::string m_problem;
+  std::string m_file;
   std::unique_ptr<operations::FileExportDocument> m_document;
   GuardedWork* m_guarded = nullptr;
   std::unique_ptr<BatchWork> m_inner;
@@ -139,7 +147,7 @@ class Bench {
   int m_failed = 0;
   int m_skipped = 0;
   bool m_stop = false;
-  bool m_waitingSaid = false;
+  std::string m_lastNote;  // the last note of a visit that found no phone
   int m_status = kExitOk;
   qint64 m_visitStart = 0;
   // The phone whose firmware was sent, waiting for its restart: its version before and
@@ -187,6 +195,7 @@ void BenchWork::StartExport(BatchContext& context) {
   std::string compact = m_sighting.mac;
   std::erase(compact, ':');
   const std::string file = m_bench.folder() + "/" + compact + ".txt";
+  m_file = file;
   Target target;
   if (!m_rendered->errors.empty()) {
     m_problem = m_rendered->errors.front();
@@ -295,17 +304,16 @@ void Bench::AfterVisit(const BenchWork& work, int status, const std::string& mes
       m_stop = true;
       return;
     }
-    if (status == kExitBootCode) {
-      std::cerr << messages;
-    } else if (!m_waitingSaid) {
-      std::cerr << "mivo-cli: bench: waiting for a phone" << std::endl;
-      m_waitingSaid = true;
-    }
+    // Said once while it stays so, not at every attempt.
+    const std::string note =
+        status == kExitBootCode ? messages : std::string("mivo-cli: bench: waiting for a phone\n");
+    if (note != m_lastNote) std::cerr << note << std::flush;
+    m_lastNote = note;
     m_planner.NoPhone();
     Wait(1000);
     return;
   }
-  m_waitingSaid = false;
+  m_lastNote.clear();
   if (m_request.batch.timing) {
     // MIVO_CLI_TIMING: the time of each visit to a phone, and its part in pauses.
     const size_t at = messages.rfind("mivo-cli: timing:");
