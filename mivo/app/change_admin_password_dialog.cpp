@@ -1,9 +1,9 @@
 #include "app/change_admin_password_dialog.h"
 
 #include "app/app_services.h"
-#include "editors/filter_fields.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
+#include "pages/filter_fields.h"
 #include "ui_change_admin_password_dialog.h"
 
 namespace mivo::app {

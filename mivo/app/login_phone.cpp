@@ -8,8 +8,8 @@
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/mivo_doc.h"
-#include "editors/filter_fields.h"
 #include "link/qt/link_session.h"
+#include "pages/filter_fields.h"
 #include "ui_login_phone.h"
 
 namespace mivo::app {

@@ -7,9 +7,9 @@
 #include "app/mivo_doc.h"
 #include "app/phone_preference.h"
 #include "editors/config_wizard.h"
-#include "editors/editor_texts.h"
 #include "editors/preference_pages.h"
-#include "editors/wizard_navigation.h"
+#include "pages/editor_texts.h"
+#include "pages/wizard_navigation.h"
 
 namespace mivo::app {
 

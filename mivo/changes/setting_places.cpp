@@ -1,8 +1,8 @@
 #include "changes/setting_places.h"
 
 #include "changes/changes_texts.h"
-#include "editors/editor_texts.h"
-#include "editors/user_profile_texts.h"
+#include "pages/editor_texts.h"
+#include "pages/user_profile_texts.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
 #include "settings/settings_messages.h"

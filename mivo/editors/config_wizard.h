@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "editors/wizard_navigation.h"
+#include "pages/wizard_navigation.h"
 
 namespace Ui {
 class ConfigWizard;

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 
 #include "editors/filter_edit.h"
-#include "editors/filter_fields.h"
 #include "editors/ip_address_edit.h"
+#include "pages/filter_fields.h"
 
 namespace mivo::editors {
 

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <string>
 
-#include "editors/filter_rules.h"
+#include "pages/filter_rules.h"
 
 namespace mivo::editors {
 

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <array>
 
-#include "editors/ip_address_octets.h"
+#include "pages/ip_address_octets.h"
 
 class QLineEdit;
 class QLabel;

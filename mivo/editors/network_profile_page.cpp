@@ -8,47 +8,14 @@
 
 #include "editors/field_widths.h"
 #include "editors/filter_edit.h"
-#include "editors/filter_fields.h"
 #include "editors/ip_address_edit.h"
-#include "editors/network_profile_rules.h"
 #include "editors/page_dialogs.h"
 #include "editors/page_widgets.h"
-#include "settings/headless_settings_ui.h"
 #include "settings/phone_settings.h"
-#include "settings/settings_validation.h"
 #include "ui_network_profile_page.h"
 
 namespace mivo::editors {
 namespace {
-
-// The settings checks show their messages through the pages' dialogs; nothing else of
-// the settings port is used by them.
-class PageSettingsUi final : public HeadlessSettingsUi {
- public:
-  explicit PageSettingsUi(MessagePort& messages) : m_messages(messages) {}
-  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    m_messages.MessageBox(text, caption, icon);
-  }
-  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
-                    MessageButtons buttons) override {
-    return m_messages.Ask(text, caption, icon, buttons);
-  }
-  void ErrorDialog(int code, std::string_view suffix, std::string_view extra) override {
-    m_messages.ErrorDialog(code, suffix, extra);
-  }
-  SettingDialogAnswer ShowSettingError(const ParsedSettingLine&,
-                                       const SettingErrorContext&) override {
-    return {};
-  }
-
- private:
-  MessagePort& m_messages;
-};
-
-FieldCheck CheckOf(FilterField field, int number = 0) {
-  const FieldFilterSpec spec = FieldFilter(field, number);
-  return FieldCheck(spec.label, spec.filter.kind, spec.star);
-}
 
 void CheckButton(QButtonGroup& group, int id) {
   if (QAbstractButton* button = group.button(id)) button->setChecked(true);
@@ -63,7 +30,6 @@ void UncheckAll(QButtonGroup& group) {
 constexpr std::array<int, 6> kAddressPositions = {kPosIpAddress,         kPosSubnetMask,
                                                   kPosPrimaryTftpServer, kPosPrimaryGateway,
                                                   kPosPrimaryDnsServer,  kPosSecondaryDnsServer};
-bool IsWepKeyPosition(int pos) { return pos >= kPosWepKey1 && pos < kPosWepKey1 + kWepKeyCount; }
 
 enum AddressField : size_t { kIp, kMask, kTftp, kGateway, kDns1, kDns2 };
 
@@ -72,70 +38,42 @@ enum AddressField : size_t { kIp, kMask, kTftp, kGateway, kDns1, kDns2 };
 NetworkProfilePage::NetworkProfilePage(PhoneSettings& settings, PageDialogs& dialogs,
                                        QWidget* parent)
     : CPreferencePage(parent),
-      m_settings(settings),
       m_dialogs(dialogs),
+      m_logic(settings),
       m_ui(std::make_unique<Ui::NetworkProfilePage>()),
       m_active(new QButtonGroup(this)),
       m_tftpOption(new QButtonGroup(this)),
       m_keyType(new QButtonGroup(this)),
       m_authentication(new QButtonGroup(this)),
-      m_wepIndex(new QButtonGroup(this)),
-      m_name{nullptr, CheckOf(FilterField::kProfileName), kPosName},
-      m_ssid{nullptr, CheckOf(FilterField::kSsid), kPosSsid},
-      m_hexPassword{nullptr, CheckOf(FilterField::kHexPassword), kPosKeyHexPassword},
-      m_asciiPassword{nullptr, CheckOf(FilterField::kAsciiPassword), kPosKeyAsciiPassword},
-      m_eapUser{nullptr, CheckOf(FilterField::kEapUserName), kPosLeapUsername},
-      m_eapPassword{nullptr, CheckOf(FilterField::kEapPassword), kPosLeapPassword},
-      m_wepKeys{{{nullptr, CheckOf(FilterField::kWepKey, 1), kPosWepKey1},
-                 {nullptr, CheckOf(FilterField::kWepKey, 2), kPosWepKey1 + 1},
-                 {nullptr, CheckOf(FilterField::kWepKey, 3), kPosWepKey1 + 2},
-                 {nullptr, CheckOf(FilterField::kWepKey, 4), kPosWepKey1 + 3}}} {
+      m_wepIndex(new QButtonGroup(this)) {
   setObjectName("NetworkProfilePage");
   m_ui->setupUi(this);
-  m_name.edit = m_ui->profileNameEdit;
-  m_ssid.edit = m_ui->ssidEdit;
-  m_hexPassword.edit = m_ui->hexPasswordEdit;
-  m_asciiPassword.edit = m_ui->asciiPasswordEdit;
-  m_eapUser.edit = m_ui->eapUserEdit;
-  m_eapPassword.edit = m_ui->eapPasswordEdit;
-  m_wepKeys[0].edit = m_ui->wepKeyEdit1;
-  m_wepKeys[1].edit = m_ui->wepKeyEdit2;
-  m_wepKeys[2].edit = m_ui->wepKeyEdit3;
-  m_wepKeys[3].edit = m_ui->wepKeyEdit4;
+  m_fields = {m_ui->profileNameEdit,   m_ui->ssidEdit,    m_ui->hexPasswordEdit,
+              m_ui->asciiPasswordEdit, m_ui->eapUserEdit, m_ui->eapPasswordEdit,
+              m_ui->wepKeyEdit1,       m_ui->wepKeyEdit2, m_ui->wepKeyEdit3,
+              m_ui->wepKeyEdit4};
   m_encryption = {m_ui->wepEncryptionCombo1, m_ui->wepEncryptionCombo2, m_ui->wepEncryptionCombo3,
                   m_ui->wepEncryptionCombo4};
-
-  SetUpTextField(m_name);
-  SetUpTextField(m_ssid);
-  SetUpTextField(m_hexPassword);
-  SetUpTextField(m_asciiPassword);
-  SetUpTextField(m_eapUser);
-  SetUpTextField(m_eapPassword);
-  for (TextField& key : m_wepKeys) SetUpTextField(key);
-  for (TextField& key : m_wepKeys) SizeAsWepKeyField(*key.edit);
+  SetUpTextFields();
   SetUpAddresses();
   SetUpChoices();
 }
 
 NetworkProfilePage::~NetworkProfilePage() = default;
 
-void NetworkProfilePage::SetUpTextField(TextField& field) {
-  FilterField kind = FilterField::kProfileName;
-  int number = 0;
-  if (&field == &m_ssid) kind = FilterField::kSsid;
-  if (&field == &m_hexPassword) kind = FilterField::kHexPassword;
-  if (&field == &m_asciiPassword) kind = FilterField::kAsciiPassword;
-  if (&field == &m_eapUser) kind = FilterField::kEapUserName;
-  if (&field == &m_eapPassword) kind = FilterField::kEapPassword;
-  for (int key = 0; key < kWepKeyCount; ++key) {
-    if (&field == &m_wepKeys[static_cast<size_t>(key)]) {
-      kind = FilterField::kWepKey;
-      number = key + 1;
-    }
+CFilterEdit& NetworkProfilePage::Edit(NetworkProfileField field) const {
+  return *m_fields[static_cast<size_t>(field)];
+}
+
+void NetworkProfilePage::SetUpTextFields() {
+  for (int i = 0; i < kNetworkProfileFieldCount; ++i) {
+    const auto field = static_cast<NetworkProfileField>(i);
+    CFilterEdit& edit = Edit(field);
+    edit.SetFilter(NetworkProfileFieldSettings(field).filter);
+    edit.installEventFilter(this);
+    connect(&edit, &QLineEdit::textChanged, this, [this, field] { OnTextChanged(field); });
   }
-  field.edit->SetFilter(FieldFilter(kind, number).filter);
-  field.edit->installEventFilter(this);
-  connect(field.edit, &QLineEdit::textChanged, this, [this, &field] { OnTextChanged(field); });
+  for (int key = 0; key < kWepKeyCount; ++key) SizeAsWepKeyField(Edit(WepKeyField(key)));
 }
 
 void NetworkProfilePage::SetUpAddresses() {
@@ -146,17 +84,24 @@ void NetworkProfilePage::SetUpAddresses() {
     const int pos = kAddressPositions[i];
     edit->SetOctetRule(AddressOctetRule(pos));
     connect(edit, &CIpAddressEdit::addressEdited, this, [this, edit, pos] {
-      if (!m_loading) m_settings.SetWorkingAddress(Row(pos), edit->Address());
+      if (!m_loading) m_logic.SetAddress(pos, edit->Address());
     });
   }
+}
+
+template <typename Change>
+void NetworkProfilePage::Act(Change change) {
+  if (m_loading) return;
+  change();
+  ShowChanged();
 }
 
 void NetworkProfilePage::SetUpChoices() {
   m_selector = {m_ui->profile1Button, m_ui->profile2Button, m_ui->profile3Button,
                 m_ui->profile4Button, m_ui->autoButton};
   MakeSelectorButtons(m_selector, this, [this](int profile) {
-    m_settings.SetWorkingNumber(kRowNetworkProfileActive, profile);
-    ShowProfile(profile);
+    m_logic.ChooseProfile(profile);
+    ShowAll();
   });
 
   m_active->addButton(m_ui->activeRadio1, 1);
@@ -165,125 +110,118 @@ void NetworkProfilePage::SetUpChoices() {
   m_active->addButton(m_ui->activeRadio4, 4);
   m_active->addButton(m_ui->activeAutoRadio, 0);
   connect(m_active, &QButtonGroup::idClicked, this,
-          [this](int value) { m_settings.SetWorkingNumber(kRowProfActive, value); });
+          [this](int value) { m_logic.SetActiveProfile(value); });
 
   m_tftpOption->addButton(m_ui->useStaticRadio, 0);
   m_tftpOption->addButton(m_ui->useDhcpRadio, 1);
-  connect(m_tftpOption, &QButtonGroup::idClicked, this, &NetworkProfilePage::OnTftpOptionChosen);
+  connect(m_tftpOption, &QButtonGroup::idClicked, this,
+          [this](int option) { Act([this, option] { m_logic.ChooseTftpOption(option); }); });
   m_keyType->addButton(m_ui->hexRadio, kKeyHex);
   m_keyType->addButton(m_ui->asciiRadio, kKeyAscii);
-  connect(m_keyType, &QButtonGroup::idClicked, this, &NetworkProfilePage::OnKeyTypeChosen);
+  connect(m_keyType, &QButtonGroup::idClicked, this,
+          [this](int type) { Act([this, type] { m_logic.ChooseKeyType(type); }); });
+  connect(m_ui->dhcpCheck, &QCheckBox::clicked, this,
+          [this](bool checked) { Act([this, checked] { m_logic.SetDhcpClient(checked); }); });
+  connect(m_ui->ssidTypeCombo, &QComboBox::currentIndexChanged, this, [this](int type) {
+    if (type >= 0) Act([this, type] { m_logic.ChooseSsidType(type); });
+  });
+  for (int key = 0; key < kWepKeyCount; ++key) {
+    connect(m_encryption[static_cast<size_t>(key)], &QComboBox::currentIndexChanged, this,
+            [this, key](int encryption) {
+              if (encryption >= 0)
+                Act([this, key, encryption] { m_logic.ChooseEncryption(key, encryption); });
+            });
+  }
+
+  // The choices without a rule of their own.
+  const auto choice = [this](int pos, int value) {
+    if (!m_loading) m_logic.SetChoice(pos, value);
+  };
   m_authentication->addButton(m_ui->openRadio, 0);
   m_authentication->addButton(m_ui->sharedKeyRadio, 1);
   m_authentication->addButton(m_ui->eapRadio, 2);
   m_authentication->addButton(m_ui->akmRadio, 3);
-  connect(m_authentication, &QButtonGroup::idClicked, this, [this](int value) {
-    if (!m_loading) m_settings.SetWorkingNumber(Row(kPosAuthentication), value);
-  });
+  connect(m_authentication, &QButtonGroup::idClicked, this,
+          [choice](int value) { choice(kPosAuthentication, value); });
   m_wepIndex->addButton(m_ui->wepRadio1, 1);
   m_wepIndex->addButton(m_ui->wepRadio2, 2);
   m_wepIndex->addButton(m_ui->wepRadio3, 3);
   m_wepIndex->addButton(m_ui->wepRadio4, 4);
-  connect(m_wepIndex, &QButtonGroup::idClicked, this, [this](int key) {
-    if (!m_loading) m_settings.SetWorkingNumber(Row(kPosWepKeyIdx), key);
-  });
-
-  connect(m_ui->dhcpCheck, &QCheckBox::clicked, this, &NetworkProfilePage::OnDhcpChanged);
-  connect(m_ui->modifyCheck, &QCheckBox::clicked, this, [this](bool checked) {
-    if (!m_loading) m_settings.SetWorkingNumber(Row(kPosModify), checked ? 1 : 0);
-  });
-  connect(m_ui->promptModeCheck, &QCheckBox::clicked, this, [this](bool checked) {
-    if (!m_loading) m_settings.SetWorkingNumber(Row(kPosLeapPromptMode), checked ? 1 : 0);
-  });
+  connect(m_wepIndex, &QButtonGroup::idClicked, this,
+          [choice](int key) { choice(kPosWepKeyIdx, key); });
+  connect(m_ui->modifyCheck, &QCheckBox::clicked, this,
+          [choice](bool checked) { choice(kPosModify, checked ? 1 : 0); });
+  connect(m_ui->promptModeCheck, &QCheckBox::clicked, this,
+          [choice](bool checked) { choice(kPosLeapPromptMode, checked ? 1 : 0); });
   const std::array<std::pair<QComboBox*, int>, 3> lists = {
       std::pair{m_ui->transmitPowerCombo, int(kPosTransmitPower)},
       std::pair{m_ui->dataRateCombo, int(kPosDataRate)},
       std::pair{m_ui->eapModeCombo, int(kPosEapMode)}};
   for (const auto& [combo, pos] : lists) {
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, pos](int index) {
-      if (!m_loading && index >= 0) m_settings.SetWorkingNumber(Row(pos), index);
+    connect(combo, &QComboBox::currentIndexChanged, this, [choice, pos](int index) {
+      if (index >= 0) choice(pos, index);
     });
-  }
-  connect(m_ui->ssidTypeCombo, &QComboBox::currentIndexChanged, this,
-          &NetworkProfilePage::OnSsidTypeChanged);
-  for (int key = 0; key < kWepKeyCount; ++key) {
-    connect(m_encryption[static_cast<size_t>(key)], &QComboBox::currentIndexChanged, this,
-            [this, key](int encryption) { OnEncryptionChanged(key, encryption); });
   }
 }
 
-int NetworkProfilePage::Row(int pos) const { return ProfileRow(m_shown, pos); }
-
 void NetworkProfilePage::RefreshFromDocument() {
-  const int profile = m_settings.WorkingNumber(kRowNetworkProfileActive);
-  ShowProfile(profile >= 0 && profile <= kAutoProfile ? profile : 0);
+  m_logic.RefreshFromDocument();
+  ShowAll();
 }
 
 void NetworkProfilePage::ShowProfile(int profile) {
+  m_logic.ShowProfile(profile);
+  ShowAll();
+}
+
+void NetworkProfilePage::ShowAll() {
   m_loading = true;
-  m_shown = profile;
-  SelectButton(m_selector, profile);
-  const int active = m_settings.WorkingNumber(kRowProfActive);
-  if (active >= 0 && active <= kNetworkProfileCount)
-    CheckButton(*m_active, active);
+  SelectButton(m_selector, m_logic.ShownProfile());
+  if (const std::optional<int> active = m_logic.ActiveProfile())
+    CheckButton(*m_active, *active);
   else
     UncheckAll(*m_active);
-  if (profile == kAutoProfile) {
-    BlankControls();
-    SetProfileControlsEnabled(false);
-    m_loading = false;
-    return;
-  }
-  FillControls();
-  SetProfileControlsEnabled(true);
-  ApplyDhcpRule();
-  ApplySsidTypeRule();
-  ApplyKeyTypeRule();
-  for (int key = 0; key < kWepKeyCount; ++key) LoadWepKey(key);
-  MaskWepKeys();
+  if (m_logic.ShowsAuto())
+    BlankChoices();
+  else
+    ShowChoices();
+  // The maximum length of a key field before its text, which it would cut.
+  ShowEnabled();
+  ShowTexts();
   m_loading = false;
 }
 
-void NetworkProfilePage::ShowText(TextField& field, const std::string& text) {
-  const QSignalBlocker blocker(field.edit);
-  field.edit->SetText(FromLatin1Text(text));
-  field.check.Accept(field.edit->text().toStdU32String());
+void NetworkProfilePage::ShowChanged() {
+  m_loading = true;
+  // The DHCP rule may have made the TFTP option static.
+  if (!m_logic.ShowsAuto()) CheckButton(*m_tftpOption, m_logic.Number(kPosTftpOption));
+  ShowEnabled();
+  ShowTexts();
+  m_loading = false;
 }
 
-void NetworkProfilePage::FillControls() {
-  const PhoneSettings& s = m_settings;
-  auto number = [&](int pos) { return s.WorkingNumber(Row(pos)); };
-  auto text = [&](int pos) { return std::string(s.WorkingText(Row(pos))); };
-  ShowText(m_name, text(kPosName));
+void NetworkProfilePage::ShowChoices() {
+  const auto number = [this](int pos) { return m_logic.Number(pos); };
   m_ui->modifyCheck->setChecked(number(kPosModify) == 1);
   m_ui->dhcpCheck->setChecked(number(kPosDhcpClient) == 1);
   for (size_t i = 0; i < m_addresses.size(); ++i)
-    m_addresses[i]->SetAddress(s.WorkingAddress(Row(kAddressPositions[i])));
+    m_addresses[i]->SetAddress(m_logic.Address(kAddressPositions[i]));
   CheckButton(*m_tftpOption, number(kPosTftpOption));
   m_ui->transmitPowerCombo->setCurrentIndex(number(kPosTransmitPower));
   m_ui->dataRateCombo->setCurrentIndex(number(kPosDataRate));
   m_ui->ssidTypeCombo->setCurrentIndex(number(kPosSsidType));
-  ShowText(m_ssid, text(kPosSsid));
-  const bool ascii = number(kPosPresharedKey) == kKeyAscii;
-  CheckButton(*m_keyType, ascii ? kKeyAscii : kKeyHex);
-  ShowText(m_hexPassword, ascii ? std::string() : text(kPosKeyHexPassword));
-  ShowText(m_asciiPassword, ascii ? text(kPosKeyAsciiPassword) : std::string());
+  CheckButton(*m_keyType, number(kPosPresharedKey) == kKeyAscii ? kKeyAscii : kKeyHex);
   CheckButton(*m_authentication, number(kPosAuthentication));
-  ShowText(m_eapUser, text(kPosLeapUsername));
-  ShowText(m_eapPassword, text(kPosLeapPassword));
   m_ui->promptModeCheck->setChecked(number(kPosLeapPromptMode) == 1);
   m_ui->eapModeCombo->setCurrentIndex(number(kPosEapMode));
   CheckButton(*m_wepIndex, std::max(number(kPosWepKeyIdx), 1));
+  for (int key = 0; key < kWepKeyCount; ++key)
+    m_encryption[static_cast<size_t>(key)]->setCurrentIndex(number(kPosWepKey1EncryptionBit + key));
 }
 
-void NetworkProfilePage::BlankControls() {
+void NetworkProfilePage::BlankChoices() {
   // Auto edits no profile: the disabled controls show nothing rather than some profile's
   // values.
-  for (TextField* field :
-       {&m_name, &m_ssid, &m_hexPassword, &m_asciiPassword, &m_eapUser, &m_eapPassword,
-        &m_wepKeys[0], &m_wepKeys[1], &m_wepKeys[2], &m_wepKeys[3]}) {
-    ShowText(*field, {});
-  }
   for (CIpAddressEdit* address : m_addresses) address->Clear();
   for (QButtonGroup* group : {m_tftpOption, m_keyType, m_authentication, m_wepIndex})
     UncheckAll(*group);
@@ -296,194 +234,98 @@ void NetworkProfilePage::BlankControls() {
   }
 }
 
-void NetworkProfilePage::SetProfileControlsEnabled(bool enabled) {
+void NetworkProfilePage::ShowEnabled() {
+  const NetworkProfileControls controls = m_logic.Controls();
   const std::array<QWidget*, 9> groups = {
       m_ui->profileNameEdit,     m_ui->systemGroup, m_ui->ipGroup,
       m_ui->tftpGroup,           m_ui->rfGroup,     m_ui->wpaGroup,
       m_ui->authenticationGroup, m_ui->eapGroup,    m_ui->encryptionGroup};
-  for (QWidget* widget : groups) widget->setEnabled(enabled);
-  // The rules that follow on Show enable or disable the single controls inside the groups.
-  m_ui->profileNameLabel->setEnabled(enabled);
-}
-
-void NetworkProfilePage::ApplyDhcpRule() {
-  const bool dhcp = m_ui->dhcpCheck->isChecked();
-  const DhcpControls controls = DhcpRule(dhcp, m_tftpOption->checkedId() == 1);
-  if (controls.forceStatic) {
-    m_settings.SetWorkingNumber(Row(kPosTftpOption), 0);
-    CheckButton(*m_tftpOption, 0);
-  }
+  for (QWidget* widget : groups) widget->setEnabled(controls.profile);
+  m_ui->profileNameLabel->setEnabled(controls.profile);
+  // Auto: the groups are disabled whatever the controls inside them say.
+  if (!controls.profile) return;
   for (size_t i : {kIp, kMask, kGateway, kDns1, kDns2}) {
     m_addresses[i]->setEnabled(controls.staticAddresses);
   }
-  m_ui->ipAddressLabel->setEnabled(controls.staticAddresses);
-  m_ui->subnetMaskLabel->setEnabled(controls.staticAddresses);
-  m_ui->gatewayLabel->setEnabled(controls.staticAddresses);
-  m_ui->primaryDnsLabel->setEnabled(controls.staticAddresses);
-  m_ui->secondaryDnsLabel->setEnabled(controls.staticAddresses);
+  for (QWidget* label : std::initializer_list<QWidget*>{m_ui->ipAddressLabel, m_ui->subnetMaskLabel,
+                                                        m_ui->gatewayLabel, m_ui->primaryDnsLabel,
+                                                        m_ui->secondaryDnsLabel}) {
+    label->setEnabled(controls.staticAddresses);
+  }
   m_ui->useDhcpRadio->setEnabled(controls.useDhcp);
   m_addresses[kTftp]->setEnabled(controls.tftpServer);
   m_ui->tftpServerLabel->setEnabled(controls.tftpServer);
+  m_ui->ssidEdit->setEnabled(controls.ssid);
+  m_ui->hexPasswordEdit->setEnabled(controls.hexPassword);
+  m_ui->hexPasswordLabel->setEnabled(controls.hexPassword);
+  m_ui->asciiPasswordEdit->setEnabled(controls.asciiPassword);
+  m_ui->asciiPasswordLabel->setEnabled(controls.asciiPassword);
+  for (int key = 0; key < kWepKeyCount; ++key) {
+    const int length = controls.wepKeyLength[static_cast<size_t>(key)];
+    CFilterEdit& edit = Edit(WepKeyField(key));
+    edit.setEnabled(length > 0);
+    if (length > 0) edit.SetMaximumLength(length);
+  }
 }
 
-void NetworkProfilePage::OnDhcpChanged(bool checked) {
+void NetworkProfilePage::ShowTexts() {
+  for (int i = 0; i < kNetworkProfileFieldCount; ++i) {
+    const auto field = static_cast<NetworkProfileField>(i);
+    CFilterEdit& edit = Edit(field);
+    const QString text = QString::fromStdU32String(m_logic.FieldText(field));
+    if (edit.text() == text) continue;
+    const QSignalBlocker blocker(edit);
+    edit.SetText(text);
+    // The field's filter may have cleaned what it was given.
+    if (edit.text() != text) m_logic.TakeShownText(field, edit.text().toStdU32String());
+  }
+}
+
+void NetworkProfilePage::OnTextChanged(NetworkProfileField field) {
   if (m_loading) return;
-  m_settings.SetWorkingNumber(Row(kPosDhcpClient), checked ? 1 : 0);
-  ApplyDhcpRule();
-}
-
-void NetworkProfilePage::OnTftpOptionChosen(int option) {
-  if (m_loading) return;
-  m_settings.SetWorkingNumber(Row(kPosTftpOption), option);
-  ApplyDhcpRule();
-}
-
-void NetworkProfilePage::ApplySsidTypeRule() {
-  const bool specify = m_ui->ssidTypeCombo->currentIndex() == 1;
-  m_ui->ssidEdit->setEnabled(specify);
-  if (!specify) {
-    ShowText(m_ssid, {});
-  } else if (m_ui->ssidEdit->text().isEmpty()) {
-    ShowText(m_ssid, std::string(m_settings.WorkingText(Row(kPosSsid))));
+  CFilterEdit& edit = Edit(field);
+  const bool focused = window()->focusWidget() == &edit;
+  if (!m_logic.OnFieldChanged(field, edit.text().toStdU32String(), focused, m_dialogs.Messages())) {
+    // Refused: the message has been shown; the field goes back to its last accepted text.
+    ShowTexts();
   }
-}
-
-void NetworkProfilePage::OnSsidTypeChanged(int type) {
-  if (m_loading || type < 0) return;
-  m_settings.SetWorkingNumber(Row(kPosSsidType), type);
-  ApplySsidTypeRule();
-}
-
-void NetworkProfilePage::ApplyKeyTypeRule() {
-  const bool ascii = m_keyType->checkedId() == kKeyAscii;
-  m_ui->hexPasswordEdit->setEnabled(!ascii);
-  m_ui->hexPasswordLabel->setEnabled(!ascii);
-  m_ui->asciiPasswordEdit->setEnabled(ascii);
-  m_ui->asciiPasswordLabel->setEnabled(ascii);
-}
-
-void NetworkProfilePage::OnKeyTypeChosen(int type) {
-  if (m_loading) return;
-  TextField& kept = type == kKeyAscii ? m_asciiPassword : m_hexPassword;
-  TextField& cleared = type == kKeyAscii ? m_hexPassword : m_asciiPassword;
-  ShowText(cleared, {});
-  m_settings.SetWorkingNumber(Row(kPosPresharedKey), type);
-  m_settings.SetWorkingText(Row(cleared.pos), "");
-  m_settings.SetWorkingText(Row(kept.pos), ToLatin1Text(kept.edit->text()));
-  ApplyKeyTypeRule();
-}
-
-void NetworkProfilePage::LoadWepKey(int key) {
-  TextField& field = m_wepKeys[static_cast<size_t>(key)];
-  QComboBox* list = m_encryption[static_cast<size_t>(key)];
-  const int encryption = m_settings.WorkingNumber(Row(kPosWepKey1EncryptionBit + key));
-  list->setCurrentIndex(encryption);
-  const int length = WepKeyLength(encryption);
-  field.edit->setEnabled(length > 0);
-  if (length == 0) {
-    ShowText(field, {});
-    return;
-  }
-  field.edit->SetMaximumLength(length);
-  ShowText(field, std::string(m_settings.WorkingText(Row(field.pos))));
-}
-
-void NetworkProfilePage::MaskWepKeys() {
-  for (TextField& key : m_wepKeys) {
-    const std::u32string text = key.edit->text().toStdU32String();
-    if (text.find(U'*') != std::u32string::npos) continue;
-    const QSignalBlocker blocker(key.edit);
-    key.edit->SetText(QString::fromStdString(MaskedKey(text.size())));
-  }
-}
-
-void NetworkProfilePage::OnEncryptionChanged(int key, int encryption) {
-  if (m_loading || encryption < 0) return;
-  TextField& field = m_wepKeys[static_cast<size_t>(key)];
-  m_settings.SetWorkingNumber(Row(kPosWepKey1EncryptionBit + key), encryption);
-  const int length = WepKeyLength(encryption);
-  ShowText(field, {});
-  field.edit->setEnabled(length > 0);
-  if (length > 0) field.edit->SetMaximumLength(length);
-  // A key of another length is no key: changing the encryption clears it.
-  m_settings.SetWorkingText(Row(field.pos), "");
-}
-
-void NetworkProfilePage::OnTextChanged(TextField& field) {
-  if (m_loading || window()->focusWidget() != field.edit) return;
-  const QString text = field.edit->text();
-  // A key field that still shows asterisks holds no key the user typed.
-  if (ShowsMaskedKey(field)) return;
-  if (field.check.OnChange(text.toStdU32String(), m_dialogs.Messages())) {
-    m_settings.SetWorkingText(Row(field.pos), ToLatin1Text(text));
-    return;
-  }
-  // Refused: the message has been shown; the field goes back to its last accepted text.
-  const QSignalBlocker blocker(field.edit);
-  field.edit->SetText(QString::fromStdU32String(field.check.LastAccepted()));
 }
 
 bool NetworkProfilePage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) OnFocusLeft(watched);
+  if (event->type() == QEvent::FocusOut && !m_loading) {
+    if (const std::optional<NetworkProfileField> field = FieldOf(watched)) {
+      m_logic.OnFieldLeft(*field);
+      ShowTexts();
+    }
+  }
   return CPreferencePage::eventFilter(watched, event);
 }
 
-void NetworkProfilePage::OnFocusLeft(QObject* field) {
-  if (m_loading || m_shown == kAutoProfile) return;
-  TextField* upper = nullptr;
-  if (field == m_hexPassword.edit) upper = &m_hexPassword;
-  bool key = false;
-  for (TextField& wep : m_wepKeys) {
-    if (field == wep.edit) {
-      upper = &wep;
-      key = true;
-    }
+std::optional<NetworkProfileField> NetworkProfilePage::FieldOf(const QObject* widget) const {
+  for (int i = 0; i < kNetworkProfileFieldCount; ++i) {
+    if (m_fields[static_cast<size_t>(i)] == widget) return static_cast<NetworkProfileField>(i);
   }
-  if (upper != nullptr) {
-    const QString text = upper->edit->text();
-    if (!text.isEmpty() && !text.contains('*')) {
-      const std::string value = ToUpperAscii(ToLatin1Text(text));
-      // The parameter keeps what the field shows.
-      m_settings.SetWorkingText(Row(upper->pos), value);
-      ShowText(*upper, value);
-    }
-  }
-  if (key) MaskWepKeys();
+  return std::nullopt;
 }
 
-bool NetworkProfilePage::ShowsMaskedKey(const TextField& field) {
-  return IsWepKeyPosition(field.pos) && field.edit->text().contains('*');
-}
-
-NetworkProfilePage::TextField* NetworkProfilePage::FocusedTextField() {
-  QWidget* focus = window()->focusWidget();
-  for (TextField* field :
-       {&m_name, &m_ssid, &m_hexPassword, &m_asciiPassword, &m_eapUser, &m_eapPassword,
-        &m_wepKeys[0], &m_wepKeys[1], &m_wepKeys[2], &m_wepKeys[3]}) {
-    if (field->edit == focus) return field;
-  }
-  return nullptr;
+std::optional<NetworkProfileField> NetworkProfilePage::FocusedField() const {
+  return FieldOf(window()->focusWidget());
 }
 
 bool NetworkProfilePage::StoreIntoDocument() {
-  PageSettingsUi ui(m_dialogs.Messages());
-  if (!CheckNetworkProfiles(&m_settings, ui)) return false;
-  m_settings.Commit(CommitGroup::kNetworkProfiles);
-  return true;
+  return m_logic.StoreIntoDocument(m_dialogs.Messages());
 }
 
-bool NetworkProfilePage::HasChanges() const { return NetworkProfilesChanged(m_settings); }
-
 void NetworkProfilePage::OnEditCut() {
-  TextField* field = FocusedTextField();
-  if (field == nullptr || ShowsMaskedKey(*field)) return;
-  field->edit->Cut();
+  const std::optional<NetworkProfileField> field = FocusedField();
+  if (!field || m_logic.ShowsMaskedKey(*field)) return;
+  Edit(*field).Cut();
 }
 
 void NetworkProfilePage::OnEditCopy() {
-  if (TextField* field = FocusedTextField()) {
-    if (ShowsMaskedKey(*field)) return;
-    field->edit->copy();
+  if (const std::optional<NetworkProfileField> field = FocusedField()) {
+    if (m_logic.ShowsMaskedKey(*field)) return;
+    Edit(*field).copy();
     return;
   }
   for (CIpAddressEdit* address : m_addresses) {
@@ -492,8 +334,8 @@ void NetworkProfilePage::OnEditCopy() {
 }
 
 void NetworkProfilePage::OnEditPaste() {
-  if (TextField* field = FocusedTextField()) {
-    field->edit->Paste();
+  if (const std::optional<NetworkProfileField> field = FocusedField()) {
+    Edit(*field).Paste();
     return;
   }
   for (CIpAddressEdit* address : m_addresses) {

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
-#include "editors/field_check.h"
 #include "editors/preference_page.h"
+#include "pages/network_profile_page_logic.h"
 
 namespace Ui {
 class NetworkProfilePage;
@@ -14,10 +15,6 @@ class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 
-namespace mivo {
-class PhoneSettings;
-}
-
 namespace mivo::editors {
 
 class CFilterEdit;
@@ -26,10 +23,11 @@ class PageDialogs;
 
 // The "Network Profile" tab of the phone preference window: the four network profiles and
 // the active profile. The selector buttons show one profile (or "Auto", with every profile
-// control disabled); each control writes its parameter of the profile shown into the
-// working values as soon as it changes, text fields only while they have the focus and
-// after their change check. Apply runs the network profile checks and commits the profiles
-// only when they pass. GUI thread only; changes and Apply may open modal boxes.
+// control disabled). A thin widget over NetworkProfilePageLogic: each control passes its
+// change to the logic, which writes the profile shown into the working values (text fields
+// only while they have the focus and after their change check), and shows what the logic
+// says afterwards. Apply runs the network profile checks and commits the profiles only
+// when they pass. GUI thread only; changes and Apply may open modal boxes.
 class NetworkProfilePage final : public CPreferencePage {
   Q_OBJECT
 
@@ -37,9 +35,11 @@ class NetworkProfilePage final : public CPreferencePage {
   NetworkProfilePage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent = nullptr);
   ~NetworkProfilePage() override;
 
+  NetworkProfilePageLogic& Logic() { return m_logic; }
+
   // Shows profile `profile` (0..3) or Auto (4), as NetworkProfileActive names it on a refresh.
   void ShowProfile(int profile);
-  int ShownProfile() const { return m_shown; }
+  int ShownProfile() const { return m_logic.ShownProfile(); }
 
   // Shows the profile that NetworkProfileActive names.
   void RefreshFromDocument() override;
@@ -47,7 +47,7 @@ class NetworkProfilePage final : public CPreferencePage {
   // nothing committed. Otherwise commits the four profiles and the active profile.
   bool StoreIntoDocument() override;
   // A working value of the four profiles or Prof_Active differs from its committed value.
-  bool HasChanges() const override;
+  bool HasChanges() const override { return m_logic.HasChanges(); }
   // Apply committed what the page changed: nothing is left to forget.
   void OnDocumentSaved() override {}
   // On the focused text or address field; Cut and Copy do nothing on a WEP key field that
@@ -60,38 +60,28 @@ class NetworkProfilePage final : public CPreferencePage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct TextField {
-    CFilterEdit* edit;
-    FieldCheck check;
-    int pos;  // the field's parameter in the profile
-  };
-
-  void SetUpTextField(TextField& field);
+  void SetUpTextFields();
   void SetUpAddresses();
   void SetUpChoices();
-  int Row(int pos) const;
-  void FillControls();
-  void BlankControls();
-  void SetProfileControlsEnabled(bool enabled);
-  void ApplyDhcpRule();
-  void ApplySsidTypeRule();
-  void ApplyKeyTypeRule();
-  void LoadWepKey(int key);
-  void MaskWepKeys();
-  void ShowText(TextField& field, const std::string& text);
+  // Runs a user's change on the logic, unless the page is filling its controls itself, and
+  // shows what follows from it.
+  template <typename Change>
+  void Act(Change change);
+  // The controls from the logic: all of them when a profile is shown; the TFTP option, the
+  // enabled controls and the texts after a change.
+  void ShowAll();
+  void ShowChanged();
+  void ShowChoices();
+  void BlankChoices();
+  void ShowEnabled();
+  void ShowTexts();
+  void OnTextChanged(NetworkProfileField field);
+  std::optional<NetworkProfileField> FieldOf(const QObject* widget) const;
+  std::optional<NetworkProfileField> FocusedField() const;
+  CFilterEdit& Edit(NetworkProfileField field) const;
 
-  void OnTextChanged(TextField& field);
-  void OnDhcpChanged(bool checked);
-  void OnTftpOptionChosen(int option);
-  void OnSsidTypeChanged(int type);
-  void OnKeyTypeChosen(int type);
-  void OnEncryptionChanged(int key, int encryption);
-  void OnFocusLeft(QObject* field);
-  TextField* FocusedTextField();
-  static bool ShowsMaskedKey(const TextField& field);
-
-  PhoneSettings& m_settings;
   PageDialogs& m_dialogs;
+  NetworkProfilePageLogic m_logic;
   std::unique_ptr<Ui::NetworkProfilePage> m_ui;
   // Profile 1 to Profile 4 and Auto.
   std::array<QAbstractButton*, 5> m_selector{};
@@ -101,15 +91,8 @@ class NetworkProfilePage final : public CPreferencePage {
   QButtonGroup* m_authentication;
   QButtonGroup* m_wepIndex;
   std::array<CIpAddressEdit*, 6> m_addresses{};
-  std::array<QComboBox*, 4> m_encryption{};
-  TextField m_name;
-  TextField m_ssid;
-  TextField m_hexPassword;
-  TextField m_asciiPassword;
-  TextField m_eapUser;
-  TextField m_eapPassword;
-  std::array<TextField, 4> m_wepKeys;
-  int m_shown = 0;
+  std::array<QComboBox*, kWepKeyCount> m_encryption{};
+  std::array<CFilterEdit*, kNetworkProfileFieldCount> m_fields{};
   bool m_loading = false;
 };
 

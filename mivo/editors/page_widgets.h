@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "editors/filter_edit.h"
-#include "editors/filter_rules.h"
-#include "editors/phone_book_page_logic.h"
+#include "pages/filter_rules.h"
+#include "pages/phone_book_page_logic.h"
 
 // What the pages' widgets share between the logic below them and the controls they show.
 // GUI thread only.

@@ -3,10 +3,10 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
-#include "editors/editor_texts.h"
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
 #include "editors/page_widgets.h"
+#include "pages/editor_texts.h"
 #include "ui_phone_book_panel.h"
 
 namespace mivo::editors {

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "editors/phone_book_page_logic.h"
+#include "pages/phone_book_page_logic.h"
 
 namespace Ui {
 class PhoneBookPanel;

@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 
-#include "editors/phone_lock_page_logic.h"
+#include "pages/phone_lock_page_logic.h"
 
 class QCheckBox;
 

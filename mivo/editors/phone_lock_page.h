@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "editors/phone_lock_controls.h"
-#include "editors/phone_lock_page_logic.h"
 #include "editors/preference_page.h"
+#include "pages/phone_lock_page_logic.h"
 
 namespace Ui {
 class PhoneLockPage;

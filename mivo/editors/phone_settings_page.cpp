@@ -5,9 +5,9 @@
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
 #include "editors/page_widgets.h"
-#include "editors/phone_book_page_logic.h"
-#include "editors/phone_options_rows.h"
-#include "editors/phone_settings_texts.h"
+#include "pages/phone_book_page_logic.h"
+#include "pages/phone_options_rows.h"
+#include "pages/phone_settings_texts.h"
 #include "settings/phone_settings.h"
 #include "ui_phone_settings_page.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "editors/phone_settings_page_logic.h"
 #include "editors/preference_page.h"
+#include "pages/phone_settings_page_logic.h"
 
 namespace Ui {
 class PhoneSettingsPage;

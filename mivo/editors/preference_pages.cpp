@@ -2,7 +2,6 @@
 
 #include <QSignalBlocker>
 
-#include "editors/editor_texts.h"
 #include "editors/field_widths.h"
 #include "editors/network_profile_page.h"
 #include "editors/page_widgets.h"
@@ -12,6 +11,7 @@
 #include "editors/speed_dial_page.h"
 #include "editors/tab_order.h"
 #include "editors/user_profile_page.h"
+#include "pages/editor_texts.h"
 #include "ui_preference_pages.h"
 
 namespace mivo::editors {
@@ -25,7 +25,7 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
              new UserProfilePage(settings, this),
              new PhoneLockPage(settings, dialogs, this),
              new PhoneBookPage(settings, dialogs, this),
-             new SpeedDialPage(*this, dialogs, this)};
+             new SpeedDialPage(settings, dialogs, PhoneBookSource(), this)};
   const std::array<std::string_view, kPreferenceTabCount> captions = {
       texts::kTabNetworkProfile, texts::kTabPhoneSettings, texts::kTabUserProfile,
       texts::kTabPhoneLock,      texts::kTabPhoneBook,     texts::kTabSpeedDial};
@@ -48,6 +48,10 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
 }
 
 CPreferencePages::~CPreferencePages() = default;
+
+std::function<const PhoneBookTable&()> CPreferencePages::PhoneBookSource() const {
+  return [this]() -> const PhoneBookTable& { return PhoneBook().Table(); };
+}
 
 CPreferencePage& CPreferencePages::Page(PreferenceTab tab) const {
   return *m_pages[static_cast<size_t>(tab)];

@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "editors/editor_texts.h"
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
 #include "editors/page_widgets.h"
 #include "editors/speed_dial_picker.h"
-#include "editors/speed_dial_texts.h"
+#include "pages/editor_texts.h"
+#include "pages/speed_dial_texts.h"
 #include "ui_speed_dial_panel.h"
 
 namespace mivo::editors {

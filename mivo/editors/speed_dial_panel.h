@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "editors/phone_book_page_logic.h"
-#include "editors/speed_dial_page_logic.h"
 #include "editors/speed_dial_picker.h"
+#include "pages/phone_book_page_logic.h"
+#include "pages/speed_dial_page_logic.h"
 
 namespace Ui {
 class SpeedDialPanel;

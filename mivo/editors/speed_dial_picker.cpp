@@ -4,11 +4,11 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 
-#include "editors/editor_texts.h"
-#include "editors/filter_rules.h"
 #include "editors/page_widgets.h"
-#include "editors/speed_dial_page_logic.h"
-#include "editors/speed_dial_texts.h"
+#include "pages/editor_texts.h"
+#include "pages/filter_rules.h"
+#include "pages/speed_dial_page_logic.h"
+#include "pages/speed_dial_texts.h"
 #include "ports/message_port.h"
 #include "ui_speed_dial_picker.h"
 

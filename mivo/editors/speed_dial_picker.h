@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "editors/phone_book_table.h"
+#include "pages/phone_book_table.h"
 
 namespace Ui {
 class SpeedDialPicker;

@@ -5,7 +5,7 @@
 #include <array>
 #include <initializer_list>
 
-#include "editors/user_profile_logic.h"
+#include "pages/user_profile_logic.h"
 
 // The radio button groups of the user profile pages: the User Profile tab and the
 // wizard's alert page show the four alert values alike. GUI thread only.

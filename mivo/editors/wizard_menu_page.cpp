@@ -3,8 +3,8 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 
-#include "editors/editor_texts.h"
 #include "editors/page_widgets.h"
+#include "pages/editor_texts.h"
 #include "ui_wizard_menu_page.h"
 
 namespace mivo::editors {

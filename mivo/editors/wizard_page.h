@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "editors/wizard_navigation.h"
+#include "pages/wizard_navigation.h"
 
 namespace mivo::editors {
 

@@ -6,10 +6,10 @@
 #include "editors/filter_edit.h"
 #include "editors/page_dialogs.h"
 #include "editors/page_widgets.h"
-#include "editors/phone_options_rows.h"
 #include "editors/phone_settings_page.h"
-#include "editors/phone_settings_texts.h"
 #include "editors/preference_pages.h"
+#include "pages/phone_options_rows.h"
+#include "pages/phone_settings_texts.h"
 #include "settings/phone_settings.h"
 #include "ui_wizard_ring_tone_page.h"
 

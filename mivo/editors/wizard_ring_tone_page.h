@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "editors/ring_tone_list.h"
 #include "editors/wizard_page.h"
+#include "pages/ring_tone_list.h"
 
 namespace Ui {
 class WizardRingTonePage;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editors/phone_book_table.h"
 #include "editors/speed_dial_panel.h"
 #include "editors/wizard_page.h"
+#include "pages/phone_book_table.h"
 
 namespace mivo::editors {
 

@@ -5,7 +5,7 @@
 
 #include "editors/page_widgets.h"
 #include "editors/user_profile_radios.h"
-#include "editors/user_profile_texts.h"
+#include "pages/user_profile_texts.h"
 #include "settings/phone_settings.h"
 #include "ui_wizard_active_user_profile_page.h"
 #include "ui_wizard_alert_page.h"

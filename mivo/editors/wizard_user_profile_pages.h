@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "editors/user_profile_logic.h"
 #include "editors/wizard_page.h"
+#include "pages/user_profile_logic.h"
 
 namespace Ui {
 class WizardActiveUserProfilePage;

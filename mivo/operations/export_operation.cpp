@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "editors/ring_list.h"
 #include "link/link_texts.h"
 #include "link/replies.h"
 #include "operations/operation_texts.h"
 #include "operations/status_tables.h"
+#include "pages/ring_list.h"
 #include "settings/config_file.h"
 #include "settings/regular_file.h"
 #include "settings/settings_messages.h"

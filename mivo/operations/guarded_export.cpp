@@ -307,6 +307,7 @@ bool GuardedExport::KeepBackup() {
   backup.operation = std::string(history::kOperationBackup);
   backup.result = "ok";
   backup.firmware = m_report.firmware;
+  backup.benchRun = m_request.benchRun;
   const history::Result<int> number = m_store->AddRevision(backup);
   if (!number) {
     Finish(GuardedOutcome::kHistoryFailed, number.error());
@@ -337,6 +338,11 @@ void GuardedExport::AfterExport() {
     default:
       break;
   }
+  // A phone that closed the connection right after confirming cannot be read back.
+  if (m_ports.link.GetLinkState() == link::PhoneLinkState::Offline) {
+    Finish(GuardedOutcome::kLinkLost);
+    return;
+  }
   m_step = Step::kReadingBack;
   if (!StartImport()) Finish(GuardedOutcome::kReadBackFailed, std::string(texts::kNotImported));
 }
@@ -356,6 +362,7 @@ void GuardedExport::AfterReadBack() {
     finished.outcome = outcome;
     revision.result = GuardedResultText(finished);
     revision.firmware = m_report.firmware;
+    revision.benchRun = m_request.benchRun;
     const history::Result<int> number = m_store->AddRevision(revision);
     if (number) {
       m_report.revision = *number;

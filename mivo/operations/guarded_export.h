@@ -58,6 +58,8 @@ struct GuardedExportRequest {
   // history::kOperationExport, kOperationRollback).
   std::string auditOperation = "export";
   std::string revisionOperation = std::string(history::kOperationExport);
+  // The bench run the revisions belong to, if any.
+  std::optional<int64_t> benchRun;
   // Who and when, for the history's rows.
   std::function<history::Stamp()> stamp = history::CurrentStamp;
 };

@@ -9,7 +9,7 @@
 
 #include "app/phone_preference.h"
 #include "app_fixture.h"
-#include "settings/tests/hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 

@@ -20,14 +20,14 @@
 #include "app/setting_error_dialog.h"
 #include "app_fixture.h"
 #include "editors/config_wizard.h"
-#include "editors/phone_book_table.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
 #include "editors/speed_dial_picker.h"
-#include "editors/tests/fake_messages.h"
 #include "editors/tests/user_input.h"
 #include "editors/wizard_page.h"
 #include "focus_walk.h"
+#include "pages/phone_book_table.h"
+#include "pages/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::app::testing {

@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "editors/page_dialogs.h"
-#include "fake_messages.h"
+#include "pages/testing/fake_messages.h"
 
 namespace mivo::editors::testing {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editors/page_dialogs.h"
-#include "fake_messages.h"
+#include "pages/testing/fake_messages.h"
 
 namespace mivo::editors::testing {
 

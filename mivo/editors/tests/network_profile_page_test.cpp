@@ -15,9 +15,9 @@
 
 #include "editors/filter_edit.h"
 #include "editors/ip_address_edit.h"
-#include "editors/network_profile_rules.h"
 #include "editors/preference_pages.h"
 #include "fake_page_dialogs.h"
+#include "pages/network_profile_rules.h"
 #include "settings/phone_settings.h"
 #include "user_input.h"
 

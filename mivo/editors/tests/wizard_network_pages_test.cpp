@@ -11,11 +11,11 @@
 #include "editors/config_wizard.h"
 #include "editors/filter_edit.h"
 #include "editors/ip_address_edit.h"
-#include "editors/network_profile_rules.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
 #include "editors/wizard_page.h"
 #include "fake_page_dialogs.h"
+#include "pages/network_profile_rules.h"
 #include "settings/phone_settings.h"
 #include "user_input.h"
 

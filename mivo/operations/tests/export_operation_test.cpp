@@ -5,7 +5,7 @@
 
 #include "operations/tests/operation_fixture.h"
 #include "settings/config_file.h"
-#include "settings/tests/hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo::operations {
@@ -219,7 +219,8 @@ TEST_F(ExportTest, SuccessIsBelievedOnlyWhenItsTransfersCameThrough) {
 // each sign (told after 5 s of silence), also after the TFTP server gave up on a transfer,
 // then gives up and returns to On-Line; a confirmation that comes later changes nothing.
 TEST_F(ExportTest, PhoneThatNeverConfirmsIsGivenUp) {
-  Set("RingToneFile", "/tones/ring.wav");
+  dir.Write("ring.wav", "RIFF");
+  ChooseRingTone("ring.wav");
   document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
   const auto seconds = [this](int n) {
     for (int i = 0; i < n; ++i) operation.OnTimer(AnswerWatch::kTimer);

@@ -53,6 +53,13 @@ class RecordingStore final : public history::HistoryStore {
   history::Result<std::vector<history::BenchRun>> BenchRuns() override {
     return m_store.BenchRuns();
   }
+  history::Result<int64_t> AddBenchPhone(const history::BenchPhone& phone) override {
+    return m_store.AddBenchPhone(phone);
+  }
+  history::Result<std::vector<history::BenchPhone>> BenchPhones(const std::vector<int64_t>& runs,
+                                                                std::string_view mac) override {
+    return m_store.BenchPhones(runs, mac);
+  }
 
   // What the channel had sent at each AddRevision.
   std::vector<std::vector<std::string>> sentBefore;
