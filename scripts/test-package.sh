@@ -146,5 +146,5 @@ phone_port=$(head -n 1 "$work/port")
 [ -n "$phone_port" ] || { echo "package: phonesim did not start" >&2; cat "$work/phonesim.log" >&2; exit 1; }
 
 echo "=== package: mivo-cli connect (phonesim from /usr/bin on 127.0.0.1:$phone_port)"
-timeout 60 /usr/bin/mivo-cli connect --phone 127.0.0.1 --phone-port "$phone_port" \
+MIVO_STATE_DIR="$work/state" timeout 60 /usr/bin/mivo-cli connect --phone 127.0.0.1 --phone-port "$phone_port" \
   --tftp-port "$tftp_port"

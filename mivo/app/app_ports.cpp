@@ -3,12 +3,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/app_services.h"
+#include "app/automatic_import.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/cur_phone_setting_view.h"
 #include "app/dialog_provider.h"
 #include "app/main_frame.h"
-#include "app/mivo_app.h"
+#include "app/mivo_doc.h"
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
 #include "link/error_texts.h"
@@ -25,32 +27,32 @@ QString FromView(std::string_view text) {
 }  // namespace
 
 void AppPorts::MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) {
-  m_app.Dialogs().Message(m_app.MainFrame(), FromView(text), FromView(caption), icon,
+  m_app.Dialogs().Message(m_frame.data(), FromView(text), FromView(caption), icon,
                           MessageButtons::kOk);
 }
 
 MessageAnswer AppPorts::Ask(std::string_view text, std::string_view caption, MessageIcon icon,
                             MessageButtons buttons) {
-  return m_app.Dialogs().Message(m_app.MainFrame(), FromView(text), FromView(caption), icon,
-                                 buttons);
+  return m_app.Dialogs().Message(m_frame.data(), FromView(text), FromView(caption), icon, buttons);
 }
 
 void AppPorts::ErrorDialog(int code, std::string_view captionSuffix, std::string_view extraText) {
   const link::ErrorDialogTexts texts = link::BuildErrorDialogTexts(code, captionSuffix, extraText);
-  m_app.Dialogs().ErrorDialog(m_app.MainFrame(), {code, QString::fromStdString(texts.caption),
-                                                  QString::fromStdString(texts.code),
-                                                  QString::fromStdString(texts.description)});
+  m_app.Dialogs().ErrorDialog(m_frame.data(), {code, QString::fromStdString(texts.caption),
+                                               QString::fromStdString(texts.code),
+                                               QString::fromStdString(texts.description)});
 }
 
-bool AppPorts::ViewListExists() const { return m_app.MainFrame() != nullptr; }
+bool AppPorts::ViewListExists() const { return m_frame.data() != nullptr; }
 
 void AppPorts::NotifyAllViews(UpdateHint hint, const HintArgument& argument) {
   m_app.Document().UpdateAllViews(hint, argument);
   if (hint == UpdateHint::kPhoneReply) {
-    if (const auto* line = std::get_if<std::string>(&argument)) m_app.OnPhoneReplyToViews(*line);
+    if (const auto* reply = std::get_if<PhoneReply>(&argument))
+      m_automaticImport.OnPhoneReply(*reply);
   }
-  if (hint == UpdateHint::kLinkStateChanged && m_app.MainFrame() != nullptr) {
-    m_app.MainFrame()->UpdateCommandUi();
+  if (hint == UpdateHint::kLinkStateChanged && m_frame.data() != nullptr) {
+    m_frame.data()->UpdateCommandUi();
   }
 }
 
@@ -65,18 +67,17 @@ void AppPorts::PostToWindows(int commandId, int message) {
 }
 
 void AppPorts::OpenOrActivateWindow(int commandId) {
-  if (m_app.MainFrame() != nullptr)
-    m_app.MainFrame()->OpenWindow(CMivoObjectID::Window(), commandId);
+  if (m_frame.data() != nullptr) m_frame.data()->OpenWindow(CMivoObjectID::Window(), commandId);
 }
 
 int AppPorts::ActiveWindowCommand() const {
-  const CMainFrame* frame = m_app.MainFrame();
+  const CMainFrame* frame = m_frame.data();
   const CMivoFormView* view = frame != nullptr ? frame->ActiveView() : nullptr;
   return view != nullptr ? view->ActiveCommand() : 0;
 }
 
 void AppPorts::RedrawStatusBar() {
-  if (m_app.MainFrame() != nullptr) m_app.MainFrame()->RedrawStatusBar();
+  if (m_frame.data() != nullptr) m_frame.data()->RedrawStatusBar();
 }
 
 void AppPorts::RefreshCurrentSettingsWindow() {
@@ -97,7 +98,7 @@ SettingDialogAnswer AppPorts::ShowSettingError(const ParsedSettingLine& line,
                                                const SettingErrorContext& context) {
   CPhonePreference* document = m_app.ActiveDocument();
   if (document == nullptr) return {SettingDialogResult::kClose, {}};
-  return m_app.Dialogs().SettingError(m_app.MainFrame(),
+  return m_app.Dialogs().SettingError(m_frame.data(),
                                       {document->Settings(), line, context.restSize});
 }
 
@@ -113,7 +114,7 @@ void AppPorts::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
 
 void AppPorts::ShowSkippedImportLines(std::string_view lines) {
   m_app.Dialogs().UnknownSettings(
-      m_app.MainFrame(),
+      m_frame.data(),
       FromView(messages::Format(messages::kSkippedImportLines, std::string(lines).c_str())));
 }
 

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <QPointer>
+
 #include "settings/settings_ui.h"
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
+class AutomaticImport;
+class CMainFrame;
 
 // The program's side of the ports that the settings core, the link and the operations
 // call: message boxes and the error dialog through the dialog provider, window
 // notification through the document and the main frame, the log through the
-// application. GUI thread only; every dialog call is modal (events re-enter).
+// application, the replies also to the automatic import. GUI thread only; every dialog call is
+// modal (events re-enter).
 class AppPorts final : public SettingsUi {
  public:
-  explicit AppPorts(CMivoApp& app) : m_app(app) {}
+  AppPorts(AppServices& app, AutomaticImport& automaticImport)
+      : m_app(app), m_automaticImport(automaticImport) {}
+
+  // The main frame, once it exists: the parent of the dialogs, the status bar, the
+  // windows.
+  void SetMainFrame(CMainFrame* frame) { m_frame = frame; }
 
   // MessagePort
   void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override;
@@ -42,7 +52,9 @@ class AppPorts final : public SettingsUi {
   void ShowSkippedImportLines(std::string_view lines) override;
 
  private:
-  CMivoApp& m_app;
+  AppServices& m_app;
+  AutomaticImport& m_automaticImport;
+  QPointer<CMainFrame> m_frame;
 };
 
 }  // namespace mivo::app

@@ -1,7 +1,6 @@
 #include "app/change_admin_password_dialog.h"
 
-#include "app/main_frame.h"
-#include "app/mivo_app.h"
+#include "app/app_services.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
 #include "pages/filter_fields.h"
@@ -9,7 +8,7 @@
 
 namespace mivo::app {
 
-CChangeAdminPasswordDlg::CChangeAdminPasswordDlg(CMivoApp& app, QWidget* parent)
+CChangeAdminPasswordDlg::CChangeAdminPasswordDlg(AppServices& app, QWidget* parent)
     : QDialog(parent), m_app(app), m_ui(std::make_unique<Ui::CChangeAdminPasswordDlg>()) {
   m_ui->setupUi(this);
   const auto filter = editors::FieldFilter(editors::FilterField::kAdminPassword).filter;
@@ -30,14 +29,14 @@ void CChangeAdminPasswordDlg::accept() {
   if (changed) QDialog::accept();
 }
 
-void OnChangeAdminPassword(CMivoApp& app) {
+void OnChangeAdminPassword(AppServices& app) {
   link::LinkSession* session = app.Session();
   if (session == nullptr) {
     app.CheckPhoneReady(0);  // "Please login first !"
     return;
   }
   if (!operations::MayChangeAdminPassword(session->link(), app.Messages())) return;
-  CChangeAdminPasswordDlg dialog(app, app.MainFrame());
+  CChangeAdminPasswordDlg dialog(app, app.MainWindow());
   dialog.exec();
 }
 

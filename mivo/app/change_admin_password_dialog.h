@@ -9,7 +9,7 @@ class CChangeAdminPasswordDlg;
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
 
 // The modal "Change Admin Password" dialog: the fixed user name Admin, the new password
 // and its verification (at most 16 characters each). OK stays open after a message
@@ -18,17 +18,17 @@ class CChangeAdminPasswordDlg : public QDialog {
   Q_OBJECT
 
  public:
-  CChangeAdminPasswordDlg(CMivoApp& app, QWidget* parent = nullptr);
+  CChangeAdminPasswordDlg(AppServices& app, QWidget* parent = nullptr);
   ~CChangeAdminPasswordDlg() override;
 
   void accept() override;
 
  private:
-  CMivoApp& m_app;
+  AppServices& m_app;
   std::unique_ptr<Ui::CChangeAdminPasswordDlg> m_ui;
 };
 
 // The Change Admin Password command: Online with an Admin login, then the dialog.
-void OnChangeAdminPassword(CMivoApp& app);
+void OnChangeAdminPassword(AppServices& app);
 
 }  // namespace mivo::app

@@ -5,13 +5,11 @@
 #include <QMenu>
 #include <QWindow>
 
-#include "app/mivo_doc.h"
 #include "app/mivo_form_view.h"
 
 namespace mivo::app {
 
-CChildFrame::CChildFrame(CMivoDoc& document, CMivoFormView* view)
-    : m_document(document), m_view(view) {
+CChildFrame::CChildFrame(CMivoFormView* view) : m_view(view) {
   setAttribute(Qt::WA_DeleteOnClose);
   if (QGuiApplication::platformName() == "xcb") {
     // A window of its own on X, so that window tools, and the tests that drive the
@@ -48,9 +46,9 @@ bool CChildFrame::event(QEvent* event) {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
-  if (m_force || m_document.CanCloseFrame(*this)) {
+  if (m_force || m_view->CanClose()) {
     // Gone for the document at once, though the frame is deleted only later.
-    m_document.RemoveView(m_view);
+    m_view->Detach();
     QMdiSubWindow::closeEvent(event);
   } else {
     event->ignore();

@@ -4,16 +4,15 @@
 
 namespace mivo::app {
 
-class CMivoDoc;
 class CMivoFormView;
 
-// The frame of every child window: holds one view and asks the document whether it may
-// close. Deleted when closed (deleteLater, so a view's hook may close its own window).
+// The frame of every child window: holds one view and asks it whether it may close.
+// Deleted when closed (deleteLater, so a view's hook may close its own window).
 class CChildFrame : public QMdiSubWindow {
   Q_OBJECT
 
  public:
-  CChildFrame(CMivoDoc& document, CMivoFormView* view);
+  explicit CChildFrame(CMivoFormView* view);
 
   CMivoFormView* View() const { return m_view; }
 
@@ -28,7 +27,6 @@ class CChildFrame : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  CMivoDoc& m_document;
   CMivoFormView* m_view;
   bool m_force = false;
 };

@@ -3,10 +3,10 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "app/app_ports.h"
+#include "app/app_services.h"
 #include "app/app_texts.h"
+#include "app/child_frame.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
 #include "editors/field_widths.h"
 #include "link/qt/link_session.h"
 #include "ui_cur_phone_setting_view.h"
@@ -18,7 +18,7 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 
 }  // namespace
 
-CCurPhoneSettingView::CCurPhoneSettingView(CMivoApp& app, CMivoObjectID id, QWidget* parent)
+CCurPhoneSettingView::CCurPhoneSettingView(AppServices& app, CMivoObjectID id, QWidget* parent)
     : CMivoFormView(app, std::move(id), kCommandCurrentSettings, parent),
       m_ui(std::make_unique<Ui::CCurPhoneSettingView>()) {
   setObjectName("CurPhoneSetting");
@@ -99,6 +99,11 @@ void CCurPhoneSettingView::Show() {
     field->setCursorPosition(0);  // long values show their beginning
   }
   m_ui->dhcpClient->setChecked(f.dhcpClient);
+}
+
+bool CCurPhoneSettingView::CanClose() {
+  if (CChildFrame* frame = Frame()) frame->showMinimized();
+  return false;
 }
 
 }  // namespace mivo::app

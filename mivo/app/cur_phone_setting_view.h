@@ -17,10 +17,12 @@ class CCurPhoneSettingView : public CMivoFormView {
   Q_OBJECT
 
  public:
-  CCurPhoneSettingView(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
+  CCurPhoneSettingView(AppServices& app, CMivoObjectID id, QWidget* parent = nullptr);
   ~CCurPhoneSettingView() override;
 
   QString Caption() const override;
+  // Closing it only minimises it.
+  bool CanClose() override;
   QSize sizeHint() const override;
 
   // The first refresh of the window.

@@ -1,15 +1,14 @@
 #include "app/factory_reset_command.h"
 
-#include "app/app_ports.h"
+#include "app/app_services.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
 #include "link/qt/link_session.h"
 #include "operations/firmware_upload.h"
 
 namespace mivo::app {
 
-void RegisterFactoryResetCommand(CMivoApp& app) {
-  app.CommandHandlers()[kCommandResetFactory] = [&app] {
+void RegisterFactoryResetCommand(AppServices& app, std::map<int, std::function<void()>>& handlers) {
+  handlers[kCommandResetFactory] = [&app] {
     link::LinkSession* session = app.Session();
     if (session == nullptr) {
       app.CheckPhoneReady(0);  // its message: no phone to reset

@@ -1,5 +1,5 @@
-// The file commands of the application: New, Open, Save and Save As of phone preference
-// documents.
+// The file commands of the application: New and Open of phone preference documents (each
+// window saves its own).
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,12 +21,6 @@ namespace mivo::app {
 namespace {
 
 constexpr std::size_t kFolderNameLimit = 128;
-
-FileDialogSpec ConfigFileDialog() {
-  return {QString::fromUtf8(texts::kConfigExtension.data()),
-          QString::fromUtf8(texts::kConfigDefaultName.data()),
-          QString::fromUtf8(texts::kConfigFilter.data()), true};
-}
 
 // Whether anything (a file, a folder, a FIFO) already has the name; asked without opening
 // it, which could wait. A name that cannot be looked up counts as free.
@@ -103,59 +97,8 @@ void CMivoApp::LoadDocumentFile(const std::string& givenPath) {
   SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
   m_document.UpdateAllViews(UpdateHint::kSettingsReplaced);
   AddLogEntry(operations::kLogFileOpened, path, "", ModelName());
-  m_mainFrame->AddRecentFile(QString::fromStdString(path));
+  AddRecentFile(path);
   m_ports->MessageBox(texts::kVerifySecurity, kWarningCaption, MessageIcon::kInformation);
-}
-
-void CMivoApp::OnFileSave() {
-  if (CPhonePreference* document = ActiveDocument()) SaveDocument(*document);
-}
-
-void CMivoApp::OnFileSaveAs() {
-  if (CPhonePreference* document = ActiveDocument()) SaveDocumentAs(*document);
-}
-
-bool CMivoApp::SaveDocument(CPhonePreference& document) {
-  const std::string path = document.Id().path;
-  if (!HasFreeSpace(path) || !document.ApplyAllPages()) return false;
-  if (!WriteDocument(document, path, m_saveMessageFlag != 0)) return false;
-  document.SetNewFlag(0);
-  return true;
-}
-
-bool CMivoApp::SaveDocumentAs(CPhonePreference& document) {
-  QPointer<CPhonePreference> guard(&document);
-  const QString chosen = m_dialogs.SaveFileName(m_mainFrame.get(), ConfigFileDialog());
-  if (chosen.isEmpty() || guard == nullptr) return false;
-  const std::string path = chosen.toStdString();
-  if (!HasFreeSpace(path) || !document.ApplyAllPages()) return false;
-  if (!WriteDocument(document, path, true)) return false;
-  CMivoObjectID id = document.Id();
-  id.path = path;
-  document.SetId(std::move(id));
-  document.SetNewFlag(0);
-  document.UpdateTitle();
-  return true;
-}
-
-bool CMivoApp::HasFreeSpace(const std::string& path) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) folder = std::filesystem::current_path();
-  std::error_code error;
-  const std::filesystem::space_info space = std::filesystem::space(folder, error);
-  // A folder that cannot be asked is left to the write, which reports its own failure.
-  if (error || space.available >= kSettingsBufferSize) return true;
-  m_ports->ErrorDialog(texts::kDiskFullCode, "", "");
-  return false;
-}
-
-bool CMivoApp::WriteDocument(CPhonePreference& document, const std::string& path,
-                             bool showMessage) {
-  if (!Write(document.Settings(), path, showMessage, *m_ports)) return false;
-  document.OnDocumentSaved();
-  m_saveMessageFlag = 1;
-  if (m_mainFrame) m_mainFrame->AddRecentFile(QString::fromStdString(path));
-  return true;
 }
 
 }  // namespace mivo::app

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/about_dialog.h"
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/client_frame.h"
@@ -16,8 +17,11 @@
 #include "app/commands.h"
 #include "app/list_ctrl_save.h"
 #include "app/main_frame.h"
-#include "app/mivo_app.h"
+#include "app/mivo_doc.h"
 #include "app/mivo_form_view.h"
+#include "app/phone_preference.h"
+#include "app/view_registry.h"
+#include "operations/log_history.h"
 #include "settings/settings_messages.h"
 
 namespace mivo::app {
@@ -30,9 +34,11 @@ void CMainFrame::ExecuteCommand(int commandId) {
     case kCommandFileOpen:
       return m_app.OnFileOpen();
     case kCommandFileSave:
-      return m_app.OnFileSave();
+      if (CPhonePreference* document = m_app.ActiveDocument()) document->Save(true);
+      return;
     case kCommandFileSaveAs:
-      return m_app.OnFileSaveAs();
+      if (CPhonePreference* document = m_app.ActiveDocument()) document->SaveAs();
+      return;
     case kCommandAppExit:
       close();
       return;
@@ -76,8 +82,8 @@ void CMainFrame::ExecuteCommand(int commandId) {
     case kCommandPreviousPane:
       return m_client->activatePreviousSubWindow();
     default:
-      if (const auto handler = m_app.CommandHandlers().find(commandId);
-          handler != m_app.CommandHandlers().end()) {
+      if (const auto handler = m_host.CommandHandlers().find(commandId);
+          handler != m_host.CommandHandlers().end()) {
         handler->second();
       }
       return;
@@ -110,7 +116,7 @@ CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
     return nullptr;
   }
   CMivoFormView* view = (*create)(m_app, id);
-  auto* frame = new CChildFrame(m_app.Document(), view);
+  auto* frame = new CChildFrame(view);
   frame->setWindowIcon(ProgramIcon());
   m_client->addSubWindow(frame);
   // As large as the view asks, never larger than the area it lives in.
@@ -202,21 +208,10 @@ bool CMainFrame::SaveLogHistory() { return CListCtrlSave(m_app).Save(m_app.Log()
 
 void CMainFrame::OnStartup() {
   if (m_startupDone != 0) return;
-  if (m_app.SetAdminPassword("") == 0) {
-    m_app.SetStartupFailed();
+  if (!m_host.RunStartupSequence()) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
-  OpenWindow(CMivoObjectID::Window(), kCommandCurrentSettings);
-  OpenWindow(CMivoObjectID::Window(), kCommandLogHistory);
-  if (!m_app.CreateLinkSession()) {
-    m_app.SetStartupFailed();
-    QTimer::singleShot(0, this, &QWidget::close);
-    return;
-  }
-  m_app.RunLoginCommand();
-  m_app.SetProgramFolder(m_app.Options().programPath);
-  m_app.Buffer().Clear();
   m_startupDone = 1;
   UpdateCommandUi();
   emit StartupFinished();

@@ -6,12 +6,12 @@
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
 
 // Appends the Log History window's list to a log file chosen by the user, as one block.
 class CListCtrlSave {
  public:
-  explicit CListCtrlSave(CMivoApp& app) : m_app(app) {}
+  explicit CListCtrlSave(AppServices& app) : m_app(app) {}
 
   // Asks for the file ("PhoneLog.log", "*.log"), then appends the block of the entries
   // that file has not received from this run yet (nothing when it holds them all, as after
@@ -21,7 +21,7 @@ class CListCtrlSave {
   bool Save(operations::LogHistory& log);
 
  private:
-  CMivoApp& m_app;
+  AppServices& m_app;
 };
 
 }  // namespace mivo::app

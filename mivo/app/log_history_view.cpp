@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
+#include "app/child_frame.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
+#include "operations/log_history.h"
 
 namespace mivo::app {
 namespace {
@@ -46,7 +48,7 @@ class LogRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-CLogHistoryView::CLogHistoryView(CMivoApp& app, CMivoObjectID id, QWidget* parent)
+CLogHistoryView::CLogHistoryView(AppServices& app, CMivoObjectID id, QWidget* parent)
     : CMivoFormView(app, std::move(id), kCommandLogHistory, parent), m_list(new QTreeWidget(this)) {
   setObjectName("LogHistory");
   m_list->setObjectName("LogHistoryList");
@@ -100,6 +102,11 @@ void CLogHistoryView::resizeEvent(QResizeEvent* event) {
   CMivoFormView::resizeEvent(event);
   m_list->setGeometry(kLeftMargin, kTopMargin, std::max(0, width() - kWidthLess),
                       std::max(0, height() - kHeightLess));
+}
+
+bool CLogHistoryView::CanClose() {
+  if (CChildFrame* frame = Frame()) frame->showMinimized();
+  return false;
 }
 
 }  // namespace mivo::app

@@ -20,9 +20,11 @@ class CLogHistoryView : public CMivoFormView {
   static constexpr int kHeightLess = 80;
   static constexpr int kColumnWidths[operations::kLogColumns] = {160, 140, 110, 1500};
 
-  CLogHistoryView(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
+  CLogHistoryView(AppServices& app, CMivoObjectID id, QWidget* parent = nullptr);
 
   QString Caption() const override;
+  // Closing it only minimises it.
+  bool CanClose() override;
   QSize sizeHint() const override { return {760, 320}; }
 
   // Empties the list and inserts one row per record, newest first.

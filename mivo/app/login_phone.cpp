@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/app_ports.h"
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
+#include "app/mivo_doc.h"
 #include "link/qt/link_session.h"
 #include "pages/filter_fields.h"
 #include "ui_login_phone.h"
@@ -34,7 +34,7 @@ void DisableCloseEntry(CChildFrame& frame) {
 
 }  // namespace
 
-CLoginPhone::CLoginPhone(CMivoApp& app, CMivoObjectID id, QWidget* parent)
+CLoginPhone::CLoginPhone(AppServices& app, CMivoObjectID id, QWidget* parent)
     : CMivoFormView(app, std::move(id), kCommandLogin, parent),
       m_ui(std::make_unique<Ui::CLoginPhone>()) {
   m_ui->setupUi(this);
@@ -87,11 +87,11 @@ void CLoginPhone::OnCancel() {
   Run([](operations::LoginOperation& operation) { operation.OnCancel(); });
 }
 
-void CLoginPhone::OnPhoneReply(const std::string& line) {
-  Run([&](operations::LoginOperation& operation) { operation.OnPhoneReply(line); });
+void CLoginPhone::OnPhoneReply(const PhoneReply& reply) {
+  Run([&](operations::LoginOperation& operation) { operation.OnPhoneReply(reply); });
 }
 
-void CLoginPhone::OnLinkStateChanged() {
+void CLoginPhone::OnLinkStateChanged(link::PhoneLinkState) {
   Run([](operations::LoginOperation& operation) { operation.OnLinkStateChanged(); });
 }
 

@@ -19,14 +19,14 @@ class CLoginPhone : public CMivoFormView, private operations::LoginHost {
   Q_OBJECT
 
  public:
-  CLoginPhone(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
+  CLoginPhone(AppServices& app, CMivoObjectID id, QWidget* parent = nullptr);
   ~CLoginPhone() override;
 
   QString Caption() const override;
 
   void OnInitialUpdate() override;
-  void OnPhoneReply(const std::string& line) override;
-  void OnLinkStateChanged() override;
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
   // Paste goes through the password field's filter.
   void OnEditPaste() override;
 

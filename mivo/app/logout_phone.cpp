@@ -1,15 +1,15 @@
 #include "app/logout_phone.h"
 
+#include "app/app_services.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
 #include "ui_logout_phone.h"
 
 namespace mivo::app {
 
-CLogoutPhone::CLogoutPhone(CMivoApp& app, CMivoObjectID id, QWidget* parent)
+CLogoutPhone::CLogoutPhone(AppServices& app, CMivoObjectID id, QWidget* parent)
     : CMivoFormView(app, std::move(id), kCommandLogout, parent),
       m_ui(std::make_unique<Ui::CLogoutPhone>()) {
   m_ui->setupUi(this);

@@ -18,7 +18,7 @@ class CLogoutPhone : public CMivoFormView {
   Q_OBJECT
 
  public:
-  CLogoutPhone(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
+  CLogoutPhone(AppServices& app, CMivoObjectID id, QWidget* parent = nullptr);
   ~CLogoutPhone() override;
 
   QString Caption() const override;

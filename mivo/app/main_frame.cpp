@@ -12,18 +12,20 @@
 #include <QToolBar>
 #include <ctime>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/client_frame.h"
 #include "app/command_icons.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
+#include "app/mivo_doc.h"
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
 #include "app/status_panes.h"
 #include "app/upload_image_view.h"
 #include "link/phone_link_status.h"
 #include "link/qt/link_session.h"
+#include "operations/log_history.h"
 
 namespace mivo::app {
 namespace {
@@ -39,7 +41,8 @@ QString Text(std::string_view text) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CMivoApp& app) : m_app(app), m_client(new CClientFrame(this)) {
+CMainFrame::CMainFrame(AppServices& app, MainFrameHost& host)
+    : m_app(app), m_host(host), m_client(new CClientFrame(this)) {
   setObjectName("MainFrame");
   setWindowTitle(Text(texts::kAppName));
   setWindowIcon(ProgramIcon());
@@ -245,7 +248,7 @@ CMivoFormView* CMainFrame::ActiveView() const {
 }
 
 void CMainFrame::UpdateCommandUi() {
-  const auto state = static_cast<link::PhoneLinkState>(m_app.LinkState());
+  const link::PhoneLinkState state = m_app.LinkState();
   Action(kCommandLogin)->setEnabled(link::IsLoginEnabled(state));
   Action(kCommandLogout)->setEnabled(link::IsLogoutEnabled(state));
   const CMivoFormView* active = ActiveView();
@@ -272,11 +275,11 @@ void CMainFrame::UpdateCommandUi() {
   Action(kCommandViewToolbar)->setChecked(m_toolBar->isVisibleTo(this));
   Action(kCommandViewStatusBar)->setChecked(statusBar()->isVisibleTo(this));
   for (int id : {kCommandWizard, kCommandChangeAdminPassword, kCommandResetFactory}) {
-    Action(id)->setEnabled(m_app.CommandHandlers().contains(id));
+    Action(id)->setEnabled(m_host.CommandHandlers().contains(id));
   }
   Action(kCommandCompareWithPhone)
       ->setEnabled(document && state == link::PhoneLinkState::Online &&
-                   m_app.CommandHandlers().contains(kCommandCompareWithPhone));
+                   m_host.CommandHandlers().contains(kCommandCompareWithPhone));
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {
@@ -317,7 +320,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (auto* frame = qobject_cast<CChildFrame*>(window)) frame->CloseWithoutPrompt();
   }
   m_clock.stop();
-  m_app.CloseLink();
+  m_host.CloseLink();
   event->accept();
 }
 
@@ -338,7 +341,7 @@ bool CMainFrame::QueryClose() {
       if (frame->isMinimized()) frame->showNormal();
       m_client->setActiveSubWindow(frame);
     }
-    if (!m_app.Document().AskToSave(document)) return false;
+    if (!document.MaybeSave()) return false;
   }
   return true;
 }

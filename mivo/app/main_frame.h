@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 #include "app/mivo_object_id.h"
@@ -17,8 +18,20 @@ namespace mivo::app {
 class CChildFrame;
 class CClientFrame;
 class CLineStatusPane;
-class CMivoApp;
+class AppServices;
 class CMivoFormView;
+
+// What only the application does for its main window: the start-up sequence, closing the
+// link at exit, and the handlers of the commands that come with units of their own.
+class MainFrameHost {
+ public:
+  virtual ~MainFrameHost() = default;
+  // The start-up sequence's steps (admin store, the two standing windows, the link, the
+  // first Login); false when it failed and the program is to close.
+  virtual bool RunStartupSequence() = 0;
+  virtual void CloseLink() = 0;
+  virtual std::map<int, std::function<void()>>& CommandHandlers() = 0;
+};
 
 // The main window: menus, toolbar and status bar built from the command table, the MDI
 // client area with its background, the child windows, the enabling rules, the clock
@@ -30,7 +43,7 @@ class CMainFrame : public QMainWindow {
   static constexpr int kClockTimer = 16;
   static constexpr int kClockPeriodMs = 1000;
 
-  explicit CMainFrame(CMivoApp& app);
+  CMainFrame(AppServices& app, MainFrameHost& host);
   ~CMainFrame() override;
 
   QAction* Action(int commandId) const;
@@ -93,7 +106,8 @@ class CMainFrame : public QMainWindow {
   bool QueryClose();
   bool SaveLogHistory();
 
-  CMivoApp& m_app;
+  AppServices& m_app;
+  MainFrameHost& m_host;
   // Places a new phone preference window one title bar's height down and right of the
   // newest one in sight, as a cascade does.
   void PlaceCascaded(CChildFrame& frame);

@@ -8,6 +8,7 @@
 
 #include "app/app_ports.h"
 #include "app/app_texts.h"
+#include "app/automatic_import.h"
 #include "app/change_admin_password_dialog.h"
 #include "app/commands.h"
 #include "app/connecting_dialog.h"
@@ -44,15 +45,16 @@ std::string StorePath(const AppOptions& options) {
 CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
     : m_options(std::move(options)),
       m_dialogs(dialogs),
-      m_ports(std::make_unique<AppPorts>(*this)),
       m_document(*this),
-      m_adminStore(StorePath(m_options)) {
+      m_adminStore(StorePath(m_options)),
+      m_automaticImport(std::make_unique<AutomaticImport>(*this)) {
+  m_ports = std::make_unique<AppPorts>(*this, *m_automaticImport);
   RegisterShellWindows(m_registry);
   m_handlers[kCommandWizard] = [this] { RunConfigWizard(*this); };
   m_handlers[kCommandChangeAdminPassword] = [this] { OnChangeAdminPassword(*this); };
-  RegisterFactoryResetCommand(*this);
+  RegisterFactoryResetCommand(*this, m_handlers);
   m_safeChanges = std::make_unique<CSafeChanges>(*this);
-  RegisterSafeChangesCommands(*this);
+  RegisterSafeChangesCommands(*this, m_registry, m_handlers);
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }
@@ -63,8 +65,7 @@ CMivoApp::~CMivoApp() {
   // window, also one whose deferred deletion has not run yet, goes first. The link may
   // still notify the windows while it closes; the connecting dialog is a child of the
   // main frame.
-  delete m_automaticImportWindow.data();
-  delete m_endedImportWindow.data();
+  m_automaticImport->DeleteWindows();
   m_session.reset();
   m_connectingDialog.reset();
   m_mainFrame.reset();
@@ -72,8 +73,11 @@ CMivoApp::~CMivoApp() {
 
 MessagePort& CMivoApp::Messages() { return *m_ports; }
 
+SettingsUi& CMivoApp::Ports() { return *m_ports; }
+
 bool CMivoApp::InitInstance() {
-  m_mainFrame = std::make_unique<CMainFrame>(*this);
+  m_mainFrame = std::make_unique<CMainFrame>(*this, *this);
+  m_ports->SetMainFrame(m_mainFrame.get());
   StartupReport::Install(*m_mainFrame);
   // Maximised at every start. Without a window manager a maximise request is ignored:
   // take the screen first.
@@ -88,8 +92,8 @@ bool CMivoApp::InitInstance() {
   return true;
 }
 
-int CMivoApp::LinkState() const {
-  return m_session ? static_cast<int>(m_session->link().GetLinkState()) : 0;
+link::PhoneLinkState CMivoApp::LinkState() const {
+  return m_session ? m_session->link().GetLinkState() : link::PhoneLinkState::Offline;
 }
 
 std::string CMivoApp::PhoneMac() const {
@@ -123,8 +127,8 @@ void CMivoApp::RunLoginCommand() {
   // Off-line with the admin login flag set (Change Phone), the connect logs in by itself;
   // its confirmation then starts the automatic import as a login in the window does.
   const link::PhoneLink& link = m_session->link();
-  m_awaitingAutomaticLogin =
-      link.GetLinkState() == link::PhoneLinkState::Offline && link.status().GetAdminLogin() == 1;
+  m_automaticImport->ExpectAutomaticLogin(link.GetLinkState() == link::PhoneLinkState::Offline &&
+                                          link.status().GetAdminLogin() == 1);
   m_session->Login([this] {
     link::NetlinkConfig net;
     return link::SetupUsbLinkAddress(net, *m_ports);
@@ -173,34 +177,58 @@ void CMivoApp::AddLogEntry(int type, std::string_view settingsPath, std::string_
 }
 
 CPhonePreference* CMivoApp::ActiveDocument() const {
-  CMivoFormView* view = m_mainFrame ? m_mainFrame->ActiveView() : nullptr;
+  CMivoFormView* view = ActiveView();
   if (view == nullptr || view->CommandId() != kCommandPhonePreference) return nullptr;
   return static_cast<CPhonePreference*>(view);
 }
 
-void CMivoApp::StartAutomaticImport() {
-  if (m_automaticImportWindow != nullptr || m_session == nullptr) return;
-  m_automaticImportWindow = new CPhonePreference(*this, CMivoObjectID::Window(), nullptr, true);
-  if (!m_automaticImportWindow->Transfers().RunAutomaticImport()) EndAutomaticImport();
+CMivoFormView* CMivoApp::ActiveView() const {
+  return m_mainFrame ? m_mainFrame->ActiveView() : nullptr;
 }
 
-void CMivoApp::OnPhoneReplyToViews(const std::string& line) {
-  if (!m_awaitingAutomaticLogin || !m_session || !link::MatchReply(line, "CNF", "login")) return;
-  m_awaitingAutomaticLogin = false;
-  if (operations::AutomaticLoginConfirmed(line, m_session->channel(), m_session->link(),
-                                          *m_ports)) {
-    StartAutomaticImport();
+QWidget* CMivoApp::MainWindow() const { return m_mainFrame.get(); }
+
+QWidget* CMivoApp::ProgressPane() const {
+  return m_mainFrame ? m_mainFrame->ProgressPane() : nullptr;
+}
+
+void CMivoApp::UpdateCommandUi() {
+  if (m_mainFrame) m_mainFrame->UpdateCommandUi();
+}
+
+CMivoFormView* CMivoApp::OpenWindow(const CMivoObjectID& id, int commandId) {
+  return m_mainFrame ? m_mainFrame->OpenWindow(id, commandId) : nullptr;
+}
+
+void CMivoApp::AddRecentFile(const std::string& path) {
+  if (m_mainFrame) m_mainFrame->AddRecentFile(QString::fromStdString(path));
+}
+
+void CMivoApp::StartAutomaticImport() { m_automaticImport->Start(); }
+
+void CMivoApp::EndAutomaticImport() { m_automaticImport->End(); }
+
+CMivoFormView* CMivoApp::AutomaticImportWindow() const { return m_automaticImport->Window(); }
+
+int CMivoApp::AutomaticImportFlag() const { return m_automaticImport->Flag(); }
+
+void CMivoApp::SetAutomaticImportFlag(int flag) { m_automaticImport->SetFlag(flag); }
+
+bool CMivoApp::RunStartupSequence() {
+  if (SetAdminPassword("") == 0) {
+    m_startupFailed = true;
+    return false;
   }
-  if (m_mainFrame) m_mainFrame->RedrawStatusBar();
-}
-
-CPhonePreference* CMivoApp::AutomaticImportWindow() const { return m_automaticImportWindow; }
-
-void CMivoApp::EndAutomaticImport() {
-  if (m_automaticImportWindow == nullptr) return;
-  m_endedImportWindow = m_automaticImportWindow;
-  m_automaticImportWindow = nullptr;
-  m_endedImportWindow->deleteLater();
+  OpenWindow(CMivoObjectID::Window(), kCommandCurrentSettings);
+  OpenWindow(CMivoObjectID::Window(), kCommandLogHistory);
+  if (!CreateLinkSession()) {
+    m_startupFailed = true;
+    return false;
+  }
+  RunLoginCommand();
+  SetProgramFolder(m_options.programPath);
+  m_buffer.Clear();
+  return true;
 }
 
 }  // namespace mivo::app

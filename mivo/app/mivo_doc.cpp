@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
-#include "app/child_frame.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
-#include "app/phone_preference.h"
+#include "app/mivo_form_view.h"
 
 namespace mivo::app {
 
@@ -39,35 +38,6 @@ void CMivoDoc::UpdateAllViews(UpdateHint hint, const HintArgument& argument) {
       view->OnUpdate(hint, argument);
     }
   }
-}
-
-bool CMivoDoc::CanCloseFrame(CChildFrame& frame) {
-  CMivoFormView* view = frame.View();
-  const int command = view->CommandId();
-  if (command == kCommandLogHistory || command == kCommandCurrentSettings) {
-    frame.showMinimized();
-    return false;
-  }
-  if (command == kCommandPhonePreference && m_app.AutomaticImportFlag() == 0) {
-    return AskToSave(static_cast<CPhonePreference&>(*view));
-  }
-  return true;
-}
-
-bool CMivoDoc::AskToSave(CPhonePreference& document) {
-  std::string_view question;
-  if (document.NewFlag() == 1)
-    question = texts::kSaveNewSettings;
-  else if (document.IsModified())
-    question = texts::kSaveChanges;
-  else
-    return true;
-  const MessageAnswer answer =
-      m_app.Messages().Ask(question, "", MessageIcon::kQuestion, MessageButtons::kYesNoCancel);
-  if (answer == MessageAnswer::kNo) return true;
-  if (answer != MessageAnswer::kYes) return false;
-  if (!document.CheckNetworkProfilePage()) return false;
-  return m_app.SaveDocumentAs(document);
 }
 
 }  // namespace mivo::app

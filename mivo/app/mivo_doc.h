@@ -7,20 +7,17 @@
 
 namespace mivo::app {
 
-class CMivoApp;
-class CChildFrame;
+class AppServices;
 class CMivoFormView;
-class CPhonePreference;
 
 inline constexpr int kMaxPreferenceWindows = 5;
 
 // The one document of the program, to which every child window's view is attached. Holds
-// no settings (each phone preference window holds its own): it enumerates the views,
-// limits the preference windows, finds a view, broadcasts hints and decides whether a
-// child frame may close. GUI thread only.
+// no settings (each phone preference window holds its own file): it enumerates the views,
+// limits the preference windows, finds a view and broadcasts hints. GUI thread only.
 class CMivoDoc {
  public:
-  explicit CMivoDoc(CMivoApp& app) : m_app(app) {}
+  explicit CMivoDoc(AppServices& app) : m_app(app) {}
 
   void AddView(CMivoFormView* view);
   void RemoveView(CMivoFormView* view);
@@ -38,17 +35,8 @@ class CMivoDoc {
   // added by a hook meanwhile is skipped; the hooks may open dialogs.
   void UpdateAllViews(UpdateHint hint, const HintArgument& argument = std::monostate{});
 
-  // Whether the frame may close now. Log History and Current Phone Settings are
-  // minimised instead. A phone preference window that is new or modified asks about
-  // itself (Yes, No, Cancel); Yes saves it under a chosen name and keeps the window open
-  // when that save did not happen. May open dialogs.
-  bool CanCloseFrame(CChildFrame& frame);
-
-  // The save prompt of a preference window closing: true when it may close.
-  bool AskToSave(CPhonePreference& document);
-
  private:
-  CMivoApp& m_app;
+  AppServices& m_app;
   std::vector<CMivoFormView*> m_views;
 };
 

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "app/app_services.h"
 #include "app/child_frame.h"
-#include "app/mivo_app.h"
+#include "app/mivo_doc.h"
 
 namespace mivo::app {
 namespace {
@@ -25,7 +26,7 @@ void OnFocusedField(QWidget* view, Action action) {
 
 }  // namespace
 
-CMivoFormView::CMivoFormView(CMivoApp& app, CMivoObjectID id, int commandId, QWidget* parent)
+CMivoFormView::CMivoFormView(AppServices& app, CMivoObjectID id, int commandId, QWidget* parent)
     : QWidget(parent), m_app(app), m_id(std::move(id)), m_commandId(commandId) {
   m_app.Document().AddView(this);
 }
@@ -53,7 +54,9 @@ void CMivoFormView::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-CMivoFormView::~CMivoFormView() { m_app.Document().RemoveView(this); }
+CMivoFormView::~CMivoFormView() { Detach(); }
+
+void CMivoFormView::Detach() { m_app.Document().RemoveView(this); }
 
 CChildFrame* CMivoFormView::Frame() const {
   for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
@@ -67,20 +70,16 @@ void CMivoFormView::OnUpdate(UpdateHint hint, const HintArgument& argument) {
     case UpdateHint::kInitialUpdate:
       OnInitialUpdate();
       break;
-    case UpdateHint::kPhoneReply:
-      if (const auto* line = std::get_if<std::string>(&argument)) OnPhoneReply(*line);
-      break;
     case UpdateHint::kSettingsReplaced:
       OnSettingsReplaced();
       break;
-    case UpdateHint::kTftpEvent:
-      OnTftpEvent(std::holds_alternative<int>(argument) ? std::get<int>(argument) : 0);
-      break;
-    case UpdateHint::kLinkStateChanged:
-      OnLinkStateChanged();
-      break;
     case UpdateHint::kAppSettingsRefreshed:
       OnAppSettingsRefreshed();
+      break;
+    case UpdateHint::kPhoneReply:
+    case UpdateHint::kTftpEvent:
+    case UpdateHint::kLinkStateChanged:
+      operations::DispatchHint(*this, hint, argument, m_app.LinkState());
       break;
   }
 }

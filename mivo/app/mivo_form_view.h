@@ -5,26 +5,28 @@
 #include <string>
 
 #include "app/mivo_object_id.h"
+#include "operations/operation_hooks.h"
 #include "ports/window_port.h"
 
 class QPushButton;
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
 class CChildFrame;
 
 // The base of every child window's view. The opener hands over the identity and the
 // command identifier when it creates the view. The document's update hints arrive through
-// OnUpdate, which passes each to its own hook; the Edit menu's Cut, Copy and Paste arrive
+// OnUpdate, which passes each to its own hook (the link's through DispatchHint, as every
+// front end does); the Edit menu's Cut, Copy and Paste arrive
 // through the three OnEdit hooks. A view that does not override a hook ignores it.
 // Everything runs on the GUI thread; a hook may open a modal dialog (events re-enter) or
 // close its own window (the frame is deleted later, never inside the hook).
-class CMivoFormView : public QWidget {
+class CMivoFormView : public QWidget, public operations::OperationHooks {
   Q_OBJECT
 
  public:
-  CMivoFormView(CMivoApp& app, CMivoObjectID id, int commandId, QWidget* parent = nullptr);
+  CMivoFormView(AppServices& app, CMivoObjectID id, int commandId, QWidget* parent = nullptr);
   ~CMivoFormView() override;
 
   const CMivoObjectID& Id() const { return m_id; }
@@ -44,11 +46,20 @@ class CMivoFormView : public QWidget {
   void OnUpdate(UpdateHint hint, const HintArgument& argument);
 
   virtual void OnInitialUpdate() {}
-  virtual void OnPhoneReply(const std::string& line) { (void)line; }
   virtual void OnSettingsReplaced() {}
-  virtual void OnTftpEvent(int kind) { (void)kind; }
-  virtual void OnLinkStateChanged() {}
   virtual void OnAppSettingsRefreshed() {}
+  // The hooks of the operations a window runs; a window that runs none ignores them.
+  void OnPhoneReply(const PhoneReply&) override {}
+  void OnTftpEvent(TransferKind) override {}
+  void OnLinkStateChanged(link::PhoneLinkState) override {}
+  void OnTimer(int) override {}
+
+  // Whether the window may close now (its frame asks when the user closes it); a window
+  // may say no and minimise itself instead, or ask about saving. May open dialogs.
+  virtual bool CanClose() { return true; }
+  // Leaves the document's list of views at once (its frame closes; the view is deleted
+  // later).
+  void Detach();
 
   // A message posted to the window (PostToWindows); handled from the event loop.
   virtual void OnPostedMessage(int message) { (void)message; }
@@ -66,7 +77,7 @@ class CMivoFormView : public QWidget {
   void SetDialogButtons(QPushButton* defaultButton, QPushButton* cancelButton);
   void keyPressEvent(QKeyEvent* event) override;
 
-  CMivoApp& m_app;
+  AppServices& m_app;
 
  private:
   QPushButton* m_defaultButton = nullptr;

@@ -11,9 +11,10 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "app/app_services.h"
 #include "app/changes_window.h"
 #include "app/commands.h"
-#include "app/mivo_app.h"
+#include "app/mivo_doc.h"
 #include "app/phone_preference.h"
 #include "app/safe_changes.h"
 #include "app/safe_changes_texts.h"
@@ -38,7 +39,7 @@ QLabel* Label(std::string_view text, QWidget* buddy, QWidget* parent) {
 
 }  // namespace
 
-CPhoneHistoryView::CPhoneHistoryView(CMivoApp& app, CMivoObjectID id, QWidget* parent)
+CPhoneHistoryView::CPhoneHistoryView(AppServices& app, CMivoObjectID id, QWidget* parent)
     : CMivoFormView(app, std::move(id), kCommandPhoneHistory, parent),
       m_status(new QLabel(this)),
       m_phones(new QListWidget(this)),
@@ -238,10 +239,7 @@ void CPhoneHistoryView::OpenAsDocument() {
   m_app.Document().UpdateAllViews(UpdateHint::kSettingsReplaced);
   // Written to its untitled file at once, as Save writes a new document, so that Export
   // has its file to read and nothing asks to save first.
-  const int flag = m_app.SaveMessageFlag();
-  m_app.SetSaveMessageFlag(0);
-  m_app.SaveDocument(*document);
-  m_app.SetSaveMessageFlag(flag);
+  document->Save(false);
 }
 
 }  // namespace mivo::app

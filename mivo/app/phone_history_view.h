@@ -27,7 +27,7 @@ class CPhoneHistoryView : public CMivoFormView {
   Q_OBJECT
 
  public:
-  CPhoneHistoryView(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
+  CPhoneHistoryView(AppServices& app, CMivoObjectID id, QWidget* parent = nullptr);
 
   QString Caption() const override;
   QSize sizeHint() const override { return {900, 560}; }

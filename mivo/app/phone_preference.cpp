@@ -1,12 +1,15 @@
 #include "app/phone_preference.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "app/app_services.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/dialog_provider.h"
-#include "app/mivo_app.h"
+#include "app/mivo_doc.h"
 #include "app/preference_transfers.h"
 #include "app/safe_transfers.h"
 #include "editors/page_dialogs.h"
@@ -16,6 +19,8 @@
 #include "editors/preference_pages.h"
 #include "editors/speed_dial_page.h"
 #include "link/phone_link_status.h"
+#include "settings/config_file.h"
+#include "settings/settings_buffer.h"
 
 namespace mivo::app {
 namespace {
@@ -23,7 +28,7 @@ namespace {
 // The pages' dialogs: the program's message boxes and its dialog provider's file dialogs.
 class AppPageDialogs final : public editors::PageDialogs {
  public:
-  explicit AppPageDialogs(CMivoApp& app) : m_app(app) {}
+  explicit AppPageDialogs(AppServices& app) : m_app(app) {}
 
   MessagePort& Messages() override { return m_app.Messages(); }
   std::optional<std::string> OpenFileName(QWidget* parent,
@@ -49,12 +54,18 @@ class AppPageDialogs final : public editors::PageDialogs {
     return path.toStdString();
   }
 
-  CMivoApp& m_app;
+  AppServices& m_app;
 };
 
 }  // namespace
 
-CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* parent,
+FileDialogSpec ConfigFileDialog() {
+  return {QString::fromUtf8(texts::kConfigExtension.data()),
+          QString::fromUtf8(texts::kConfigDefaultName.data()),
+          QString::fromUtf8(texts::kConfigFilter.data()), true};
+}
+
+CPhonePreference::CPhonePreference(AppServices& app, CMivoObjectID id, QWidget* parent,
                                    bool automaticImport)
     : CMivoFormView(app, std::move(id), kCommandPhonePreference, parent),
       m_settings(std::make_unique<PhoneSettings>()),
@@ -76,7 +87,7 @@ CPhonePreference::CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* par
   connect(m_pages, &editors::CPreferencePages::changePhoneRequested, this,
           [this] { RunChangePhone(); });
   connect(m_pages, &editors::CPreferencePages::compareRequested, this, [this] { RunCompare(); });
-  m_pages->SetCompareEnabled(m_app.LinkState() == int(link::PhoneLinkState::Online));
+  m_pages->SetCompareEnabled(m_app.LinkState() == link::PhoneLinkState::Online);
 
   m_pages->PhoneSettingsTab().SetApplicationSettings(&app.AppSettings());
   m_pages->RefreshAll();
@@ -104,6 +115,65 @@ void CPhonePreference::UpdateTitle() {
 }
 
 bool CPhonePreference::ApplyAllPages() { return m_pages->ApplyAll(); }
+
+bool CPhonePreference::Save(bool showMessage) {
+  const std::string path = Id().path;
+  if (!HasFreeSpace(path) || !ApplyAllPages()) return false;
+  if (!Write(path, showMessage)) return false;
+  m_newFlag = 0;
+  return true;
+}
+
+bool CPhonePreference::SaveAs() {
+  QPointer<CPhonePreference> guard(this);
+  const QString chosen = m_app.Dialogs().SaveFileName(m_app.MainWindow(), ConfigFileDialog());
+  if (chosen.isEmpty() || guard == nullptr) return false;
+  const std::string path = chosen.toStdString();
+  if (!HasFreeSpace(path) || !ApplyAllPages()) return false;
+  if (!Write(path, true)) return false;
+  CMivoObjectID id = Id();
+  id.path = path;
+  SetId(std::move(id));
+  m_newFlag = 0;
+  UpdateTitle();
+  return true;
+}
+
+bool CPhonePreference::MaybeSave() {
+  std::string_view question;
+  if (m_newFlag == 1)
+    question = texts::kSaveNewSettings;
+  else if (IsModified())
+    question = texts::kSaveChanges;
+  else
+    return true;
+  const MessageAnswer answer =
+      m_app.Messages().Ask(question, "", MessageIcon::kQuestion, MessageButtons::kYesNoCancel);
+  if (answer == MessageAnswer::kNo) return true;
+  if (answer != MessageAnswer::kYes) return false;
+  if (!CheckNetworkProfilePage()) return false;
+  return SaveAs();
+}
+
+bool CPhonePreference::CanClose() { return m_app.AutomaticImportFlag() != 0 || MaybeSave(); }
+
+bool CPhonePreference::HasFreeSpace(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = std::filesystem::current_path();
+  std::error_code error;
+  const std::filesystem::space_info space = std::filesystem::space(folder, error);
+  // A folder that cannot be asked is left to the write, which reports its own failure.
+  if (error || space.available >= kSettingsBufferSize) return true;
+  m_app.Ports().ErrorDialog(texts::kDiskFullCode, "", "");
+  return false;
+}
+
+bool CPhonePreference::Write(const std::string& path, bool showMessage) {
+  if (!mivo::Write(*m_settings, path, showMessage, m_app.Ports())) return false;
+  OnDocumentSaved();
+  m_app.AddRecentFile(path);
+  return true;
+}
 
 void CPhonePreference::OnDocumentSaved() {
   m_pages->OnDocumentSaved();
@@ -138,22 +208,22 @@ void CPhonePreference::RunExport() { m_transfers->RunExport(); }
 void CPhonePreference::RunChangePhone() { m_transfers->RunChangePhone(); }
 void CPhonePreference::RunCompare() { m_transfers->RunCompare(); }
 
-void CPhonePreference::OnPhoneReply(const std::string& line) {
+void CPhonePreference::OnPhoneReply(const PhoneReply& reply) {
   const CPhonePreference* active = m_app.ActiveDocument();
   if (m_automaticImport || active == nullptr || active == this || SafeRunning()) {
-    m_transfers->OnPhoneReply(line);
+    m_transfers->OnPhoneReply(reply);
   }
 }
 
-void CPhonePreference::OnTftpEvent(int kind) {
+void CPhonePreference::OnTftpEvent(TransferKind kind) {
   if (m_automaticImport || m_app.ActiveDocument() == this || SafeRunning()) {
     m_transfers->OnTftpEvent(kind);
   }
 }
 
-void CPhonePreference::OnLinkStateChanged() {
-  m_transfers->OnLinkStateChanged();
-  m_pages->SetCompareEnabled(m_app.LinkState() == int(link::PhoneLinkState::Online));
+void CPhonePreference::OnLinkStateChanged(link::PhoneLinkState state) {
+  m_transfers->OnLinkStateChanged(state);
+  m_pages->SetCompareEnabled(state == link::PhoneLinkState::Online);
 }
 
 // A comparison or export with its nets of this window goes on while another is active.

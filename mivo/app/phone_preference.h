@@ -13,11 +13,15 @@ class PageDialogs;
 
 namespace mivo::app {
 
+struct FileDialogSpec;
+// The Open and Save As dialogs of configuration files.
+FileDialogSpec ConfigFileDialog();
+
 // The phone preference window's view: one document of phone settings backed by one
-// configuration file (the identity path). Its six tab pages (editors::CPreferencePages)
-// edit the working values; each page reports changes not yet applied or saved and stores
-// its values when asked. A timer (17) rewrites the title with the modified mark every
-// second. GUI thread only.
+// configuration file (the identity path), which the window saves and asks about itself. Its six tab
+// pages (editors::CPreferencePages) edit the working values; each page reports changes not yet
+// applied or saved and stores its values when asked. A timer (17) rewrites the title with the
+// modified mark every second. GUI thread only.
 class CPreferenceTransfers;
 
 class CPhonePreference : public CMivoFormView {
@@ -28,7 +32,7 @@ class CPhonePreference : public CMivoFormView {
   static constexpr int kTitlePeriodMs = 1000;
 
   // With automaticImport, the hidden window of the import after a login.
-  CPhonePreference(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr,
+  CPhonePreference(AppServices& app, CMivoObjectID id, QWidget* parent = nullptr,
                    bool automaticImport = false);
   ~CPhonePreference() override;
 
@@ -51,6 +55,19 @@ class CPhonePreference : public CMivoFormView {
   // Rewrites the frame title from the modified state.
   void UpdateTitle();
   const QTimer& TitleTimer() const { return m_titleTimer; }
+
+  // Save: applies every page and writes the file under its path (error 200 first when
+  // fewer than 30720 bytes are free in its folder). showMessage tells the user it was
+  // saved ("quiet" for an export, which says what it does next). True when written.
+  bool Save(bool showMessage);
+  // Save As: the same under a name the user chooses, which the window takes. False when
+  // the dialog was cancelled or the window closed meanwhile.
+  bool SaveAs();
+  // The save prompt of a new or modified window (Yes, No, Cancel): Yes checks the network
+  // profile page and saves under a chosen name. True when the window may close.
+  bool MaybeSave();
+  // Closing asks MaybeSave, except for windows opened hidden (the automatic import's).
+  bool CanClose() override;
 
   // After the document was written to its file: no page reports changes any more.
   void OnDocumentSaved();
@@ -91,12 +108,15 @@ class CPhonePreference : public CMivoFormView {
   // Replies go to the active preference window, or to every one when none is active;
   // TFTP events to the active one. The hidden window of the automatic import takes both
   // while it runs.
-  void OnPhoneReply(const std::string& line) override;
-  void OnTftpEvent(int kind) override;
-  void OnLinkStateChanged() override;
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
 
  private:
   bool SafeRunning() const;
+  // false after error 200 when fewer than 30720 bytes are free in the path's folder.
+  bool HasFreeSpace(const std::string& path);
+  bool Write(const std::string& path, bool showMessage);
 
   std::unique_ptr<PhoneSettings> m_settings;
   std::unique_ptr<editors::PageDialogs> m_dialogs;

@@ -1,9 +1,7 @@
 #include "app/preference_transfers.h"
 
-#include "app/app_ports.h"
+#include "app/app_services.h"
 #include "app/dialog_provider.h"
-#include "app/main_frame.h"
-#include "app/mivo_app.h"
 #include "app/phone_preference.h"
 #include "app/progress_pane_bar.h"
 #include "app/safe_changes.h"
@@ -13,7 +11,7 @@
 
 namespace mivo::app {
 
-CPreferenceTransfers::CPreferenceTransfers(CMivoApp& app, CPhonePreference& view, bool automatic)
+CPreferenceTransfers::CPreferenceTransfers(AppServices& app, CPhonePreference& view, bool automatic)
     : m_app(app),
       m_view(view),
       m_automatic(automatic),
@@ -36,10 +34,9 @@ CPreferenceTransfers::~CPreferenceTransfers() {
 bool CPreferenceTransfers::MakeOperations() {
   if (m_export) return true;
   link::LinkSession* session = m_app.Session();
-  CMainFrame* frame = m_app.MainFrame();
-  if (session == nullptr || frame == nullptr) return false;
-  m_bar = std::make_unique<CProgressPaneBar>(*frame);
-  AppPorts& ui = m_app.Ports();
+  if (session == nullptr || m_app.MainWindow() == nullptr) return false;
+  m_bar = std::make_unique<CProgressPaneBar>(m_app);
+  SettingsUi& ui = m_app.Ports();
   m_export.emplace(operations::ExportPorts{session->channel(), session->link(), ui, m_exportTimers,
                                            m_tftp, m_offers, *m_bar, *this, m_app.Buffer(),
                                            m_app.AppSettings()});
@@ -97,28 +94,26 @@ void CPreferenceTransfers::RunChangePhone() {
   if (MakeOperations()) m_changePhone->Start();
 }
 
-void CPreferenceTransfers::OnPhoneReply(const std::string& line) {
+void CPreferenceTransfers::OnPhoneReply(const PhoneReply& reply) {
   if (!m_export) return;
-  m_export->OnPhoneReply(line);
-  m_import->OnPhoneReply(line);
-  m_changePhone->OnPhoneReply(line);
-  if (m_safe) m_safe->OnPhoneReply(line);
+  m_export->OnPhoneReply(reply);
+  m_import->OnPhoneReply(reply);
+  m_changePhone->OnPhoneReply(reply);
+  if (m_safe) m_safe->OnPhoneReply(reply);
 }
 
-void CPreferenceTransfers::OnTftpEvent(int kind) {
+void CPreferenceTransfers::OnTftpEvent(TransferKind kind) {
   if (!m_export) return;
   m_export->OnTftpEvent(kind);
   m_import->OnTftpEvent(kind);
   if (m_safe) m_safe->OnTftpEvent(kind);
 }
 
-void CPreferenceTransfers::OnLinkStateChanged() {
-  link::LinkSession* session = m_app.Session();
-  if (!m_export || session == nullptr) return;
-  const link::PhoneLinkState state = session->link().GetLinkState();
+void CPreferenceTransfers::OnLinkStateChanged(link::PhoneLinkState state) {
+  if (!m_export) return;
   m_export->OnLinkStateChanged(state);
   m_import->OnLinkStateChanged(state);
-  if (m_safe) m_safe->OnLinkStateChanged();
+  if (m_safe) m_safe->OnLinkStateChanged(state);
 }
 
 std::string CPreferenceTransfers::Path() const { return m_view.Id().path; }
@@ -137,11 +132,7 @@ bool CPreferenceTransfers::NeedsSave() const {
 
 bool CPreferenceTransfers::Save() {
   // The export says what it does next; the save's own message would only be in the way.
-  const int flag = m_app.SaveMessageFlag();
-  m_app.SetSaveMessageFlag(0);
-  const bool saved = m_app.SaveDocument(m_view);
-  m_app.SetSaveMessageFlag(flag);
-  return saved;
+  return m_view.Save(false);
 }
 
 void CPreferenceTransfers::RefreshPages() { m_view.OnSettingsReplaced(); }

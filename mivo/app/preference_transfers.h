@@ -13,7 +13,7 @@
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
 class CPhonePreference;
 class CProgressPaneBar;
 class CSafeTransfers;
@@ -29,7 +29,7 @@ class CPreferenceTransfers final : private operations::ExportDocument,
                                    private operations::UnknownSettingsPort,
                                    private operations::MainWindowCommands {
  public:
-  CPreferenceTransfers(CMivoApp& app, CPhonePreference& view, bool automatic);
+  CPreferenceTransfers(AppServices& app, CPhonePreference& view, bool automatic);
   ~CPreferenceTransfers() override;
 
   // The buttons; each does nothing before the link session exists.
@@ -43,10 +43,10 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   // out. It ends the automatic import either way once it is over.
   bool RunAutomaticImport();
 
-  // Hooks of the window: reply lines, TFTP transfer kinds, link state changes.
-  void OnPhoneReply(const std::string& line);
-  void OnTftpEvent(int kind);
-  void OnLinkStateChanged();
+  // Hooks of the window: replies, TFTP transfer kinds, link state changes.
+  void OnPhoneReply(const PhoneReply& reply);
+  void OnTftpEvent(TransferKind kind);
+  void OnLinkStateChanged(link::PhoneLinkState state);
 
   // The operations; nullptr before their first use.
   // The export that ran last (the one of Export with its nets when that ran last).
@@ -76,7 +76,7 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   // MainWindowCommands
   void IssueLoginCommand() override;
 
-  CMivoApp& m_app;
+  AppServices& m_app;
   CPhonePreference& m_view;
   bool m_automatic;
   AppTftpProgress m_tftp;

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <limits>
 
-#include "app/main_frame.h"
+#include "app/app_services.h"
 
 namespace mivo::app {
 namespace {
@@ -15,16 +15,16 @@ int Clamped(std::uint64_t value) {
 
 }  // namespace
 
-CProgressPaneBar::CProgressPaneBar(CMainFrame& frame) : m_frame(&frame) {}
-
-QProgressBar* CProgressPaneBar::Bar(const CMainFrame& frame) {
-  return frame.ProgressPane()->findChild<QProgressBar*>(kBarName);
+QProgressBar* CProgressPaneBar::Bar(const QWidget& mainWindow) {
+  return mainWindow.findChild<QProgressBar*>(kBarName);
 }
 
+QWidget* CProgressPaneBar::Pane() const { return m_app.ProgressPane(); }
+
 void CProgressPaneBar::ShowProgress(std::uint64_t total) {
-  if (m_frame == nullptr) return;
-  QWidget* pane = m_frame->ProgressPane();
-  QProgressBar* bar = Bar(*m_frame);
+  QWidget* pane = Pane();
+  if (pane == nullptr) return;
+  QProgressBar* bar = Bar(*pane);
   if (bar == nullptr) {
     bar = new QProgressBar(pane);
     bar->setObjectName(kBarName);
@@ -44,18 +44,20 @@ void CProgressPaneBar::ShowProgress(std::uint64_t total) {
 }
 
 void CProgressPaneBar::MoveProgress(std::uint64_t position) {
-  if (m_frame == nullptr) return;
-  if (QProgressBar* bar = Bar(*m_frame)) bar->setValue(std::min(Clamped(position), bar->maximum()));
+  QWidget* pane = Pane();
+  if (pane == nullptr) return;
+  if (QProgressBar* bar = Bar(*pane)) bar->setValue(std::min(Clamped(position), bar->maximum()));
 }
 
 void CProgressPaneBar::RemoveProgress() {
-  if (m_frame == nullptr) return;
-  if (QProgressBar* bar = Bar(*m_frame)) {
+  QWidget* pane = Pane();
+  if (pane == nullptr) return;
+  if (QProgressBar* bar = Bar(*pane)) {
     bar->hide();
     bar->reset();
   }
-  m_frame->ProgressPane()->setEnabled(false);
-  m_frame->RedrawStatusBar();
+  pane->setEnabled(false);
+  m_app.Ports().RedrawStatusBar();
 }
 
 }  // namespace mivo::app

@@ -1,6 +1,6 @@
 #include "app/safe_changes.h"
 
-#include "app/mivo_app.h"
+#include "app/app_services.h"
 #include "app/mivo_form_view.h"
 #include "history/sqlite_history_store.h"
 #include "link/phone_link_status.h"
@@ -41,18 +41,18 @@ bool LoggedIn(PhoneLinkState state) {
 // does; never framed, never shown.
 class CSafeChanges::Watch final : public CMivoFormView {
  public:
-  Watch(CMivoApp& app, CSafeChanges& owner)
+  Watch(AppServices& app, CSafeChanges& owner)
       : CMivoFormView(app, CMivoObjectID::Window(), kCommandSafeChangesWatch), m_owner(owner) {}
 
   QString Caption() const override { return {}; }
-  void OnPhoneReply(const std::string& line) override { m_owner.OnPhoneReply(line); }
-  void OnLinkStateChanged() override { m_owner.OnLinkStateChanged(); }
+  void OnPhoneReply(const PhoneReply& reply) override { m_owner.OnPhoneReply(reply); }
+  void OnLinkStateChanged(PhoneLinkState state) override { m_owner.OnLinkStateChanged(state); }
 
  private:
   CSafeChanges& m_owner;
 };
 
-CSafeChanges::CSafeChanges(CMivoApp& app)
+CSafeChanges::CSafeChanges(AppServices& app)
     : m_app(app), m_watch(std::make_unique<Watch>(app, *this)) {}
 
 CSafeChanges::~CSafeChanges() = default;
@@ -106,14 +106,13 @@ void CSafeChanges::OnLogEntry(int type) {
 
 void CSafeChanges::OnAdminPasswordChanged() { Audit("admin-password", "ok"); }
 
-void CSafeChanges::OnPhoneReply(const std::string& line) {
-  if (!link::MatchReply(line, "CNF", "login")) return;
-  const std::optional<std::int32_t> status = link::ConfirmationStatus(line, "login");
+void CSafeChanges::OnPhoneReply(const PhoneReply& reply) {
+  if (!reply.Confirms("login")) return;
+  const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
   Audit("login", status == 0 ? "ok" : "refused");
 }
 
-void CSafeChanges::OnLinkStateChanged() {
-  const auto state = static_cast<PhoneLinkState>(m_app.LinkState());
+void CSafeChanges::OnLinkStateChanged(PhoneLinkState state) {
   const auto last = static_cast<PhoneLinkState>(m_lastState);
   m_lastState = static_cast<int>(state);
   if (state == last) return;

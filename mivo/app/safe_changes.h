@@ -7,11 +7,13 @@
 
 #include "app/safe_changes_options.h"
 #include "history/history_store.h"
+#include "link/phone_link_status.h"
+#include "ports/phone_reply.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
 
 // What the program keeps to make changes to a phone safe: the history store of this user
 // (opened at first use, shared with mivo-cli), the phone's settings as last imported when
@@ -21,7 +23,7 @@ class CMivoApp;
 // own, so it sees every reply and link state. GUI thread only.
 class CSafeChanges {
  public:
-  explicit CSafeChanges(CMivoApp& app);
+  explicit CSafeChanges(AppServices& app);
   ~CSafeChanges();
   CSafeChanges(const CSafeChanges&) = delete;
   CSafeChanges& operator=(const CSafeChanges&) = delete;
@@ -50,13 +52,13 @@ class CSafeChanges {
   // changed, a reply line or a link state change reached the views.
   void OnLogEntry(int type);
   void OnAdminPasswordChanged();
-  void OnPhoneReply(const std::string& line);
-  void OnLinkStateChanged();
+  void OnPhoneReply(const PhoneReply& reply);
+  void OnLinkStateChanged(link::PhoneLinkState state);
 
  private:
   class Watch;
 
-  CMivoApp& m_app;
+  AppServices& m_app;
   std::unique_ptr<history::HistoryStore> m_store;
   std::string m_storeProblem;
   std::optional<PhoneSettings> m_phone;

@@ -1,23 +1,24 @@
 #include "app/safe_changes_commands.h"
 
 #include "app/commands.h"
-#include "app/main_frame.h"
-#include "app/mivo_app.h"
+#include "app/app_services.h"
+#include "app/view_registry.h"
 #include "app/phone_history_view.h"
 #include "app/phone_preference.h"
 #include "app/safe_changes_options.h"
 
 namespace mivo::app {
 
-void RegisterSafeChangesCommands(CMivoApp& app) {
-  app.CommandHandlers()[kCommandCompareWithPhone] = [&app] {
+void RegisterSafeChangesCommands(AppServices& app, ViewRegistry& registry,
+                                 std::map<int, std::function<void()>>& handlers) {
+  handlers[kCommandCompareWithPhone] = [&app] {
     if (CPhonePreference* document = app.ActiveDocument()) document->RunCompare();
   };
-  app.CommandHandlers()[kCommandSafeChangesOptions] = [&app] {
-    EditSafeChangesOptions(app.MainFrame());
+  handlers[kCommandSafeChangesOptions] = [&app] {
+    EditSafeChangesOptions(app.MainWindow());
   };
-  app.Registry().RegisterFrame(kCommandPhoneHistory);
-  app.Registry().RegisterView(kCommandPhoneHistory, [](CMivoApp& owner, const CMivoObjectID& id) {
+  registry.RegisterFrame(kCommandPhoneHistory);
+  registry.RegisterView(kCommandPhoneHistory, [](AppServices& owner, const CMivoObjectID& id) {
     return new CPhoneHistoryView(owner, id);
   });
 }

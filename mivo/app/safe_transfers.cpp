@@ -3,9 +3,8 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/app_ports.h"
 #include "app/changes_window.h"
-#include "app/mivo_app.h"
+#include "app/app_services.h"
 #include "app/phone_preference.h"
 #include "app/safe_changes.h"
 #include "app/safe_changes_texts.h"
@@ -41,7 +40,7 @@ void ShowReadBackDifferences(QWidget* parent, const std::string& text) {
 
 }  // namespace
 
-CSafeTransfers::CSafeTransfers(CMivoApp& app, CPhonePreference& view)
+CSafeTransfers::CSafeTransfers(AppServices& app, CPhonePreference& view)
     : m_app(app), m_view(view), m_timers([this](int id) {
         if (m_run) m_run->OnTimer(id);
       }) {}
@@ -118,16 +117,16 @@ void CSafeTransfers::Start(operations::GuardedExportRequest request, bool compar
   m_run->Start();
 }
 
-void CSafeTransfers::OnPhoneReply(const std::string& line) {
-  if (Running()) m_run->OnPhoneReply(line);
+void CSafeTransfers::OnPhoneReply(const PhoneReply& reply) {
+  if (Running()) m_run->OnPhoneReply(reply);
 }
 
-void CSafeTransfers::OnTftpEvent(int kind) {
+void CSafeTransfers::OnTftpEvent(TransferKind kind) {
   if (Running()) m_run->OnTftpEvent(kind);
 }
 
-void CSafeTransfers::OnLinkStateChanged() {
-  if (Running()) m_run->OnLinkStateChanged(m_ports->link.GetLinkState());
+void CSafeTransfers::OnLinkStateChanged(link::PhoneLinkState state) {
+  if (Running()) m_run->OnLinkStateChanged(state);
 }
 
 void CSafeTransfers::OnFinished() {

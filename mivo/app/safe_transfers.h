@@ -10,7 +10,7 @@
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
 class CPhonePreference;
 
 // Compare with Phone and the export with its nets, for one phone preference window, over
@@ -23,7 +23,7 @@ class CPhonePreference;
 // driven by the window's hooks, which may arrive inside dialogs.
 class CSafeTransfers {
  public:
-  CSafeTransfers(CMivoApp& app, CPhonePreference& view);
+  CSafeTransfers(AppServices& app, CPhonePreference& view);
   ~CSafeTransfers();
 
   // The ports of the window's export (their timers are replaced by this object's) and the
@@ -37,9 +37,9 @@ class CSafeTransfers {
   void RunCompare();
   bool Running() const;
 
-  void OnPhoneReply(const std::string& line);
-  void OnTftpEvent(int kind);
-  void OnLinkStateChanged();
+  void OnPhoneReply(const PhoneReply& reply);
+  void OnTftpEvent(TransferKind kind);
+  void OnLinkStateChanged(link::PhoneLinkState state);
 
   // The window of the last comparison while it is open.
   CChangesWindow* ChangesWindow() const { return m_changesWindow; }
@@ -52,7 +52,7 @@ class CSafeTransfers {
   void ShowComparison();
   void ShowExportResult();
 
-  CMivoApp& m_app;
+  AppServices& m_app;
   CPhonePreference& m_view;
   link::QtTimerPort m_timers;
   std::optional<operations::ExportPorts> m_ports;

@@ -14,13 +14,13 @@ constexpr int kCircleHeight = 14;
 constexpr int kTextLeft = 28;
 constexpr int kExtraWidth = 50;
 
-link::LineStatusIndicator Indicator(int state) {
-  return link::LineStatusFor(static_cast<link::PhoneLinkState>(state));
+link::LineStatusIndicator Indicator(link::PhoneLinkState state) {
+  return link::LineStatusFor(state);
 }
 
 }  // namespace
 
-CLineStatusPane::CLineStatusPane(std::function<int()> state, QWidget* parent)
+CLineStatusPane::CLineStatusPane(std::function<link::PhoneLinkState()> state, QWidget* parent)
     : QWidget(parent), m_state(std::move(state)) {
   setObjectName("LineStatus");
   // The pane is as wide as its name plus 50 pixels, and never narrower than its
@@ -28,7 +28,7 @@ CLineStatusPane::CLineStatusPane(std::function<int()> state, QWidget* parent)
   const QFontMetrics metrics = fontMetrics();
   m_width = metrics.horizontalAdvance(texts::kPaneLineStatus.data()) + kExtraWidth;
   for (int value = 0; value <= static_cast<int>(link::PhoneLinkState::FirmwareUpgrading); ++value) {
-    const std::string_view text = Indicator(value).text;
+    const std::string_view text = Indicator(static_cast<link::PhoneLinkState>(value)).text;
     m_width = std::max(m_width, kTextLeft +
                                     metrics.horizontalAdvance(QString::fromUtf8(
                                         text.data(), static_cast<qsizetype>(text.size()))) +

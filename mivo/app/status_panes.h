@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "link/phone_link_status.h"
+
 namespace mivo::app {
 
 // The "Line Status" pane: the phone link state as a filled circle (16 by 14 pixels, 4
@@ -12,7 +14,7 @@ class CLineStatusPane : public QWidget {
 
  public:
   // state() gives the link state (0 to 10) each time the pane paints.
-  explicit CLineStatusPane(std::function<int()> state, QWidget* parent = nullptr);
+  explicit CLineStatusPane(std::function<link::PhoneLinkState()> state, QWidget* parent = nullptr);
 
   QSize sizeHint() const override;
   // The text shown for the current state.
@@ -24,7 +26,7 @@ class CLineStatusPane : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  std::function<int()> m_state;
+  std::function<link::PhoneLinkState()> m_state;
   int m_width;
 };
 

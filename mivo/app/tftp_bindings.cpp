@@ -1,6 +1,6 @@
 #include "app/tftp_bindings.h"
 
-#include "app/mivo_app.h"
+#include "app/app_services.h"
 #include "link/qt/link_session.h"
 #include "link/tftp_files.h"
 

@@ -3,12 +3,10 @@
 #include <QEvent>
 #include <limits>
 
-#include "app/app_ports.h"
+#include "app/app_services.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/dialog_provider.h"
-#include "app/main_frame.h"
-#include "app/mivo_app.h"
 #include "editors/field_widths.h"
 #include "link/qt/link_session.h"
 #include "operations/operation_texts.h"
@@ -33,7 +31,7 @@ int Clamped(std::uint64_t value) {
 
 }  // namespace
 
-CUploadImage::CUploadImage(CMivoApp& app, CMivoObjectID id, QWidget* parent)
+CUploadImage::CUploadImage(AppServices& app, CMivoObjectID id, QWidget* parent)
     : CMivoFormView(app, std::move(id), kCommandUploadFirmware, parent),
       m_ui(std::make_unique<Ui::CUploadImage>()),
       m_tftp(app),
@@ -83,9 +81,7 @@ bool CUploadImage::eventFilter(QObject* watched, QEvent* event) {
   return CMivoFormView::eventFilter(watched, event);
 }
 
-void CUploadImage::UpdateEditCommands() {
-  if (CMainFrame* frame = m_app.MainFrame()) frame->UpdateCommandUi();
-}
+void CUploadImage::UpdateEditCommands() { m_app.UpdateCommandUi(); }
 
 void CUploadImage::OnInitialUpdate() {
   if (CChildFrame* frame = Frame()) {
@@ -109,15 +105,15 @@ void CUploadImage::EnsureTftpServer() {
   }
 }
 
-void CUploadImage::OnPhoneReply(const std::string& line) {
-  if (m_upload) m_upload->OnPhoneReply(line);
+void CUploadImage::OnPhoneReply(const PhoneReply& reply) {
+  if (m_upload) m_upload->OnPhoneReply(reply);
 }
 
-void CUploadImage::OnTftpEvent(int kind) {
+void CUploadImage::OnTftpEvent(TransferKind kind) {
   if (m_upload) m_upload->OnTftpEvent(kind);
 }
 
-void CUploadImage::OnLinkStateChanged() { EnsureTftpServer(); }
+void CUploadImage::OnLinkStateChanged(link::PhoneLinkState) { EnsureTftpServer(); }
 
 void CUploadImage::OnPostedMessage(int message) {
   if (message == kMessageFirmwareReset && m_upload) m_upload->OnLinkOffline();

@@ -24,16 +24,16 @@ class CUploadImage : public CMivoFormView, private operations::FirmwareProgressP
   Q_OBJECT
 
  public:
-  CUploadImage(CMivoApp& app, CMivoObjectID id, QWidget* parent = nullptr);
+  CUploadImage(AppServices& app, CMivoObjectID id, QWidget* parent = nullptr);
   ~CUploadImage() override;
 
   QString Caption() const override;
   QSize sizeHint() const override;
 
   void OnInitialUpdate() override;
-  void OnPhoneReply(const std::string& line) override;
-  void OnTftpEvent(int kind) override;
-  void OnLinkStateChanged() override;
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
   void OnPostedMessage(int message) override;
 
   // Cut, Copy and Paste of the main window act on the path field while it has the focus;

@@ -5,7 +5,6 @@
 #include "app/app_texts.h"
 #include "app/commands.h"
 #include "app/cur_phone_setting_view.h"
-#include "app/empty_view.h"
 #include "app/log_history_view.h"
 #include "app/login_phone.h"
 #include "app/logout_phone.h"
@@ -47,22 +46,22 @@ void RegisterShellWindows(ViewRegistry& registry) {
                       kCommandCurrentSettings, kCommandPhonePreference}) {
     registry.RegisterFrame(command);
   }
-  registry.RegisterView(kCommandPhonePreference, [](CMivoApp& app, const CMivoObjectID& id) {
+  registry.RegisterView(kCommandPhonePreference, [](AppServices& app, const CMivoObjectID& id) {
     return new CPhonePreference(app, id);
   });
-  registry.RegisterView(kCommandLogHistory, [](CMivoApp& app, const CMivoObjectID& id) {
+  registry.RegisterView(kCommandLogHistory, [](AppServices& app, const CMivoObjectID& id) {
     return new CLogHistoryView(app, id);
   });
-  registry.RegisterView(kCommandCurrentSettings, [](CMivoApp& app, const CMivoObjectID& id) {
+  registry.RegisterView(kCommandCurrentSettings, [](AppServices& app, const CMivoObjectID& id) {
     return new CCurPhoneSettingView(app, id);
   });
-  registry.RegisterView(kCommandUploadFirmware, [](CMivoApp& app, const CMivoObjectID& id) {
+  registry.RegisterView(kCommandUploadFirmware, [](AppServices& app, const CMivoObjectID& id) {
     return new CUploadImage(app, id);
   });
-  registry.RegisterView(kCommandLogin, [](CMivoApp& app, const CMivoObjectID& id) {
+  registry.RegisterView(kCommandLogin, [](AppServices& app, const CMivoObjectID& id) {
     return new CLoginPhone(app, id);
   });
-  registry.RegisterView(kCommandLogout, [](CMivoApp& app, const CMivoObjectID& id) {
+  registry.RegisterView(kCommandLogout, [](AppServices& app, const CMivoObjectID& id) {
     return new CLogoutPhone(app, id);
   });
 }

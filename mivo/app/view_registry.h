@@ -7,7 +7,7 @@
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
 class CMivoFormView;
 
 // Which frame and view a child-window command opens. Lookup takes the first entry whose
@@ -15,7 +15,7 @@ class CMivoFormView;
 // windows (login, logout, firmware upload, current settings) register themselves here.
 class ViewRegistry {
  public:
-  using ViewFactory = std::function<CMivoFormView*(CMivoApp&, const CMivoObjectID&)>;
+  using ViewFactory = std::function<CMivoFormView*(AppServices&, const CMivoObjectID&)>;
 
   // Every child window uses the one child frame class; the entry says the command has it.
   void RegisterFrame(int commandId, CMivoObjectID pattern = CMivoObjectID::Window());

@@ -2,8 +2,9 @@
 
 #include <QPointer>
 
-#include "app/main_frame.h"
-#include "app/mivo_app.h"
+#include "app/app_services.h"
+#include "app/dialog_provider.h"
+#include "app/mivo_doc.h"
 #include "app/phone_preference.h"
 #include "editors/config_wizard.h"
 #include "editors/preference_pages.h"
@@ -12,7 +13,7 @@
 
 namespace mivo::app {
 
-WizardTarget FindWizardTarget(CMivoApp& app) {
+WizardTarget FindWizardTarget(AppServices& app) {
   if (CPhonePreference* active = app.ActiveDocument()) {
     return {active, editors::MainMenuChoiceForTab(active->Pages().CurrentTab())};
   }
@@ -27,12 +28,12 @@ WizardTarget FindWizardTarget(CMivoApp& app) {
   return {created, 0};
 }
 
-void RunConfigWizard(CMivoApp& app) {
+void RunConfigWizard(AppServices& app) {
   const WizardTarget target = FindWizardTarget(app);
   if (target.window == nullptr) return;
   QPointer<CPhonePreference> window = target.window;
   editors::CConfigWizard wizard(window->Pages(), window->PageDialogs(), target.firstChoice,
-                                app.MainFrame());
+                                app.MainWindow());
   wizard.exec();
   // The wizard's stores show in the title at once, not only at the next tick.
   if (window != nullptr) window->UpdateTitle();

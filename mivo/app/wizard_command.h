@@ -2,7 +2,7 @@
 
 namespace mivo::app {
 
-class CMivoApp;
+class AppServices;
 class CPhonePreference;
 
 // The window the configuration wizard works on and the main menu's first choice.
@@ -15,10 +15,10 @@ struct WizardTarget {
 // tab); else, after "Please activate a Phone Preference Window then perform the Settings
 // Wizard." when five windows are open, none; else a new window made as New makes it, which
 // counts as unsaved (new flag 1). May open a message box.
-WizardTarget FindWizardTarget(CMivoApp& app);
+WizardTarget FindWizardTarget(AppServices& app);
 
 // The Configuration Wizard command (Ctrl+W): runs the wizard modally on FindWizardTarget's
 // window. GUI thread; returns when the wizard has closed.
-void RunConfigWizard(CMivoApp& app);
+void RunConfigWizard(AppServices& app);
 
 }  // namespace mivo::app

@@ -143,11 +143,11 @@ class Session final : public BatchContext {
   struct Router final : BatchHandler {
     Session* session = nullptr;
     bool Active() const { return session->m_started && !session->m_ended; }
-    void OnPhoneReply(const std::string& line) override {
+    void OnPhoneReply(const PhoneReply& line) override {
       session->m_connect.OnPhoneReply(line);
       if (Active()) session->m_work.OnPhoneReply(line);
     }
-    void OnTftpEvent(int kind) override {
+    void OnTftpEvent(TransferKind kind) override {
       if (Active()) session->m_work.OnTftpEvent(kind);
     }
     void OnLinkStateChanged(link::PhoneLinkState state) override {

@@ -73,19 +73,10 @@ SettingDialogAnswer BatchUi::ShowSettingError(const ParsedSettingLine& line,
 
 void BatchUi::NotifyAllViews(UpdateHint hint, const HintArgument& argument) {
   if (m_handler == nullptr) return;
-  switch (hint) {
-    case UpdateHint::kPhoneReply:
-      if (const auto* line = std::get_if<std::string>(&argument)) m_handler->OnPhoneReply(*line);
-      return;
-    case UpdateHint::kTftpEvent:
-      if (const auto* kind = std::get_if<int>(&argument)) m_handler->OnTftpEvent(*kind);
-      return;
-    case UpdateHint::kLinkStateChanged:
-      if (m_status != nullptr) m_handler->OnLinkStateChanged(m_status->state());
-      return;
-    default:
-      return;
-  }
+  // Before the link is attached there is no state to report.
+  if (hint == UpdateHint::kLinkStateChanged && m_status == nullptr) return;
+  operations::DispatchHint(*m_handler, hint, argument,
+                           m_status != nullptr ? m_status->state() : link::PhoneLinkState::Offline);
 }
 
 void BatchUi::PostToWindows(int commandId, int message) {

@@ -11,6 +11,7 @@
 #include "cli/console_ui.h"
 #include "link/phone_link_status.h"
 #include "operations/current_settings.h"
+#include "operations/operation_hooks.h"
 #include "operations/operation_ports.h"
 #include "settings/settings_buffer.h"
 #include "settings/settings_ui.h"
@@ -19,13 +20,8 @@ namespace mivo::cli {
 
 // What a batch command's operation hears of the link: the window notifications and
 // the timers of the session.
-class BatchHandler {
+class BatchHandler : public operations::OperationHooks {
  public:
-  virtual ~BatchHandler() = default;
-  virtual void OnPhoneReply(const std::string& line) = 0;
-  virtual void OnTftpEvent(int kind) = 0;
-  virtual void OnLinkStateChanged(link::PhoneLinkState state) = 0;
-  virtual void OnTimer(int id) = 0;
   // A message posted to the windows of a command (2029 to the firmware upload).
   virtual void OnPosted(int commandId, int message) = 0;
 };

@@ -140,14 +140,14 @@ int ImportWork::PrintInfo() {
   return std::cout ? kExitOk : kExitFile;
 }
 
-void ImportWork::OnPhoneReply(const std::string& line) {
+void ImportWork::OnPhoneReply(const PhoneReply& line) {
   if (!m_import) return;
   const HookScope scope(m_depth);
   m_import->OnPhoneReply(line);
   if (scope.Outermost()) Check();
 }
 
-void ImportWork::OnTftpEvent(int kind) {
+void ImportWork::OnTftpEvent(TransferKind kind) {
   if (m_import) m_import->OnTftpEvent(kind);
 }
 
@@ -201,14 +201,14 @@ void FirmwareWork::Check() {
   }
 }
 
-void FirmwareWork::OnPhoneReply(const std::string& line) {
+void FirmwareWork::OnPhoneReply(const PhoneReply& line) {
   if (!m_upload) return;
   const HookScope scope(m_depth);
   m_upload->OnPhoneReply(line);
   if (scope.Outermost()) Check();
 }
 
-void FirmwareWork::OnTftpEvent(int kind) {
+void FirmwareWork::OnTftpEvent(TransferKind kind) {
   if (m_upload) m_upload->OnTftpEvent(kind);
 }
 

@@ -23,8 +23,8 @@ class ImportWork final : public BatchWork, private operations::ImportDocument {
       : m_output(std::move(output)), m_info(info), m_json(json) {}
 
   void Start(BatchContext& context) override;
-  void OnPhoneReply(const std::string& line) override;
-  void OnTftpEvent(int kind) override;
+  void OnPhoneReply(const PhoneReply& line) override;
+  void OnTftpEvent(TransferKind kind) override;
   void OnLinkStateChanged(link::PhoneLinkState state) override;
   void OnTimer(int id) override;
   void OnPosted(int, int) override {}
@@ -61,8 +61,8 @@ class FirmwareWork final : public BatchWork {
 
   bool RunsInBootCode() const override { return true; }
   void Start(BatchContext& context) override;
-  void OnPhoneReply(const std::string& line) override;
-  void OnTftpEvent(int kind) override;
+  void OnPhoneReply(const PhoneReply& line) override;
+  void OnTftpEvent(TransferKind kind) override;
   void OnLinkStateChanged(link::PhoneLinkState) override {}
   void OnTimer(int id) override;
   void OnPosted(int commandId, int message) override;
@@ -82,8 +82,8 @@ class FirmwareWork final : public BatchWork {
 class FactoryResetWork final : public BatchWork {
  public:
   void Start(BatchContext& context) override;
-  void OnPhoneReply(const std::string&) override {}
-  void OnTftpEvent(int) override {}
+  void OnPhoneReply(const PhoneReply&) override {}
+  void OnTftpEvent(TransferKind) override {}
   void OnLinkStateChanged(link::PhoneLinkState) override {}
   void OnTimer(int) override {}
   void OnPosted(int, int) override {}

@@ -26,13 +26,8 @@ class OperationWindows final : public WindowPort {
 
   bool ViewListExists() const override { return true; }
   void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override {
-    if (m_operation == nullptr) return;
-    if (const auto* line = std::get_if<std::string>(&argument);
-        hint == UpdateHint::kPhoneReply && line != nullptr) {
-      m_operation->OnPhoneReply(*line);
-    }
-    if (hint == UpdateHint::kLinkStateChanged)
-      m_operation->OnLinkStateChanged(m_link->GetLinkState());
+    if (m_operation == nullptr || hint == UpdateHint::kTftpEvent) return;
+    operations::DispatchHint(*m_operation, hint, argument, m_link->GetLinkState());
   }
   void PostToWindows(int, int) override {}
   void OpenOrActivateWindow(int commandId) override {

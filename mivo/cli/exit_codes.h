@@ -25,6 +25,7 @@ enum ExitCode : int {
                            // plan was made for; nothing sent
   kExitOpenSecurity = 12,  // the export would leave profiles' security at the defaults
                            // (Open, no keys); nothing sent
+  kExitBenchFailures = 13,  // bench: phones failed (the report says which, at which step)
 };
 
 // Ends the running command with `code`: a command's callback cannot return a

@@ -54,11 +54,11 @@ void GuardedWork::Start(BatchContext& context) {
   m_run->Start();
 }
 
-void GuardedWork::OnPhoneReply(const std::string& line) {
+void GuardedWork::OnPhoneReply(const PhoneReply& line) {
   if (m_run) m_run->OnPhoneReply(line);
 }
 
-void GuardedWork::OnTftpEvent(int kind) {
+void GuardedWork::OnTftpEvent(TransferKind kind) {
   if (m_run) m_run->OnTftpEvent(kind);
 }
 

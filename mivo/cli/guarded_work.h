@@ -16,8 +16,8 @@ class GuardedWork final : public BatchWork {
       : m_store(store), m_request(std::move(request)), m_document(document) {}
 
   void Start(BatchContext& context) override;
-  void OnPhoneReply(const std::string& line) override;
-  void OnTftpEvent(int kind) override;
+  void OnPhoneReply(const PhoneReply& line) override;
+  void OnTftpEvent(TransferKind kind) override;
   void OnLinkStateChanged(link::PhoneLinkState state) override;
   void OnTimer(int id) override;
   void OnPosted(int, int) override {}

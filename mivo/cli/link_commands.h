@@ -21,4 +21,7 @@ void addBatchCommands(CLI::App& app);
 // to a phone through the guarded export (plan, backup revision, export, read-back, audit).
 void addSafeChangeCommands(CLI::App& app);
 
+// render, validate and bench: a fleet of phones from an inventory and templates.
+void addFleetCommands(CLI::App& app);
+
 }  // namespace mivo::cli

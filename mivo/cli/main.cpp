@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   mivo::cli::addTftpServeCommand(app);
   mivo::cli::addBatchCommands(app);
   mivo::cli::addSafeChangeCommands(app);
+  mivo::cli::addFleetCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& status) {

@@ -18,6 +18,7 @@
 #include "cli/console_ui.h"
 #include "cli/core_application.h"
 #include "cli/exit_codes.h"
+#include "cli/export_target.h"
 #include "cli/guarded_report.h"
 #include "cli/guarded_work.h"
 #include "cli/history_access.h"
@@ -38,7 +39,8 @@ constexpr char kStatuses[] =
     " Exit status: 0 done (also \"0 changes\"), 1 bad lines in FILE, 2 bad option, 3 a file "
     "could not be read or written or was refused (a secrets file others may read included), 4 "
     "not connected, link lost or no answer in time, 5 login refused or invalid Admin password, "
-    "6 phone in boot code mode, 7 the phone or the TFTP server reported an error, 8 a question answered No (give --yes), 9 the "
+    "6 phone in boot code mode, 7 the phone or the TFTP server reported an error, 8 a question "
+    "answered No (give --yes), 9 the "
     "history database cannot be used, 10 the read-back differs from what was sent, 11 the "
     "phone, its settings, the file or the changes are not those the plan was made for, 12 "
     "refused: profiles would be left with the default security settings (Open, no keys).";
@@ -68,64 +70,6 @@ void AddSafeOptions(CLI::App& command, SafeOptions& options, bool exports) {
                      "sent the defaults (Open, no keys)");
   }
   AddBatchOptions(command, options.batch);
-}
-
-// What the export sends: the document and where its security settings come from.
-struct Target {
-  std::string path;
-  std::string fileText;  // the file as read
-  PhoneSettings settings;
-  std::set<int> given;
-  std::set<std::string, std::less<>> secretNames;
-};
-
-// FILE as Open reads it, after the export check found no bad line in it. Returns
-// kExitOk, or the status to end with after the bad lines or the message were printed.
-int ReadDocument(const std::string& file, Target& target) {
-  {
-    ConsoleSettingsUi check(std::cerr, file, SettingDialogResult::kSkip, true);
-    SettingsBuffer buffer;
-    if (!ReadFile(file, buffer, check)) return kExitFile;
-    target.fileText = std::string(buffer.Text());
-    PhoneSettings unused;
-    LoadBuffer(unused, LoadMode::kExport, buffer, check);
-    if (!check.badLines().empty()) {
-      std::cerr << "mivo-cli: " << file << ": " << check.badLines().size()
-                << (check.badLines().size() == 1 ? " bad line" : " bad lines")
-                << "; nothing exported" << std::endl;
-      return kExitBadLines;
-    }
-  }
-  ConsoleSettingsUi ui(std::cerr, file, SettingDialogResult::kClose, true);
-  SettingsBuffer buffer;
-  if (!ReadFile(file, buffer, ui)) return kExitFile;
-  if (LoadBuffer(target.settings, LoadMode::kOpen, buffer, ui) == LoadOutcome::kAborted) {
-    return kExitBadLines;
-  }
-  // A document opened from a file holds its values committed: they are what is sent.
-  target.settings.CommitAll();
-  SyncPhoneBookAndSpeedDial(target.settings, SyncMode::kCommit, nullptr);
-  target.path = file;
-  return kExitOk;
-}
-
-// The document of FILE with the security settings of the secrets file, if any.
-int LoadTarget(const std::string& file, const std::string& secrets, Target& target) {
-  // The path goes into the upload request: a control character in it would start a request
-  // of its own.
-  if (link::HasControlCharacter(file)) {
-    std::cerr << "mivo-cli: " << operations::texts::kPathHasControlCharacter << std::endl;
-    return kExitFile;
-  }
-  if (const int status = ReadDocument(file, target); status != kExitOk) return status;
-  target.given = changes::ProfilesWithSecurityIn(target.fileText);
-  if (secrets.empty()) return kExitOk;
-  const std::optional<std::string> text = ReadSecretsFile(secrets);
-  if (!text) return kExitFile;
-  changes::ApplyConfigurationText(target.settings, *text);
-  target.given.merge(changes::ProfilesWithSecurityIn(*text));
-  target.secretNames = changes::SecurityNamesIn(*text);
-  return kExitOk;
 }
 
 // Runs the guarded export of `target` and reports it. `store` may be null only for a
@@ -294,27 +238,6 @@ struct RollbackOptions {
   int to = 0;
 };
 
-// A folder of its own for the file the phone is sent, removed with it.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/mivo-rollback-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
-
 int RunRollback(const RollbackOptions& options) {
   const std::string mac = MacArgument(options.mac);
   if (mac.empty()) return kExitUsage;
@@ -333,7 +256,7 @@ int RunRollback(const RollbackOptions& options) {
   }
   const history::Revision& revision = **found;
   // The export reads the revision from a file, as it reads any document.
-  const TemporaryFolder folder;
+  const TemporaryFolder folder("mivo-rollback");
   std::string compact = mac;
   std::erase(compact, ':');
   const std::string file =

@@ -24,7 +24,7 @@ std::nullopt_t Refuse(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-std::optional<std::string> ReadSecretsFile(const std::string& path) {
+std::optional<std::string> ReadOwnerOnlyFile(const std::string& path) {
   // Opening a FIFO would wait for a writer: look first. The checks below look at the file
   // opened, not at whatever the path names a moment later.
   struct stat named {};
@@ -51,7 +51,13 @@ std::optional<std::string> ReadSecretsFile(const std::string& path) {
     return Refuse(path, "cannot be read");
   }
   if (text.find('\0') != std::string::npos) return Refuse(path, "it holds a zero byte");
-  if (const std::optional<std::string> problem = changes::SecretsProblem(text)) {
+  return text;
+}
+
+std::optional<std::string> ReadSecretsFile(const std::string& path) {
+  std::optional<std::string> text = ReadOwnerOnlyFile(path);
+  if (!text) return std::nullopt;
+  if (const std::optional<std::string> problem = changes::SecretsProblem(*text)) {
     return Refuse(path, *problem);
   }
   return text;

@@ -12,4 +12,8 @@ namespace mivo::cli {
 // message on standard error that names the file and the problem (never a value).
 std::optional<std::string> ReadSecretsFile(const std::string& path);
 
+// The same checks of the file, without the check of its lines (for files of another
+// layout, such as the fleet's secrets file).
+std::optional<std::string> ReadOwnerOnlyFile(const std::string& path);
+
 }  // namespace mivo::cli

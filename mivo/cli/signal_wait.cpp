@@ -19,30 +19,52 @@ void OnSignal(int number) {
 
 }  // namespace
 
-int RunUntilInterrupted() {
-  if (g_signalPipe[0] < 0 &&
-      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-    return 0;
+class SignalWatch::Notifier {
+ public:
+  Notifier() {
+    if (g_signalPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+      return;
+    }
+    m_socket = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(m_socket.get(), &QSocketNotifier::activated, [this] {
+      char byte = 0;
+      if (::read(g_signalPipe[0], &byte, 1) != 1) return;
+      m_received = byte;
+      if (m_onSignal) m_onSignal(byte);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
   }
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  ~Notifier() {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+  }
 
+  std::unique_ptr<QSocketNotifier> m_socket;
+  std::function<void(int)> m_onSignal;
+  int m_received = 0;
+};
+
+SignalWatch::SignalWatch() : m_notifier(std::make_unique<Notifier>()) {}
+SignalWatch::~SignalWatch() = default;
+
+void SignalWatch::SetOnSignal(std::function<void(int)> onSignal) {
+  m_notifier->m_onSignal = std::move(onSignal);
+}
+
+int SignalWatch::received() const { return m_notifier->m_received; }
+
+int RunUntilInterrupted() {
+  SignalWatch watch;
   QEventLoop loop;
-  int received = 0;
-  QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-    char byte = 0;
-    if (::read(g_signalPipe[0], &byte, 1) == 1) received = byte;
-    loop.quit();
-  });
+  watch.SetOnSignal([&loop](int) { loop.quit(); });
   loop.exec();
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  return received;
+  return watch.received();
 }
 
 }  // namespace mivo::cli

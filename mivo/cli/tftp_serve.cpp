@@ -7,12 +7,12 @@
 #include <fstream>
 #include <vector>
 
+#include "cli/signal_wait.h"
 #include "link/console_link_ui.h"
 #include "link/link_texts.h"
 #include "link/posix/posix_tftp_server.h"
 #include "link/qt/local_address.h"
 #include "link/qt/qt_tftp_server.h"
-#include "cli/signal_wait.h"
 
 namespace mivo::cli {
 
@@ -90,16 +90,17 @@ class ServeFrame final : public WindowPort {
   void RefreshCurrentSettingsWindow() override {}
 
   void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override {
-    const int* kind = std::get_if<int>(&argument);
+    const auto* kind = std::get_if<TransferKind>(&argument);
     if (hint != UpdateHint::kTftpEvent || kind == nullptr) return;
-    if (*kind != 0) {
+    if (*kind != TransferKind::Idle) {
       m_kind = *kind;
       return;
     }
     const bool complete = m_server != nullptr && m_server->LastTransferComplete();
-    if (m_kind == 1 && complete) WriteReceived();
-    if (m_kind != 1 && complete) m_out << "sent" << std::endl;
-    m_kind = 0;
+    const bool received = m_kind == TransferKind::ReceiveSettings;
+    if (received && complete) WriteReceived();
+    if (!received && complete) m_out << "sent" << std::endl;
+    m_kind = TransferKind::Idle;
   }
 
   bool writeFailed() const { return m_writeFailed; }
@@ -122,7 +123,7 @@ class ServeFrame final : public WindowPort {
   const TftpServeOptions& m_options;
   std::ostream& m_out;
   const CTftpServerWnd* m_server = nullptr;
-  int m_kind = 0;
+  TransferKind m_kind = TransferKind::Idle;
   bool m_writeFailed = false;
 };
 

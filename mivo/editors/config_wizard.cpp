@@ -11,6 +11,7 @@
 #include "editors/tab_order.h"
 #include "editors/wizard_menu_page.h"
 #include "editors/wizard_network_pages.h"
+#include "editors/wizard_network_security_pages.h"
 #include "editors/wizard_phone_book_page.h"
 #include "editors/wizard_phone_lock_page.h"
 #include "editors/wizard_phone_settings_pages.h"
@@ -33,16 +34,25 @@ CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialo
     case kWizardProfileMenu:
       return CreateProfileMenuPage(parent);
     case kWizardActiveProfile:
+      return new WizardActiveProfilePage(window, dialogs, parent);
     case kWizardDhcp:
+      return new WizardDhcpPage(window, dialogs, parent);
     case kWizardIpAddress:
+      return new WizardIpAddressPage(window, dialogs, parent);
     case kWizardGatewayDns:
+      return new WizardGatewayPage(window, dialogs, parent);
     case kWizardSsid:
+      return new WizardSsidPage(window, dialogs, parent);
     case kWizardTransmitPower:
+      return new WizardTransmitPowerPage(window, dialogs, parent);
     case kWizardWpaKey:
+      return new WizardWpaKeyPage(window, dialogs, parent);
     case kWizardAuthentication:
+      return new WizardAuthenticationPage(window, dialogs, parent);
     case kWizardWepKeys:
+      return new WizardWepKeysPage(window, dialogs, parent);
     case kWizardProfileNames:
-      return CreateNetworkWizardPage(pageId, window, dialogs, parent);
+      return new WizardProfileNamesPage(window, dialogs, parent);
     case kWizardPhoneBook:
       return new WizardPhoneBookPage(window, dialogs, parent);
     case kWizardActiveUserProfile:

@@ -17,22 +17,22 @@ PhoneBookPage::PhoneBookPage(PhoneSettings& settings, PageDialogs& dialogs, QWid
 }
 
 void PhoneBookPage::RefreshFromDocument() {
-  m_panel->Logic().RefreshFromDocument(m_settings);
+  Logic().RefreshFromDocument(m_settings);
   m_panel->Sync();
 }
 
 bool PhoneBookPage::StoreIntoDocument() {
-  m_panel->Logic().StoreIntoDocument(m_settings);
+  Logic().StoreIntoDocument(m_settings);
   return true;
 }
 
 void PhoneBookPage::ReloadAfterImport() {
-  m_panel->Logic().ReloadAfterImport(m_settings);
+  Logic().ReloadAfterImport(m_settings);
   m_panel->Sync();
 }
 
 void PhoneBookPage::AdoptList(const PhoneBookTable& list) {
-  m_panel->Logic().AdoptList(list);
+  Logic().AdoptList(list);
   m_panel->Sync();
 }
 

@@ -9,10 +9,11 @@ class PhoneSettings;
 
 namespace mivo::editors {
 
-// The "Phone Book" tab of the phone preference window: the phone book panel over the
-// window's settings. Its modified flag is its has-changes state; while it is set (until the
-// document is saved) refreshes no longer replace the list (only ReloadAfterImport and
-// AdoptList do). GUI thread only.
+// The "Phone Book" tab of the phone preference window: the phone book panel (with its
+// PhoneBookPageLogic, shared with the wizard's page) over the window's settings. Its
+// modified flag is its has-changes state; while it is set (until the document is saved)
+// refreshes no longer replace the list (only ReloadAfterImport and AdoptList do). GUI
+// thread only.
 class PhoneBookPage final : public CPreferencePage {
   Q_OBJECT
 
@@ -20,14 +21,16 @@ class PhoneBookPage final : public CPreferencePage {
   PhoneBookPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent = nullptr);
 
   PhoneBookPanel& Panel() const { return *m_panel; }
-  const PhoneBookTable& Table() const { return m_panel->Logic().Table(); }
-  bool IsEmpty() const { return m_panel->Logic().IsEmpty(); }
+  PhoneBookPageLogic& Logic() { return m_panel->Logic(); }
+  const PhoneBookPageLogic& Logic() const { return m_panel->Logic(); }
+  const PhoneBookTable& Table() const { return Logic().Table(); }
+  bool IsEmpty() const { return Logic().IsEmpty(); }
 
   void RefreshFromDocument() override;
   // Writes the list into the working PhBook_ values; never refuses.
   bool StoreIntoDocument() override;
-  bool HasChanges() const override { return m_panel->Logic().HasChanges(); }
-  void OnDocumentSaved() override { m_panel->Logic().OnDocumentSaved(); }
+  bool HasChanges() const override { return Logic().HasChanges(); }
+  void OnDocumentSaved() override { Logic().OnDocumentSaved(); }
   void OnEditCut() override { m_panel->EditCommand(EditCommand::kCut); }
   void OnEditCopy() override { m_panel->EditCommand(EditCommand::kCopy); }
   void OnEditPaste() override { m_panel->EditCommand(EditCommand::kPaste); }

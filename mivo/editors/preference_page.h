@@ -9,6 +9,11 @@ namespace mivo::editors {
 // them (Apply; false when the input was refused, after the page showed why), whether it
 // holds changes not yet applied or saved, that the document was saved, and the Edit menu on
 // its focused field. Store and the Edit commands may open modal boxes.
+//
+// Every tab is a thin widget over its Qt-free *PageLogic (mivo/pages), which it exposes as
+// Logic(): the logic holds the tab's rules and state, the widget passes the user's actions
+// in and shows what the logic holds afterwards. Phone Book and Speed Dial keep theirs in
+// the panel they share with the wizard's page.
 class CPreferencePage : public QWidget {
   Q_OBJECT
 

@@ -25,7 +25,7 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
              new UserProfilePage(settings, this),
              new PhoneLockPage(settings, dialogs, this),
              new PhoneBookPage(settings, dialogs, this),
-             new SpeedDialPage(*this, dialogs, this)};
+             new SpeedDialPage(settings, dialogs, PhoneBookSource(), this)};
   const std::array<std::string_view, kPreferenceTabCount> captions = {
       texts::kTabNetworkProfile, texts::kTabPhoneSettings, texts::kTabUserProfile,
       texts::kTabPhoneLock,      texts::kTabPhoneBook,     texts::kTabSpeedDial};
@@ -50,6 +50,10 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
 }
 
 CPreferencePages::~CPreferencePages() = default;
+
+std::function<const PhoneBookTable&()> CPreferencePages::PhoneBookSource() const {
+  return [this]() -> const PhoneBookTable& { return PhoneBook().Table(); };
+}
 
 CPreferencePage& CPreferencePages::Page(PreferenceTab tab) const {
   return *m_pages[static_cast<size_t>(tab)];

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -17,6 +18,7 @@ namespace mivo::editors {
 class CPreferencePage;
 class PageDialogs;
 class PhoneBookPage;
+class PhoneBookTable;
 class PhoneLockPage;
 class PhoneSettingsPage;
 
@@ -58,6 +60,8 @@ class CPreferencePages : public QWidget {
   PhoneBookPage& PhoneBook() const;
   PhoneSettingsPage& PhoneSettingsTab() const;
   PhoneLockPage& PhoneLock() const;
+  // The Phone Book tab's list as it stands, for the Speed Dial tab's picker.
+  std::function<const PhoneBookTable&()> PhoneBookSource() const;
 
   // Puts `page` on the tab in place of the page there (which is deleted); the tab keeps its
   // caption. The pages that replace the empty ones come in this way.

@@ -2,17 +2,14 @@
 
 #include <QVBoxLayout>
 
-#include "editors/phone_book_page.h"
-#include "editors/preference_pages.h"
-
 namespace mivo::editors {
 
-SpeedDialPage::SpeedDialPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent)
+SpeedDialPage::SpeedDialPage(PhoneSettings& settings, PageDialogs& dialogs,
+                             SpeedDialPanel::PhoneBookSource phoneBook, QWidget* parent)
     : CPreferencePage(parent),
-      m_settings(window.Settings()),
-      m_panel(new SpeedDialPanel(
-          SpeedDialPageKind::kPreferenceTab, window.Settings(), dialogs,
-          [&window]() -> const PhoneBookTable& { return window.PhoneBook().Table(); }, this)) {
+      m_settings(settings),
+      m_panel(new SpeedDialPanel(SpeedDialPageKind::kPreferenceTab, settings, dialogs,
+                                 std::move(phoneBook), this)) {
   setObjectName("SpeedDialPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -20,7 +17,7 @@ SpeedDialPage::SpeedDialPage(CPreferencePages& window, PageDialogs& dialogs, QWi
 }
 
 void SpeedDialPage::RefreshFromDocument() {
-  m_panel->Logic().RefreshFromDocument(m_settings);
+  Logic().RefreshFromDocument(m_settings);
   m_panel->Sync();
 }
 
@@ -29,12 +26,10 @@ bool SpeedDialPage::StoreIntoDocument() {
   return true;
 }
 
-void SpeedDialPage::StoreInto(PhoneSettings& settings) {
-  m_panel->Logic().StoreIntoDocument(settings);
-}
+void SpeedDialPage::StoreInto(PhoneSettings& settings) { Logic().StoreIntoDocument(settings); }
 
 void SpeedDialPage::AdoptNumbers(const std::array<std::string, kSpeedDialKeyCount>& numbers) {
-  m_panel->Logic().AdoptNumbers(numbers);
+  Logic().AdoptNumbers(numbers);
   m_panel->Sync();
 }
 

@@ -8,29 +8,32 @@
 
 namespace mivo::editors {
 
-class CPreferencePages;
 class PageDialogs;
 
-// The "Speed Dial" tab of the phone preference window: the speed dial panel over the
-// window's settings, whose picker lists the window's Phone Book tab (unsaved changes
-// included). Accepted changes reach the working values at once; the has-changes flag is
-// set by a changed number and cleared by saving. GUI thread only.
+// The "Speed Dial" tab of the phone preference window: the speed dial panel (with its
+// SpeedDialPageLogic, shared with the wizard's page) over the window's settings, whose
+// picker lists what `phoneBook` gives: the window's Phone Book tab (unsaved changes
+// included). Accepted changes reach the working values at once; the has-changes flag is set
+// by a changed number and cleared by saving. GUI thread only.
 class SpeedDialPage final : public CPreferencePage {
   Q_OBJECT
 
  public:
-  // `window` and `dialogs` must outlive the page.
-  SpeedDialPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent = nullptr);
+  // `settings`, `dialogs` and what `phoneBook` refers to must outlive the page.
+  SpeedDialPage(PhoneSettings& settings, PageDialogs& dialogs,
+                SpeedDialPanel::PhoneBookSource phoneBook, QWidget* parent = nullptr);
 
   SpeedDialPanel& Panel() const { return *m_panel; }
+  SpeedDialPageLogic& Logic() { return m_panel->Logic(); }
+  const SpeedDialPageLogic& Logic() const { return m_panel->Logic(); }
 
   void RefreshFromDocument() override;
   // Writes the fields that differ from their working values into `settings` (the window's
   // own by default); never refuses.
   bool StoreIntoDocument() override;
   void StoreInto(PhoneSettings& settings);
-  bool HasChanges() const override { return m_panel->Logic().HasChanges(); }
-  void OnDocumentSaved() override { m_panel->Logic().OnDocumentSaved(); }
+  bool HasChanges() const override { return Logic().HasChanges(); }
+  void OnDocumentSaved() override { Logic().OnDocumentSaved(); }
   void OnEditCut() override { m_panel->EditCommand(EditCommand::kCut); }
   void OnEditCopy() override { m_panel->EditCommand(EditCommand::kCopy); }
   void OnEditPaste() override { m_panel->EditCommand(EditCommand::kPaste); }

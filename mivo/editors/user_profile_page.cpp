@@ -24,7 +24,7 @@ constexpr const char* kModeButtonStyle =
 }  // namespace
 
 UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
-    : CPreferencePage(parent), m_settings(settings), m_ui(std::make_unique<Ui::UserProfilePage>()) {
+    : CPreferencePage(parent), m_logic(settings), m_ui(std::make_unique<Ui::UserProfilePage>()) {
   m_ui->setupUi(this);
   setObjectName("UserProfilePage");
   m_modeButtons = {m_ui->normalButton, m_ui->silentButton, m_ui->meetingButton,
@@ -35,12 +35,12 @@ UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
   MakeSelectorButtons(m_modeButtons, this, [this](int mode) { ChooseMode(mode); });
   for (UserProfileValue value : kAlertRadioValues) {
     connect(Group(value), &QButtonGroup::idClicked, this,
-            [this, value](int choice) { SetUserProfileValue(m_settings, m_shown, value, choice); });
+            [this, value](int choice) { m_logic.SetValue(value, choice); });
   }
   // The sliders are written when the mouse lets go of them, not while they move.
   m_ui->speakerSlider->installEventFilter(this);
   m_ui->ringSlider->installEventFilter(this);
-  ShowMode(0);
+  Sync();
 }
 
 UserProfilePage::~UserProfilePage() = default;
@@ -61,25 +61,25 @@ QButtonGroup* UserProfilePage::Group(UserProfileValue value) const {
   return AlertGroup(*m_ui, value);
 }
 
-void UserProfilePage::RefreshFromDocument() { ShowMode(ActiveUserProfile(m_settings)); }
+void UserProfilePage::RefreshFromDocument() {
+  m_logic.RefreshFromDocument();
+  Sync();
+}
 
 bool UserProfilePage::StoreIntoDocument() {
-  m_settings.Commit(CommitGroup::kUserProfiles);
+  m_logic.StoreIntoDocument();
   return true;
 }
 
-bool UserProfilePage::HasChanges() const { return UserProfilesChanged(m_settings); }
+bool UserProfilePage::HasChanges() const { return m_logic.HasChanges(); }
 
 void UserProfilePage::ChooseMode(int mode) {
-  if (mode < 0 || mode >= kUserProfileModeCount) return;
-  SetActiveUserProfile(m_settings, mode);
-  ShowMode(mode);
+  if (m_logic.ChooseMode(mode)) Sync();
 }
 
-void UserProfilePage::ShowMode(int mode) {
-  m_shown = mode;
-  SelectButton(m_modeButtons, mode);
-  const std::array<int, kUserProfileValueCount> values = UserProfileValues(m_settings, mode);
+void UserProfilePage::Sync() {
+  SelectButton(m_modeButtons, m_logic.ShownMode());
+  const std::array<int, kUserProfileValueCount> values = m_logic.Values();
   const auto valueOf = [&values](UserProfileValue value) {
     return values[static_cast<size_t>(value)];
   };
@@ -98,7 +98,7 @@ bool UserProfilePage::eventFilter(QObject* watched, QEvent* event) {
     for (UserProfileValue value :
          {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
       QSlider& slider = VolumeSlider(value);
-      if (watched == &slider) SetUserProfileValue(m_settings, m_shown, value, slider.value());
+      if (watched == &slider) m_logic.SetValue(value, slider.value());
     }
   }
   return CPreferencePage::eventFilter(watched, event);

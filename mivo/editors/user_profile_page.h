@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "editors/preference_page.h"
-#include "pages/user_profile_logic.h"
+#include "pages/user_profile_page_logic.h"
 
 namespace Ui {
 class UserProfilePage;
@@ -24,8 +24,8 @@ namespace mivo::editors {
 // down, beside the "Mode Settings" of the mode shown. Choosing a mode shows it and makes it
 // the active mode. The controls edit the shown mode's working values directly: a slider
 // when the mouse lets go of it (a slider moved with the keyboard alone is not written), a
-// radio when it is clicked. Apply commits the user profiles; it never refuses. GUI thread
-// only.
+// radio when it is clicked. Apply commits the user profiles; it never refuses. A thin
+// widget over UserProfilePageLogic. GUI thread only.
 class UserProfilePage final : public CPreferencePage {
   Q_OBJECT
 
@@ -34,8 +34,9 @@ class UserProfilePage final : public CPreferencePage {
   explicit UserProfilePage(PhoneSettings& settings, QWidget* parent = nullptr);
   ~UserProfilePage() override;
 
+  UserProfilePageLogic& Logic() { return m_logic; }
   // The mode shown (0..3).
-  int ShownMode() const { return m_shown; }
+  int ShownMode() const { return m_logic.ShownMode(); }
   QAbstractButton& ModeButton(int mode) const;
   QSlider& VolumeSlider(UserProfileValue value) const;
   // The radio of a value's choice (an alert: 0 On, 1 Off; the warning style 0..2).
@@ -59,14 +60,14 @@ class UserProfilePage final : public CPreferencePage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void ShowMode(int mode);
+  // Shows the logic's mode and its values.
+  void Sync();
   QButtonGroup* Group(UserProfileValue value) const;
 
-  PhoneSettings& m_settings;
+  UserProfilePageLogic m_logic;
   std::unique_ptr<Ui::UserProfilePage> m_ui;
   // Normal, Silent, Meeting and Outdoors.
   std::array<QAbstractButton*, kUserProfileModeCount> m_modeButtons{};
-  int m_shown = 0;
 };
 
 }  // namespace mivo::editors

@@ -126,6 +126,28 @@ struct BenchRun {
   bool operator==(const BenchRun&) const = default;
 };
 
+// One phone handled by a bench run: its row of the run's report.
+struct BenchPhone {
+  int64_t id = 0;   // given by the store
+  int64_t run = 0;  // the bench run
+  std::string mac;  // as NormalizeMac gives it
+  std::string group;
+  std::string time;    // when the phone's handling ended, as in Stamp
+  std::string result;  // "provisioned", "unchanged", "already done", "not in inventory", "failed"
+  std::string step;    // failed: the step that failed
+  std::string error;   // failed: what went wrong
+  int changed = 0;     // settings changed by the export
+  std::string firmwareBefore;
+  std::string firmwareAfter;
+  std::string firmwareAction;  // "uploaded", "up to date", or empty without an image
+  int64_t durationMs = 0;
+  int revision = 0;  // the revision of what the phone held after the export; 0 when none
+  // The keyed digest (DigestKey) of the file rendered for the phone; empty when none.
+  std::string renderedDigest;
+
+  bool operator==(const BenchPhone&) const = default;
+};
+
 // The history of each phone's settings and the audit log. Every write is one
 // transaction: it is there whole or not at all, also when the process is killed. A
 // store is used from one thread; several processes may share one store.
@@ -158,6 +180,13 @@ class HistoryStore {
   virtual Result<int64_t> StartBenchRun(std::string_view time) = 0;
   virtual Result<Done> EndBenchRun(int64_t id, std::string_view time) = 0;
   virtual Result<std::vector<BenchRun>> BenchRuns() = 0;
+  // Appends a phone's row to its bench run; returns its id. Refuses a MAC that
+  // NormalizeMac would change and a run that does not exist.
+  virtual Result<int64_t> AddBenchPhone(const BenchPhone& phone) = 0;
+  // The rows of the runs `runs` (every run when empty) in the order they were added,
+  // only those of `mac` when it is not empty.
+  virtual Result<std::vector<BenchPhone>> BenchPhones(const std::vector<int64_t>& runs,
+                                                      std::string_view mac) = 0;
 };
 
 // "02:00:00:00:58:37" for a MAC address of 12 hex digits, alone or in groups separated

@@ -337,4 +337,75 @@ Result<std::vector<BenchRun>> SqliteHistoryStore::BenchRuns() {
   return runs;
 }
 
+Result<int64_t> SqliteHistoryStore::AddBenchPhone(const BenchPhone& phone) {
+  if (NormalizeMac(phone.mac) != phone.mac) {
+    return StoreError{m_path + ": cannot add a bench row: \"" + phone.mac + "\" is no MAC address"};
+  }
+  Transaction transaction(m_db);
+  Statement run(m_db, "SELECT count(*) FROM bench_runs WHERE id = ?");
+  run.Bind(1, phone.run);
+  if (!transaction.ok() || !run.Step()) return Failure("cannot add a bench row");
+  if (run.Integer(0) != 1)
+    return StoreError{m_path + ": no bench run " + std::to_string(phone.run)};
+  Statement insert(m_db,
+                   "INSERT INTO bench_phones (run, mac, group_name, time, result, step, error, "
+                   "changed, firmware_before, firmware_after, firmware_action, duration_ms, "
+                   "revision, rendered_digest) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  insert.Bind(1, phone.run)
+      .Bind(2, phone.mac)
+      .Bind(3, phone.group)
+      .Bind(4, phone.time)
+      .Bind(5, phone.result)
+      .Bind(6, phone.step)
+      .Bind(7, phone.error)
+      .Bind(8, static_cast<int64_t>(phone.changed))
+      .Bind(9, phone.firmwareBefore)
+      .Bind(10, phone.firmwareAfter)
+      .Bind(11, phone.firmwareAction)
+      .Bind(12, phone.durationMs)
+      .Bind(13, static_cast<int64_t>(phone.revision))
+      .Bind(14, phone.renderedDigest);
+  if (!insert.Run() || !transaction.Commit()) return Failure("cannot add a bench row");
+  return static_cast<int64_t>(sqlite3_last_insert_rowid(m_db));
+}
+
+Result<std::vector<BenchPhone>> SqliteHistoryStore::BenchPhones(const std::vector<int64_t>& runs,
+                                                                std::string_view mac) {
+  std::string sql =
+      "SELECT id, run, mac, group_name, time, result, step, error, changed, firmware_before, "
+      "firmware_after, firmware_action, duration_ms, revision, rendered_digest FROM bench_phones "
+      "WHERE (? = '' OR mac = ?)";
+  if (!runs.empty()) {
+    sql += " AND run IN (";
+    for (size_t i = 0; i < runs.size(); ++i) sql += i == 0 ? "?" : ", ?";
+    sql += ")";
+  }
+  sql += " ORDER BY id";
+  Statement select(m_db, sql);
+  select.Bind(1, mac).Bind(2, mac);
+  for (size_t i = 0; i < runs.size(); ++i) select.Bind(static_cast<int>(i) + 3, runs[i]);
+  std::vector<BenchPhone> phones;
+  while (select.Step()) {
+    BenchPhone phone;
+    phone.id = select.Integer(0);
+    phone.run = select.Integer(1);
+    phone.mac = select.Text(2);
+    phone.group = select.Text(3);
+    phone.time = select.Text(4);
+    phone.result = select.Text(5);
+    phone.step = select.Text(6);
+    phone.error = select.Text(7);
+    phone.changed = static_cast<int>(select.Integer(8));
+    phone.firmwareBefore = select.Text(9);
+    phone.firmwareAfter = select.Text(10);
+    phone.firmwareAction = select.Text(11);
+    phone.durationMs = select.Integer(12);
+    phone.revision = static_cast<int>(select.Integer(13));
+    phone.renderedDigest = select.Text(14);
+    phones.push_back(std::move(phone));
+  }
+  if (!select.ok()) return Failure("cannot read the bench rows");
+  return phones;
+}
+
 }  // namespace mivo::history

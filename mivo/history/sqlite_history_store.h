@@ -40,6 +40,9 @@ class SqliteHistoryStore : public HistoryStore {
   Result<int64_t> StartBenchRun(std::string_view time) override;
   Result<Done> EndBenchRun(int64_t id, std::string_view time) override;
   Result<std::vector<BenchRun>> BenchRuns() override;
+  Result<int64_t> AddBenchPhone(const BenchPhone& phone) override;
+  Result<std::vector<BenchPhone>> BenchPhones(const std::vector<int64_t>& runs,
+                                              std::string_view mac) override;
 
   const std::string& path() const { return m_path; }
 

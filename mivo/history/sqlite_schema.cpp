@@ -52,6 +52,26 @@ CREATE TABLE audit (
 CREATE INDEX audit_by_time ON audit (time);
 CREATE INDEX audit_by_mac ON audit (mac, time);
 )sql",
+    // 1 -> 2: the report rows of bench runs, one per phone handled.
+    R"sql(
+CREATE TABLE bench_phones (
+  id INTEGER PRIMARY KEY,
+  run INTEGER NOT NULL REFERENCES bench_runs (id),
+  mac TEXT NOT NULL,
+  group_name TEXT NOT NULL,
+  time TEXT NOT NULL,
+  result TEXT NOT NULL,
+  step TEXT NOT NULL,
+  error TEXT NOT NULL,
+  changed INTEGER NOT NULL,
+  firmware_before TEXT NOT NULL,
+  firmware_after TEXT NOT NULL,
+  firmware_action TEXT NOT NULL,
+  duration_ms INTEGER NOT NULL,
+  revision INTEGER NOT NULL,
+  rendered_digest TEXT NOT NULL);
+CREATE INDEX bench_phones_by_mac ON bench_phones (mac, id);
+)sql",
 };
 
 Result<int64_t> Pragma(sqlite3* db, const char* name) {

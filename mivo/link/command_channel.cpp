@@ -321,9 +321,10 @@ void CAsyncClientWnd::ExtractLines() {
 }
 
 void CAsyncClientWnd::ProcessLine(const std::string& line) {
+  const PhoneReply reply(line);
   std::int32_t status = 0;
   std::string text;
-  if (MatchReply(line, "CNF", "mode")) {
+  if (reply.Confirms("mode")) {
     m_link.SetWaitPrompt(WaitSource::kMode, "");
     ParseReply(line, "mode", status, text);
     if (status == 0) {
@@ -333,8 +334,8 @@ void CAsyncClientWnd::ProcessLine(const std::string& line) {
       m_ports.frame.OpenOrActivateWindow(kCommandLogin);
     }
   }
-  const bool probe = MatchReply(line, "CNF", "probe");
-  if (probe || MatchReply(line, "CNF", "settimeout")) {
+  const bool probe = reply.Confirms("probe");
+  if (probe || reply.Confirms("settimeout")) {
     if (probe) {
       m_probeDue = 1;
       m_link.SetWaitPrompt(WaitSource::kKeepAlive, "");
@@ -344,7 +345,7 @@ void CAsyncClientWnd::ProcessLine(const std::string& line) {
     return;
   }
   PhoneLinkStatus& linkStatus = m_link.status();
-  if (MatchReply(line, "CNF", "getmac")) {
+  if (reply.Confirms("getmac")) {
     ParseReply(line, "getmac", status, text);
     const std::string& known = linkStatus.GetMacAddress();
     if (!known.empty() && known != text && m_link.IsPhoneBusyOrOnline()) {
@@ -357,13 +358,13 @@ void CAsyncClientWnd::ProcessLine(const std::string& line) {
       linkStatus.SetMacAddress(text);
     }
   }
-  if (MatchReply(line, "CNF", "getfirmwareinfo")) {
+  if (reply.Confirms("getfirmwareinfo")) {
     ParseReply(line, "getfirmwareinfo", status, text);
     std::string firmware, bsp, boot;
     ParseFirmwareInfo(text, firmware, bsp, boot);
     linkStatus.SetVersions(firmware, bsp, boot);
   }
-  m_link.NotifyAllViews(UpdateHint::kPhoneReply, line);
+  m_link.NotifyAllViews(UpdateHint::kPhoneReply, reply);
 }
 
 }  // namespace mivo::link

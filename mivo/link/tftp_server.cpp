@@ -329,7 +329,7 @@ void CTftpServerWnd::Reset() {
 void CTftpServerWnd::SetKind(TransferKind kind) {
   if (kind == m_kind) return;
   m_kind = kind;
-  m_ports.frame.NotifyAllViews(UpdateHint::kTftpEvent, static_cast<int>(kind));
+  m_ports.frame.NotifyAllViews(UpdateHint::kTftpEvent, kind);
 }
 
 void CTftpServerWnd::StartTimer() {

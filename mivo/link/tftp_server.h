@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "link/link_ports.h"
-#include "ports/buffer_hold.h"
 #include "link/socket_error_reporter.h"
 #include "link/tftp_files.h"
+#include "ports/buffer_hold.h"
+#include "ports/transfer_kind.h"
 
 namespace mivo::link {
 
-enum class TransferKind : std::int32_t {
-  Idle = 0,
-  ReceiveSettings = 1,
-  SendSettings = 2,
-  SendFirmware = 3,
-  SendFile = 4,
-};
+using mivo::TransferKind;
 
 struct TftpPorts {
   DatagramTransport& transport;

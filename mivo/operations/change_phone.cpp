@@ -16,8 +16,8 @@ bool ChangePhone::Start() {
   return true;
 }
 
-void ChangePhone::OnPhoneReply(const std::string& line) {
-  if (link::MatchReply(line, "CNF", "logout") != 1) return;
+void ChangePhone::OnPhoneReply(const PhoneReply& reply) {
+  if (!reply.Confirms("logout")) return;
   link::PhoneLinkStatus& status = m_link.status();
   if (status.GetChangePhone() != 1 || status.GetAdminLogin() != 1) return;
   m_link.SetLinkState(link::PhoneLinkState::Closing);

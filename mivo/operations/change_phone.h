@@ -26,7 +26,7 @@ class ChangePhone {
   bool Start();
 
   // Reply lines (hint 2): the logout confirmation continues the change.
-  void OnPhoneReply(const std::string& line);
+  void OnPhoneReply(const PhoneReply& reply);
 
  private:
   link::CAsyncClientWnd& m_channel;

@@ -61,10 +61,11 @@ void ConnectOperation::OnWindowOpened(int commandId) {
   m_channel.SendCommand("REQ", "login", argument);
 }
 
-void ConnectOperation::OnPhoneReply(const std::string& line) {
+void ConnectOperation::OnPhoneReply(const PhoneReply& reply) {
+  const std::string& line = reply.Line();
   switch (m_step) {
     case Step::kAwaitLogin:
-      if (!link::MatchReply(line, "CNF", "login")) return;
+      if (!reply.Confirms("login")) return;
       if (const std::optional<std::int32_t> refusal = link::ConfirmationStatus(line, "login");
           refusal != 0) {
         // Decided before the dialog: what arrives while it is open changes nothing.
@@ -80,8 +81,8 @@ void ConnectOperation::OnPhoneReply(const std::string& line) {
       m_link.SetLinkState(PhoneLinkState::Online);
       return;
     case Step::kAwaitIdentity:
-      if (link::MatchReply(line, "CNF", "getmac")) m_macSeen = true;
-      if (link::MatchReply(line, "CNF", "getfirmwareinfo")) m_versionsSeen = true;
+      if (reply.Confirms("getmac")) m_macSeen = true;
+      if (reply.Confirms("getfirmwareinfo")) m_versionsSeen = true;
       if (!m_macSeen || !m_versionsSeen || !m_channel.IsOpen()) return;
       {
         const link::PhoneLinkStatus& phone = m_link.status();
@@ -96,7 +97,7 @@ void ConnectOperation::OnPhoneReply(const std::string& line) {
       EndWork(true);
       return;
     case Step::kAwaitLogout:
-      if (!link::MatchReply(line, "CNF", "logout")) return;
+      if (!reply.Confirms("logout")) return;
       Close();
       Finish(ConnectOutcome::kDone);
       return;

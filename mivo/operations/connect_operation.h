@@ -5,6 +5,7 @@
 
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
+#include "operations/operation_hooks.h"
 #include "ports/message_port.h"
 
 namespace mivo::operations {
@@ -38,7 +39,7 @@ enum class ConnectOutcome {
 // link (the window the mode asks for, reply lines, link state changes) and by ticks, and
 // acts through the channel. Create it before the Login command connects, so that a mode
 // reply arriving at once is not missed. GUI thread only; its calls may open dialogs.
-class ConnectOperation {
+class ConnectOperation final : public OperationHooks {
  public:
   static constexpr int kTickMs = 100;
 
@@ -63,8 +64,12 @@ class ConnectOperation {
 
   // Events, as the link's window notifications deliver them.
   void OnWindowOpened(int commandId);
-  void OnPhoneReply(const std::string& line);
-  void OnLinkStateChanged(link::PhoneLinkState state);
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
+  // A visit serves no files.
+  void OnTftpEvent(TransferKind) override {}
+  // The visit has one timer: its tick.
+  void OnTimer(int) override { OnTick(); }
   // Every kTickMs: an answer that has not come within the reply time-out ends the visit.
   void OnTick();
 

@@ -98,8 +98,8 @@ bool ExportOperation::Start(ExportDocument& document) {
   m_imageName = ValueOf(m_sent, "NewFirmwareImageFilename");
   m_unknown.clear();
   m_status = 0;
-  m_failedTransfer = 0;
-  m_transferKind = 0;
+  m_failedTransfer = TransferKind::Idle;
+  m_transferKind = TransferKind::Idle;
   m_refusedAtRequest = m_ports.tftp.RefusedReadRequests();
   m_ports.channel.SetKeepAlive(1);
   OfferNamedFiles();
@@ -217,21 +217,22 @@ void ExportOperation::OfferNamedFiles() {
   for (const std::string& file : m_namedFiles) m_ports.files.Offer(file, file);
 }
 
-void ExportOperation::OnPhoneReply(const std::string& line) {
+void ExportOperation::OnPhoneReply(const PhoneReply& reply) {
+  const std::string& line = reply.Line();
   if (m_outcome != TransferOutcome::kRunning) return;
   std::string word;
   std::string text;
   if (link::ParseIndication(line, "upload", word, text) == 1) {
-    if (m_transferKind == 0) m_watch.Start();
+    if (m_transferKind == TransferKind::Idle) m_watch.Start();
     if (word.find("unknown") != std::string::npos) {
       m_unknown += text + "\r\n";
       // Ended on purpose: no failed transfer for the confirmation to weigh.
-      m_transferKind = 0;
+      m_transferKind = TransferKind::Idle;
       m_ports.tftp.ResetTransfer();
     }
     return;
   }
-  if (link::MatchReply(line, "CNF", "upload") == 1) OnConfirmation(line);
+  if (reply.Confirms("upload")) OnConfirmation(line);
 }
 
 void ExportOperation::OnConfirmation(const std::string& line) {
@@ -239,10 +240,12 @@ void ExportOperation::OnConfirmation(const std::string& line) {
   m_status = status;
   // A success the TFTP server saw fail is the failure the phone should have reported; a
   // file the server refused to send counts as a file that failed.
-  int failed = m_failedTransfer;
-  if (failed == 0 && m_ports.tftp.RefusedReadRequests() > m_refusedAtRequest) failed = 4;
+  TransferKind failed = m_failedTransfer;
+  if (failed == TransferKind::Idle && m_ports.tftp.RefusedReadRequests() > m_refusedAtRequest) {
+    failed = TransferKind::SendFile;
+  }
   const StatusReport report = UploadStatusReport(
-      status == 0 && failed != 0 ? UploadStatusOfFailedTransfer(failed) : status);
+      status == 0 && failed != TransferKind::Idle ? UploadStatusOfFailedTransfer(failed) : status);
   // Decided before anything below can open a dialog or pause.
   End(report.kind == StatusReport::kSuccess ? TransferOutcome::kSucceeded
                                             : TransferOutcome::kFailed);
@@ -275,19 +278,17 @@ void ExportOperation::OnConfirmation(const std::string& line) {
   }
 }
 
-void ExportOperation::OnTftpEvent(int kind) {
+void ExportOperation::OnTftpEvent(TransferKind kind) {
   if (m_outcome != TransferOutcome::kRunning) return;
   const PhoneLinkState state = m_ports.link.GetLinkState();
+  m_progress.RememberKind(kind);
   switch (kind) {
-    case 0:
-      m_progress.RememberKind(kind);
+    case TransferKind::Idle:
       OnTransferEnded();
       return;
-    case 1:  // a write by the phone belongs to an import
-      m_progress.RememberKind(kind);
+    case TransferKind::ReceiveSettings:  // a write by the phone belongs to an import
       return;
-    case 2:
-      m_progress.RememberKind(kind);
+    case TransferKind::SendSettings:
       m_transferKind = kind;
       m_watch.Stop();
       if (state != PhoneLinkState::ExportRequested &&
@@ -299,18 +300,14 @@ void ExportOperation::OnTftpEvent(int kind) {
       m_progress.total = m_ports.tftp.TotalBlocks();
       m_progress.StartIfBehind(TransferProgress::kExportTimer);
       return;
-    case 3:
-    case 4:
-      m_progress.RememberKind(kind);
+    case TransferKind::SendFirmware:
+    case TransferKind::SendFile:
       m_transferKind = kind;
       m_watch.Stop();
       if (m_progress.firmwareWithExport && state == PhoneLinkState::ExportSending) {
         m_progress.total = m_ports.tftp.TotalBlocks();
         if (m_progress.IsShown()) m_ports.bar.ShowProgress(m_progress.total);
       }
-      return;
-    default:
-      m_progress.RememberKind(0);
       return;
   }
 }
@@ -320,16 +317,16 @@ void ExportOperation::OnTftpEvent(int kind) {
 // again, complete. A firmware image read complete is being written now, which the user is
 // told while the phone has not confirmed yet.
 void ExportOperation::OnTransferEnded() {
-  const int kind = m_transferKind;
-  m_transferKind = 0;
-  if (kind == 0) return;
+  const TransferKind kind = m_transferKind;
+  m_transferKind = TransferKind::Idle;
+  if (kind == TransferKind::Idle) return;
   m_watch.Start();
   if (!m_ports.tftp.LastTransferComplete()) {
-    if (m_failedTransfer == 0) m_failedTransfer = kind;
+    if (m_failedTransfer == TransferKind::Idle) m_failedTransfer = kind;
     return;
   }
-  if (m_failedTransfer == kind) m_failedTransfer = 0;
-  if (kind == 3) {
+  if (m_failedTransfer == kind) m_failedTransfer = TransferKind::Idle;
+  if (kind == TransferKind::SendFirmware) {
     m_ports.ui.MessageBox(link::texts::kTftpFirmwareUpdating, "", MessageIcon::kInformation);
   }
 }

@@ -7,6 +7,7 @@
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
 #include "operations/answer_watch.h"
+#include "operations/operation_hooks.h"
 #include "operations/operation_ports.h"
 #include "operations/transfer_progress.h"
 #include "settings/phone_settings.h"
@@ -82,7 +83,7 @@ std::string SecuritySettingsText(const PhoneSettings& settings);
 // file; a path the document took from the phone only after the user agreed. GUI thread
 // only; each call may open modal dialogs, so events can re-enter; the operation ignores a
 // second Start while one is being handled.
-class ExportOperation {
+class ExportOperation final : public OperationHooks {
  public:
   explicit ExportOperation(ExportPorts ports);
 
@@ -98,10 +99,10 @@ class ExportOperation {
   // (hint 5), timers 13 and 14 and the answer watch's timer 18. When the phone gives no
   // sign for the watch's limit, the export is given up (kNoAnswer): the link returns to
   // Online and the user is told (modal).
-  void OnPhoneReply(const std::string& line);
-  void OnTftpEvent(int kind);
-  void OnLinkStateChanged(link::PhoneLinkState state);
-  void OnTimer(int id);
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
+  void OnTimer(int id) override;
 
   TransferOutcome outcome() const { return m_outcome; }
   // The confirmation's status; kStatusNotANumber when it carried none or no number.
@@ -143,8 +144,8 @@ class ExportOperation {
   bool m_withImage = false;
   // The kind of the transfer running for this export (2 to 4), 0 when none; the kind of
   // the first one that failed, 0 when none did.
-  int m_transferKind = 0;
-  int m_failedTransfer = 0;
+  TransferKind m_transferKind = TransferKind::Idle;
+  TransferKind m_failedTransfer = TransferKind::Idle;
   std::uint64_t m_refusedAtRequest = 0;   // the server's refused reads before the request
   std::vector<std::string> m_namedFiles;  // checked by CheckNamedFiles, offered at the request
 };

@@ -74,19 +74,20 @@ bool FirmwareUpload::Cancel() {
   return true;
 }
 
-void FirmwareUpload::OnTftpEvent(int kind) {
+void FirmwareUpload::OnTftpEvent(TransferKind kind) {
+  using enum TransferKind;
   if (m_outcome == Outcome::kRunning) {
     // No watch while a transfer runs: the TFTP server bounds it.
-    if (kind == 0 && m_kind == 3) {
+    if (kind == Idle && m_kind == SendFirmware) {
       OnImageTransferEnded();
-    } else if (kind == 0 && m_kind != 0) {
+    } else if (kind == Idle && m_kind != Idle) {
       m_watch.Start();
-    } else if (kind != 0) {
+    } else if (kind != Idle) {
       m_watch.Stop();
     }
   }
-  m_kind = kind >= 1 && kind <= 4 ? kind : 0;
-  if (kind != 3 || m_ports.link.CheckPhoneReady(kCommandUploadFirmware) != 1) return;
+  m_kind = kind;
+  if (kind != SendFirmware || m_ports.link.CheckPhoneReady(kCommandUploadFirmware) != 1) return;
   m_ports.link.SetLinkState(PhoneLinkState::FirmwareUpgrading);
   m_current = m_ports.tftp.CurrentBlock();
   m_total = std::max<std::uint64_t>(m_ports.tftp.TotalBlocks(), 1);
@@ -99,18 +100,19 @@ void FirmwareUpload::OnTimer(int id) {
   if (m_watch.OnTimer(id) && m_outcome == Outcome::kRunning) GiveUp();
   if (id != kTimer) return;
   const PhoneLinkState state = m_ports.link.GetLinkState();
-  if (state == PhoneLinkState::FirmwareUpgrading && m_kind == 3 && m_current != m_total) {
+  if (state == PhoneLinkState::FirmwareUpgrading && m_kind == TransferKind::SendFirmware &&
+      m_current != m_total) {
     m_current = m_total == 1 ? 1 : m_ports.tftp.CurrentBlock();
     m_ports.window.MoveFirmwareProgress(
         m_current, messages::Format(texts::kFirmwareStatus, Percent(m_current, m_total), '%',
                                     std::string(texts::kFirmwareTransferPhase).c_str()));
   }
   const bool busy = link::IsBusyGroup(state);
-  if (m_kind == 0 && !busy) {
+  if (m_kind == TransferKind::Idle && !busy) {
     ResetWindow();
     return;
   }
-  if (m_kind != 0 && busy) return;
+  if (m_kind != TransferKind::Idle && busy) return;
   // The phone writes its flash: the bar counts ticks and stops short of its end until
   // the confirmation arrives.
   if (m_confirmed) return;
@@ -120,8 +122,8 @@ void FirmwareUpload::OnTimer(int id) {
       messages::Format(texts::kFirmwareWritePhase, Percent(m_writeCounter, m_total), '%'));
 }
 
-void FirmwareUpload::OnPhoneReply(const std::string& line) {
-  if (link::MatchReply(line, "CNF", "fwupgrade") == 1) OnConfirmation(line);
+void FirmwareUpload::OnPhoneReply(const PhoneReply& reply) {
+  if (reply.Confirms("fwupgrade")) OnConfirmation(reply.Line());
 }
 
 // The image was read: complete, the phone writes it now, and the user is told so while no
@@ -200,7 +202,7 @@ void FirmwareUpload::ResetWindow() {
   m_writeCounter = 0;
   m_current = 0;
   m_total = 0;
-  m_kind = 0;
+  m_kind = TransferKind::Idle;
   m_ports.window.HideFirmwareProgress();
   m_ports.timers.StopTimer(kTimer);
 }

@@ -6,6 +6,7 @@
 #include "link/command_channel.h"
 #include "link/phone_link_status.h"
 #include "operations/answer_watch.h"
+#include "operations/operation_hooks.h"
 #include "operations/operation_ports.h"
 #include "operations/operation_texts.h"
 #include "ports/log_port.h"
@@ -33,7 +34,7 @@ struct FirmwareUploadPorts {
 // code mode returns to boot code mode, never to Online. The image is offered to the TFTP server,
 // under the lower-case name the phone is sent, from the request until the confirmation or the
 // reset, and no longer. GUI thread only; calls may open modal dialogs, so events can re-enter.
-class FirmwareUpload {
+class FirmwareUpload final : public OperationHooks {
  public:
   static constexpr int kTimer = 15;
   static constexpr int kTickMs = 10;
@@ -56,13 +57,16 @@ class FirmwareUpload {
   // may close.
   bool Cancel();
 
-  void OnPhoneReply(const std::string& line);
-  void OnTftpEvent(int kind);
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind kind) override;
+  // The link going off-line reaches the window as message 2029 (OnLinkOffline), after
+  // the current call: nothing is done here.
+  void OnLinkStateChanged(link::PhoneLinkState) override {}
   // Timer 15, and the answer watch's timer 18: the phone has 40 s for each sign, 120 s to
   // write an image read complete; past that the upload is given up (kNoAnswer): the
   // window is reset, the link returns to Online (boot code mode when it started there),
   // and the user is told (modal).
-  void OnTimer(int id);
+  void OnTimer(int id) override;
   // Message 2029: the link went off-line.
   void OnLinkOffline();
 
@@ -85,7 +89,7 @@ class FirmwareUpload {
   FirmwareUploadPorts m_ports;
   AnswerWatch m_watch;
   std::string m_path;  // as entered, for the log entry
-  int m_kind = 0;
+  TransferKind m_kind = TransferKind::Idle;
   std::uint64_t m_current = 0;
   std::uint64_t m_total = 0;
   std::uint64_t m_writeCounter = 0;

@@ -165,7 +165,7 @@ bool GuardedExport::StartImport() {
   return m_import->Start();
 }
 
-void GuardedExport::OnPhoneReply(const std::string& line) {
+void GuardedExport::OnPhoneReply(const PhoneReply& line) {
   Hook([&] {
     if (m_step == Step::kExporting) {
       m_export->OnPhoneReply(line);
@@ -175,7 +175,7 @@ void GuardedExport::OnPhoneReply(const std::string& line) {
   });
 }
 
-void GuardedExport::OnTftpEvent(int kind) {
+void GuardedExport::OnTftpEvent(TransferKind kind) {
   Hook([&] {
     if (m_step == Step::kExporting) {
       m_export->OnTftpEvent(kind);
@@ -349,6 +349,7 @@ bool GuardedExport::KeepBackup() {
   backup.operation = std::string(history::kOperationBackup);
   backup.result = "ok";
   backup.firmware = m_report.firmware;
+  backup.benchRun = m_request.benchRun;
   const history::Result<int> number = m_store->AddRevision(backup);
   if (!number) {
     Finish(GuardedOutcome::kHistoryFailed, number.error());
@@ -408,6 +409,7 @@ void GuardedExport::AfterReadBack() {
     finished.outcome = outcome;
     revision.result = GuardedResultText(finished);
     revision.firmware = m_report.firmware;
+    revision.benchRun = m_request.benchRun;
     const history::Result<int> number = m_store->AddRevision(revision);
     if (number) {
       m_report.revision = *number;

@@ -14,6 +14,7 @@
 #include "history/history_store.h"
 #include "operations/export_operation.h"
 #include "operations/import_operation.h"
+#include "operations/operation_hooks.h"
 
 namespace mivo::operations {
 
@@ -73,6 +74,8 @@ struct GuardedExportRequest {
   // history::kOperationExport, kOperationRollback).
   std::string auditOperation = "export";
   std::string revisionOperation = std::string(history::kOperationExport);
+  // The bench run the revisions belong to, if any.
+  std::optional<int64_t> benchRun;
   // Who and when, for the history's rows.
   std::function<history::Stamp()> stamp = history::CurrentStamp;
 };
@@ -125,7 +128,7 @@ struct GuardedExportReport {
 // logged in and the TFTP server runs, forward every hook, and wait for the finished
 // callback. GUI thread only; hooks may arrive from inside dialogs and pauses, and the
 // sequence moves on only once the outermost hook has returned.
-class GuardedExport {
+class GuardedExport final : public OperationHooks {
  public:
   // `store` may be null: then no backup, revision or audit row is kept (the caller
   // decided to go on without a history) and a request with expectedPhoneDigest ends
@@ -143,10 +146,10 @@ class GuardedExport {
   // not be asked for).
   void Start();
 
-  void OnPhoneReply(const std::string& line);
-  void OnTftpEvent(int kind);
-  void OnLinkStateChanged(link::PhoneLinkState state);
-  void OnTimer(int id);
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
+  void OnTimer(int id) override;
 
   GuardedOutcome outcome() const { return m_report.outcome; }
   const GuardedExportReport& report() const { return m_report; }

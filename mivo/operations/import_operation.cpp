@@ -62,7 +62,8 @@ bool ImportOperation::Start() {
   return sent;
 }
 
-void ImportOperation::OnPhoneReply(const std::string& line) {
+void ImportOperation::OnPhoneReply(const PhoneReply& reply) {
+  const std::string& line = reply.Line();
   if (m_outcome != TransferOutcome::kRunning) return;
   std::string word;
   std::string text;
@@ -72,7 +73,7 @@ void ImportOperation::OnPhoneReply(const std::string& line) {
     m_progress.total = SizeOf(text) / kBlockSize;
     return;
   }
-  if (link::MatchReply(line, "CNF", "import") == 1 && m_confirmation.empty()) {
+  if (reply.Confirms("import") && m_confirmation.empty()) {
     // Handled once this reply's handler has returned: the import may open many boxes,
     // and replies (the keep-alive's among them) must be read while they are open.
     m_confirmation = line;
@@ -150,17 +151,14 @@ bool ImportOperation::ReceivedSettings() const {
   return HasText(m_automatic ? text : text.substr(0, StatusLinesStart(text)));
 }
 
-void ImportOperation::OnTftpEvent(int kind) {
+void ImportOperation::OnTftpEvent(TransferKind kind) {
   if (m_outcome != TransferOutcome::kRunning) return;
-  if (kind == 0 && m_receiving) {
+  if (kind == TransferKind::Idle && m_receiving) {
     m_receiving = false;
     m_watch.Start();
   }
-  if (kind != 1) {
-    m_progress.RememberKind(kind == 2 || kind == 3 || kind == 4 ? kind : 0);
-    return;
-  }
   m_progress.RememberKind(kind);
+  if (kind != TransferKind::ReceiveSettings) return;
   m_receiving = true;
   m_watch.Stop();
   if (m_ports.link.GetLinkState() != PhoneLinkState::ImportRequested &&

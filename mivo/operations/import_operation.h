@@ -7,6 +7,7 @@
 #include "link/phone_link_status.h"
 #include "operations/answer_watch.h"
 #include "operations/export_operation.h"
+#include "operations/operation_hooks.h"
 #include "operations/operation_ports.h"
 #include "operations/transfer_progress.h"
 #include "settings/phone_settings.h"
@@ -42,8 +43,8 @@ struct ImportPorts {
   TimerPort& timers;
   TftpProgressSource& tftp;
   TransferProgressPort& bar;
-  SettingsBuffer& buffer;              // the application's settings buffer
-  PhoneSettings& applicationSettings;  // takes the snapshot after a success
+  SettingsBuffer& buffer;                           // the application's settings buffer
+  PhoneSettings& applicationSettings;               // takes the snapshot after a success
   int answerSeconds = AnswerWatch::kAnswerSeconds;  // the answer watch's limit
 };
 
@@ -61,7 +62,7 @@ struct ImportPorts {
 // 0 but that received no settings (the phone's write failed, was refused or never came,
 // or held nothing but blanks or status lines) fails: "Have no Import Data!!", the window
 // and the application-wide settings are left alone, no log entry.
-class ImportOperation {
+class ImportOperation final : public OperationHooks {
  public:
   static constexpr int kConfirmationTimer = 19;
 
@@ -75,9 +76,9 @@ class ImportOperation {
   // watch's timer 18. When the phone gives no sign for the watch's limit, the import is
   // given up (kNoAnswer): the link returns to Online, the hidden window of an automatic
   // import closes, and the user is told (modal).
-  void OnPhoneReply(const std::string& line);
-  void OnTftpEvent(int kind);
-  void OnLinkStateChanged(link::PhoneLinkState state);
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind kind) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
   // Timers 13 (progress), AnswerWatch::kTimer and kConfirmationTimer.
   void OnTimer(int id);
 

@@ -66,11 +66,11 @@ void LoginOperation::OnCancel() {
   m_links.frame.RedrawStatusBar();
 }
 
-void LoginOperation::OnPhoneReply(const std::string& line) {
-  if (!link::MatchReply(line, "CNF", "login") || !m_pending) return;
+void LoginOperation::OnPhoneReply(const PhoneReply& reply) {
+  if (!reply.Confirms("login") || !m_pending) return;
   const LoginRole role = *m_pending;
   m_pending.reset();
-  const std::optional<std::int32_t> status = link::ConfirmationStatus(line, "login");
+  const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
   if (status == 0) return LoggedIn(role);
   ReportLoginRefusal(status, m_links.ui);
   m_links.frame.RedrawStatusBar();
@@ -98,10 +98,10 @@ void LoginOperation::OnLinkStateChanged() {
   m_links.host.CloseLoginWindow();
 }
 
-bool AutomaticLoginConfirmed(const std::string& line, link::CAsyncClientWnd& channel,
+bool AutomaticLoginConfirmed(const PhoneReply& reply, link::CAsyncClientWnd& channel,
                              link::PhoneLink& link, MessagePort& ui) {
-  if (!link::MatchReply(line, "CNF", "login")) return false;
-  const std::optional<std::int32_t> status = link::ConfirmationStatus(line, "login");
+  if (!reply.Confirms("login")) return false;
+  const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
   if (status != 0) {
     if (link.GetLinkState() != PhoneLinkState::Offline) {
       link.SetLinkState(PhoneLinkState::Closing);

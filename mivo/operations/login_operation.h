@@ -71,7 +71,7 @@ class LoginOperation {
   // goes Online (a server that does not start ends the connection as Cancel does); the
   // refusals are shown by ReportLoginRefusal. After an error the window stays for another
   // try.
-  void OnPhoneReply(const std::string& line);
+  void OnPhoneReply(const PhoneReply& reply);
 
   // Closes the window once the link is Offline.
   void OnLinkStateChanged();
@@ -97,7 +97,7 @@ void ReportLoginRefusal(std::optional<std::int32_t> status, MessagePort& ui);
 // link is on-line with the admin login flag set: the automatic import may start. A
 // refusal is shown as the Login window shows it, and the connection, which is logged in
 // as nobody, is closed.
-bool AutomaticLoginConfirmed(const std::string& line, link::CAsyncClientWnd& channel,
+bool AutomaticLoginConfirmed(const PhoneReply& reply, link::CAsyncClientWnd& channel,
                              link::PhoneLink& link, MessagePort& ui);
 
 // Yes of the Logout window. Online: sends the logout, goes Closing, disconnects without

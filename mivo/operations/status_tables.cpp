@@ -59,11 +59,11 @@ StatusReport UploadStatusReport(std::int32_t status) {
   return Lookup(kUploadRows, status, texts::kUploadCaption, texts::kUnknownUploadError);
 }
 
-std::int32_t UploadStatusOfFailedTransfer(int transferKind) {
+std::int32_t UploadStatusOfFailedTransfer(TransferKind transferKind) {
   switch (transferKind) {
-    case 2:
+    case TransferKind::SendSettings:
       return 2;
-    case 3:
+    case TransferKind::SendFirmware:
       return 3;
     default:
       return 6;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "ports/transfer_kind.h"
+
 // What the utility shows for the status of an upload, import or fwupgrade confirmation.
 
 namespace mivo::operations {
@@ -25,9 +27,9 @@ struct StatusReport {
 StatusReport UploadStatusReport(std::int32_t status);
 
 // The upload status a phone reports for a transfer that failed, by the transfer kind of
-// the TFTP server: 2 the settings (status 2), 3 the firmware image (3), 4 any other file,
-// such as the ring tone (6).
-std::int32_t UploadStatusOfFailedTransfer(int transferKind);
+// the TFTP server: the settings (status 2), the firmware image (3), any other file, such
+// as the ring tone (6).
+std::int32_t UploadStatusOfFailedTransfer(TransferKind transferKind);
 
 // Import confirmation: 0 success; 1 to 3 an error dialog with the suffix "Import".
 StatusReport ImportStatusReport(std::int32_t status);

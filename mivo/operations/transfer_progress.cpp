@@ -4,10 +4,6 @@ namespace mivo::operations {
 
 using link::PhoneLinkState;
 
-void TransferProgress::RememberKind(int transferKind) {
-  kind = transferKind >= 1 && transferKind <= 4 ? transferKind : 0;
-}
-
 void TransferProgress::StartIfBehind(int timerId) {
   if (total < 1) total = 1;
   if (current >= total) return;
@@ -30,11 +26,11 @@ void TransferProgress::OnTimer(int id) {
     if (m_shown) m_bar.MoveProgress(current);
   }
   const bool busy = link::IsBusyGroup(state);
-  if (kind == 0 && !busy) {
+  if (kind == TransferKind::Idle && !busy) {
     Remove();
     return;
   }
-  if (kind != 0 && busy) return;
+  if (kind != TransferKind::Idle && busy) return;
   int& ticks = id == kImportTimer ? m_importTicks : m_exportTicks;
   if (++ticks < kTicksBeforeRemoval) return;
   ticks = 0;
@@ -44,7 +40,7 @@ void TransferProgress::OnTimer(int id) {
 void TransferProgress::Remove() {
   current = 0;
   total = 0;
-  kind = 0;
+  kind = TransferKind::Idle;
   firmwareWithExport = false;
   m_timers.StopTimer(kImportTimer);
   m_timers.StopTimer(kExportTimer);

@@ -27,13 +27,13 @@ class TransferProgress {
   // the import indication.
   std::uint64_t current = 0;
   std::uint64_t total = 0;
-  // The last transfer kind reported (0 when outside 1 to 4).
-  int kind = 0;
+  // The last transfer kind reported.
+  TransferKind kind = TransferKind::Idle;
   // Set by an export that carries a firmware image; cleared by Remove.
   bool firmwareWithExport = false;
 
-  // Remembers the transfer kind of a TFTP event (kinds outside 1 to 4 as 0).
-  void RememberKind(int transferKind);
+  // Remembers the transfer kind of a TFTP event.
+  void RememberKind(TransferKind transferKind) { kind = transferKind; }
   // Shows the bar (range 0..total) and starts the timer when current is below total.
   void StartIfBehind(int timerId);
   // Moves the bar to its end (the confirmation arrived).

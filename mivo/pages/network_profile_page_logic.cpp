@@ -52,47 +52,35 @@ constexpr std::array<NetworkProfileField, kNetworkProfileFieldCount> kFields = {
     NetworkProfileField::kWepKey1,     NetworkProfileField::kWepKey2,
     NetworkProfileField::kWepKey3,     NetworkProfileField::kWepKey4};
 
+// Each field, in the order of NetworkProfileField: its filter (with the WEP key's number)
+// and the parameter of the profile it edits.
+struct FieldPlace {
+  FilterField filter;
+  int wepKey;
+  int pos;
+};
+constexpr std::array<FieldPlace, kNetworkProfileFieldCount> kFieldPlaces = {{
+    {FilterField::kProfileName, 0, kPosName},
+    {FilterField::kSsid, 0, kPosSsid},
+    {FilterField::kHexPassword, 0, kPosKeyHexPassword},
+    {FilterField::kAsciiPassword, 0, kPosKeyAsciiPassword},
+    {FilterField::kEapUserName, 0, kPosLeapUsername},
+    {FilterField::kEapPassword, 0, kPosLeapPassword},
+    {FilterField::kWepKey, 1, kPosWepKey1},
+    {FilterField::kWepKey, 2, kPosWepKey1 + 1},
+    {FilterField::kWepKey, 3, kPosWepKey1 + 2},
+    {FilterField::kWepKey, 4, kPosWepKey1 + 3},
+}};
+
 }  // namespace
 
 FieldFilterSpec NetworkProfileFieldSettings(NetworkProfileField field) {
-  switch (field) {
-    case NetworkProfileField::kName:
-      return FieldFilter(FilterField::kProfileName);
-    case NetworkProfileField::kSsid:
-      return FieldFilter(FilterField::kSsid);
-    case NetworkProfileField::kHexPassword:
-      return FieldFilter(FilterField::kHexPassword);
-    case NetworkProfileField::kAsciiPassword:
-      return FieldFilter(FilterField::kAsciiPassword);
-    case NetworkProfileField::kEapUser:
-      return FieldFilter(FilterField::kEapUserName);
-    case NetworkProfileField::kEapPassword:
-      return FieldFilter(FilterField::kEapPassword);
-    default:
-      return FieldFilter(
-          FilterField::kWepKey,
-          static_cast<int>(field) - static_cast<int>(NetworkProfileField::kWepKey1) + 1);
-  }
+  const FieldPlace& place = kFieldPlaces[Index(field)];
+  return FieldFilter(place.filter, place.wepKey);
 }
 
 int NetworkProfileFieldPosition(NetworkProfileField field) {
-  switch (field) {
-    case NetworkProfileField::kName:
-      return kPosName;
-    case NetworkProfileField::kSsid:
-      return kPosSsid;
-    case NetworkProfileField::kHexPassword:
-      return kPosKeyHexPassword;
-    case NetworkProfileField::kAsciiPassword:
-      return kPosKeyAsciiPassword;
-    case NetworkProfileField::kEapUser:
-      return kPosLeapUsername;
-    case NetworkProfileField::kEapPassword:
-      return kPosLeapPassword;
-    default:
-      return kPosWepKey1 + static_cast<int>(field) -
-             static_cast<int>(NetworkProfileField::kWepKey1);
-  }
+  return kFieldPlaces[Index(field)].pos;
 }
 
 NetworkProfilePageLogic::NetworkProfilePageLogic(PhoneSettings& settings)

@@ -15,11 +15,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kNumberCharacters = "0123456789*#";
 constexpr std::string_view kBlanks = " \t";
 
-struct Cell {
-  std::string value;  // unquoted contents, label included
-  bool quoted = false;
-  size_t start = 0;  // offset of the cell in its line
-};
+using Cell = CsvCell;  // value: unquoted contents, label included
 
 // Walks the lines the loading pass reads: (line, record number) for each non-empty line,
 // skipping empty lines or stopping at the first one after an entry. Empty lines before the
@@ -375,6 +371,10 @@ std::string LayoutHint(const CsvCheck& check) {
 }
 
 }  // namespace
+
+std::optional<std::vector<CsvCell>> SplitCsvCells(std::string_view line) {
+  return SplitCells(line);
+}
 
 CsvText DecodeCsvFile(std::string_view bytes) {
   CsvText result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,18 @@ struct CsvText {
   std::string text;
 };
 CsvText DecodeCsvFile(std::string_view bytes);
+
+// One cell of a line as spreadsheet programs write it: unquoted contents ("" inside
+// quotes read as one quote), whether it was quoted, and its offset in the line.
+struct CsvCell {
+  std::string value;
+  bool quoted = false;
+  size_t start = 0;
+};
+
+// Splits one line (without its line end) at commas outside quotes; nullopt for a quoted
+// cell that is not closed or is followed by anything but a comma.
+std::optional<std::vector<CsvCell>> SplitCsvCells(std::string_view line);
 
 // The field a spreadsheet's column header names, compared ignoring case, blanks and
 // "-_.:" (so "E-mail", "eMail:" and "email" are one name): Name, Full Name, Contact;

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <string>
 #include <variant>
+
+#include "ports/phone_reply.h"
+#include "ports/transfer_kind.h"
 
 // The main frame and its child windows, as the cores notify them.
 
@@ -9,17 +11,17 @@ namespace mivo {
 
 // Update hints broadcast to every open window, each dispatched to its own hook.
 enum class UpdateHint : int {
-  kInitialUpdate = 1,          // re-run the window's initial update
-  kPhoneReply = 2,             // a reply line from the phone (argument: the line)
-  kSettingsReplaced = 3,       // a document's settings were replaced
-  kTftpEvent = 4,              // a TFTP transfer event (argument: the transfer kind)
-  kLinkStateChanged = 5,       // the phone link state changed
-  kAppSettingsRefreshed = 6,   // the application-wide settings were refreshed
+  kInitialUpdate = 1,         // re-run the window's initial update
+  kPhoneReply = 2,            // a reply line from the phone (argument: the line)
+  kSettingsReplaced = 3,      // a document's settings were replaced
+  kTftpEvent = 4,             // a TFTP transfer event (argument: the transfer kind)
+  kLinkStateChanged = 5,      // the phone link state changed
+  kAppSettingsRefreshed = 6,  // the application-wide settings were refreshed
 };
 
-// Argument of a hint: nothing, a reply line (owned: it outlives the line buffer it came
-// from, whatever the hooks do) or a transfer kind.
-using HintArgument = std::variant<std::monostate, std::string, int>;
+// Argument of a hint: nothing, a reply (with its line, read once by the link) or the
+// transfer kind the TFTP server changed to.
+using HintArgument = std::variant<std::monostate, PhoneReply, TransferKind>;
 
 // Command identifiers of the child windows that the cores open or notify.
 inline constexpr int kCommandLogin = 32772;

@@ -46,6 +46,10 @@ expect "mivo-cli export --password-file = $dir/pa" "$dir/password"
 expect "mivo-cli import -o $dir/cf" "$dir/cfg.txt"
 expect "mivo-cli export --phone " ""
 expect "mivo-cli connect --phone-port " ""
+expect "mivo-cli v" "validate"
+expect "mivo-cli bench --max" "--max-phones"
+expect "mivo-cli bench --inventory $dir/c" "$dir/cfg.txt"
+expect "mivo-cli render --template $dir/c" "$dir/cfg.txt"
 
 complete -p mivo-cli | grep -q -- '-F _mivo_cli mivo-cli' ||
   { echo "FAIL: the completion is not registered for mivo-cli" >&2; failed=1; }

@@ -9,7 +9,7 @@
 
 #include "app/phone_preference.h"
 #include "app_fixture.h"
-#include "settings/tests/hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 
@@ -203,7 +203,7 @@ class DocumentTest : public QObject {
     const std::string before = document->Id().path;
     fixture.dialogs.messages.clear();
     fixture.dialogs.files = {QString::fromStdString(Folder(fixture) + "missing/PhoneCNF.txt")};
-    QVERIFY(!fixture.app->SaveDocumentAs(*document));
+    QVERIFY(!document->SaveAs());
     QCOMPARE(document->Id().path, before);
     QCOMPARE(document->NewFlag(), 1);
     QCOMPARE(fixture.dialogs.messages.size(), 1u);

@@ -69,7 +69,7 @@ struct Session {
   CLoginPhone* Login() const {
     return static_cast<CLoginPhone*>(app.app->Document().FindView(kCommandLogin));
   }
-  int State() const { return app.app->LinkState(); }
+  int State() const { return static_cast<int>(app.app->LinkState()); }
   void Type(operations::LoginRole role, const QString& password) const {
     Login()->findChild<QComboBox*>("roleList")->setCurrentIndex(static_cast<int>(role));
     Login()->findChild<editors::CFilterEdit*>("password")->SetText(password);

@@ -136,7 +136,7 @@ class NetworkProfileRoundTripTest : public QObject {
     // A 40-bit key needs its ten digits for the checks.
     Type(Child<CFilterEdit>(*edited, "wepKeyEdit3"), "0123456789");
 
-    const bool saved = fixture.app->SaveDocument(*edited);
+    const bool saved = edited->Save(true);
     QVERIFY2(saved, fixture.dialogs.messages.empty()
                         ? "no message"
                         : qPrintable(fixture.dialogs.messages.back().text));

@@ -13,14 +13,17 @@
 #include "app_fixture.h"
 #include "link/qt/link_session.h"
 #include "testsupport/phonesim_process.h"
+#include "testsupport/udp_port.h"
 
 namespace mivo::app::testing {
 
 inline constexpr int kPhoneLimitMs = 20000;
 
-// Differs per test process, so test programs may run side by side.
+// The same for every phone of this test process, and reserved for it, so test programs may
+// run side by side.
 inline std::uint16_t PhoneTftpPort() {
-  return static_cast<std::uint16_t>(40000 + ::getpid() % 20000);
+  static const std::uint16_t port = testsupport::ReserveUdpPort();
+  return port;
 }
 
 // phonesim (the PHONESIM program) with its log kept, and `options` after its own.
@@ -56,9 +59,8 @@ struct PhoneFixture : AppFixture {
   // once that import has ended.
   bool ConnectAsAdmin() {
     if (!Startup()) return false;
-    if (!QTest::qWaitFor(
-            [this] { return app->LinkState() == int(link::PhoneLinkState::ModeQuery); },
-            kPhoneLimitMs)) {
+    if (!QTest::qWaitFor([this] { return app->LinkState() == link::PhoneLinkState::ModeQuery; },
+                         kPhoneLimitMs)) {
       return false;
     }
     Session().channel().Disconnect();
@@ -68,8 +70,7 @@ struct PhoneFixture : AppFixture {
     return QTest::qWaitFor(
         [&] {
           return State() == link::PhoneLinkState::Online && Session().tftpServer() != nullptr &&
-                 phone.Count("-> CNF import") > imports &&
-                 app->AutomaticImportWindow() == nullptr;
+                 phone.Count("-> CNF import") > imports && app->AutomaticImportWindow() == nullptr;
         },
         kPhoneLimitMs);
   }

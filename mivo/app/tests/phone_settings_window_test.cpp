@@ -137,19 +137,13 @@ class PhoneSettingsWindowTest : public QObject {
         {"currentRingToneEdit", [](QWidget& p) { return TextOf(p, "currentRingToneEdit"); }},
     };
     std::vector<std::pair<QString, QString>> expected = {
-        {"greetingEdit", "Front *desk*"},
-        {"welcomeEdit", "Hi there"},
-        {"vdpCheck", "unchecked"},
-        {"vdpTtlEdit", "120 disabled"},
+        {"greetingEdit", "Front *desk*"},    {"welcomeEdit", "Hi there"},
+        {"vdpCheck", "unchecked"},           {"vdpTtlEdit", "120 disabled"},
         {"vdpIntervalEdit", "070 disabled"},  // the value 70; shown as 70 once reloaded
-        {"softkeyIdleList", "Services"},
-        {"softkeyCallUpList", "Softkey from ZR"},
-        {"keylockList", "Auto 30 sec"},
-        {"backLightOffRadio", "checked"},
-        {"outputList", "Headset"},
-        {"ringListEdit", QString::fromStdString(ringList)},
-        {"ringToneList", "Chime"},
-        {"currentRingToneEdit", "Chime"},
+        {"softkeyIdleList", "Services"},     {"softkeyCallUpList", "Softkey from ZR"},
+        {"keylockList", "Auto 30 sec"},      {"backLightOffRadio", "checked"},
+        {"outputList", "Headset"},           {"ringListEdit", QString::fromStdString(ringList)},
+        {"ringToneList", "Chime"},           {"currentRingToneEdit", "Chime"},
     };
     {
       AppFixture fixture;
@@ -177,7 +171,7 @@ class PhoneSettingsWindowTest : public QObject {
       QVERIFY(document->IsModified());
 
       fixture.dialogs.files = {QString::fromStdString(saved)};
-      QVERIFY(fixture.app->SaveDocumentAs(*document));
+      QVERIFY(document->SaveAs());
       QVERIFY(!document->IsModified());
     }
     const std::string text = testsupport::ReadFile(saved);
@@ -221,7 +215,7 @@ class PhoneSettingsWindowTest : public QObject {
                                                          {"newPasswordEdit", "12*#"},
                                                          {"verifyPasswordEdit", "12*#"}}));
       fixture.dialogs.files = {QString::fromStdString(saved)};
-      QVERIFY(fixture.app->SaveDocumentAs(*document));
+      QVERIFY(document->SaveAs());
       QCOMPARE(document->Settings().CommittedText(editors::kRowPhoneLockPw), "12*#");
     }
     const std::string text = testsupport::ReadFile(saved);

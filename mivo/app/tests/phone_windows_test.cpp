@@ -71,7 +71,7 @@ class ImportRunner : public CMivoFormView, private operations::ImportDocument {
   explicit ImportRunner(CMivoApp& app)
       : CMivoFormView(app, CMivoObjectID::Window(), kCommandPhonePreference),
         m_tftp(app),
-        m_bar(*app.MainFrame()),
+        m_bar(app),
         m_timers([this](int id) { m_import->OnTimer(id); }) {
     link::LinkSession& session = *app.Session();
     m_import.emplace(
@@ -80,8 +80,8 @@ class ImportRunner : public CMivoFormView, private operations::ImportDocument {
         static_cast<operations::ImportDocument&>(*this), true);
   }
   QString Caption() const override { return "import"; }
-  void OnPhoneReply(const std::string& line) override { m_import->OnPhoneReply(line); }
-  void OnTftpEvent(int kind) override { m_import->OnTftpEvent(kind); }
+  void OnPhoneReply(const PhoneReply& reply) override { m_import->OnPhoneReply(reply); }
+  void OnTftpEvent(TransferKind kind) override { m_import->OnTftpEvent(kind); }
   operations::ImportOperation& Import() { return *m_import; }
 
  private:

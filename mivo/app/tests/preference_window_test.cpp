@@ -82,7 +82,7 @@ class PreferenceWindowTest : public QObject {
     document->UpdateTitle();
     QCOMPARE(frame->windowTitle(), "Phone Profile - " + path + " *");
 
-    QVERIFY(fixture.app->SaveDocument(*document));
+    QVERIFY(document->Save(true));
     QVERIFY(ReadFile(document->Id().path).find("Front Desk") != std::string::npos);
     document->UpdateTitle();
     QCOMPARE(frame->windowTitle(), "Phone Profile - " + path + "  ");
@@ -128,7 +128,7 @@ class PreferenceWindowTest : public QObject {
     CPhonePreference* document = NewDocument(fixture);
     fixture.Frame().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&fixture.Frame()));
-    QVERIFY(fixture.app->SaveDocument(*document));
+    QVERIFY(document->Save(true));
     QVERIFY(!document->IsModified());
     document->Pages().SelectTab(tab);
     QWidget& page = document->Pages().Page(editors::PreferenceTab(tab));
@@ -151,9 +151,9 @@ class PreferenceWindowTest : public QObject {
     if (saveAs) {
       const QString path = QString::fromStdString(fixture.folder.path().string()) + "/As.txt";
       fixture.dialogs.files = {path};
-      QVERIFY(fixture.app->SaveDocumentAs(*document));
+      QVERIFY(document->SaveAs());
     } else {
-      QVERIFY(fixture.app->SaveDocument(*document));
+      QVERIFY(document->Save(true));
     }
     QVERIFY(!document->IsModified());
     document->UpdateTitle();
@@ -169,7 +169,7 @@ class PreferenceWindowTest : public QObject {
     CPhonePreference* document = NewDocument(fixture);
     document->Pages().SetPage(editors::kTabPhoneLock, new RefusingPage);
     document->Pages().SelectTab(editors::kTabPhoneBook);
-    QVERIFY(!fixture.app->SaveDocument(*document));
+    QVERIFY(!document->Save(true));
     QVERIFY(!std::filesystem::exists(document->Id().path));
     QCOMPARE(document->Pages().CurrentTab(), int(editors::kTabPhoneLock));
     QCOMPARE(document->NewFlag(), 1);

@@ -91,9 +91,9 @@ struct Fixture : PhoneFixture {
   CPhonePreference* ImportedWindow() {
     app->OnFileNew();
     CPhonePreference* window = app->ActiveDocument();
-    if (window == nullptr || !app->SaveDocument(*window)) return nullptr;
+    if (window == nullptr || !window->Save(true)) return nullptr;
     window->RunImport();
-    if (!Ended(*window) || !app->SaveDocument(*window)) return nullptr;
+    if (!Ended(*window) || !window->Save(true)) return nullptr;
     dialogs.messages.clear();
     return window;
   }
@@ -193,7 +193,7 @@ class SafeChangesTest : public QObject {
     CPhonePreference* window = fixture.ImportedWindow();
     QVERIFY(window != nullptr);
     fixture.Set(*window, "DispWelcomeMsg", "HELLO");
-    QVERIFY(fixture.app->SaveDocument(*window));
+    QVERIFY(window->Save(true));
 
     const int imports = phone.Count("-> CNF import");
     window->RunCompare();
@@ -281,7 +281,7 @@ class SafeChangesTest : public QObject {
     QVERIFY(fixture.ConnectAsAdmin());
     fixture.app->OnFileNew();
     CPhonePreference* window = fixture.app->ActiveDocument();
-    QVERIFY(window != nullptr && fixture.app->SaveDocument(*window));
+    QVERIFY(window != nullptr && window->Save(true));
     fixture.dialogs.messages.clear();
     fixture.dialogs.answers = {MessageAnswer::kOk, MessageAnswer::kNo};  // phone book, Open?
     window->RunExport();
@@ -322,7 +322,7 @@ class SafeChangesTest : public QObject {
     QVERIFY(window != nullptr);
     fixture.Set(*window, "DispWelcomeMsg", "FRONT DESK");
     fixture.Set(*window, "Prof1_SSID", "office-net");
-    QVERIFY(fixture.app->SaveDocument(*window));
+    QVERIFY(window->Save(true));
     window->RunCompare();
     QVERIFY(Fixture::Ended(*window));
     CChangesWindow* changes = window->Transfers().Safe()->ChangesWindow();

@@ -163,7 +163,7 @@ class SpeedDialUserProfileTest : public QObject {
     QTest::mouseClick(&profiles.ModeButton(2), Qt::LeftButton);
     const QStringList set = ShownControls(*document);
     QTest::mouseClick(&profiles.ModeButton(2), Qt::LeftButton);
-    QVERIFY(fixture.app->SaveDocument(*document));
+    QVERIFY(document->Save(true));
 
     // Another file of the same text, opened in a window of its own.
     const std::string copy = fixture.folder.Path("Copy.txt");
@@ -189,7 +189,7 @@ class SpeedDialUserProfileTest : public QObject {
     QTest::mouseClick(&UserProfile(*document).ModeButton(2), Qt::LeftButton);
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith(" *"));
-    QVERIFY(fixture.app->SaveDocument(*document));
+    QVERIFY(document->Save(true));
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith("  "));
 
@@ -197,7 +197,7 @@ class SpeedDialUserProfileTest : public QObject {
     Type(SpeedDial(*document).Field(5), "55");
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith(" *"));
-    QVERIFY(fixture.app->SaveDocument(*document));
+    QVERIFY(document->Save(true));
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith("  "));
     const std::string text = testsupport::ReadFile(document->Id().path);

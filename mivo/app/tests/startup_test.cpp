@@ -59,7 +59,7 @@ class StartupTest : public QObject {
     AppFixture fixture(static_cast<std::uint16_t>(port.toUInt()));
     QVERIFY(fixture.Startup());
     QTRY_VERIFY_WITH_TIMEOUT(fixture.app->Document().FindView(kCommandLogin) != nullptr, 10000);
-    QCOMPARE(fixture.app->LinkState(), int(link::PhoneLinkState::ModeQuery));
+    QCOMPARE(fixture.app->LinkState(), link::PhoneLinkState::ModeQuery);
     QCOMPARE(fixture.FrameOf(kCommandLogin)->windowTitle(), QString("Login"));
     const auto* line = fixture.Frame().findChild<CLineStatusPane*>("LineStatus");
     QCOMPARE(line->Text(), QString("Connecting..."));

@@ -47,7 +47,7 @@ struct Fixture : PhoneFixture {
   CPhonePreference* NewSavedWindow() {
     app->OnFileNew();
     auto* window = app->ActiveDocument();
-    if (window == nullptr || !app->SaveDocument(*window)) return nullptr;
+    if (window == nullptr || !window->Save(true)) return nullptr;
     dialogs.messages.clear();
     return window;
   }

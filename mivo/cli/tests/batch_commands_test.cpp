@@ -141,7 +141,7 @@ TEST_F(BatchCommands, ImportNamesWhatTheCheckWillRefuse) {
   std::string text = ReadFile(Path("cfg.txt"));
   text.replace(text.find("PhBook_Count=0"), 14, "PhBook_Count=200");
   for (int i = 1; i <= 2000; ++i) text += "Bogus" + std::to_string(i) + "=1\r\n";
-  const std::uint16_t tftpPort = static_cast<std::uint16_t>(20000 + ::getpid() % 20000);
+  const std::uint16_t tftpPort = mivo::testsupport::ReserveUdpPort();
   const mivo::cli::testing::ScriptedPhone phone(text, tftpPort);
   ASSERT_NE(phone.port(), 0);
   const CliRun run =

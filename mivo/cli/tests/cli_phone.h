@@ -3,10 +3,7 @@
 // phonesim on loopback and mivo-cli pointed at it, for the tests that run mivo-cli's
 // phone commands as an administrator's script runs them.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +16,7 @@
 #include "testsupport/child_process.h"
 #include "testsupport/phonesim_process.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/udp_port.h"
 
 namespace mivo::testsupport {
 
@@ -28,24 +26,10 @@ struct CliRun {
   std::string err;
 };
 
-// A UDP port on 127.0.0.1 that was free a moment ago, for the utility's TFTP server: drawn
-// at random below the system's ephemeral ports (which phonesim's own TFTP transfers take),
-// so that phones of tests running side by side do not meet.
+// A UDP port for the utility's TFTP server, reserved for this test process.
 inline std::string FreeUdpPort() {
-  static std::atomic<unsigned> draws{static_cast<unsigned>(::getpid())};
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const unsigned port = 20000 + (draws.fetch_add(7919) * 2654435761u) % 12000;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool free =
-        fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) ::close(fd);
-    if (free) return std::to_string(port);
-  }
-  return {};
+  const std::uint16_t port = ReserveUdpPort();
+  return port == 0 ? std::string() : std::to_string(port);
 }
 
 // mivo-cli ARGS (shell words) with the history in FOLDER/state and no stored Admin
@@ -69,8 +53,9 @@ inline CliRun RunCli(const TempFolder& folder, const std::string& arguments) {
 inline CliRun RunCliAgainst(const TempFolder& folder, const std::string& arguments,
                             const std::string& port, const std::string& tftpPort,
                             const std::string& password = "tarbu") {
-  return RunCli(folder, arguments + " --password '" + password + "' --phone 127.0.0.1 --phone-port " +
-                            port + " --tftp-port " + tftpPort);
+  return RunCli(folder, arguments + " --password '" + password +
+                            "' --phone 127.0.0.1 --phone-port " + port + " --tftp-port " +
+                            tftpPort);
 }
 
 // One phonesim on loopback (its -v log kept) with the options given, and mivo-cli

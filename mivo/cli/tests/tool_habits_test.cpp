@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <cerrno>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "testsupport/child_process.h"
 #include "testsupport/phonesim_process.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/udp_port.h"
 
 namespace {
 
@@ -40,8 +43,16 @@ struct CliRun {
   std::string err;
 };
 
-// A TFTP port of this test process: tests run side by side, each in its own process.
-std::string TftpPort(int index) { return std::to_string(40000 + (::getpid() % 5000) * 4 + index); }
+// The TFTP port of the index-th run of this test process, reserved for it: tests run side
+// by side.
+std::string TftpPort(int index) {
+  static std::mutex mutex;
+  static std::map<int, std::string> ports;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::string& port = ports[index];
+  if (port.empty()) port = std::to_string(mivo::testsupport::ReserveUdpPort());
+  return port;
+}
 
 // `command` run by sh with its standard input, output and error on a new terminal; the
 // status and everything written there.

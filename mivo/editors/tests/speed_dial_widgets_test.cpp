@@ -239,7 +239,8 @@ class SpeedDialWidgetsTest : public QObject {
     panel.Import();
     picker = panel.Picker();
     QVERIFY(picker != nullptr);
-    window.pages.SetPage(kTabSpeedDial, new SpeedDialPage(window.pages, window.dialogs));
+    window.pages.SetPage(kTabSpeedDial, new SpeedDialPage(window.pages.Settings(), window.dialogs,
+                                                          window.pages.PhoneBookSource()));
     QVERIFY(picker == nullptr);
   }
 

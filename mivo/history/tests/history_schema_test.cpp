@@ -52,7 +52,7 @@ TEST_F(HistoryTest, FilesItCannotUseAreRefusedAndLeftAsTheyWere) {
     std::string error;
   };
   const Case cases[] = {
-      {"newer", "", "", "has schema version 2, newer than this program knows (1)"},
+      {"newer", "", "", "has schema version 3, newer than this program knows (2)"},
       {"foreign tables", "CREATE TABLE notes (x TEXT)", "", "is not a history database"},
       {"foreign application", "PRAGMA application_id = 7; CREATE TABLE t (x)", "",
        "is not a history database"},
@@ -64,7 +64,7 @@ TEST_F(HistoryTest, FilesItCannotUseAreRefusedAndLeftAsTheyWere) {
     const std::string path = m_dir.Path(std::string(c.what) + ".sqlite");
     if (std::string(c.what) == "newer") {
       ASSERT_TRUE(SqliteHistoryStore::Open(path));
-      RunSql(path, "PRAGMA user_version = 2");
+      RunSql(path, "PRAGMA user_version = 3");
     } else if (!c.sql.empty()) {
       RunSql(path, c.sql);
     } else {
@@ -77,6 +77,23 @@ TEST_F(HistoryTest, FilesItCannotUseAreRefusedAndLeftAsTheyWere) {
     EXPECT_NE(opened.error().find(c.error), std::string::npos) << opened.error();
     EXPECT_TRUE(ReadFile(path) == before) << "the file was changed";
   }
+}
+
+TEST_F(HistoryTest, AFileOfTheFirstSchemaIsMigratedWithItsRowsKept) {
+  const std::string path = m_dir.Path("old.sqlite");
+  ASSERT_TRUE(SqliteHistoryStore::Open(path));
+  // The layout of version 1: the bench rows' table did not exist yet.
+  RunSql(path,
+         "DROP TABLE bench_phones; PRAGMA user_version = 1; "
+         "INSERT INTO bench_runs (started) VALUES ('2024-05-01T08:00:00Z')");
+  const auto opened = SqliteHistoryStore::Open(path);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(PragmaOf(path, "user_version"), kSchemaVersion);
+  EXPECT_EQ((*opened)->BenchRuns()->size(), 1u);
+  BenchPhone row;
+  row.run = 1;
+  row.mac = "02:00:00:00:58:37";
+  ASSERT_TRUE((*opened)->AddBenchPhone(row));
 }
 
 // Sets an environment variable for the scope, or unsets it with nullptr.

@@ -244,5 +244,42 @@ TEST_F(HistoryTest, BenchRunsAndTheRevisionsTheyMade) {
   EXPECT_EQ(Store().Revisions(kMac)->size(), 1u);
 }
 
+TEST_F(HistoryTest, BenchRowsAreKeptPerRunAndFoundByRunAndMac) {
+  const int64_t first = *Store().StartBenchRun("2024-05-01T08:00:00Z");
+  const int64_t second = *Store().StartBenchRun("2024-05-02T08:00:00Z");
+  BenchPhone row;
+  row.run = first;
+  row.mac = kMac;
+  row.group = "Lab";
+  row.time = "2024-05-01T08:01:00Z";
+  row.result = "failed";
+  row.step = "export";
+  row.error = "link lost";
+  row.changed = 3;
+  row.firmwareBefore = "P006.1.20";
+  row.firmwareAfter = "P006.2.0";
+  row.firmwareAction = "uploaded";
+  row.durationMs = 4321;
+  row.revision = 2;
+  row.renderedDigest = "abc";
+  const Result<int64_t> id = Store().AddBenchPhone(row);
+  ASSERT_TRUE(id) << id.error();
+  BenchPhone other = row;
+  other.run = second;
+  other.mac = "02:00:00:00:00:02";
+  ASSERT_TRUE(Store().AddBenchPhone(other));
+  other.run = second + 1;  // no such run
+  EXPECT_FALSE(Store().AddBenchPhone(other));
+  other.run = second;
+  other.mac = "02-00-00-00-00-02";  // not as NormalizeMac writes it
+  EXPECT_FALSE(Store().AddBenchPhone(other));
+
+  row.id = *id;
+  EXPECT_EQ(*Store().BenchPhones({first}, ""), std::vector<BenchPhone>{row});
+  EXPECT_EQ(*Store().BenchPhones({}, kMac), std::vector<BenchPhone>{row});
+  EXPECT_EQ(Store().BenchPhones({first, second}, "")->size(), 2u);
+  EXPECT_TRUE(Store().BenchPhones({second}, kMac)->empty());
+}
+
 }  // namespace
 }  // namespace mivo::history

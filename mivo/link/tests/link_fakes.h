@@ -112,8 +112,9 @@ class FakeFrame : public WindowPort {
   bool ViewListExists() const override { return viewsExist; }
   void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override {
     Hint record{hint, "", -1};
-    if (auto* line = std::get_if<std::string>(&argument)) record.line = std::string(*line);
-    if (auto* kind = std::get_if<int>(&argument)) record.kind = *kind;
+    if (auto* reply = std::get_if<PhoneReply>(&argument)) record.line = reply->Line();
+    // Kept as the numbers, which the tables of cases list compactly.
+    if (auto* kind = std::get_if<TransferKind>(&argument)) record.kind = static_cast<int>(*kind);
     hints.push_back(record);
     if (onHint) onHint(record);
   }

@@ -24,7 +24,7 @@ struct ChangePhoneTest : OperationFixture, MainWindowCommands {
   void SetUp() override {
     OperationFixture::SetUp();
     ui.onHint = [this](UpdateHint, const HintArgument& argument) {
-      if (const auto* line = std::get_if<std::string>(&argument)) change.OnPhoneReply(*line);
+      if (const auto* reply = std::get_if<PhoneReply>(&argument)) change.OnPhoneReply(*reply);
     };
   }
 };

@@ -17,8 +17,7 @@ class OperationFrame : public FakeFrame {
   void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override {
     FakeFrame::NotifyAllViews(hint, argument);
     if (operation == nullptr) return;
-    if (const auto* line = std::get_if<std::string>(&argument)) operation->OnPhoneReply(*line);
-    if (hint == UpdateHint::kLinkStateChanged) operation->OnLinkStateChanged(link->GetLinkState());
+    DispatchHint(*operation, hint, argument, link->GetLinkState());
   }
   void OpenOrActivateWindow(int commandId) override {
     FakeFrame::OpenOrActivateWindow(commandId);

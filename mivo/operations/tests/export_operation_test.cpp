@@ -5,7 +5,7 @@
 
 #include "operations/tests/operation_fixture.h"
 #include "settings/config_file.h"
-#include "settings/tests/hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo::operations {
@@ -44,9 +44,7 @@ struct ExportTest : OperationFixture {
   void SetUp() override {
     OperationFixture::SetUp();
     ui.onHint = [this](UpdateHint hint, const HintArgument& argument) {
-      if (const auto* line = std::get_if<std::string>(&argument)) operation.OnPhoneReply(*line);
-      if (const auto* kind = std::get_if<int>(&argument)) operation.OnTftpEvent(*kind);
-      if (hint == UpdateHint::kLinkStateChanged) operation.OnLinkStateChanged(link.GetLinkState());
+      DispatchHint(operation, hint, argument, link.GetLinkState());
     };
     document.path = dir.Write("PhoneCNF.txt", WriteToText(document.settings));
   }
@@ -71,7 +69,7 @@ struct ExportTest : OperationFixture {
   void PhoneStartsReading(std::uint64_t blocks) {
     tftp.kind = link::TransferKind::SendSettings;
     tftp.total = blocks;
-    link.NotifyAllViews(UpdateHint::kTftpEvent, 2);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::SendSettings);
   }
 };
 
@@ -147,7 +145,7 @@ TEST_F(ExportTest, ExportWithFirmwareOffersItsFilesOnlyWhileItRuns) {
   PhoneStartsReading(2);
   tftp.kind = link::TransferKind::SendFirmware;
   tftp.total = 40;
-  link.NotifyAllViews(UpdateHint::kTftpEvent, 3);
+  link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::SendFirmware);
   EXPECT_EQ(displays.barTotal, 40u);
 
   Receive("CNF upload 0\r\n");
@@ -162,9 +160,11 @@ TEST_F(ExportTest, ExportWithFirmwareOffersItsFilesOnlyWhileItRuns) {
 // export failed is that transfer's failure, and a status that is no number is no success.
 TEST_F(ExportTest, SuccessIsBelievedOnlyWhenItsTransfersCameThrough) {
   struct Transfer {
-    int kind;
+    TransferKind kind;
     bool complete;
   };
+  constexpr TransferKind kSettings = TransferKind::SendSettings;
+  constexpr TransferKind kTone = TransferKind::SendFile;
   const struct {
     const char* what;
     std::vector<Transfer> transfers;
@@ -173,16 +173,16 @@ TEST_F(ExportTest, SuccessIsBelievedOnlyWhenItsTransfersCameThrough) {
     const char* message;   // else the last message box
     bool refused = false;  // the server refused a read request meanwhile
   } cases[] = {
-      {"settings failed", {{2, false}}, "CNF upload 0", 300, nullptr},
-      {"ring tone failed", {{2, true}, {4, false}}, "CNF upload 0", 302, nullptr},
-      {"a file refused", {{2, true}}, "CNF upload 0", 302, nullptr, true},
+      {"settings failed", {{kSettings, false}}, "CNF upload 0", 300, nullptr},
+      {"ring tone failed", {{kSettings, true}, {kTone, false}}, "CNF upload 0", 302, nullptr},
+      {"a file refused", {{kSettings, true}}, "CNF upload 0", 302, nullptr, true},
       {"settings failed, then read again",
-       {{2, false}, {2, true}},
+       {{kSettings, false}, {kSettings, true}},
        "CNF upload 0",
        -1,
        "Upload succeeded !"},
-      {"no status", {{2, true}}, "CNF upload", -1, "Unknown Upload Error !"},
-      {"a word for a status", {{2, true}}, "CNF upload ok", -1, "Unknown Upload Error !"},
+      {"no status", {{kSettings, true}}, "CNF upload", -1, "Unknown Upload Error !"},
+      {"a word for a status", {{kSettings, true}}, "CNF upload ok", -1, "Unknown Upload Error !"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,10 +191,10 @@ TEST_F(ExportTest, SuccessIsBelievedOnlyWhenItsTransfersCameThrough) {
     ui.logEntries.clear();
     ASSERT_TRUE(operation.Start(document));
     for (const Transfer& transfer : c.transfers) {
-      tftp.kind = static_cast<link::TransferKind>(transfer.kind);
+      tftp.kind = transfer.kind;
       link.NotifyAllViews(UpdateHint::kTftpEvent, transfer.kind);
       tftp.complete = transfer.complete;
-      link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+      link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);
       tftp.complete = true;
     }
     if (c.refused) ++tftp.refused;
@@ -240,7 +240,7 @@ TEST_F(ExportTest, PhoneThatNeverConfirmsIsGivenUp) {
   EXPECT_EQ(operation.outcome(), TransferOutcome::kRunning);
   // The server gives up on the transfer; the phone says nothing.
   tftp.complete = false;
-  link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+  link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);
   tftp.complete = true;
   seconds(39);
   EXPECT_EQ(operation.outcome(), TransferOutcome::kRunning);
@@ -438,7 +438,8 @@ TEST_F(ExportTest, ProgressRemovalRule) {
   for (int i = 0; i < 1000; ++i) operation.OnTimer(TransferProgress::kExportTimer);
   EXPECT_TRUE(displays.shown);  // kind 2 and ExportSending: the transfer goes on
 
-  link.NotifyAllViews(UpdateHint::kTftpEvent, 0);  // transfer over, link still busy
+  link.NotifyAllViews(UpdateHint::kTftpEvent,
+                      TransferKind::Idle);  // transfer over, link still busy
   for (int i = 0; i < 499; ++i) operation.OnTimer(TransferProgress::kExportTimer);
   EXPECT_TRUE(displays.shown);
   operation.OnTimer(TransferProgress::kExportTimer);

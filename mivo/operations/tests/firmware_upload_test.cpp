@@ -18,9 +18,8 @@ struct FirmwareTest : OperationFixture {
 
   void SetUp() override {
     OperationFixture::SetUp();
-    ui.onHint = [this](UpdateHint, const HintArgument& argument) {
-      if (const auto* line = std::get_if<std::string>(&argument)) upload.OnPhoneReply(*line);
-      if (const auto* kind = std::get_if<int>(&argument)) upload.OnTftpEvent(*kind);
+    ui.onHint = [this](UpdateHint hint, const HintArgument& argument) {
+      DispatchHint(upload, hint, argument, link.GetLinkState());
     };
   }
   void Tick(int times = 1) {
@@ -30,7 +29,7 @@ struct FirmwareTest : OperationFixture {
     tftp.kind = link::TransferKind::SendFirmware;
     tftp.total = blocks;
     tftp.current = 0;
-    link.NotifyAllViews(UpdateHint::kTftpEvent, 3);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::SendFirmware);
   }
 };
 
@@ -61,7 +60,7 @@ TEST_F(FirmwareTest, UploadRunsThroughTransferAndWritePhases) {
   // The transfer ends; the phone writes its flash: the bar counts ticks, short of the end.
   tftp.current = 4;
   Tick();
-  link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+  link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);
   EXPECT_EQ(ui.messages.back().text,
             "Firmware image is updating, please wait about one minute....");
   Tick(10);
@@ -165,7 +164,7 @@ TEST_F(FirmwareTest, OutcomeAsThePhoneAndTheServerSawIt) {
     Tick();
     if (c.replyFirst) Receive(std::string(c.reply) + "\r\n");
     tftp.complete = c.complete;
-    link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);
     tftp.complete = true;
     if (!c.replyFirst) Receive(std::string(c.reply) + "\r\n");
 
@@ -190,8 +189,8 @@ TEST_F(FirmwareTest, PhoneThatNeverConfirmsIsGivenUp) {
   for (const bool bootCode : {false, true}) {
     SCOPED_TRACE(bootCode);
     FirmwareUpload quick{{channel, link, ui, timers, tftp, files, displays, 2}};
-    ui.onHint = [&](UpdateHint, const HintArgument& argument) {
-      if (const auto* kind = std::get_if<int>(&argument)) quick.OnTftpEvent(*kind);
+    ui.onHint = [&](UpdateHint hint, const HintArgument& argument) {
+      if (hint == UpdateHint::kTftpEvent) DispatchHint(quick, hint, argument, link.GetLinkState());
     };
     link.SetLinkState(bootCode ? PhoneLinkState::BootCodeMode : PhoneLinkState::Online);
     ui.askAnswers.push_back(MessageAnswer::kOk);
@@ -199,7 +198,7 @@ TEST_F(FirmwareTest, PhoneThatNeverConfirmsIsGivenUp) {
     quick.OnTimer(AnswerWatch::kTimer);
     PhoneStartsReading(4);  // a sign in time
     tftp.current = 4;
-    link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);
     for (int second = 1; second < 6; ++second) quick.OnTimer(AnswerWatch::kTimer);
     EXPECT_EQ(quick.outcome(), FirmwareUpload::Outcome::kRunning);
     quick.OnTimer(AnswerWatch::kTimer);

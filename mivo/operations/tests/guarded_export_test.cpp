@@ -53,6 +53,13 @@ class RecordingStore final : public history::HistoryStore {
   history::Result<std::vector<history::BenchRun>> BenchRuns() override {
     return m_store.BenchRuns();
   }
+  history::Result<int64_t> AddBenchPhone(const history::BenchPhone& phone) override {
+    return m_store.AddBenchPhone(phone);
+  }
+  history::Result<std::vector<history::BenchPhone>> BenchPhones(const std::vector<int64_t>& runs,
+                                                                std::string_view mac) override {
+    return m_store.BenchPhones(runs, mac);
+  }
 
   // What the channel had sent at each AddRevision.
   std::vector<std::vector<std::string>> sentBefore;
@@ -80,9 +87,7 @@ struct GuardedExportTest : OperationFixture {
     link.status().SetVersions("P006.1.20", "B1.4", "R2.1");
     ui.onHint = [this](UpdateHint hint, const HintArgument& argument) {
       if (!run) return;
-      if (const auto* line = std::get_if<std::string>(&argument)) run->OnPhoneReply(*line);
-      if (const auto* kind = std::get_if<int>(&argument)) run->OnTftpEvent(*kind);
-      if (hint == UpdateHint::kLinkStateChanged) run->OnLinkStateChanged(link.GetLinkState());
+      DispatchHint(*run, hint, argument, link.GetLinkState());
     };
   }
 
@@ -107,9 +112,9 @@ struct GuardedExportTest : OperationFixture {
     const std::string text = WriteToText(phone, nullptr, options);
     Receive("IND import size " + std::to_string(text.size()) + "\r\n");
     tftp.kind = link::TransferKind::ReceiveSettings;
-    link.NotifyAllViews(UpdateHint::kTftpEvent, 1);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::ReceiveSettings);
     buffer.Assign(text);
-    link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);
     Receive("CNF import 0\r\n");
     // The import acts on its confirmation from a timer, once the reply was read.
     ASSERT_TRUE(timers.IsRunning(ImportOperation::kConfirmationTimer));
@@ -130,7 +135,8 @@ TEST_F(GuardedExportTest, PlanThenBackupThenExportThenReadBack) {
   EXPECT_EQ(SentCount("REQ import\r\n"), 1);
   // While the import's confirmation moves the link back on-line (a pause, before it loads
   // the settings), another event comes: the plan must still wait for the settings.
-  pause.whilePaused.push_back([this] { link.NotifyAllViews(UpdateHint::kTftpEvent, 0); });
+  pause.whilePaused.push_back(
+      [this] { link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle); });
   PhoneImports(phone);
 
   ASSERT_EQ(run->outcome(), GuardedOutcome::kRunning);

@@ -31,9 +31,7 @@ struct ImportTest : OperationFixture {
                       window, automatic);
     ui.automaticImport = automatic;
     ui.onHint = [this](UpdateHint hint, const HintArgument& argument) {
-      if (const auto* line = std::get_if<std::string>(&argument)) operation->OnPhoneReply(*line);
-      if (const auto* kind = std::get_if<int>(&argument)) operation->OnTftpEvent(*kind);
-      if (hint == UpdateHint::kLinkStateChanged) operation->OnLinkStateChanged(link.GetLinkState());
+      DispatchHint(*operation, hint, argument, link.GetLinkState());
     };
   }
   // The phone's settings as it writes them: every setting, then its status lines.
@@ -55,9 +53,9 @@ struct ImportTest : OperationFixture {
   void PhoneWrites(const std::string& text) {
     Receive("IND import size " + std::to_string(text.size()) + "\r\n");
     tftp.kind = link::TransferKind::ReceiveSettings;
-    link.NotifyAllViews(UpdateHint::kTftpEvent, 1);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::ReceiveSettings);
     buffer.Assign(text);
-    link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+    link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);
   }
 };
 
@@ -72,11 +70,11 @@ TEST_F(ImportTest, ImportLoadsThePhonesSettingsWithoutItsStatusLines) {
   Receive("IND import size " + std::to_string(text.size()) + "\r\n");
   EXPECT_EQ(operation->progress().total, text.size() / 512);
   tftp.kind = link::TransferKind::ReceiveSettings;
-  link.NotifyAllViews(UpdateHint::kTftpEvent, 1);
+  link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::ReceiveSettings);
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::ImportReceiving);
   EXPECT_TRUE(timers.IsRunning(TransferProgress::kImportTimer));
   buffer.Assign(text);
-  link.NotifyAllViews(UpdateHint::kTftpEvent, 0);
+  link.NotifyAllViews(UpdateHint::kTftpEvent, TransferKind::Idle);
 
   Receive("CNF import 0\r\n");
   EXPECT_EQ(operation->outcome(), TransferOutcome::kRunning);  // not inside the reply

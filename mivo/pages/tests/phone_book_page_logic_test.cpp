@@ -6,7 +6,7 @@
 #include "pages/phone_book_csv.h"
 #include "pages/testing/fake_messages.h"
 #include "settings/phone_settings.h"
-#include "settings/tests/hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "temp_dir.h"
 
 namespace mivo::editors {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "pages/testing/fake_messages.h"
-#include "settings/tests/hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "temp_dir.h"
 
 namespace mivo::editors {

@@ -5,7 +5,7 @@
 
 #include "settings/config_file.h"
 #include "fake_settings_ui.h"
-#include "hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
 #include "testsupport/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fake_settings_ui.h"
-#include "hang_guard.h"
+#include "settings/testing/hang_guard.h"
 #include "settings/phone_settings.h"
 #include "testsupport/temp_folder.h"
 

@@ -443,9 +443,10 @@ TEST_F(ValmorTapNetns, ExportAndImportGoThroughTheAdapter) {
   ASSERT_TRUE(phone) << ReadFile(m_stderr + ".phonesim");
   const std::string file = m_stderr + ".PhoneCNF.txt";
   const std::string back = m_stderr + ".back.txt";
-  // No store at this path: the administrator password is the default one.
-  const std::string cli =
-      kPlainCli + "MIVO_ADMIN_STORE=" + m_stderr + ".no-store " + kMivoCli;
+  // No store at this path: the administrator password is the default one. The history
+  // goes to a folder of the test's own, never the user's.
+  const std::string cli = kPlainCli + "MIVO_ADMIN_STORE=" + m_stderr + ".no-store MIVO_STATE_DIR=" +
+                          m_stderr + ".state " + kMivoCli;
   ASSERT_EQ(Shell(kMivoCli + " defaults -o " + file), 0);
   ASSERT_EQ(Shell("sed -i 's/^Prof1_Name=.*/Prof1_Name=ThroughTap\r/' " + file), 0);
   const std::string exported =

@@ -1,0 +1,134 @@
+#include "fleet/bench_report.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "changes/json_reader.h"
+#include "changes/json_writer.h"
+#include "pages/phone_book_csv.h"
+
+namespace mivo::fleet {
+namespace {
+
+constexpr std::string_view kCsvHeader =
+    "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,DurationMs,"
+    "Run";
+
+std::string CsvCell(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  return std::equal(
+      end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
+
+std::optional<ReportFormat> ReportFormatOf(std::string_view path) {
+  if (EndsWithIgnoringCase(path, ".json")) return ReportFormat::kJson;
+  if (EndsWithIgnoringCase(path, ".csv")) return ReportFormat::kCsv;
+  return std::nullopt;
+}
+
+std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
+                        const std::vector<history::BenchPhone>& rows) {
+  std::string out;
+  if (format == ReportFormat::kCsv) {
+    out = std::string(kCsvHeader) + "\r\n";
+    for (const history::BenchPhone& row : rows) {
+      const std::vector<std::string> cells = {row.mac,
+                                              row.group,
+                                              row.time,
+                                              row.result,
+                                              row.step,
+                                              row.error,
+                                              std::to_string(row.changed),
+                                              row.firmwareBefore,
+                                              row.firmwareAfter,
+                                              row.firmwareAction,
+                                              std::to_string(row.durationMs),
+                                              std::to_string(row.run)};
+      for (size_t i = 0; i < cells.size(); ++i) out += (i == 0 ? "" : ",") + CsvCell(cells[i]);
+      out += "\r\n";
+    }
+    return out;
+  }
+  changes::JsonWriter json(out);
+  json.BeginObject();
+  json.Member("format", int64_t{1});
+  json.Key("runs");
+  json.BeginArray();
+  for (const int64_t run : runs) json.Number(run);
+  json.EndArray();
+  json.Key("phones");
+  json.BeginArray();
+  for (const history::BenchPhone& row : rows) {
+    json.BeginObject();
+    json.Member("mac", row.mac);
+    json.MemberLatin1("group", row.group);
+    json.Member("time", row.time);
+    json.Member("result", row.result);
+    json.Member("step", row.step);
+    json.MemberLatin1("error", row.error);
+    json.Member("changed", int64_t{row.changed});
+    json.MemberLatin1("firmware_before", row.firmwareBefore);
+    json.MemberLatin1("firmware_after", row.firmwareAfter);
+    json.Member("firmware", row.firmwareAction);
+    json.Member("duration_ms", row.durationMs);
+    json.Member("run", row.run);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  out += "\n";
+  return out;
+}
+
+std::vector<int64_t> RunsOfReport(ReportFormat format, std::string_view text) {
+  std::vector<int64_t> runs;
+  auto add = [&runs](int64_t run) {
+    if (run > 0 && std::find(runs.begin(), runs.end(), run) == runs.end()) runs.push_back(run);
+  };
+  if (format == ReportFormat::kJson) {
+    std::string error;
+    const std::optional<changes::JsonValue> document = changes::ParseJson(text, error);
+    const changes::JsonValue* list = document ? document->Find("runs") : nullptr;
+    if (list == nullptr) return runs;
+    for (const changes::JsonValue& item : list->items) {
+      if (const std::optional<int64_t> run = item.Integer()) add(*run);
+    }
+    return runs;
+  }
+  size_t position = 0;
+  bool header = true;
+  while (position < text.size()) {
+    const size_t end = std::min(text.find('\n', position), text.size());
+    std::string_view line = text.substr(position, end - position);
+    position = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (header) {
+      if (line != kCsvHeader) return runs;
+      header = false;
+      continue;
+    }
+    const std::optional<std::vector<editors::CsvCell>> cells = editors::SplitCsvCells(line);
+    if (!cells || cells->size() != 12) continue;
+    const std::string& cell = cells->back().value;
+    if (!cell.empty() && std::all_of(cell.begin(), cell.end(),
+                                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
+      add(std::stoll(cell));
+    }
+  }
+  return runs;
+}
+
+}  // namespace mivo::fleet

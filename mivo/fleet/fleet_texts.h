@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string_view>
+
+// The words of the inventory, the rendering and the bench report. printf-style
+// placeholders are filled with mivo::messages::Format.
+namespace mivo::fleet::texts {
+
+// The inventory file; each message follows "INV:" or "INV:ROW: ".
+inline constexpr std::string_view kEmpty = "the inventory is empty";
+inline constexpr std::string_view kTooLarge = "larger than 1 MiB";
+inline constexpr std::string_view kUtf16 = "UTF-16; save the spreadsheet as CSV (UTF-8)";
+inline constexpr std::string_view kNotUtf8 =
+    "not UTF-8 although the file begins with a UTF-8 byte order mark";
+inline constexpr std::string_view kNoMacColumn = "no MAC column in the header row";
+inline constexpr std::string_view kColumnTwice = "column %s: named twice";
+inline constexpr std::string_view kUnknownColumn =
+    "column %s: unknown column (neither MAC, Group, PhoneBook, RingList nor a setting)";
+inline constexpr std::string_view kPhoneBookColumn =
+    "column %s: phone book entries come from a PhoneBook column (a phone book CSV file)";
+inline constexpr std::string_view kStatusColumn =
+    "column %s: a status line of the phone, not a setting";
+inline constexpr std::string_view kQuoteNotClosed = "a quoted cell is not closed";
+inline constexpr std::string_view kTooManyCells = "%d cells, the header row names %d columns";
+inline constexpr std::string_view kNoMac = "no MAC address";
+inline constexpr std::string_view kBadMac = "column MAC: \"%s\" is no MAC address";
+inline constexpr std::string_view kMacTwice = "MAC %s: also in row %d";
+inline constexpr std::string_view kNotLatin1 =
+    "column %s: holds a character the phone cannot hold (only Latin-1)";
+inline constexpr std::string_view kBadGroup = "column Group: \"%s\" cannot name a file";
+inline constexpr std::string_view kColumnError = "column %s: %s";
+
+// Rendering.
+inline constexpr std::string_view kNoGroupDir = "group %s: no --group-dir given";
+inline constexpr std::string_view kGroupUnreadable = "group %s: %s cannot be read";
+inline constexpr std::string_view kFileUnreadable = "column %s: %s cannot be read";
+inline constexpr std::string_view kRenderedTooLarge =
+    "the rendered file is %d bytes, more than a configuration file holds (30719)";
+inline constexpr std::string_view kNotInInventory = "%s: not in the inventory";
+
+// The secrets file of a fleet; each message follows "SECRETS:LINE: ".
+inline constexpr std::string_view kBadSection =
+    "a section is [MAC] or [group NAME], with a MAC address of 12 hex digits";
+
+}  // namespace mivo::fleet::texts

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mivo::fleet {
+
+// A setting a row sets: its name as the schema spells it and the cell's value in the
+// phone's 8-bit Latin-1.
+struct RowValue {
+  std::string name;
+  std::string value;
+};
+
+// One phone of the inventory.
+struct InventoryRow {
+  int line = 0;                  // the row's line in the file, from 1 (the header row is line 1)
+  std::string mac;               // as history::NormalizeMac writes it
+  std::string group;             // empty: the base template alone
+  std::vector<RowValue> values;  // the non-empty setting cells, in column order
+  std::string phoneBook;         // a phone book CSV file, as written in the cell
+  std::string ringList;          // a ring list file, as written in the cell
+};
+
+struct Inventory {
+  std::string path;  // as given; file names in cells are relative to its folder
+  std::vector<InventoryRow> rows;
+
+  // The row of `mac` (as NormalizeMac writes it); nullptr when the inventory has none.
+  const InventoryRow* Find(std::string_view mac) const;
+};
+
+// An inventory read, with every problem found: a message per problem, in file order,
+// as "PATH:LINE: TEXT" (or "PATH: TEXT" for the file as a whole). A caller must not use
+// the rows while `errors` is not empty.
+struct InventoryRead {
+  Inventory inventory;
+  std::vector<std::string> errors;
+};
+
+// Reads an inventory as spreadsheet programs write CSV: a header row, then one row per
+// phone; UTF-8 with or without a byte order mark, or 8-bit Latin-1 when it is no UTF-8;
+// cells quoted or not (a quoted cell may hold commas and doubled quotes); lines ending
+// in CR LF or LF; empty lines and rows of empty cells skipped. Columns, named in the
+// header row ignoring case and surrounding blanks: MAC (required), Group, PhoneBook,
+// RingList and settings of the schema (phone book records and their count excepted);
+// an empty header cell names no column, and its cells must be empty. A non-empty
+// setting cell sets that phone's value and is checked as the export check checks its
+// line; empty cells set nothing. Refused: unknown or repeated columns, a row with a MAC
+// that is missing, malformed or in an earlier row, cells the header row has no column
+// for, values the check refuses or that Latin-1 cannot hold, a quote not closed.
+InventoryRead ReadInventory(std::string_view bytes, const std::string& path);
+
+}  // namespace mivo::fleet

@@ -1,0 +1,154 @@
+// The layering of mivo's sources, read from their includes: no more than three units (a
+// unit is x.h with x.cpp) reach each other, and only the program's start-up includes the
+// application class. Tests, fuzz targets, benchmarks and test fakes are left out. The tree
+// is the one this test was built from (MIVO_SOURCE_DIR).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kLargestGroup = 3;
+
+bool LeftOut(const fs::path& relative) {
+  for (const fs::path& part : relative) {
+    if (part == "tests" || part == "fuzz" || part == "bench" || part == "testing") return true;
+  }
+  return false;
+}
+
+// Paths below mivo/ of every source file, and for each the files it includes.
+std::map<std::string, std::vector<std::string>> ReadIncludes(const fs::path& root) {
+  static const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
+  std::map<std::string, std::vector<std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const fs::path& path = entry.path();
+    if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp")) {
+      continue;
+    }
+    const fs::path relative = path.lexically_relative(root);
+    if (LeftOut(relative)) continue;
+    std::vector<std::string>& included = files[relative.generic_string()];
+    std::ifstream in(path);
+    std::string line;
+    std::smatch match;
+    while (std::getline(in, line)) {
+      if (std::regex_search(line, match, include)) included.push_back(match[1]);
+    }
+  }
+  return files;
+}
+
+std::string UnitOf(const std::string& file) {
+  return fs::path(file).replace_extension().generic_string();
+}
+
+// The strongly connected groups of units (Tarjan), each sorted.
+std::vector<std::vector<std::string>> Groups(
+    const std::map<std::string, std::vector<std::string>>& files) {
+  std::map<std::string, std::set<std::string>> edges;
+  std::set<std::string> units;
+  for (const auto& [file, included] : files) units.insert(UnitOf(file));
+  for (const auto& [file, included] : files) {
+    const std::string from = UnitOf(file);
+    edges[from];
+    for (const std::string& target : included) {
+      const std::string to = UnitOf(target);
+      if (to != from && units.contains(to)) edges[from].insert(to);
+    }
+  }
+  std::map<std::string, int> index;
+  std::map<std::string, int> low;
+  std::vector<std::string> stack;
+  std::set<std::string> onStack;
+  std::vector<std::vector<std::string>> groups;
+  int next = 0;
+  std::function<void(const std::string&)> visit = [&](const std::string& unit) {
+    index[unit] = low[unit] = next++;
+    stack.push_back(unit);
+    onStack.insert(unit);
+    for (const std::string& to : edges[unit]) {
+      if (!index.contains(to)) {
+        visit(to);
+        low[unit] = std::min(low[unit], low[to]);
+      } else if (onStack.contains(to)) {
+        low[unit] = std::min(low[unit], index[to]);
+      }
+    }
+    if (low[unit] != index[unit]) return;
+    std::vector<std::string> group;
+    std::string member;
+    do {
+      member = stack.back();
+      stack.pop_back();
+      onStack.erase(member);
+      group.push_back(member);
+    } while (member != unit);
+    std::sort(group.begin(), group.end());
+    groups.push_back(group);
+  };
+  for (const std::string& unit : units) {
+    if (!index.contains(unit)) visit(unit);
+  }
+  return groups;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+const fs::path kRoot = fs::path(MIVO_SOURCE_DIR);
+
+TEST(IncludeLayering, NoMoreThanThreeUnitsReachEachOther) {
+  const auto files = ReadIncludes(kRoot);
+  ASSERT_GT(files.size(), 100u) << "no sources under " << kRoot;
+  for (const std::vector<std::string>& group : Groups(files)) {
+    EXPECT_LE(group.size(), kLargestGroup)
+        << "these units include each other in a circle: " << Joined(group);
+  }
+}
+
+TEST(IncludeLayering, OnlyTheStartUpIncludesTheApplicationClass) {
+  // Windows take app/app_services.h; the application class belongs to main() and to its
+  // own sources.
+  const std::set<std::string> startUp = {"app/main.cpp", "app/mivo_app.h", "app/mivo_app.cpp",
+                                         "app/file_commands.cpp"};
+  std::vector<std::string> others;
+  for (const auto& [file, included] : ReadIncludes(kRoot)) {
+    if (startUp.contains(file)) continue;
+    if (std::find(included.begin(), included.end(), "app/mivo_app.h") != included.end()) {
+      others.push_back(file);
+    }
+  }
+  EXPECT_TRUE(others.empty()) << "app/mivo_app.h is included by " << Joined(others);
+}
+
+// The guard itself: a circle of four units is found, one of three passes.
+TEST(IncludeLayering, FindsACircleOfUnits) {
+  const std::map<std::string, std::vector<std::string>> files = {
+      {"a/one.h", {"a/two.h"}},      {"a/two.cpp", {"a/two.h", "a/three.h"}},
+      {"a/three.cpp", {"a/four.h"}}, {"a/four.cpp", {"a/one.h"}},
+      {"a/five.h", {"a/one.h"}},     {"a/one.cpp", {"a/one.h", "ports/x.h"}},
+  };
+  const auto groups = Groups(files);
+  const auto largest =
+      std::max_element(groups.begin(), groups.end(),
+                       [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  ASSERT_NE(largest, groups.end());
+  EXPECT_EQ(Joined(*largest), "a/four a/one a/three a/two");
+}
+
+}  // namespace
