@@ -35,7 +35,8 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
     FitFieldWidths(*m_pages[static_cast<size_t>(tab)]);
   }
   // Tab goes through the current page first, then the buttons in the order they stand.
-  // Compare with Phone stands left of Import, so the spec's buttons keep their places.
+  // Compare with Phone stands left of Import, so Import, Export and Change Phone keep
+  // their places.
   PutButtonsAfter(m_ui->tabs, {m_ui->compareButton, m_ui->importButton, m_ui->exportButton,
                                m_ui->changePhoneButton, m_ui->closeButton});
   connect(m_ui->tabs, &QTabWidget::currentChanged, this, &CPreferencePages::OnTabChanged);

@@ -22,6 +22,7 @@
 #include "link/posix/udp_datagram_socket.h"
 #include "link/tftp_packet.h"
 #include "link_fakes.h"
+#include "testsupport/wait_until.h"
 
 namespace mivo::link {
 namespace {
@@ -212,6 +213,8 @@ TEST(UdpDatagramSocket, WaitingReadEndsOnADatagramItsLimitOrASignal) {
     EXPECT_LT(took, limit + milliseconds(200)) << "waited for an earlier, longer limit";
   }
 
+  // The datagram and the signal come while the read waits: nothing in the read can be
+  // waited on from outside, so they come a moment after it started.
   const Peer peer;
   std::thread sender([&] {
     std::this_thread::sleep_for(milliseconds(50));
@@ -322,7 +325,7 @@ TEST(PosixTftpServer, ResendsAnUnansweredBlockOnTheTimerAndStopsWhenTold) {
   ASSERT_TRUE(last);
   EXPECT_EQ(last->size(), 4u + 188u);
   phone.Send(tftp::MakeAck(2), server.LocalPort());
-  for (int i = 0; i < 200 && !ended; ++i) std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_TRUE(mivo::testsupport::WaitUntil([&ended] { return ended.load(); }, 2000));
   stop = true;
   loop.join();
 
