@@ -38,8 +38,8 @@ struct PhoneBehaviour {
     size_t at = 0;
     int pause_ms = 50;
   };
-  std::optional<Split> split;        // each reply to the command in two writes
-  std::optional<std::string> join;   // reply to the command goes out with the next one
+  std::optional<Split> split;       // each reply to the command in two writes
+  std::optional<std::string> join;  // reply to the command goes out with the next one
   // The final confirmation of the command (import, upload, fwupgrade) is never sent: its
   // transfers run, the keep-alive is answered, later requests wait for good.
   std::optional<std::string> withhold;

@@ -81,7 +81,7 @@ void QtDialogProvider::ErrorDialog(QWidget* parent, const ErrorDialogContent& co
 }
 
 SettingDialogAnswer QtDialogProvider::SettingError(QWidget* parent,
-                                                  const SettingErrorRequest& request) {
+                                                   const SettingErrorRequest& request) {
   const int outer = g_helpCode;
   g_helpCode = request.line.code;
   CSettingErrorDialog dialog(request.schema, request.line, request.restSize, *this, parent);

@@ -53,8 +53,7 @@ class DialogProvider {
   virtual void ErrorDialog(QWidget* parent, const ErrorDialogContent& content) = 0;
   // The setting error dialog ("Unknown Setting") for a bad line of a configuration file
   // being checked; for Apply, the answer holds the corrected line.
-  virtual SettingDialogAnswer SettingError(QWidget* parent,
-                                           const SettingErrorRequest& request) = 0;
+  virtual SettingDialogAnswer SettingError(QWidget* parent, const SettingErrorRequest& request) = 0;
   // "Phone Unknown Settings": the settings the phone rejected, one per line, and OK.
   virtual void UnknownSettings(QWidget* parent, const QString& text) = 0;
   // The chosen path, or an empty text when the user cancelled.

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/changes_window.h"
 #include "app/app_services.h"
+#include "app/changes_window.h"
 #include "app/phone_preference.h"
 #include "app/safe_changes.h"
 #include "app/safe_changes_texts.h"

@@ -19,9 +19,8 @@ QString FromView(std::string_view text) {
 
 }  // namespace
 
-CSettingErrorDialog::CSettingErrorDialog(const PhoneSettings& schema,
-                                         const ParsedSettingLine& line, size_t restSize,
-                                         DialogProvider& dialogs, QWidget* parent)
+CSettingErrorDialog::CSettingErrorDialog(const PhoneSettings& schema, const ParsedSettingLine& line,
+                                         size_t restSize, DialogProvider& dialogs, QWidget* parent)
     : QDialog(parent),
       m_schema(schema),
       m_line(line),

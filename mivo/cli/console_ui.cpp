@@ -39,7 +39,7 @@ SettingDialogAnswer ConsoleSettingsUi::ShowSettingError(const ParsedSettingLine&
 }
 
 void ConsoleSettingsUi::ErrorDialog(int code, std::string_view captionSuffix,
-                                        std::string_view extra) {
+                                    std::string_view extra) {
   m_err << "mivo-cli: error " << code;
   if (!captionSuffix.empty()) m_err << " (" << captionSuffix << ")";
   m_err << ": " << messages::CheckCodeText(code);

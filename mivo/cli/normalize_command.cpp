@@ -2,10 +2,10 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "settings/config_file.h"
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
 #include "cli/output.h"
+#include "settings/config_file.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::cli {

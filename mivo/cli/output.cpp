@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "settings/config_file.h"
 #include "cli/exit_codes.h"
 #include "link/console_link_ui.h"
+#include "settings/config_file.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_ui.h"
 

@@ -8,9 +8,9 @@
 #include "cli/core_application.h"
 #include "cli/exit_codes.h"
 #include "cli/link_commands.h"
+#include "cli/tftp_serve.h"
 #include "settings/regular_file.h"
 #include "settings/settings_buffer.h"
-#include "cli/tftp_serve.h"
 
 namespace mivo::cli {
 
@@ -36,8 +36,9 @@ void addTftpServeCommand(CLI::App& app) {
   command->add_option("--peer", options->peer, "The one sender address answered (IPv4)")
       ->required()
       ->check(CLI::ValidIPV4);
-  command->add_option("--file", options->files,
-                      "A file the peer may read (repeatable); no other file is served")
+  command
+      ->add_option("--file", options->files,
+                   "A file the peer may read (repeatable); no other file is served")
       ->allow_extra_args(false);
   command
       ->add_option("--settings", options->settingsFile,
@@ -59,9 +60,8 @@ void addTftpServeCommand(CLI::App& app) {
         FinishCommand(kExitFile);
       }
       if (!buffer.Assign(text)) {
-        std::cerr << options->settingsFile
-                  << ": does not fit the settings buffer (at most " << SettingsBuffer::kCapacity
-                  << " bytes)" << std::endl;
+        std::cerr << options->settingsFile << ": does not fit the settings buffer (at most "
+                  << SettingsBuffer::kCapacity << " bytes)" << std::endl;
         FinishCommand(kExitFile);
       }
     }

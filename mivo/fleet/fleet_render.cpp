@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
-#include "pages/phone_book_csv.h"
 #include "fleet/fleet_texts.h"
+#include "pages/phone_book_csv.h"
 #include "settings/config_file.h"
 #include "settings/config_line.h"
 #include "settings/headless_settings_ui.h"

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "changes/latin1.h"
-#include "pages/phone_book_csv.h"
 #include "fleet/fleet_texts.h"
 #include "history/history_store.h"
+#include "pages/phone_book_csv.h"
 #include "settings/config_line.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"

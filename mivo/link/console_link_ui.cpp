@@ -97,8 +97,8 @@ void ConsoleLinkUi::MessageBox(std::string_view text, std::string_view caption, 
   m_out << EscapeForTerminal(TrimEnd(text)) << std::endl;
 }
 
-MessageAnswer ConsoleLinkUi::Ask(std::string_view text, std::string_view caption,
-                                 MessageIcon icon, MessageButtons buttons) {
+MessageAnswer ConsoleLinkUi::Ask(std::string_view text, std::string_view caption, MessageIcon icon,
+                                 MessageButtons buttons) {
   MessageBox(text, caption, icon);
   return UnansweredBox(buttons);
 }

@@ -8,14 +8,14 @@ namespace mivo::link {
 // Phone operation error codes that the programs raise themselves (the phone's own
 // statuses map to the rest of the table).
 namespace errors {
-inline constexpr int kNotResponding = 100;       // keep-alive or connect timed out
-inline constexpr int kAddressInUse = 101;        // a local port is taken
+inline constexpr int kNotResponding = 100;  // keep-alive or connect timed out
+inline constexpr int kAddressInUse = 101;   // a local port is taken
 inline constexpr int kDiskFull = 200;
 inline constexpr int kImportTransferFailed = 300;
 inline constexpr int kFirmwareTransferFailed = 301;
 inline constexpr int kRingToneTransferFailed = 302;
 inline constexpr int kConnectionBusy = 303;
-inline constexpr int kNoResponseClosed = 305;    // the phone closed or stopped answering
+inline constexpr int kNoResponseClosed = 305;  // the phone closed or stopped answering
 inline constexpr int kPhoneBusy = 306;
 inline constexpr int kUnknownUserName = 900;
 inline constexpr int kInvalidPassword = 901;

@@ -335,7 +335,7 @@ bool Write(PhoneSettings& settings, const std::string& path, bool showMessage, S
   ui.AddLogEntry(messages::kSaveLogType, path, "", "");
   if (showMessage) {
     ui.MessageBox(messages::Format(messages::kSaved, path.c_str()), kWarningCaption,
-                   MessageIcon::kInformation);
+                  MessageIcon::kInformation);
   }
   return true;
 }

@@ -14,9 +14,9 @@
 #include "editors/config_wizard.h"
 #include "editors/filter_edit.h"
 #include "editors/phone_lock_page.h"
-#include "pages/phone_options_rows.h"
 #include "editors/phone_settings_page.h"
 #include "editors/preference_pages.h"
+#include "pages/phone_options_rows.h"
 #include "pages/wizard_navigation.h"
 
 namespace mivo::app::testing {

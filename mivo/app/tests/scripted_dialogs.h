@@ -73,7 +73,7 @@ class ScriptedDialogs final : public DialogProvider {
   QStringList unknownSettings;  // texts of "Phone Unknown Settings"
   QStringList fileDialogs;      // "open <default name>" / "save <default name>"
   std::deque<MessageAnswer> answers;
-  std::deque<QString> files;  // an empty text cancels
+  std::deque<QString> files;                       // an empty text cancels
   std::deque<SettingDialogAnswer> settingAnswers;  // empty: Close
   std::deque<std::function<void()>> whileOpen;
 

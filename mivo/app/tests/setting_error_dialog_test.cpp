@@ -1,8 +1,9 @@
+#include "app/setting_error_dialog.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
-#include "app/setting_error_dialog.h"
 #include "app/text_spin_box.h"
 #include "scripted_dialogs.h"
 #include "settings/phone_settings.h"

@@ -14,7 +14,7 @@ TEST(JsonWriter, EscapesWhatJsonAsksAndConvertsLatin1) {
   json.Member("plain", "a\"b\\c/\n\r\t\x01\x7F");
   json.MemberLatin1("latin1", "Caf\xE9");
   json.Member("utf8", "Caf\xC3\xA9");
-  json.Member("broken", "Caf\xE9");  // no UTF-8: read as Latin-1
+  json.Member("broken", "Caf\xE9");            // no UTF-8: read as Latin-1
   json.MemberLatin1("c1", "\x9B[2J\x85\xC2");  // C1 controls escaped; the letter kept
   json.Key("empty");
   json.BeginArray();

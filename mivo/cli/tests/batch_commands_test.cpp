@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUtf8StringView>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -405,8 +405,7 @@ TEST_F(BatchCommands, APhoneClosingRightAfterItsConfirmationIsNoCrash) {
 TEST_F(BatchCommands, AConfirmationThatNeverComesIsGivenUp) {
   Phone phone(folder, {"--withhold-reply", "upload"});
   ASSERT_TRUE(phone.Ready());
-  const CliRun run =
-      phone.Cli("export '" + Path("cfg.txt") + "' --yes --force --answer-timeout 6");
+  const CliRun run = phone.Cli("export '" + Path("cfg.txt") + "' --yes --force --answer-timeout 6");
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_NE(run.err.find("mivo-cli: 6 s at most: waiting for the phone's export confirmation..."),
             std::string::npos)

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "link/command_channel.h"
-#include "link/tests/link_fakes.h"
 #include "link/replies.h"
+#include "link/tests/link_fakes.h"
 #include "link/tftp_packet.h"
 #include "link/tftp_server.h"
 
@@ -175,7 +175,8 @@ int FuzzTftpServer(const std::uint8_t* data, std::size_t size) {
   SocketErrorReporter reporter(ui);
   std::array<char, 30720> settings{};
   std::fill_n(settings.begin(), 700, 's');
-  CTftpServerWnd server({net, timers, ui, frame, reporter, files}, settings, hold, "192.168.1.1", 69);
+  CTftpServerWnd server({net, timers, ui, frame, reporter, files}, settings, hold, "192.168.1.1",
+                        69);
   SentPacketCheck check;
   const auto checkSent = [&](bool wasIdle) {
     check.Check(net.sent, wasIdle);

@@ -26,9 +26,9 @@ LinkSession::~LinkSession() {
 
 bool LinkSession::StartTftpServer() {
   StopTftpServer();
-  auto server = std::make_unique<QtTftpServer>(m_ports.ui, m_ports.windows, m_reporter,
-                                               m_ports.files, m_ports.settingsBuffer,
-                                               m_ports.settingsHold);
+  auto server =
+      std::make_unique<QtTftpServer>(m_ports.ui, m_ports.windows, m_reporter, m_ports.files,
+                                     m_ports.settingsBuffer, m_ports.settingsHold);
   // Served on the address of the phone link only: the connection's own end, or the
   // address that reaches the phone.
   QHostAddress local(m_transport.LocalAddress());
@@ -49,16 +49,14 @@ void LinkSession::StopTftpServer() {
   if (!server->InCallback()) return;  // destroyed here
   server->Shutdown();
   // Destroyed once its last call has returned to the event loop.
-  server->SetOnCallbacksDone([this] {
-    QTimer::singleShot(0, this, [this] { ReapRetiredServers(); });
-  });
+  server->SetOnCallbacksDone(
+      [this] { QTimer::singleShot(0, this, [this] { ReapRetiredServers(); }); });
   m_retired.push_back(std::move(server));
 }
 
 void LinkSession::ReapRetiredServers() {
-  std::erase_if(m_retired, [](const std::unique_ptr<QtTftpServer>& server) {
-    return !server->InCallback();
-  });
+  std::erase_if(m_retired,
+                [](const std::unique_ptr<QtTftpServer>& server) { return !server->InCallback(); });
 }
 
 int LinkSession::Login(const std::function<int()>& setupUsbLinkAddress) {

@@ -10,11 +10,11 @@
 #include "link/command_channel.h"
 #include "link/link_endpoints.h"
 #include "link/phone_link_status.h"
-#include "link/socket_error_reporter.h"
-#include "link/tftp_files.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
 #include "link/qt/qt_timers.h"
+#include "link/socket_error_reporter.h"
+#include "link/tftp_files.h"
 #include "ports/buffer_hold.h"
 
 namespace mivo::link {
@@ -57,8 +57,8 @@ class LinkSession final : public QObject, public TftpControlPort {
   std::size_t retiredServerCount() const { return m_retired.size(); }
 
   // Starts the TFTP server on the endpoints' TFTP port and the local address of the phone
-  // link, answering the phone's address only (a running one is stopped first). On failure reports "Create TFTP server error"
-  // with the socket error and returns false.
+  // link, answering the phone's address only (a running one is stopped first). On failure reports
+  // "Create TFTP server error" with the socket error and returns false.
   bool StartTftpServer() override;
   void StopTftpServer() override;
 

@@ -45,8 +45,7 @@ class RetransmitTimerPort final : public TimerPort {
 class QtTftpServer final : public QObject, public DatagramTransport {
  public:
   QtTftpServer(MessagePort& ui, WindowPort& frame, SocketErrorReporter& reporter,
-               TftpFilePort& files, std::span<char> settingsBuffer,
-               const BufferHold& settingsHold);
+               TftpFilePort& files, std::span<char> settingsBuffer, const BufferHold& settingsHold);
   ~QtTftpServer() override;
 
   // Binds the port (0: any free one) and starts serving the accepted peer address.
@@ -72,7 +71,9 @@ class QtTftpServer final : public QObject, public DatagramTransport {
   // delivered. The object may still be inside a callback; destroy it after that returns.
   void Shutdown();
   // Called (once each time) when the last running callback has returned.
-  void SetOnCallbacksDone(std::function<void()> callback) { m_onCallbacksDone = std::move(callback); }
+  void SetOnCallbacksDone(std::function<void()> callback) {
+    m_onCallbacksDone = std::move(callback);
+  }
 
  private:
   class CallbackScope;

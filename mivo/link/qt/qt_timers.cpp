@@ -1,6 +1,5 @@
 #include "link/qt/qt_timers.h"
 
-
 namespace mivo::link {
 
 void QtTimerPort::StartTimer(int id, int periodMs) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link_fakes.h"
 #include "link/socket_error_reporter.h"
+#include "link_fakes.h"
 
 namespace mivo::link {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/tests/link_fakes.h"
-#include "testsupport/qt_wait.h"
 #include "link/tftp_packet.h"
+#include "testsupport/qt_wait.h"
 
 namespace mivo::link {
 namespace {

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "link/command_channel.h"
-#include "link_fakes.h"
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
 #include "link/replies.h"
+#include "link_fakes.h"
 #include "testsupport/phonesim_process.h"
 #include "testsupport/qt_wait.h"
 #include "testsupport/temp_folder.h"

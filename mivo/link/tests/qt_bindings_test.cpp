@@ -13,12 +13,12 @@
 #include <memory>
 #include <thread>
 
-#include "link_fakes.h"
 #include "link/qt/qt_pause.h"
 #include "link/qt/qt_socket_errors.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
 #include "link/tftp_packet.h"
+#include "link_fakes.h"
 #include "testsupport/qt_wait.h"
 #include "testsupport/wait_until.h"
 

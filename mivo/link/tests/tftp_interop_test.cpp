@@ -83,10 +83,10 @@ class TftpInterop : public ::testing::TestWithParam<Client> {
   // Files named in `offered` (inside the test's folder) may be read besides the settings.
   void StartServer(const std::string& settings, const std::vector<std::string>& offered = {}) {
     WriteFile(m_folder / "settings.txt", settings);
-    std::vector<std::string> argv = {kCli,        "tftp-serve", "--port",
-                                     "0",         "--peer",     "127.0.0.1",
-                                     "--settings", (m_folder / "settings.txt").string(),
-                                     "--receive", ReceivedPath()};
+    std::vector<std::string> argv = {
+        kCli,        "tftp-serve",  "--port",     "0",
+        "--peer",    "127.0.0.1",   "--settings", (m_folder / "settings.txt").string(),
+        "--receive", ReceivedPath()};
     for (const std::string& name : offered) {
       argv.push_back("--file");
       argv.push_back((m_folder / name).string());
@@ -136,9 +136,9 @@ TEST_P(TftpInterop, GetsSettingsAndOfferedFilesFromDisk) {
   // Nothing else is served: files never offered, and an offered name that is no regular
   // file (a FIFO would block a server that opened it for reading and waited).
   ASSERT_EQ(RunShell("mkfifo " + (m_folder / "fifo").string()), 0);
-  for (const std::string& remote : {(m_folder / "secret.dat").string(), std::string("/etc/passwd"),
-                                   std::string("../../../../etc/passwd"),
-                                   (m_folder / "fifo").string()}) {
+  for (const std::string& remote :
+       {(m_folder / "secret.dat").string(), std::string("/etc/passwd"),
+        std::string("../../../../etc/passwd"), (m_folder / "fifo").string()}) {
     const std::string local = "refused" + std::to_string(n++);
     const int status = Get(remote, local);
     if (std::string(GetParam().program) != "tftp") {

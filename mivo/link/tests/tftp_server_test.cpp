@@ -6,8 +6,8 @@
 #include <cstring>
 #include <functional>
 
-#include "link_fakes.h"
 #include "link/tftp_packet.h"
+#include "link_fakes.h"
 
 namespace mivo::link {
 namespace {
@@ -156,8 +156,11 @@ TEST_F(TftpFixture, OtherPortsCannotAbortOrTakeOverATransfer) {
   SetSettings(text);
   Rrq("PhoneCNF.txt");
   const std::vector<std::vector<std::uint8_t>> strays = {
-      {}, tftp::MakeError(0), tftp::MakeRequest(tftp::kRrq, "PhoneCNF.txt"),
-      tftp::MakeRequest(tftp::kWrq, "PhoneCNF.txt"), tftp::MakeAck(1)};
+      {},
+      tftp::MakeError(0),
+      tftp::MakeRequest(tftp::kRrq, "PhoneCNF.txt"),
+      tftp::MakeRequest(tftp::kWrq, "PhoneCNF.txt"),
+      tftp::MakeAck(1)};
   for (const auto& stray : strays) {
     net.sent.clear();
     Deliver(stray, kPhone, kOther);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "settings/config_file.h"
-#include "settings/phone_settings.h"
 #include "settings/headless_settings_ui.h"
+#include "settings/phone_settings.h"
 
 namespace {
 

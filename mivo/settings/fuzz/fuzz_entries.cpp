@@ -7,8 +7,8 @@
 
 #include "settings/config_file.h"
 #include "settings/config_line.h"
-#include "settings/phone_settings.h"
 #include "settings/headless_settings_ui.h"
+#include "settings/phone_settings.h"
 
 namespace mivo::fuzz {
 namespace {

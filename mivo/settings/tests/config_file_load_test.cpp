@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "settings/config_file.h"
 #include "fake_settings_ui.h"
-#include "settings/testing/hang_guard.h"
+#include "settings/config_file.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
+#include "settings/testing/hang_guard.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo {

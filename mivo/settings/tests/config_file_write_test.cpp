@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "settings/config_file.h"
 #include "fake_settings_ui.h"
+#include "settings/config_file.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
 #include "testsupport/temp_folder.h"

@@ -75,8 +75,8 @@ class FakeSettingsUi : public SettingsUi {
   void RefreshCurrentSettingsWindow() override { ++currentViewRefreshes; }
   void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
                    std::string_view modelName) override {
-    logEntries.push_back({type, std::string(settingsPath), std::string(imagePath),
-                          std::string(modelName)});
+    logEntries.push_back(
+        {type, std::string(settingsPath), std::string(imagePath), std::string(modelName)});
   }
   bool AutomaticImportRunning() override { return automaticImport; }
   void PullPhoneBookAndSpeedDial(PhoneSettings& settings) override {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fake_settings_ui.h"
-#include "settings/testing/hang_guard.h"
 #include "settings/phone_settings.h"
+#include "settings/testing/hang_guard.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo {

@@ -404,8 +404,8 @@ TEST_F(ValmorTapNetns, SigtermDuringATransferHaltsWithinTwoSeconds) {
 // phonesim as the phone on its own address in the phone's namespace.
 std::unique_ptr<Process> StartPhonesim(const Namespace& phoneSide, const std::string& log) {
   auto phone = std::make_unique<Process>(
-      std::vector<std::string>{"ip", "netns", "exec", phoneSide.name(), kPhonesim,
-                               "--allow-remote", "--listen", "192.168.1.1:5001"},
+      std::vector<std::string>{"ip", "netns", "exec", phoneSide.name(), kPhonesim, "--allow-remote",
+                               "--listen", "192.168.1.1:5001"},
       log);
   for (int i = 0; i < 100; ++i) {
     if (!phoneSide.Exec("ss -Hltn 'sport = :5001'").empty()) return phone;
@@ -445,8 +445,8 @@ TEST_F(ValmorTapNetns, ExportAndImportGoThroughTheAdapter) {
   const std::string back = m_stderr + ".back.txt";
   // No store at this path: the administrator password is the default one. The history
   // goes to a folder of the test's own, never the user's.
-  const std::string cli = kPlainCli + "MIVO_ADMIN_STORE=" + m_stderr + ".no-store MIVO_STATE_DIR=" +
-                          m_stderr + ".state " + kMivoCli;
+  const std::string cli = kPlainCli + "MIVO_ADMIN_STORE=" + m_stderr +
+                          ".no-store MIVO_STATE_DIR=" + m_stderr + ".state " + kMivoCli;
   ASSERT_EQ(Shell(kMivoCli + " defaults -o " + file), 0);
   ASSERT_EQ(Shell("sed -i 's/^Prof1_Name=.*/Prof1_Name=ThroughTap\r/' " + file), 0);
   const std::string exported =
@@ -455,8 +455,7 @@ TEST_F(ValmorTapNetns, ExportAndImportGoThroughTheAdapter) {
   const std::string imported =
       m_host->Exec(cli + " import -o " + back + " --password tarbu 2>&1; echo \"exit $?\"");
   ASSERT_NE(imported.find("exit 0"), std::string::npos) << imported;
-  EXPECT_NE(ReadFile(back).find("Prof1_Name=ThroughTap\r\n"), std::string::npos)
-      << ReadFile(back);
+  EXPECT_NE(ReadFile(back).find("Prof1_Name=ThroughTap\r\n"), std::string::npos) << ReadFile(back);
   auto stats = Stats();
   EXPECT_GT(stats["rcv_ok"], 60u);  // the settings text came through in TFTP blocks
 }
