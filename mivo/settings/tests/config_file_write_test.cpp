@@ -10,6 +10,7 @@
 #include "settings/setting_table.h"
 #include "settings/testing/fake_settings_ui.h"
 #include "settings/testing/file_size_limit.h"
+#include "testsupport/golden_file.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo {
@@ -17,6 +18,7 @@ namespace {
 
 using testing::FakeSettingsUi;
 using testing::FileSizeLimit;
+using testsupport::GoldenText;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 
@@ -44,7 +46,7 @@ class WriteTest : public ::testing::Test {
 
 TEST_F(WriteTest, NewDocumentMatchesTheGoldenFile) {
   const std::string text = WriteToText(settings, &ui);
-  EXPECT_EQ(text, ReadFile(MIVO_SETTINGS_TEST_DATA "/new_document.txt"));
+  EXPECT_EQ(text, GoldenText(MIVO_SETTINGS_TEST_DATA "/new_document.txt", text));
   EXPECT_TRUE(text.starts_with("Prof1_Name=Profile1\r\n"));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 90);
   EXPECT_EQ(ui.pulls, 1);
