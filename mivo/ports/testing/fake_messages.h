@@ -1,12 +1,12 @@
 #pragma once
 
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ports/message_port.h"
+#include "ports/testing/scripted_actions.h"
 
 namespace mivo::testing {
 
@@ -26,13 +26,13 @@ class FakeMessages : public MessagePort {
 
   void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
     shown.push_back({std::string(text), std::string(caption), icon, -1});
-    RunNested();
+    RunNext(whileOpen);
   }
   MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
                     MessageButtons buttons) override {
     shown.push_back({std::string(text), std::string(caption), icon, -1});
     asked.push_back(buttons);
-    RunNested();
+    RunNext(whileOpen);
     if (answers.empty()) return whenUnanswered.value_or(UnansweredBox(buttons));
     const MessageAnswer answer = answers.front();
     answers.pop_front();
@@ -40,7 +40,7 @@ class FakeMessages : public MessagePort {
   }
   void ErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) override {
     shown.push_back({std::string(extra), std::string(captionSuffix), MessageIcon::kWarning, code});
-    RunNested();
+    RunNext(whileOpen);
   }
 
   // What the user read, one entry per call: a box's text, "ERR <code>" for an error dialog.
@@ -52,7 +52,7 @@ class FakeMessages : public MessagePort {
   std::vector<MessageButtons> asked;  // the buttons of each Ask, in order
   std::deque<MessageAnswer> answers;
   std::optional<MessageAnswer> whenUnanswered = MessageAnswer::kCancel;
-  std::deque<std::function<void()>> whileOpen;
+  ScriptedActions whileOpen;
 
  private:
   std::vector<std::string> Rendered(bool withSuffix) const {
@@ -67,12 +67,6 @@ class FakeMessages : public MessagePort {
       texts.push_back(std::move(text));
     }
     return texts;
-  }
-  void RunNested() {
-    if (whileOpen.empty()) return;
-    auto action = std::move(whileOpen.front());
-    whileOpen.pop_front();
-    action();
   }
 };
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <map>
 #include <vector>
 
+#include "ports/testing/scripted_actions.h"
 #include "ports/timer_port.h"
 
 namespace mivo::testing {
@@ -29,13 +28,10 @@ class FakePause : public PausePort {
  public:
   void Pause(int milliseconds) override {
     pauses.push_back(milliseconds);
-    if (whilePaused.empty()) return;
-    auto action = std::move(whilePaused.front());
-    whilePaused.pop_front();
-    action();
+    RunNext(whilePaused);
   }
   std::vector<int> pauses;
-  std::deque<std::function<void()>> whilePaused;
+  ScriptedActions whilePaused;
 };
 
 }  // namespace mivo::testing
