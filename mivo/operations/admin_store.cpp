@@ -10,55 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "settings/file_replace.h"
+
 namespace mivo::operations {
 namespace {
 
 constexpr std::size_t kMaxStoredBytes = 511;
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Closes the descriptor and removes the temporary file unless it was renamed.
-class TempFile {
- public:
-  explicit TempFile(const std::string& target) : m_path(target + ".XXXXXX") {
-    m_fd = ::mkstemp(m_path.data());
-    if (m_fd < 0) m_path.clear();
-  }
-  ~TempFile() {
-    if (m_fd >= 0) ::close(m_fd);
-    if (!m_path.empty()) ::unlink(m_path.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool IsOpen() const { return m_fd >= 0; }
-
-  bool WriteAndRename(std::string_view text, const std::string& target) {
-    bool done =
-        ::fchmod(m_fd, kAdminStoreFileMode) == 0 && WriteAll(m_fd, text) && ::fsync(m_fd) == 0;
-    done = ::close(m_fd) == 0 && done;
-    m_fd = -1;
-    if (done && ::rename(m_path.c_str(), target.c_str()) == 0) {
-      m_path.clear();
-      return true;
-    }
-    return false;
-  }
-
- private:
-  std::string m_path;
-  int m_fd = -1;
-};
 
 }  // namespace
 
@@ -125,10 +82,10 @@ AdminStoreStatus AdminStore::WriteDigestOf(std::string_view password) const {
     if (error) return AdminStoreStatus::kCreateFailed;
     std::filesystem::permissions(folder, std::filesystem::perms(0755), error);
   }
-  TempFile temp(m_path);
-  if (!temp.IsOpen()) return AdminStoreStatus::kCreateFailed;
-  return temp.WriteAndRename(AdminDigest(password), m_path) ? AdminStoreStatus::kOk
-                                                            : AdminStoreStatus::kWriteFailed;
+  FileReplacement file(m_path, {.mode = kAdminStoreFileMode, .sync = true});
+  if (!file.IsOpen()) return AdminStoreStatus::kCreateFailed;
+  return file.Commit(AdminDigest(password)) ? AdminStoreStatus::kOk
+                                            : AdminStoreStatus::kWriteFailed;
 }
 
 }  // namespace mivo::operations

@@ -48,7 +48,8 @@ class AdminStore {
   AdminStoreStatus ReadDigest(std::string& digest) const;
 
   // Writes the digest of password: into a temporary file beside the store, mode 0644,
-  // flushed, then renamed over the store, so a reader sees the old digest or the new
+  // flushed, then renamed over the store (FileReplacement: a symbolic link is followed,
+  // anything else at the path is replaced), so a reader sees the old digest or the new
   // one, never a part. Creates the store's folder (mode 0755) when it is missing.
   // kCreateFailed when the folder or the temporary file cannot be made, kWriteFailed
   // when writing or renaming fails; the old digest then stays in place.

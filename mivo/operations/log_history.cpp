@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+
+#include "settings/file_replace.h"
 
 namespace mivo::operations {
 namespace {
@@ -51,18 +52,6 @@ class NumberedItems {
   int m_next;
   bool m_first = true;
 };
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
   if (text.empty()) text = " ";

@@ -11,18 +11,6 @@
 namespace mivo {
 namespace {
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // Creates a new file "<target>.XXXXXX" beside the target and returns its descriptor
 // (-1 when no file can be made there). `mode` goes to open(), so the process's umask
 // (or the folder's default ACL) applies to it as to any file the program creates;
@@ -43,7 +31,20 @@ int CreateTempFile(const std::string& target, mode_t mode, std::string& path) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::string& path) : m_target(path) {
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+FileReplacement::FileReplacement(const std::string& path, Options options)
+    : m_target(path), m_sync(options.sync) {
   std::error_code error;
   if (std::filesystem::is_symlink(path, error)) {
     m_target = std::filesystem::weakly_canonical(path, error).string();
@@ -51,20 +52,22 @@ FileReplacement::FileReplacement(const std::string& path) : m_target(path) {
   }
   const auto status = std::filesystem::status(m_target, error);
   const bool exists = std::filesystem::exists(status);
-  if (exists && !std::filesystem::is_regular_file(status)) {
+  if (exists && !std::filesystem::is_regular_file(status) && !options.mode) {
     m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     return;
   }
   // A new file gets the mode any new file of the program gets. A replaced file keeps
-  // its bits exactly: the copy starts private and is then given them, so its
-  // contents are never readable by more users than the earlier file's.
-  m_fd = CreateTempFile(m_target, exists ? 0600 : 0666, m_temp);
+  // its bits exactly, and a fixed mode is given exactly: the copy starts private and is
+  // then given them, so its contents are never readable by more users than meant.
+  m_fd = CreateTempFile(m_target, exists || options.mode ? 0600 : 0666, m_temp);
   if (m_fd < 0) {
     m_temp.clear();
     return;
   }
-  if (!exists) return;
-  const auto mode = static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
+  if (!exists && !options.mode) return;
+  const auto mode = options.mode
+                        ? static_cast<mode_t>(*options.mode)
+                        : static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
   if (::fchmod(m_fd, mode) != 0) {
     ::close(m_fd);
     m_fd = -1;
@@ -80,7 +83,7 @@ FileReplacement::~FileReplacement() {
 
 bool FileReplacement::Commit(std::string_view text) {
   if (m_fd < 0) return false;
-  bool done = WriteAll(m_fd, text);
+  bool done = WriteAll(m_fd, text) && (!m_sync || ::fsync(m_fd) == 0);
   done = (::close(m_fd) == 0) && done;
   m_fd = -1;
   if (m_temp.empty()) return done;

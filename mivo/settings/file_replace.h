@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,20 @@ namespace mivo {
 // again unless Commit succeeds.
 class FileReplacement {
  public:
-  explicit FileReplacement(const std::string& path);
+  // What a caller may ask beyond the above.
+  struct Options {
+    // The file's permission bits, whatever the umask and the earlier file's bits. With
+    // a fixed mode whatever stands at the path (a device, a pipe) is replaced by a new
+    // regular file, never written in place, so the mode always holds.
+    std::optional<unsigned> mode;
+    // Flushes the new contents to the disk before they are renamed into place, so a
+    // machine that stops at once keeps the earlier file or the new one, never an empty
+    // file.
+    bool sync = false;
+  };
+
+  explicit FileReplacement(const std::string& path) : FileReplacement(path, Options{}) {}
+  FileReplacement(const std::string& path, Options options);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -35,7 +49,12 @@ class FileReplacement {
   std::string m_target;
   std::string m_temp;  // empty when writing in place
   int m_fd = -1;
+  bool m_sync = false;
 };
+
+// Writes all of `text` to the descriptor, going on after short writes and signals; false
+// on the first error.
+bool WriteAll(int fd, std::string_view text);
 
 // FileReplacement in one call: false when the file could not be created,
 // written or renamed; the caller reports it.

@@ -25,11 +25,11 @@
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
 #include "editors/speed_dial_picker.h"
-#include "editors/tests/user_input.h"
+#include "editors/testing/user_input.h"
 #include "editors/wizard_page.h"
 #include "focus_walk.h"
 #include "pages/phone_book_table.h"
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::app::testing {
@@ -269,7 +269,7 @@ class KeyboardTest : public QObject {
     PhoneSettings settings;
     const ParsedSettingLine line = UnknownSettingLine();
     editors::PhoneBookTable book;
-    editors::testing::FakeMessages messages;
+    mivo::testing::FakeMessages messages;
     const std::pair<QDialog*, QString> cases[] = {
         {new CChangeAdminPasswordDlg(*fixture.app), "newPassword verifyPassword OK Cancel"},
         {new CSettingErrorDialog(settings, line, 100, scripted),

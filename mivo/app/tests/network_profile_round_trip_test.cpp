@@ -13,7 +13,7 @@
 #include "editors/ip_address_edit.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
-#include "editors/tests/user_input.h"
+#include "editors/testing/user_input.h"
 
 namespace mivo::app::testing {
 namespace {

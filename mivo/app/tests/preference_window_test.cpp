@@ -15,7 +15,7 @@
 #include "editors/phone_book_page.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
-#include "editors/tests/user_input.h"
+#include "editors/testing/user_input.h"
 
 namespace mivo::app::testing {
 namespace {

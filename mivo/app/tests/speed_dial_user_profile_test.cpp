@@ -20,7 +20,7 @@
 #include "editors/phone_book_page.h"
 #include "editors/preference_pages.h"
 #include "editors/speed_dial_page.h"
-#include "editors/tests/user_input.h"
+#include "editors/testing/user_input.h"
 #include "editors/user_profile_page.h"
 #include "editors/wizard_speed_dial_page.h"
 #include "editors/wizard_user_profile_pages.h"

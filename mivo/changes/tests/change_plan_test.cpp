@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "changes/settings_digest.h"
-#include "changes/tests/settings_builder.h"
+#include "changes/testing/settings_builder.h"
 #include "settings/config_file.h"
 
 namespace mivo::changes {

@@ -5,7 +5,7 @@
 #include "changes/change_groups.h"
 #include "changes/change_json.h"
 #include "changes/json_reader.h"
-#include "changes/tests/settings_builder.h"
+#include "changes/testing/settings_builder.h"
 
 namespace mivo::changes {
 namespace {

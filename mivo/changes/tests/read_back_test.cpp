@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "changes/change_render.h"
-#include "changes/tests/settings_builder.h"
+#include "changes/testing/settings_builder.h"
 
 namespace mivo::changes {
 namespace {

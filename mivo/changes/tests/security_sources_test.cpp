@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "changes/tests/settings_builder.h"
+#include "changes/testing/settings_builder.h"
 
 namespace mivo::changes {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "changes/setting_places.h"
-#include "changes/tests/settings_builder.h"
+#include "changes/testing/settings_builder.h"
 
 namespace mivo::changes {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "changes/tests/settings_builder.h"
+#include "changes/testing/settings_builder.h"
 #include "settings/config_file.h"
 
 namespace mivo::changes {

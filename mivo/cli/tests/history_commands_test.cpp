@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "changes/tests/settings_builder.h"
+#include "changes/testing/settings_builder.h"
 #include "history/revision_record.h"
 #include "history/sqlite_history_store.h"
 #include "settings/config_file.h"

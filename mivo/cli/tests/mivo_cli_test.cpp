@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testsupport/child_process.h"
+#include "testsupport/golden_file.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
@@ -276,7 +277,8 @@ TEST_F(MivoCliTest, ExampleFileIsCleanAndNormalizes) {
   const ProgramRun normalize = Cli({"normalize", example});
   EXPECT_EQ(normalize.status, 0) << normalize.err;
   EXPECT_EQ(normalize.err, "");
-  EXPECT_EQ(normalize.out, ReadFile(MIVO_CLI_TEST_DATA "/PhoneCNF.normalized.txt"));
+  EXPECT_EQ(normalize.out, mivo::testsupport::GoldenText(
+                               MIVO_CLI_TEST_DATA "/PhoneCNF.normalized.txt", normalize.out));
   EXPECT_EQ(ReadFile(example), before);
   // Normalizing is idempotent.
   const ProgramRun again = Cli({"normalize", WriteFile("once.txt", normalize.out)});

@@ -1,29 +1,17 @@
 #pragma once
 
-#include <deque>
-
 #include "editors/page_dialogs.h"
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 
 namespace mivo::editors::testing {
 
-// The user of the pages' message boxes, scripted: every box is recorded (FakeMessages)
-// and Ask answers from `answers` (Cancel when it is empty). File dialogs cancel.
+using mivo::testing::FakeMessages;
+
+// The user of the pages' message boxes, scripted: every box is recorded and Ask answers
+// from `answers`, then as closing the box would. File dialogs cancel.
 class AnsweringMessages final : public FakeMessages {
  public:
-  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
-                    MessageButtons buttons) override {
-    boxes.push_back({std::string(text), std::string(caption), icon});
-    asked.push_back(buttons);
-    if (duringBox) duringBox();
-    if (answers.empty()) return UnansweredBox(buttons);
-    const MessageAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-
-  std::deque<MessageAnswer> answers;
-  std::vector<MessageButtons> asked;
+  AnsweringMessages() { whenUnanswered.reset(); }
 };
 
 class AnsweringDialogs final : public PageDialogs {

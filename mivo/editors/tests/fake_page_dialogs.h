@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "editors/page_dialogs.h"
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 
 namespace mivo::editors::testing {
+
+using mivo::testing::FakeMessages;
 
 // The user of the pages' dialogs, scripted: message boxes are recorded (FakeMessages),
 // file dialogs are recorded and answer from a queue (cancel when it is empty).

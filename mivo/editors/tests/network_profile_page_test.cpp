@@ -16,10 +16,10 @@
 #include "editors/filter_edit.h"
 #include "editors/ip_address_edit.h"
 #include "editors/preference_pages.h"
+#include "editors/testing/user_input.h"
 #include "fake_page_dialogs.h"
 #include "pages/network_profile_rules.h"
 #include "settings/phone_settings.h"
-#include "user_input.h"
 
 using namespace mivo;
 using namespace mivo::editors;
@@ -329,7 +329,7 @@ class NetworkProfilePageTest : public QObject {
     QVERIFY(!tab.page.StoreIntoDocument());
     QCOMPARE(BoxTexts(tab.dialogs),
              QStringList{"Network profile names should not be duplicate !!"});
-    QCOMPARE(tab.dialogs.messages.boxes.back().icon, MessageIcon::kWarning);
+    QCOMPARE(tab.dialogs.messages.shown.back().icon, MessageIcon::kWarning);
     QCOMPARE(std::string(tab.settings.CommittedText(ProfileRow(1, kPosName))), "Profile2");
 
     Type(tab.operator()<CFilterEdit>("profileNameEdit"), "Office");

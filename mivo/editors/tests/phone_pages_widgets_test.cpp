@@ -14,13 +14,13 @@
 #include "editors/phone_lock_page.h"
 #include "editors/phone_settings_page.h"
 #include "editors/preference_pages.h"
+#include "editors/testing/user_input.h"
 #include "editors/wizard_phone_lock_page.h"
 #include "editors/wizard_phone_settings_pages.h"
 #include "editors/wizard_ring_tone_page.h"
 #include "fake_page_dialogs.h"
 #include "pages/phone_options_rows.h"
 #include "settings/phone_settings.h"
-#include "user_input.h"
 
 using namespace mivo;
 using namespace mivo::editors;
@@ -66,7 +66,7 @@ QStringList Items(const QComboBox& list) {
 QStringList BoxTexts(FakePageDialogs& dialogs) {
   QStringList texts;
   for (const std::string& text : dialogs.messages.Texts()) texts << QString::fromStdString(text);
-  dialogs.messages.boxes.clear();
+  dialogs.messages.shown.clear();
   return texts;
 }
 
@@ -371,7 +371,7 @@ class PhonePagesWidgetsTest : public QObject {
     QCOMPARE(Items(page.RingToneList()), (QStringList{"Ring 1", "Ring 2", "Bell"}));
     QCOMPARE(QString::fromStdString(std::string(settings.WorkingText(kRowLocalRingListFilename))),
              kFolder + "/none.xml");
-    QVERIFY(dialogs.messages.boxes.empty());
+    QVERIFY(dialogs.messages.shown.empty());
     Choose(page.RingToneList(), 1);
     wizard.Next();
     QCOMPARE(settings.WorkingNumber(kRowRingToneIndex), 2);

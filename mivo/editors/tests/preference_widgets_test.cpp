@@ -150,8 +150,8 @@ class PreferenceWidgetsTest : public QObject {
     Type(panel, PhoneBookField::kName, " Bea ");
     QTest::mouseClick(&Button(page, "modifyButton"), Qt::LeftButton);
     QCOMPARE(Names(panel), (QStringList{"adam", "Bea", "doc"}));
-    QCOMPARE(dialogs.messages.boxes.back().text, std::string("Item Saved!"));
-    QCOMPARE(dialogs.messages.boxes.back().icon, MessageIcon::kInformation);
+    QCOMPARE(dialogs.messages.shown.back().text, std::string("Item Saved!"));
+    QCOMPARE(dialogs.messages.shown.back().icon, MessageIcon::kInformation);
 
     // Delete the selected row.
     ClickRow(panel, 0);
@@ -242,7 +242,7 @@ class PreferenceWidgetsTest : public QObject {
     QApplication::clipboard()->setText("9-8*7");
     page.OnEditPaste();
     QCOMPARE(office.text(), QString("98*7"));
-    QVERIFY(dialogs.messages.boxes.empty());
+    QVERIFY(dialogs.messages.shown.empty());
 
     // Without a focused field of the page nothing happens.
     panel.List().setFocus();

@@ -133,7 +133,7 @@ class SpeedDialWidgetsTest : public QObject {
     window.pages.OnEditCut();
     QCOMPARE(QApplication::clipboard()->text(), QString("98*7"));
     QCOMPARE(Working(settings, 7), QString());
-    QVERIFY(window.dialogs.messages.boxes.empty());
+    QVERIFY(window.dialogs.messages.shown.empty());
 
     // Store writes nothing new; a refresh shows the working values.
     QVERIFY(window.pages.ApplyAll());
@@ -206,14 +206,14 @@ class SpeedDialWidgetsTest : public QObject {
              QStringList{"Please Click Any Item of \"Office Number\" , \"Home Number\", or "
                          "\"Cell Number\""});
     ClickCell(*picker, 0, 1);
-    QCOMPARE(messages.boxes.size(), 1u);
+    QCOMPARE(messages.shown.size(), 1u);
     QVERIFY(picker->isVisible());
 
     // Cancel keeps the picker open and the field as it was.
     ClickCell(*picker, 0, 2);
-    QCOMPARE(messages.boxes.back().text,
+    QCOMPARE(messages.shown.back().text,
              std::string("Do you want to add Name : Ann , Num : 5551 to Speed Dial ?"));
-    QCOMPARE(messages.boxes.back().icon, MessageIcon::kWarning);
+    QCOMPARE(messages.shown.back().icon, MessageIcon::kWarning);
     QCOMPARE(messages.asked.back(), MessageButtons::kOkCancel);
     QVERIFY(picker->isVisible());
     QCOMPARE(panel.Field(2).text(), QString());
@@ -293,7 +293,7 @@ class SpeedDialWidgetsTest : public QObject {
     QCOMPARE(panel.Field(4).text(), QString("44#1"));
     QCOMPARE(wizard.CurrentPageId(), int(kWizardSpeedDial));
     QVERIFY(wizard.isVisible());
-    const size_t shown = window.dialogs.messages.boxes.size();
+    const size_t shown = window.dialogs.messages.shown.size();
 
     // Finish stores all eight numbers; the tab shows them and knows of the change. A picker
     // still open closes as the wizard leaves the page.
@@ -311,7 +311,7 @@ class SpeedDialWidgetsTest : public QObject {
     QCOMPARE(Working(settings, 4), QString("44#1"));
     QCOMPARE(SpeedDialTab(window.pages).Field(4).text(), QString("44#1"));
     QVERIFY(window.pages.Page(kTabSpeedDial).HasChanges());
-    QCOMPARE(window.dialogs.messages.boxes.size(), shown);
+    QCOMPARE(window.dialogs.messages.shown.size(), shown);
     wizard.reject();
   }
 };

@@ -12,11 +12,11 @@
 #include "answering_dialogs.h"
 #include "editors/config_wizard.h"
 #include "editors/preference_pages.h"
+#include "editors/testing/user_input.h"
 #include "editors/user_profile_page.h"
 #include "editors/wizard_menu_page.h"
 #include "editors/wizard_user_profile_pages.h"
 #include "settings/phone_settings.h"
-#include "user_input.h"
 
 using namespace mivo;
 using namespace mivo::editors;

@@ -13,11 +13,11 @@
 #include "editors/ip_address_edit.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
+#include "editors/testing/user_input.h"
 #include "editors/wizard_page.h"
 #include "fake_page_dialogs.h"
 #include "pages/network_profile_rules.h"
 #include "settings/phone_settings.h"
-#include "user_input.h"
 
 using namespace mivo;
 using namespace mivo::editors;
@@ -222,7 +222,7 @@ class WizardNetworkPagesTest : public QObject {
     f.wizard.Next();
     QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileNames));
     QCOMPARE(BoxTexts(f.dialogs), QStringList{"Network profile names should not be duplicate !!"});
-    QCOMPARE(f.dialogs.messages.boxes.back().icon, MessageIcon::kWarning);
+    QCOMPARE(f.dialogs.messages.shown.back().icon, MessageIcon::kWarning);
     QCOMPARE(f.Text(kPosName, 2), std::string("Profile3"));
     Type(name3, "Lab");
     f.wizard.Next();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "changes/tests/settings_builder.h"
+#include "changes/testing/settings_builder.h"
 #include "history/revision_record.h"
 #include "history/sqlite_history_store.h"
 #include "testsupport/temp_folder.h"

@@ -12,7 +12,7 @@
 
 #include "link/command_channel.h"
 #include "link/replies.h"
-#include "link/tests/link_fakes.h"
+#include "link/testing/link_fakes.h"
 #include "link/tftp_packet.h"
 #include "link/tftp_server.h"
 
@@ -138,7 +138,7 @@ int FuzzChannel(const std::uint8_t* data, std::size_t size) {
   FakeStream stream;
   FakeTimers timers;
   FakePause pause;
-  FakeUi ui;
+  FakeMessages ui;
   FakeConnectingDialog dialog;
   FakeFrame frame;
   FakeTftpControl tftp;
@@ -166,7 +166,7 @@ int FuzzChannel(const std::uint8_t* data, std::size_t size) {
 int FuzzTftpServer(const std::uint8_t* data, std::size_t size) {
   FakeDatagrams net;
   FakeTimers timers;
-  FakeUi ui;
+  FakeMessages ui;
   FakeFrame frame;
   BufferHold hold;
   FakeFiles files;

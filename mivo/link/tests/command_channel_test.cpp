@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/login_command.h"
-#include "link_fakes.h"
+#include "link/testing/link_fakes.h"
 
 namespace mivo::link {
 namespace {
@@ -14,7 +14,7 @@ struct ChannelFixture : ::testing::Test {
   FakeStream stream;
   FakeTimers timers;
   FakePause pause;
-  FakeUi ui;
+  FakeMessages ui;
   FakeConnectingDialog dialog;
   FakeFrame frame;
   FakeTftpControl tftp;
@@ -406,7 +406,7 @@ TEST(ChannelDisconnect, RunsItsStepsInOrder) {
   FakeStream stream;
   FakeTimers timers;
   FakePause pause;
-  FakeUi ui;
+  FakeMessages ui;
   FakeConnectingDialog dialog;
   OrderFrame frame;
   OrderTftp tftp;

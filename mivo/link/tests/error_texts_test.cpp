@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "link/socket_error_reporter.h"
-#include "link_fakes.h"
+#include "link/testing/link_fakes.h"
 
 namespace mivo::link {
 namespace {
 
-using testing::FakeUi;
+using testing::FakeMessages;
 
 TEST(ErrorText, LooksUpExactCodesAndFallsBack) {
   struct Case {
@@ -58,7 +58,7 @@ TEST(ErrorDialogTexts, FormatsCodeCaptionAndDescription) {
 }
 
 TEST(ReportSocketError, MapsCodesToTheErrorDialogOrAMessage) {
-  FakeUi ui;
+  FakeMessages ui;
   SocketErrorReporter reporter(ui);
   reporter.ReportSocketError("P", 10060);
   reporter.ReportSocketError("P", 10048);
@@ -77,7 +77,7 @@ TEST(ReportSocketError, MapsCodesToTheErrorDialogOrAMessage) {
 }
 
 TEST(ReportSocketError, DropsReportsWhileOneIsOpen) {
-  FakeUi ui;
+  FakeMessages ui;
   SocketErrorReporter reporter(ui);
   bool nestedShown = true;
   ui.whileOpen.push_back([&] { nestedShown = reporter.ReportSocketError("second", 10050); });

@@ -7,7 +7,7 @@
 #include <QUdpSocket>
 
 #include "link/qt/qt_event_loop_dialog.h"
-#include "link/tests/link_fakes.h"
+#include "link/testing/link_fakes.h"
 #include "link/tftp_packet.h"
 #include "testsupport/qt_wait.h"
 
@@ -23,7 +23,7 @@ constexpr int kWaitMs = 5000;
 
 // A session against loopback, with recorded dialogs that can run events while open.
 struct SessionFixture : ::testing::Test {
-  FakeUi ui;
+  FakeMessages ui;
   FakeFrame windows;
   FakePause pause;
   EventLoopConnectingDialog dialog;

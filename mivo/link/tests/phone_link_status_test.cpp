@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "link_fakes.h"
+#include "link/testing/link_fakes.h"
 
 namespace mivo::link {
 namespace {
 
 using testing::FakeFrame;
-using testing::FakeUi;
+using testing::FakeMessages;
 
 class RecordingKeepAlive : public KeepAlivePort {
  public:
@@ -18,7 +18,7 @@ class RecordingKeepAlive : public KeepAlivePort {
 
 struct LinkFixture : ::testing::Test {
   FakeFrame frame;
-  FakeUi ui;
+  FakeMessages ui;
   PhoneLink link{frame, ui};
   RecordingKeepAlive keepAlive;
   void SetUp() override { link.AttachKeepAlive(&keepAlive); }

@@ -12,7 +12,7 @@
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
 #include "link/replies.h"
-#include "link_fakes.h"
+#include "link/testing/link_fakes.h"
 #include "testsupport/phonesim_process.h"
 #include "testsupport/qt_wait.h"
 #include "testsupport/temp_folder.h"
@@ -141,7 +141,7 @@ class PhonesimSession : public ::testing::Test {
     return std::string(settings.data(), ::strnlen(settings.data(), settings.size()));
   }
 
-  FakeUi ui;
+  FakeMessages ui;
   FakeFrame frame;
   FakeTftpControl tftp;
   FakeTimers timers;

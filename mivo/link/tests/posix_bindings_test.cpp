@@ -20,8 +20,8 @@
 
 #include "link/posix/posix_tftp_server.h"
 #include "link/posix/udp_datagram_socket.h"
+#include "link/testing/link_fakes.h"
 #include "link/tftp_packet.h"
-#include "link_fakes.h"
 #include "testsupport/wait_until.h"
 
 namespace mivo::link {
@@ -291,7 +291,7 @@ TEST(DeadlineTimerPort, TicksEveryPeriodFromTheLastStartUntilStopped) {
 // unanswered is sent again when the retransmission timer runs out, then completes; the
 // loop ends soon after it is told to stop.
 TEST(PosixTftpServer, ResendsAnUnansweredBlockOnTheTimerAndStopsWhenTold) {
-  FakeUi ui;
+  FakeMessages ui;
   FakeFrame frame;
   FakeFiles files;
   SocketErrorReporter reporter(ui);

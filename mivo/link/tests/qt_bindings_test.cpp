@@ -17,8 +17,8 @@
 #include "link/qt/qt_socket_errors.h"
 #include "link/qt/qt_stream_transport.h"
 #include "link/qt/qt_tftp_server.h"
+#include "link/testing/link_fakes.h"
 #include "link/tftp_packet.h"
-#include "link_fakes.h"
 #include "testsupport/qt_wait.h"
 #include "testsupport/wait_until.h"
 
@@ -48,7 +48,7 @@ TEST(QtSocketErrors, TranslateToTheSocketNumbersOfTheTexts) {
 }
 
 TEST(QtTftpServer, AnswersOnlyTheAcceptedAddressFromItsOwnPort) {
-  FakeUi ui;
+  FakeMessages ui;
   FakeFrame frame;
   FakeFiles files;
   SocketErrorReporter reporter(ui);

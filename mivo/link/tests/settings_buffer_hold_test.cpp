@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "link/tests/link_fakes.h"
+#include "link/testing/link_fakes.h"
 #include "link/tftp_packet.h"
 #include "link/tftp_server.h"
 #include "settings/config_file.h"
 #include "settings/phone_settings.h"
-#include "settings/tests/fake_settings_ui.h"
+#include "settings/testing/fake_settings_ui.h"
 
 namespace mivo::link {
 namespace {
@@ -23,7 +23,7 @@ constexpr std::uint16_t kPhonePort = 3000;
 TEST(SettingsBufferHold, WriteRequestDuringTheSettingErrorDialogIsRefused) {
   FakeDatagrams net;
   FakeTimers timers;
-  FakeUi linkUi;
+  FakeMessages linkUi;
   FakeFrame frame;
   FakeFiles files;
   SocketErrorReporter reporter(linkUi);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include "link/testing/link_fakes.h"
 #include "link/tftp_packet.h"
-#include "link_fakes.h"
 
 namespace mivo::link {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::uint16_t kPhonePort = 3000;
 struct TftpFixture : ::testing::Test {
   FakeDatagrams net;
   FakeTimers timers;
-  FakeUi ui;
+  FakeMessages ui;
   FakeFrame frame;
   BufferHold hold;
   FakeFiles files;

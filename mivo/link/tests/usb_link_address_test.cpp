@@ -4,12 +4,12 @@
 
 #include <set>
 
-#include "link_fakes.h"
+#include "link/testing/link_fakes.h"
 
 namespace mivo::link {
 namespace {
 
-using testing::FakeUi;
+using testing::FakeMessages;
 
 class FakeNet : public NetConfigPort {
  public:
@@ -41,7 +41,7 @@ class FakeNet : public NetConfigPort {
 
 TEST(SetupUsbLinkAddress, ReplacesEarlierAddressesWithTheFirstFreeOne) {
   FakeNet net;
-  FakeUi ui;
+  FakeMessages ui;
   EXPECT_EQ(SetupUsbLinkAddress(net, ui), 1);
   EXPECT_EQ(net.deleted,
             (std::vector<std::pair<int, std::string>>{{5, "192.168.1.2"}, {5, "192.168.1.77"}}));
@@ -51,14 +51,14 @@ TEST(SetupUsbLinkAddress, ReplacesEarlierAddressesWithTheFirstFreeOne) {
 
 TEST(SetupUsbLinkAddress, TriesTheNextHostWhenAnAddFails) {
   FakeNet net;
-  FakeUi ui;
+  FakeMessages ui;
   net.failing = {"192.168.1.2"};
   EXPECT_EQ(SetupUsbLinkAddress(net, ui), 1);
   EXPECT_EQ(net.added, (std::vector<std::pair<int, std::string>>{{5, "192.168.1.3"}}));
 }
 
 TEST(SetupUsbLinkAddress, FailuresShowTheirMessage) {
-  FakeUi ui;
+  FakeMessages ui;
   FakeNet noAdapter;
   noAdapter.adapters.pop_back();
   EXPECT_EQ(SetupUsbLinkAddress(noAdapter, ui), 0);
@@ -85,7 +85,7 @@ TEST(SetupUsbLinkAddress, FailuresShowTheirMessage) {
 
 TEST(SetupUsbLinkAddress, EmptyAddressTableChangesNothing) {
   FakeNet net;
-  FakeUi ui;
+  FakeMessages ui;
   net.localCount = 0;
   EXPECT_EQ(SetupUsbLinkAddress(net, ui), 1);
   EXPECT_TRUE(net.deleted.empty());
@@ -94,7 +94,7 @@ TEST(SetupUsbLinkAddress, EmptyAddressTableChangesNothing) {
 
 TEST(SetupUsbLinkAddress, DescriptionPrefixIsCaseSensitive) {
   FakeNet net;
-  FakeUi ui;
+  FakeMessages ui;
   net.adapters[1].description = "velto 5837 usb";
   EXPECT_EQ(SetupUsbLinkAddress(net, ui), 0);
   EXPECT_TRUE(net.deleted.empty());

@@ -6,29 +6,11 @@
 
 #include "link/phone_link_status.h"
 #include "operations/current_settings.h"
+#include "ports/testing/fake_frame.h"
+#include "ports/testing/fake_messages.h"
 
 namespace mivo::operations::fuzz {
 namespace {
-
-class SilentUi final : public MessagePort {
- public:
-  void MessageBox(std::string_view, std::string_view, MessageIcon) override {}
-  MessageAnswer Ask(std::string_view, std::string_view, MessageIcon, MessageButtons) override {
-    return MessageAnswer::kCancel;
-  }
-  void ErrorDialog(int, std::string_view, std::string_view) override {}
-};
-
-class NoWindows final : public WindowPort {
- public:
-  bool ViewListExists() const override { return true; }
-  void NotifyAllViews(UpdateHint, const HintArgument&) override {}
-  void PostToWindows(int, int) override {}
-  void OpenOrActivateWindow(int) override {}
-  int ActiveWindowCommand() const override { return 0; }
-  void RedrawStatusBar() override {}
-  void RefreshCurrentSettingsWindow() override {}
-};
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -41,8 +23,8 @@ int FuzzCurrentSettings(const std::uint8_t* data, std::size_t size) {
   for (const SettingRecord& record : ParseSettingRecords(input)) {
     Require(record.name.size() + record.value.size() <= 255);
   }
-  SilentUi ui;
-  NoWindows windows;
+  mivo::testing::FakeMessages ui;
+  mivo::testing::FakeFrame windows;
   link::PhoneLink link(windows, ui);
   link.SetLinkState(link::PhoneLinkState::Online);
   SettingsBuffer buffer;

@@ -8,25 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ports/testing/fake_messages.h"
+
 namespace mivo::operations {
 namespace {
-
-// Records what the user would see: message texts, and "ERR <code> <suffix>" for the
-// error dialog.
-class RecordingMessages : public MessagePort {
- public:
-  void MessageBox(std::string_view text, std::string_view, MessageIcon) override {
-    shown.emplace_back(text);
-  }
-  MessageAnswer Ask(std::string_view text, std::string_view, MessageIcon, MessageButtons) override {
-    shown.emplace_back(text);
-    return MessageAnswer::kOk;
-  }
-  void ErrorDialog(int code, std::string_view suffix, std::string_view) override {
-    shown.push_back("ERR " + std::to_string(code) + " " + std::string(suffix));
-  }
-  std::vector<std::string> shown;
-};
 
 class AdminPasswordTest : public ::testing::Test {
  protected:
@@ -42,7 +27,7 @@ class AdminPasswordTest : public ::testing::Test {
 
   std::filesystem::path m_dir;
   AdminStore m_store;
-  RecordingMessages m_messages;
+  mivo::testing::FakeMessages m_messages;
 };
 
 TEST_F(AdminPasswordTest, FirstStartCreatesTheDefaultThatTheNextLoginAccepts) {
@@ -59,7 +44,8 @@ TEST_F(AdminPasswordTest, WrongPasswordShowsInvalidPasswordWithLoginSuffix) {
   ASSERT_EQ(SetAdminPassword(m_store, "", m_messages), 1);
   EXPECT_EQ(CheckAdminPassword(m_store, "Tarbu", m_messages), 0);
   EXPECT_EQ(CheckAdminPassword(m_store, "tarbu ", m_messages), 0);
-  EXPECT_EQ(m_messages.shown, (std::vector<std::string>{"ERR 901 Login", "ERR 901 Login"}));
+  EXPECT_EQ(m_messages.TextsWithSuffixes(),
+            (std::vector<std::string>{"ERR 901 Login", "ERR 901 Login"}));
 }
 
 TEST_F(AdminPasswordTest, StoreFailuresShowTheirMessages) {
@@ -75,7 +61,7 @@ TEST_F(AdminPasswordTest, StoreFailuresShowTheirMessages) {
   std::ofstream(m_dir / "file") << "x";
   AdminStore blocked((m_dir / "file/admin-password").string());
   EXPECT_EQ(SetAdminPassword(blocked, "", m_messages), 0);
-  EXPECT_EQ(m_messages.shown,
+  EXPECT_EQ(m_messages.TextsWithSuffixes(),
             (std::vector<std::string>{"Open Admin data error!", "Open Admin data error!",
                                       "Query Admin data error!", "Create Admin data error!"}));
 }
@@ -88,8 +74,9 @@ TEST_F(AdminPasswordTest, CheckSaysWhichFailure) {
   EXPECT_EQ(CheckAdminPasswordOf(m_store, "tarbu", m_messages, false), AdminCheck::kStoreError);
   std::filesystem::create_directories(m_store.Path());  // a folder where the file should be
   EXPECT_EQ(CheckAdminPasswordOf(m_store, "tarbu", m_messages, true), AdminCheck::kStoreError);
-  EXPECT_EQ(m_messages.shown, (std::vector<std::string>{"ERR 901 Login", "Open Admin data error!",
-                                                        "Open Admin data error!"}));
+  EXPECT_EQ(m_messages.TextsWithSuffixes(),
+            (std::vector<std::string>{"ERR 901 Login", "Open Admin data error!",
+                                      "Open Admin data error!"}));
 }
 
 }  // namespace

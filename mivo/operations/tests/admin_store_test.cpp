@@ -6,8 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
+
+#include "settings/testing/file_size_limit.h"
+#include "settings/testing/hang_guard.h"
 
 namespace mivo::operations {
 namespace {
@@ -78,6 +82,49 @@ TEST_F(AdminStoreTest, RewriteReplacesTheDigestWhole) {
   ASSERT_EQ(store.WriteDigestOf("0123456789abcdef"), AdminStoreStatus::kOk);
   EXPECT_EQ(Read(Path("admin-password")), AdminDigest("0123456789abcdef"));
   EXPECT_EQ(std::filesystem::status(Path("admin-password")).permissions(), before.permissions());
+}
+
+// Whatever stood at the path (a private file, a FIFO that nobody reads) is replaced by a
+// regular file of mode 0644, whatever the umask. A write that fails part-way (here a file
+// size limit below the digest's 32 bytes) keeps the earlier digest whole and leaves
+// nothing beside it.
+TEST_F(AdminStoreTest, ReplacementHasMode0644AndAFailedWriteKeepsTheEarlierDigest) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"private file",
+       [](const std::string& path) {
+         std::ofstream(path) << AdminDigest("old");
+         ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+       }},
+      {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(c.name);
+    c.make(path);
+    AdminStore store(path);
+    {
+      const mivo::testing::HangGuard guard;  // a FIFO written in place would wait forever
+      const mode_t old = ::umask(077);
+      const AdminStoreStatus status = store.WriteDigestOf("first");
+      ::umask(old);
+      ASSERT_EQ(status, AdminStoreStatus::kOk);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    {
+      const mivo::testing::FileSizeLimit limit(16);
+      EXPECT_EQ(store.WriteDigestOf("second"), AdminStoreStatus::kWriteFailed);
+    }
+    EXPECT_EQ(Read(path), AdminDigest("first"));
+    std::filesystem::remove(path);
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir)) << "a temporary file was left behind";
+  }
 }
 
 TEST_F(AdminStoreTest, ReadingStopsAtLineBreakAndRefusesAnEmptyFile) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/tests/link_fakes.h"
+#include "link/testing/link_fakes.h"
 #include "operations/operation_texts.h"
 
 namespace mivo::operations {
@@ -31,7 +31,7 @@ struct ConnectFixture : ::testing::Test {
   FakeStream stream;
   FakeTimers timers;
   FakePause pause;
-  FakeUi ui;
+  FakeMessages ui;
   FakeConnectingDialog dialog;
   OperationFrame frame;
   FakeTftpControl tftp;

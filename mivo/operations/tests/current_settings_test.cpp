@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/tests/link_fakes.h"
+#include "link/testing/link_fakes.h"
 #include "operations/fuzz/fuzz_entries.h"
 
 namespace mivo::operations {
@@ -92,7 +92,7 @@ TEST(FillFromRecords, FieldRules) {
 }
 
 struct RefreshTest : ::testing::Test {
-  link::testing::FakeUi ui;
+  link::testing::FakeMessages ui;
   link::testing::FakeFrame frame;
   link::PhoneLink link{frame, ui};
   SettingsBuffer buffer;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testsupport/golden_file.h"
+
 namespace mivo::operations {
 namespace {
 
@@ -129,7 +131,8 @@ TEST(LogHistoryTest, TwoSavesAppendTwoBlocksByteForByte) {
                                     log.Rows())),
             LogSaveStatus::kSaved);
 
-  EXPECT_EQ(ReadFile(path), ReadFile(MIVO_OPERATIONS_TEST_DATA "/two-saves.log"));
+  const std::string written = ReadFile(path);
+  EXPECT_EQ(written, testsupport::GoldenText(MIVO_OPERATIONS_TEST_DATA "/two-saves.log", written));
   std::filesystem::remove_all(dir);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/tests/link_fakes.h"
+#include "link/testing/link_fakes.h"
 #include "operations/operation_texts.h"
 
 namespace mivo::operations {
@@ -22,7 +22,7 @@ class FakeHost : public LoginHost {
   void CloseLoginWindow() override { ++closes; }
   void StartAutomaticImport() override { ++imports; }
 
-  FakeUi* ui = nullptr;
+  FakeMessages* ui = nullptr;
   std::vector<std::string> checked;
   int closes = 0;
   int imports = 0;
@@ -43,7 +43,7 @@ struct LoginFixture : ::testing::Test {
   FakeStream stream;
   FakeTimers timers;
   FakePause pause;
-  FakeUi ui;
+  FakeMessages ui;
   FakeConnectingDialog dialog;
   FakeFrame frame;
   ScriptedTftp tftp;
@@ -294,7 +294,7 @@ TEST(ChangeAdminPassword, OkMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.newPassword + "/" + c.verify);
-    FakeUi ui;
+    FakeMessages ui;
     std::vector<std::string> stored;
     const bool closes = ChangeAdminPasswordOk(
         c.newPassword, c.verify,

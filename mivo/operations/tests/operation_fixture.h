@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "link/tests/link_fakes.h"
+#include "link/testing/link_fakes.h"
 #include "operations/current_settings.h"
 #include "operations/operation_ports.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_buffer.h"
-#include "settings/tests/fake_settings_ui.h"
+#include "settings/testing/fake_settings_ui.h"
 
 namespace mivo::operations::testing {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/field_check.h"
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 
 namespace mivo::editors {
 namespace {
@@ -131,13 +131,13 @@ TEST(FromUtf8, SequencesByTheirFirstByte) {
 }
 
 TEST(FieldCheck, RefusedChangeShowsTheMessageAndKeepsTheLastAcceptedText) {
-  testing::FakeMessages messages;
+  mivo::testing::FakeMessages messages;
   FieldCheck name("Name Edit", FilterKind::Printable, true);
   EXPECT_TRUE(name.OnChange(U"abc", messages));
   EXPECT_FALSE(name.OnChange(U"abc\u00e9", messages));
-  ASSERT_EQ(messages.boxes.size(), 1u);
-  EXPECT_EQ(messages.boxes[0].text, "Name Edit : You Input the Invalidate character : \xC3\xA9");
-  EXPECT_EQ(messages.boxes[0].icon, MessageIcon::kNone);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Name Edit : You Input the Invalidate character : \xC3\xA9");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::kNone);
   EXPECT_EQ(name.LastAccepted(), U"abc");
 }
 
@@ -160,18 +160,18 @@ TEST(FieldCheck, OnlyWhatAChangeBringsInIsJudged) {
       {U"Aoo\u00eb", true, ""},                              // a letter equal to its neighbour
       {U"", true, ""},                                       // emptied
   };
-  testing::FakeMessages messages;
+  mivo::testing::FakeMessages messages;
   FieldCheck name("Name Edit", FilterKind::Printable, true);
   name.Accept(steps[0].text);
   for (const Step& step : steps) {
-    messages.boxes.clear();
+    messages.shown.clear();
     EXPECT_EQ(name.OnChange(step.text, messages), step.accepted) << ToUtf8(step.text);
     if (step.accepted) {
-      EXPECT_TRUE(messages.boxes.empty()) << ToUtf8(step.text);
+      EXPECT_TRUE(messages.shown.empty()) << ToUtf8(step.text);
       EXPECT_EQ(name.LastAccepted(), step.text);
     } else {
-      ASSERT_EQ(messages.boxes.size(), 1u) << ToUtf8(step.text);
-      EXPECT_EQ(messages.boxes[0].text,
+      ASSERT_EQ(messages.shown.size(), 1u) << ToUtf8(step.text);
+      EXPECT_EQ(messages.shown[0].text,
                 "Name Edit : You Input the Invalidate character : " + std::string(step.offending));
       EXPECT_EQ(name.LastAccepted(), U"Ao\u00eb");
     }

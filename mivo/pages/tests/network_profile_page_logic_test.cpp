@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::editors {
 namespace {
 
-using testing::FakeMessages;
+using mivo::testing::FakeMessages;
 using Field = NetworkProfileField;
 
 // A tab on its own settings, shown on profile 2 (index 1).

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "testsupport/golden_file.h"
 
 namespace mivo::editors {
 namespace {
@@ -36,9 +36,10 @@ TEST(PhoneBookCsv, SaveFormatMatchesTheGoldenFile) {
       Entry("Smith, John", "1", "", "", "say \"hi\""),
       Entry("", "", "", "7", "a,b@example.org"),
   };
-  const std::string golden =
-      testing::ReadWholeFile(std::string(MIVO_PAGES_TEST_DATA) + "/phone_book.golden.csv");
-  EXPECT_EQ(FormatCsv(entries), golden);
+  const std::string formatted = FormatCsv(entries);
+  const std::string golden = testsupport::GoldenText(
+      std::string(MIVO_PAGES_TEST_DATA) + "/phone_book.golden.csv", formatted);
+  EXPECT_EQ(formatted, golden);
   // What Save writes loads back to the same entries, commas and quotes included.
   ASSERT_EQ(CheckCsv(Latin1(golden), kTab).record, 0);
   EXPECT_EQ(LoadCsv(Latin1(golden), kTab).entries, entries);

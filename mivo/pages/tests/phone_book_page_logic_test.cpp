@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "pages/phone_book_csv.h"
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 #include "settings/testing/hang_guard.h"
 #include "temp_dir.h"
@@ -12,7 +12,7 @@
 namespace mivo::editors {
 namespace {
 
-using testing::FakeMessages;
+using mivo::testing::FakeMessages;
 using Texts = std::vector<std::string>;
 
 // The format error's own text, then the hint at the format the file was read in.
@@ -62,7 +62,7 @@ TEST_F(PhoneBookPageTest, AddKeepsNameOrderAndClearsTheFields) {
   tab.Add(messages);
   EXPECT_EQ(Names(tab), (std::vector<std::string>{" adam ", "Zed"}));  // as typed, not trimmed
   EXPECT_TRUE(tab.HasChanges());
-  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.shown.empty());
   for (int i = 0; i < kPhoneBookFieldCount; ++i) {
     EXPECT_EQ(tab.FieldText(static_cast<PhoneBookField>(i)), "");
   }
@@ -106,7 +106,7 @@ TEST_F(PhoneBookPageTest, AddRefusesTheHundredAndFirstEntry) {
 
   // The wizard asks for a number first.
   wizard.Prepare(tab.Table());
-  messages.boxes.clear();
+  messages.shown.clear();
   Type(wizard, U"x", U"");
   wizard.Add(messages);
   EXPECT_EQ(messages.Texts(), Texts{"Phone Number Required!"});
@@ -122,9 +122,9 @@ TEST_F(PhoneBookPageTest, ModifyTrimsAndMovesTheRememberedRow) {
   EXPECT_EQ(tab.FieldText(PhoneBookField::kOffice), "1");
   tab.OnFieldChanged(PhoneBookField::kName, U"  zoe ", true, messages);
   tab.Modify(messages);
-  ASSERT_EQ(messages.boxes.size(), 1u);
-  EXPECT_EQ(messages.boxes[0].text, "Item Saved!");
-  EXPECT_EQ(messages.boxes[0].icon, MessageIcon::kInformation);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Item Saved!");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::kInformation);
   EXPECT_EQ(Names(tab), (std::vector<std::string>{"bob", "zoe"}));
   EXPECT_FALSE(tab.RememberedRow());
   EXPECT_EQ(tab.FieldText(PhoneBookField::kName), "");
@@ -133,7 +133,7 @@ TEST_F(PhoneBookPageTest, ModifyTrimsAndMovesTheRememberedRow) {
   Type(tab, U"carl", U"3");
   tab.Modify(messages);
   EXPECT_EQ(tab.FieldText(PhoneBookField::kName), "");
-  EXPECT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.shown.size(), 1u);
   Type(wizard, U"carl", U"3");
   wizard.Modify(messages);
   EXPECT_EQ(wizard.FieldText(PhoneBookField::kName), "carl");
@@ -168,12 +168,12 @@ TEST_F(PhoneBookPageTest, ChangeCheckReturnsTheFieldToItsOwnLastText) {
   EXPECT_EQ(messages.Texts(), Texts{"Name Edit : You Input the Invalidate character : \xC3\xA9"});
   EXPECT_EQ(tab.FieldText(PhoneBookField::kName), "adam");
   EXPECT_FALSE(tab.OnFieldChanged(PhoneBookField::kEmail, U"a\u20acb", true, messages));
-  EXPECT_EQ(messages.boxes.back().text,
+  EXPECT_EQ(messages.shown.back().text,
             "Email Address Edit : You Input the Invalidate character : \xE2\x82\xAC");
   // A text set while the field has no focus, and any text on the wizard, is taken as it is.
   EXPECT_TRUE(tab.OnFieldChanged(PhoneBookField::kOffice, U"12a", false, messages));
   EXPECT_TRUE(wizard.OnFieldChanged(PhoneBookField::kName, U"\u00e9", true, messages));
-  EXPECT_EQ(messages.boxes.size(), 2u);
+  EXPECT_EQ(messages.shown.size(), 2u);
 }
 
 TEST_F(PhoneBookPageTest, WizardSelectWithoutRowShowsTheFirstRow) {
@@ -226,7 +226,7 @@ TEST_F(PhoneBookPageTest, LoadReplacesTheListOrRefusesWithItsMessage) {
        "Cell, Email."},
   };
   for (const Refusal& r : refusals) {
-    messages.boxes.clear();
+    messages.shown.clear();
     tab.Load(messages, Choose(r.path));
     EXPECT_EQ(messages.Texts(), Texts{r.expected}) << r.what;
     EXPECT_EQ(Names(tab), std::vector<std::string>{"keep"}) << r.what;
@@ -234,21 +234,21 @@ TEST_F(PhoneBookPageTest, LoadReplacesTheListOrRefusesWithItsMessage) {
   EXPECT_TRUE(std::filesystem::exists(missing));
 
   // Cancel in the dialog does nothing.
-  messages.boxes.clear();
+  messages.shown.clear();
   tab.Load(messages, Choose(std::nullopt));
-  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.shown.empty());
 
   // A file saved by a spreadsheet program: byte order mark, quoted cells, LF.
   const std::string sheet =
       "\xEF\xBB\xBF\"Name:Smith, John\",O-Num:1,H-Num:,C_Num:,eMail:\n"
       "Name:\xC3\x89mile,O-Num:,H-Num:2,C_Num:,eMail:e@example.org\n";
   tab.Load(messages, Choose(dir.Write("sheet.csv", sheet)));
-  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(Names(tab), (std::vector<std::string>{"Smith, John", "\xC9mile"}));
 
   // A spreadsheet's own table: a header row and plain values.
   tab.Load(messages, Choose(dir.Write("table.csv", "Mobile,Name\r\n0912,Zo\xC3\xAB\r\n")));
-  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(Names(tab), std::vector<std::string>{"Zo\xEB"});
   EXPECT_EQ(tab.Table().Row(0)[PhoneBookField::kCell], "0912");
 }
@@ -263,7 +263,7 @@ TEST_F(PhoneBookPageTest, LoadRefusesWhatIsNoRegularFileAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const mivo::testing::HangGuard guard;
   for (const std::string& path : {fifo, std::string("/dev/zero")}) {
-    messages.boxes.clear();
+    messages.shown.clear();
     tab.Load(messages, Choose(path));
     EXPECT_EQ(messages.Texts(),
               Texts{"Can not Open " + path +
@@ -295,10 +295,10 @@ TEST_F(PhoneBookPageTest, SaveMessages) {
   Type(tab, U"a", U"1");
   tab.Add(messages);
   const std::string noFolder = dir.Path("no/such/folder.csv");
-  messages.boxes.clear();
+  messages.shown.clear();
   tab.Save(messages, Choose(noFolder));
   EXPECT_EQ(messages.Texts(), Texts{"Can not Save " + noFolder + " file !!"});
-  messages.boxes.clear();
+  messages.shown.clear();
   tab.Save(messages, Choose("/dev/full"));
   EXPECT_EQ(messages.Texts(), Texts{"Phone Book Save Error !!"});
 }
@@ -365,7 +365,7 @@ TEST_F(PhoneBookPageTest, WizardLoadsAFileThatBeginsWithAnEmptyLine) {
                                          "\r\nName:b,O-Num:2,H-Num:,C_Num:,eMail:\r\n"
                                          "Name:a,O-Num:1,H-Num:,C_Num:,eMail:\r\n\r\n"
                                          "Name:c,O-Num:3,H-Num:,C_Num:,eMail:\r\n")));
-  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(Names(wizard), (std::vector<std::string>{"a", "b"}));
 }
 

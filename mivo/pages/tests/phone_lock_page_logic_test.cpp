@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "pages/phone_options_rows.h"
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::editors {
 namespace {
 
-using testing::FakeMessages;
+using mivo::testing::FakeMessages;
 using Texts = std::vector<std::string>;
 
 constexpr const char* kMismatch = "The phone lock passwords do not match!";
@@ -73,7 +73,7 @@ TEST_F(PhoneLockPageTest, TypedPasswordsAreCheckedAsDialCharacters) {
   EXPECT_EQ(Text(tab, PhoneLockField::kNewPassword), "12");
   EXPECT_EQ(Password(), "12");
   EXPECT_FALSE(tab.OnFieldChanged(PhoneLockField::kVerifyPassword, U"x", true, messages));
-  EXPECT_EQ(messages.boxes.back().text,
+  EXPECT_EQ(messages.shown.back().text,
             "Verify New Password Edit : You Input the Invalidate character : x");
   // The verification is the page's own text, no setting.
   EXPECT_TRUE(tab.OnFieldChanged(PhoneLockField::kVerifyPassword, U"99", true, messages));
@@ -106,7 +106,7 @@ TEST_F(PhoneLockPageTest, ApplyChecksInOrderThenCommits) {
     page.SetReset(c.reset);
     page.SetChange(c.change);
     Type(page, c.password, c.verify);
-    messages.boxes.clear();
+    messages.shown.clear();
     const bool applied = page.StoreIntoDocument(messages);
     EXPECT_EQ(applied, c.message.empty());
     EXPECT_EQ(messages.Texts(), c.message.empty() ? Texts{} : Texts{c.message});

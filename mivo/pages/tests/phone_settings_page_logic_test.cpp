@@ -4,14 +4,14 @@
 
 #include "pages/phone_lock_page_logic.h"
 #include "pages/phone_options_rows.h"
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 #include "temp_dir.h"
 
 namespace mivo::editors {
 namespace {
 
-using testing::FakeMessages;
+using mivo::testing::FakeMessages;
 using Texts = std::vector<std::string>;
 
 TEST(PhoneOptionsRows, NameTheirParameters) {
@@ -78,10 +78,10 @@ TEST_F(PhoneSettingsPageTest, TypedFieldsAreCheckedAndWrittenAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.field)) + " " + ToUtf8(c.typed));
-    const size_t boxes = messages.boxes.size();
+    const size_t boxes = messages.shown.size();
     EXPECT_EQ(Type(c.field, c.typed), c.accepted);
     EXPECT_EQ(settings.WorkingValueText(c.row), c.stored);
-    EXPECT_EQ(messages.boxes.size(), boxes + (c.accepted ? 0 : 1));
+    EXPECT_EQ(messages.shown.size(), boxes + (c.accepted ? 0 : 1));
   }
   EXPECT_EQ(messages.Texts(),
             (Texts{"Greeting Msg Edit : You Input the Invalidate character : \xC3\xA9",
@@ -119,15 +119,15 @@ TEST_F(PhoneSettingsPageTest, ApplyChecksThenCommits) {
             Texts{"Please input the VDP Transmit Interval value between 0 to 65535 !!!"});
   EXPECT_EQ(settings.CommittedText(kRowDispGreetingMsg), "Velto Systems");
 
-  messages.boxes.clear();
+  messages.shown.clear();
   Type(PhoneSettingsField::kVdpInterval, U"65535");
   const std::string missing = dir.Path("missing.xml");
   Type(PhoneSettingsField::kRingListPath, std::u32string(missing.begin(), missing.end()));
   EXPECT_FALSE(page.StoreIntoDocument(messages));
-  EXPECT_EQ(messages.boxes.at(0).text, "Ring list file \"" + missing +
+  EXPECT_EQ(messages.shown.at(0).text, "Ring list file \"" + missing +
                                            "\" does not exist!\n\nPlease specify a proper "
                                            "filename and path.");
-  EXPECT_EQ(messages.boxes.at(0).icon, MessageIcon::kWarning);
+  EXPECT_EQ(messages.shown.at(0).icon, MessageIcon::kWarning);
 
   Type(PhoneSettingsField::kRingListPath, U"");
   EXPECT_TRUE(page.StoreIntoDocument(messages));
@@ -153,7 +153,7 @@ TEST_F(PhoneSettingsPageTest, RingListFileFillsTheToneListAndChoiceSetsTheTone) 
   EXPECT_EQ(settings.WorkingText(kRowRingToneFile), dir.Path("bell.raw"));
   // The tone file does not exist: Apply says so.
   EXPECT_FALSE(page.StoreIntoDocument(messages));
-  EXPECT_EQ(messages.boxes.back().text,
+  EXPECT_EQ(messages.shown.back().text,
             "Ring tone file \"" + dir.Path("bell.raw") +
                 "\" is not exist!\n\nPlease specify the correct filename and path in ring list "
                 "file.");

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 #include "settings/testing/hang_guard.h"
 #include "temp_dir.h"
 
 namespace mivo::editors {
 namespace {
 
-using testing::FakeMessages;
+using mivo::testing::FakeMessages;
 using Names = std::vector<std::string>;
 
 struct ReadCase {
@@ -111,13 +111,13 @@ TEST_P(RingListReadTest, ReadsTheFile) {
   EXPECT_EQ(list.displayNames, c.displayNames);
   EXPECT_EQ(list.fileNames, c.fileNames);
   if (c.message.empty()) {
-    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_TRUE(messages.shown.empty());
   } else {
-    ASSERT_EQ(messages.boxes.size(), 1u);
+    ASSERT_EQ(messages.shown.size(), 1u);
     std::string expected = c.message;
     expected.replace(expected.find("%s"), 2, path);
-    EXPECT_EQ(messages.boxes[0].text, expected);
-    EXPECT_EQ(messages.boxes[0].icon, MessageIcon::kNone);
+    EXPECT_EQ(messages.shown[0].text, expected);
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::kNone);
   }
 }
 
@@ -137,7 +137,7 @@ TEST(RingListRead, MissingFileFailsSilentlyAndEmptiesTheList) {
   EXPECT_FALSE(ReadRingList("/dev/zero", list, messages));
   EXPECT_TRUE(list.displayNames.empty());
   EXPECT_TRUE(list.fileNames.empty());
-  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 // Long texts: the collection keeps at most 255 bytes of an element, and a file name its

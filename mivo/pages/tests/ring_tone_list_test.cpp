@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "pages/phone_options_rows.h"
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 #include "temp_dir.h"
 
 namespace mivo::editors {
 namespace {
 
-using testing::FakeMessages;
+using mivo::testing::FakeMessages;
 using Items = std::vector<std::string>;
 
 constexpr const char* kTwoRings =
@@ -54,7 +54,7 @@ TEST_F(RingToneListTest, FillListsBuiltInTonesThenTheRingListAndSelectsTheCurren
   EXPECT_EQ(Index(), 4);
   EXPECT_EQ(Name(), "Bell");
   EXPECT_EQ(File(), dir.Path("tones/bell.raw"));
-  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(RingToneListTest, ChoosingAToneSetsIndexNameAndFile) {
@@ -128,10 +128,10 @@ TEST_F(RingToneListTest, BadRingListGivesOnlyBuiltInTonesAndNoFile) {
             std::vector<std::string>{
                 "The ring list Display Name and File Name is not matched in \"" + bad + "\""});
 
-  messages.boxes.clear();
+  messages.shown.clear();
   Fill(dir.Path("missing.xml"), "Ring 2");  // no message: Apply's check reports it
   EXPECT_EQ(list.items, (Items{"Ring 1", "Ring 2", "A"}));
-  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(RingToneListTest, SetRingListPathStoresThePathUnlessTooLong) {
@@ -154,7 +154,7 @@ TEST_F(RingToneListTest, SetRingListPathStoresThePathUnlessTooLong) {
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Ring list filename and path is too long!"});
   EXPECT_EQ(settings.WorkingText(kRowLocalRingListFilename), "");
 
-  messages.boxes.clear();
+  messages.shown.clear();
   EXPECT_EQ(SetRingListPath(settings, std::string(128, 'p'), ringList, list, display, &application,
                             messages),
             "");

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/testing/fake_messages.h"
+#include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::editors {
 namespace {
 
-using testing::FakeMessages;
+using mivo::testing::FakeMessages;
 using Texts = std::vector<std::string>;
 
 PhoneBookEntry Entry(std::string name, std::string office, std::string home, std::string cell) {
@@ -177,12 +177,12 @@ TEST_F(SpeedDialPageTest, NumberFromThePicker) {
   EXPECT_TRUE(tab.HasChanges());
   EXPECT_TRUE(tab.TakeNumber("(02) 1234-5", settings, messages));
   EXPECT_EQ(Working(settings, 6), "0212345");
-  EXPECT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.shown.size(), 1u);
 
   // The wizard's page takes it into the field only; Store copies all eight.
   wizard.RefreshFromDocument(settings);
   EXPECT_FALSE(wizard.TakeNumber("1", settings, messages));
-  EXPECT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.shown.size(), 1u);
   wizard.SelectKey(2);
   EXPECT_TRUE(wizard.TakeNumber("0912*#", settings, messages));
   EXPECT_EQ(wizard.FieldText(2), "0912*#");

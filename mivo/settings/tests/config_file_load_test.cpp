@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "fake_settings_ui.h"
 #include "settings/config_file.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
+#include "settings/testing/fake_settings_ui.h"
 #include "settings/testing/hang_guard.h"
 #include "testsupport/temp_folder.h"
 

@@ -1,22 +1,24 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <string>
 
-#include "fake_settings_ui.h"
 #include "settings/config_file.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
+#include "settings/testing/fake_settings_ui.h"
+#include "settings/testing/file_size_limit.h"
+#include "testsupport/golden_file.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo {
 namespace {
 
 using testing::FakeSettingsUi;
+using testing::FileSizeLimit;
+using testsupport::GoldenText;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 
@@ -44,7 +46,7 @@ class WriteTest : public ::testing::Test {
 
 TEST_F(WriteTest, NewDocumentMatchesTheGoldenFile) {
   const std::string text = WriteToText(settings, &ui);
-  EXPECT_EQ(text, ReadFile(MIVO_SETTINGS_TEST_DATA "/new_document.txt"));
+  EXPECT_EQ(text, GoldenText(MIVO_SETTINGS_TEST_DATA "/new_document.txt", text));
   EXPECT_TRUE(text.starts_with("Prof1_Name=Profile1\r\n"));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 90);
   EXPECT_EQ(ui.pulls, 1);
@@ -160,26 +162,6 @@ TEST_F(WriteTest, FileThatCannotBeCreatedCommitsNothing) {
   EXPECT_EQ(settings.CommittedText(Row("Prof1_SSID")), "velto");
   EXPECT_TRUE(ui.logEntries.empty());
 }
-
-// Limits the size of files this process may write, for the length of a test.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    m_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = m_saved;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, m_handler);
-  }
-
- private:
-  rlimit m_saved{};
-  void (*m_handler)(int) = nullptr;
-};
 
 TEST_F(WriteTest, FailedWriteKeepsTheEarlierFileWhole) {
   const std::string earlier = "Prof1_SSID=earlier\r\n";

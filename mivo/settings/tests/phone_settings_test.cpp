@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_settings_ui.h"
 #include "settings/setting_error_dialog.h"
 #include "settings/setting_table.h"
+#include "settings/testing/fake_settings_ui.h"
 
 namespace mivo {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "fake_settings_ui.h"
 #include "settings/phone_settings.h"
+#include "settings/testing/fake_settings_ui.h"
 #include "settings/testing/hang_guard.h"
 #include "testsupport/temp_folder.h"
 

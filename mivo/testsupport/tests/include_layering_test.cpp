@@ -1,7 +1,8 @@
 // The layering of mivo's sources, read from their includes: no more than three units (a
 // unit is x.h with x.cpp) reach each other, and only the program's start-up includes the
-// application class. Tests, fuzz targets, benchmarks and test fakes are left out. The tree
-// is the one this test was built from (MIVO_SOURCE_DIR).
+// application class; tests, fuzz targets, benchmarks and test fakes are left out of those
+// two. No file, tests included, takes anything from another folder's tests/. The tree is
+// the one this test was built from (MIVO_SOURCE_DIR).
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,10 @@ bool LeftOut(const fs::path& relative) {
   return false;
 }
 
-// Paths below mivo/ of every source file, and for each the files it includes.
-std::map<std::string, std::vector<std::string>> ReadIncludes(const fs::path& root) {
+// Paths below mivo/ of every source file (tests and their support too when `all`), and
+// for each the files it includes.
+std::map<std::string, std::vector<std::string>> ReadIncludes(const fs::path& root,
+                                                             bool all = false) {
   static const std::regex include(R"(^\s*#\s*include\s+"([^"]+)\")");
   std::map<std::string, std::vector<std::string>> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -38,7 +41,7 @@ std::map<std::string, std::vector<std::string>> ReadIncludes(const fs::path& roo
       continue;
     }
     const fs::path relative = path.lexically_relative(root);
-    if (LeftOut(relative)) continue;
+    if (!all && LeftOut(relative)) continue;
     std::vector<std::string>& included = files[relative.generic_string()];
     std::ifstream in(path);
     std::string line;
@@ -104,6 +107,22 @@ std::vector<std::vector<std::string>> Groups(
   return groups;
 }
 
+// "file -> included" for each include of a file in some folder's tests/ by a file outside
+// that tests/ folder: test support others use belongs in a testing/ folder.
+std::vector<std::string> ReachesIntoTests(
+    const std::map<std::string, std::vector<std::string>>& files) {
+  std::vector<std::string> found;
+  for (const auto& [file, included] : files) {
+    for (const std::string& target : included) {
+      const std::size_t at = target.starts_with("tests/") ? 0 : target.find("/tests/");
+      if (at == std::string::npos) continue;
+      const std::string folder = target.substr(0, target.find("tests/", at) + 6);
+      if (!file.starts_with(folder)) found.push_back(file + " -> " + target);
+    }
+  }
+  return found;
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
@@ -134,6 +153,25 @@ TEST(IncludeLayering, OnlyTheStartUpIncludesTheApplicationClass) {
     }
   }
   EXPECT_TRUE(others.empty()) << "app/mivo_app.h is included by " << Joined(others);
+}
+
+TEST(IncludeLayering, NoFileReachesIntoAnotherFoldersTests) {
+  const auto files = ReadIncludes(kRoot, true);
+  EXPECT_EQ(Joined(ReachesIntoTests(files)), "");
+}
+
+// The guard itself: only a file inside the same tests/ folder may include from it.
+TEST(IncludeLayering, FindsIncludesIntoAnotherFoldersTests) {
+  const std::map<std::string, std::vector<std::string>> files = {
+      {"link/tests/a_test.cpp", {"link/tests/fakes.h", "link/testing/fakes.h"}},
+      {"link/fuzz/entries.cpp", {"link/tests/fakes.h"}},
+      {"operations/tests/b_test.cpp", {"link/tests/fakes.h", "ports/testing/fake.h"}},
+      {"app/tests/c_test.cpp", {"fixture.h", "editors/tests/input.h"}},
+  };
+  EXPECT_EQ(ReachesIntoTests(files),
+            (std::vector<std::string>{"app/tests/c_test.cpp -> editors/tests/input.h",
+                                      "link/fuzz/entries.cpp -> link/tests/fakes.h",
+                                      "operations/tests/b_test.cpp -> link/tests/fakes.h"}));
 }
 
 // The guard itself: a circle of four units is found, one of three passes.

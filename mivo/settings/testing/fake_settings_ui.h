@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ports/testing/scripted_actions.h"
 #include "settings/config_line.h"
 #include "settings/settings_ui.h"
 
@@ -37,12 +38,12 @@ class FakeSettingsUi : public SettingsUi {
 
   void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
     messages.push_back({std::string(text), std::string(caption), icon});
-    RunNested();
+    RunNext(whileOpen);
   }
   MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
                     MessageButtons) override {
     messages.push_back({std::string(text), std::string(caption), icon});
-    RunNested();
+    RunNext(whileOpen);
     if (askAnswers.empty()) return MessageAnswer::kCancel;
     const MessageAnswer answer = askAnswers.front();
     askAnswers.pop_front();
@@ -52,7 +53,7 @@ class FakeSettingsUi : public SettingsUi {
   SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
                                        const SettingErrorContext& context) override {
     dialogs.push_back({line, context});
-    RunNested();
+    RunNext(whileOpen);
     if (answers.empty()) return {SettingDialogResult::kClose, {}};
     SettingDialogAnswer answer = answers.front();
     answers.pop_front();
@@ -61,7 +62,7 @@ class FakeSettingsUi : public SettingsUi {
 
   void ErrorDialog(int code, std::string_view captionSuffix, std::string_view extra) override {
     errorDialogs.push_back({code, std::string(captionSuffix), std::string(extra)});
-    RunNested();
+    RunNext(whileOpen);
   }
 
   bool ViewListExists() const override { return true; }
@@ -97,19 +98,11 @@ class FakeSettingsUi : public SettingsUi {
   std::deque<MessageAnswer> askAnswers;
   // Run one each, in order, from inside the modal calls (message boxes, the setting error
   // dialog, error dialogs), as the nested event loop of a real dialog delivers events.
-  std::deque<std::function<void()>> whileOpen;
+  ScriptedActions whileOpen;
   int currentViewRefreshes = 0;
   int pulls = 0;
   bool automaticImport = false;
   std::function<void(PhoneSettings&)> pull;
-
- private:
-  void RunNested() {
-    if (whileOpen.empty()) return;
-    auto action = std::move(whileOpen.front());
-    whileOpen.pop_front();
-    action();
-  }
 };
 
 }  // namespace mivo::testing

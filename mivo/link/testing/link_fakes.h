@@ -11,85 +11,17 @@
 #include "link/link_ports.h"
 #include "link/tftp_files.h"
 #include "link/usb_link_address.h"
+#include "ports/testing/fake_frame.h"
+#include "ports/testing/fake_messages.h"
+#include "ports/testing/fake_timers.h"
 
 namespace mivo::link::testing {
 
-// Records every message box and error dialog. A modal call first runs the next scripted
-// action, if any, as a nested event loop would deliver events while the box is open.
-class FakeUi : public MessagePort {
- public:
-  struct Shown {
-    std::string text;
-    std::string caption;
-    MessageIcon icon = MessageIcon::kNone;
-    int code = -1;  // error dialog code; -1 for a message box
-  };
-
-  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    shown.push_back({std::string(text), std::string(caption), icon, -1});
-    RunNested();
-  }
-  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
-                    MessageButtons) override {
-    shown.push_back({std::string(text), std::string(caption), icon, -1});
-    RunNested();
-    if (answers.empty()) return MessageAnswer::kCancel;
-    const MessageAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void ErrorDialog(int code, std::string_view suffix, std::string_view extra) override {
-    shown.push_back({std::string(extra), std::string(suffix), MessageIcon::kWarning, code});
-    RunNested();
-  }
-
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const Shown& s : shown)
-      texts.push_back(s.code >= 0 ? "ERR " + std::to_string(s.code) : s.text);
-    return texts;
-  }
-
-  std::vector<Shown> shown;
-  std::deque<std::function<void()>> whileOpen;
-  std::deque<MessageAnswer> answers;
-
- private:
-  void RunNested() {
-    if (whileOpen.empty()) return;
-    auto action = std::move(whileOpen.front());
-    whileOpen.pop_front();
-    action();
-  }
-};
-
-class FakeTimers : public TimerPort {
- public:
-  void StartTimer(int id, int periodMs) override {
-    running[id] = periodMs;
-    ++starts[id];
-  }
-  void StopTimer(int id) override { running.erase(id); }
-  bool IsRunning(int id) const { return running.count(id) != 0; }
-
-  std::map<int, int> running;
-  std::map<int, int> starts;
-};
-
-// A pause runs the next scripted action, as the nested loop of a real pause delivers
-// socket events and timer ticks while it waits.
-class FakePause : public PausePort {
- public:
-  void Pause(int milliseconds) override {
-    pauses.push_back(milliseconds);
-    if (whilePaused.empty()) return;
-    auto action = std::move(whilePaused.front());
-    whilePaused.pop_front();
-    action();
-  }
-  std::vector<int> pauses;
-  std::deque<std::function<void()>> whilePaused;
-};
+// The fakes of the shared ports, under the names the link's tests use.
+using mivo::testing::FakeFrame;
+using mivo::testing::FakeMessages;
+using mivo::testing::FakePause;
+using mivo::testing::FakeTimers;
 
 class FakeTftpControl : public TftpControlPort {
  public:
@@ -100,55 +32,6 @@ class FakeTftpControl : public TftpControlPort {
   void StopTftpServer() override { ++stops; }
   int starts = 0;
   int stops = 0;
-};
-
-class FakeFrame : public WindowPort {
- public:
-  struct Hint {
-    UpdateHint hint;
-    std::string line;
-    int kind;
-  };
-  bool ViewListExists() const override { return viewsExist; }
-  void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override {
-    Hint record{hint, "", -1};
-    if (auto* reply = std::get_if<PhoneReply>(&argument)) record.line = reply->Line();
-    // Kept as the numbers, which the tables of cases list compactly.
-    if (auto* kind = std::get_if<TransferKind>(&argument)) record.kind = static_cast<int>(*kind);
-    hints.push_back(record);
-    if (onHint) onHint(record);
-  }
-  void PostToWindows(int commandId, int message) override {
-    posted.push_back({commandId, message});
-  }
-  void OpenOrActivateWindow(int commandId) override { opened.push_back(commandId); }
-  int ActiveWindowCommand() const override { return activeCommand; }
-  void RedrawStatusBar() override { ++redraws; }
-  void RefreshCurrentSettingsWindow() override { ++currentSettingsRefreshes; }
-
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    for (const Hint& h : hints) {
-      if (h.hint == UpdateHint::kPhoneReply) lines.push_back(h.line);
-    }
-    return lines;
-  }
-  std::vector<int> Kinds() const {
-    std::vector<int> kinds;
-    for (const Hint& h : hints) {
-      if (h.hint == UpdateHint::kTftpEvent) kinds.push_back(h.kind);
-    }
-    return kinds;
-  }
-
-  bool viewsExist = true;
-  int activeCommand = 0;
-  int redraws = 0;
-  int currentSettingsRefreshes = 0;
-  std::vector<Hint> hints;
-  std::vector<std::pair<int, int>> posted;
-  std::vector<int> opened;
-  std::function<void(const Hint&)> onHint;
 };
 
 // A TCP connection whose incoming bytes the test queues; Receive hands out one queued
