@@ -31,6 +31,7 @@ wait_for() {
 # xdotool fails with an X error when a window goes away while it looks at it (a box
 # closing, a tool tip): searches and key presses are retried, never fatal on their own.
 windows_named() { [ "$( (xdotool search --name "$1" 2>/dev/null || true) | wc -l)" -ge "$2" ]; }
+shown() { [ -n "$( (xdotool search --onlyvisible --name "$1" 2>/dev/null || true) | head -1)" ]; }
 first_window_named() {
   local id=""
   for _ in $(seq 100); do
@@ -73,7 +74,10 @@ grep -Eqx '[0-9a-f]{32}' "$work/store/admin-password" || fail "store content"
 
 main=$(first_window_named '^Velto 5837 Configuration Utility$') || fail "no main window"
 focus "$main"
-sleep 1.5                                # start-up: the phone answers, the Login window opens
+# Start-up: the phone answers and the Login window opens; it is left open behind.
+wait_for "Login window" shown '^Login$'
+focus "$main"
+sleep 0.3
 xdotool key alt+w 1                      # Window > 1: the phone preference window
 sleep 0.5
 before=$(cat "$work/PhoneCNF.txt")
@@ -90,7 +94,8 @@ xdotool key alt+f x                      # Exit: the log has two entries, so it 
 wait_for "log question" windows_named '^Velto 5837 Configuration Utility$' 2
 sleep 0.3
 xdotool key y                            # Yes: the file dialog comes up
-sleep 1
+wait_for "log file dialog" shown '^Save As$'
+sleep 0.3
 xdotool type --delay 5 "$work/PhoneLog.log"
 xdotool key Return
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
