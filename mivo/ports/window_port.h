@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "ports/command_ids.h"
 #include "ports/phone_reply.h"
 #include "ports/transfer_kind.h"
 
@@ -22,13 +23,6 @@ enum class UpdateHint : int {
 // Argument of a hint: nothing, a reply (with its line, read once by the link) or the
 // transfer kind the TFTP server changed to.
 using HintArgument = std::variant<std::monostate, PhoneReply, TransferKind>;
-
-// Command identifiers of the child windows that the cores open or notify.
-inline constexpr int kCommandLogin = 32772;
-inline constexpr int kCommandLogout = 32773;
-inline constexpr int kCommandUploadFirmware = 32774;
-// Posted to the firmware upload windows when the link goes off-line (WM_USER + 1005).
-inline constexpr int kMessageFirmwareReset = 2029;
 
 class WindowPort {
  public:
