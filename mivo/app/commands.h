@@ -37,7 +37,6 @@ struct CommandInfo {
 
 // Every command in the order of the menus.
 std::span<const CommandInfo> CommandTable();
-const CommandInfo* FindCommand(int id);
 
 // Top-level menus and their commands; 0 stands for a separator, kRecentFilesSlot for the
 // recent file entries.

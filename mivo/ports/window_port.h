@@ -42,8 +42,8 @@ class WindowPort {
   // Opens the window of the command, or restores and activates it when it is open.
   virtual void OpenOrActivateWindow(int commandId) = 0;
 
-  // Command id of the active child window (of the current tab for a preference window);
-  // 0 when there is none.
+  // Command id of the active child window (kCommandPhonePreference for every preference
+  // window, whatever its tab); 0 when there is none.
   virtual int ActiveWindowCommand() const = 0;
 
   virtual void RedrawStatusBar() = 0;
