@@ -50,9 +50,9 @@ inline constexpr int kCommandAppAbout = 57664;
 // and finds preference windows by it and the enabling rules look for it. 32780 is the
 // number the export and import ask CheckPhoneReady with when the phone starts a transfer
 // of the settings file. No window carries 32780, so it never equals the active window's
-// command and in the busy states that check refuses in silence: a transfer the phone
-// starts is never answered with "Phone Status : Connection is busy please try again
-// later...".
+// command and in the busy states (BootCodeMode aside) that check refuses in silence: a
+// transfer the phone starts is never answered with "Phone Status : Connection is busy
+// please try again later...".
 inline constexpr int kCommandPhonePreference = 32796;
 inline constexpr int kCommandPreference = 32780;
 
