@@ -73,7 +73,7 @@ void AppPorts::OpenOrActivateWindow(int commandId) {
 int AppPorts::ActiveWindowCommand() const {
   const CMainFrame* frame = m_frame.data();
   const CMivoFormView* view = frame != nullptr ? frame->ActiveView() : nullptr;
-  return view != nullptr ? view->ActiveCommand() : 0;
+  return view != nullptr ? view->CommandId() : 0;
 }
 
 void AppPorts::RedrawStatusBar() {

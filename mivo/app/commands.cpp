@@ -112,13 +112,6 @@ constexpr std::array kToolbar = {kCommandFileNew,
 
 std::span<const CommandInfo> CommandTable() { return kCommands; }
 
-const CommandInfo* FindCommand(int id) {
-  for (const CommandInfo& command : kCommands) {
-    if (command.id == id) return &command;
-  }
-  return nullptr;
-}
-
 std::span<const MenuInfo> MenuTable() { return kMenus; }
 std::span<const int> ToolbarTable() { return kToolbar; }
 

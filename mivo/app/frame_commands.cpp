@@ -1,4 +1,5 @@
-// The main frame's command handlers, the child window opener and the start-up sequence.
+// The main frame's commands (each one's handler and enabling rules, registered once), the
+// child window opener and the start-up sequence.
 
 #include <QAction>
 #include <QStatusBar>
@@ -11,83 +12,128 @@
 #include "app/about_dialog.h"
 #include "app/app_services.h"
 #include "app/app_texts.h"
+#include "app/change_admin_password_dialog.h"
 #include "app/child_frame.h"
 #include "app/client_frame.h"
 #include "app/command_icons.h"
 #include "app/commands.h"
+#include "app/factory_reset_command.h"
 #include "app/list_ctrl_save.h"
 #include "app/main_frame.h"
 #include "app/mivo_doc.h"
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
+#include "app/safe_changes_options.h"
+#include "app/upload_image_view.h"
 #include "app/view_registry.h"
+#include "app/wizard_command.h"
+#include "link/phone_link_status.h"
 #include "operations/log_history.h"
 #include "settings/settings_messages.h"
 
 namespace mivo::app {
 
-void CMainFrame::ExecuteCommand(int commandId) {
-  CMivoFormView* active = ActiveView();
-  switch (commandId) {
-    case kCommandFileNew:
-      return m_app.OnFileNew();
-    case kCommandFileOpen:
-      return m_app.OnFileOpen();
-    case kCommandFileSave:
-      if (CPhonePreference* document = m_app.ActiveDocument()) document->Save(true);
-      return;
-    case kCommandFileSaveAs:
-      if (CPhonePreference* document = m_app.ActiveDocument()) document->SaveAs();
-      return;
-    case kCommandAppExit:
-      close();
-      return;
-    case kCommandEditCut:
-      if (active != nullptr) active->OnEditCut();
-      return;
-    case kCommandEditCopy:
-      if (active != nullptr) active->OnEditCopy();
-      return;
-    case kCommandEditPaste:
-      if (active != nullptr) active->OnEditPaste();
-      return;
-    case kCommandEditUndo:
-      if (active != nullptr) active->OnEditUndo();
-      return;
-    case kCommandLogHistory:
-    case kCommandCurrentSettings:
-    case kCommandPhoneHistory:
-      return ToggleWindow(commandId);
-    case kCommandViewToolbar:
-      m_toolBar->setVisible(!m_toolBar->isVisible());
-      return UpdateCommandUi();
-    case kCommandViewStatusBar:
-      statusBar()->setVisible(!statusBar()->isVisible());
-      return UpdateCommandUi();
-    case kCommandLogin:
-      return OnLogin();
-    case kCommandLogout:
-      OpenWindow(CMivoObjectID::Window(), kCommandLogout);
-      return;
-    case kCommandUploadFirmware:
-      return OnUploadFirmware();
-    case kCommandWindowCascade:
-      return m_client->cascadeSubWindows();
-    case kCommandWindowTile:
-      return m_client->tileSubWindows();
-    case kCommandAppAbout:
-      return OnAbout();
-    case kCommandNextPane:
-      return m_client->activateNextSubWindow();
-    case kCommandPreviousPane:
-      return m_client->activatePreviousSubWindow();
-    default:
-      if (const auto handler = m_host.CommandHandlers().find(commandId);
-          handler != m_host.CommandHandlers().end()) {
-        handler->second();
-      }
-      return;
+namespace {
+
+// What Cut, Copy and Paste may do in the active window: a preference window's fields
+// after start-up, the Login window's password field (paste only) and the Upload Firmware
+// Image window's path field as its selection and the clipboard allow.
+CUploadImage::EditState ActiveEditState(const CMivoFormView* active, bool document) {
+  if (const auto* upload = qobject_cast<const CUploadImage*>(active)) {
+    return upload->PathEditState();
   }
+  const bool login = active != nullptr && active->CommandId() == kCommandLogin;
+  return {.cutCopy = document, .paste = document || login};
+}
+
+}  // namespace
+
+void CMainFrame::RegisterCommands() {
+  using Rule = CommandRegistry::Rule;
+  const Rule always;
+  const Rule document = [this] { return DocumentActive(); };
+  const auto onActiveView = [this](void (CMivoFormView::*operation)()) {
+    return [this, operation] {
+      if (CMivoFormView* active = ActiveView()) (active->*operation)();
+    };
+  };
+  const auto onActiveDocument = [this](auto operation) {
+    return [this, operation] {
+      if (CPhonePreference* active = m_app.ActiveDocument()) operation(*active);
+    };
+  };
+  const Rule cutCopy = [this] { return ActiveEditState(ActiveView(), DocumentActive()).cutCopy; };
+  const Rule paste = [this] { return ActiveEditState(ActiveView(), DocumentActive()).paste; };
+  const auto toggleWindow = [this](int id) { return [this, id] { ToggleWindow(id); }; };
+  const auto windowShown = [this](int id) { return [this, id] { return WindowShown(id); }; };
+  const auto toggleBar = [this](QWidget* bar) {
+    return [this, bar] {
+      bar->setVisible(!bar->isVisible());
+      UpdateCommandUi();
+    };
+  };
+  const auto barShown = [this](const QWidget* bar) {
+    return [this, bar] { return bar->isVisibleTo(this); };
+  };
+  const Rule online = [this] { return m_app.LinkState() == link::PhoneLinkState::Online; };
+
+  // A command without an enabled rule is always enabled: Change Admin Password, Upload
+  // Firmware Image and Reset To Factory Default check the phone when they run.
+  // File
+  m_commands.Register(kCommandFileNew, [this] { m_app.OnFileNew(); });
+  m_commands.Register(kCommandFileOpen, [this] { m_app.OnFileOpen(); });
+  m_commands.Register(kCommandFileSave,
+                      onActiveDocument([](CPhonePreference& active) { active.Save(true); }),
+                      document);
+  m_commands.Register(kCommandFileSaveAs,
+                      onActiveDocument([](CPhonePreference& active) { active.SaveAs(); }),
+                      document);
+  m_commands.Register(kCommandAppExit, [this] { close(); });
+  // Edit
+  m_commands.Register(kCommandEditCut, onActiveView(&CMivoFormView::OnEditCut), cutCopy);
+  m_commands.Register(kCommandEditCopy, onActiveView(&CMivoFormView::OnEditCopy), cutCopy);
+  m_commands.Register(kCommandEditPaste, onActiveView(&CMivoFormView::OnEditPaste), paste);
+  m_commands.Register(kCommandEditUndo, onActiveView(&CMivoFormView::OnEditUndo));
+  m_commands.Register(kCommandWizard, [this] { RunConfigWizard(m_app); });
+  m_commands.Register(kCommandChangeAdminPassword, [this] { OnChangeAdminPassword(m_app); });
+  m_commands.Register(kCommandSafeChangesOptions, [this] { EditSafeChangesOptions(this); });
+  // View
+  for (const int id : {kCommandCurrentSettings, kCommandLogHistory, kCommandPhoneHistory}) {
+    m_commands.Register(id, toggleWindow(id), always, windowShown(id));
+  }
+  m_commands.Register(kCommandViewToolbar, toggleBar(m_toolBar), always, barShown(m_toolBar));
+  m_commands.Register(kCommandViewStatusBar, toggleBar(statusBar()), always, barShown(statusBar()));
+  // Connection
+  m_commands.Register(
+      kCommandLogin, [this] { m_app.RunLoginCommand(); },
+      [this] { return link::IsLoginEnabled(m_app.LinkState()); });
+  m_commands.Register(
+      kCommandLogout, [this] { OpenWindow(CMivoObjectID::Window(), kCommandLogout); },
+      [this] { return link::IsLogoutEnabled(m_app.LinkState()); });
+  m_commands.Register(kCommandUploadFirmware, [this] { OnUploadFirmware(); });
+  m_commands.Register(kCommandResetFactory, [this] { OnResetToFactoryDefault(m_app); });
+  m_commands.Register(kCommandCompareWithPhone,
+                      onActiveDocument([](CPhonePreference& active) { active.RunCompare(); }),
+                      [document, online] { return document() && online(); });
+  // Window, Help and the panes of the keyboard
+  m_commands.Register(kCommandWindowCascade, [this] { m_client->cascadeSubWindows(); });
+  m_commands.Register(kCommandWindowTile, [this] { m_client->tileSubWindows(); });
+  m_commands.Register(kCommandNextPane, [this] { m_client->activateNextSubWindow(); });
+  m_commands.Register(kCommandPreviousPane, [this] { m_client->activatePreviousSubWindow(); });
+  m_commands.Register(kCommandAppAbout, [this] { OnAbout(); });
+}
+
+void CMainFrame::ExecuteCommand(int commandId) { m_commands.Execute(commandId); }
+
+bool CMainFrame::DocumentActive() const {
+  const CMivoFormView* active = ActiveView();
+  return m_startupDone != 0 && active != nullptr && active->CommandId() == kCommandPhonePreference;
+}
+
+bool CMainFrame::WindowShown(int commandId) const {
+  const CMivoFormView* view = m_app.Document().FindView(commandId);
+  const CChildFrame* frame = view != nullptr ? view->Frame() : nullptr;
+  return frame != nullptr && !frame->isHidden();
 }
 
 CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
@@ -190,8 +236,6 @@ void CMainFrame::ToggleWindow(int commandId) {
   }
   UpdateCommandUi();
 }
-
-void CMainFrame::OnLogin() { m_app.RunLoginCommand(); }
 
 void CMainFrame::OnUploadFirmware() {
   if (m_app.CheckPhoneReady(kCommandUploadFirmware) == 1) {

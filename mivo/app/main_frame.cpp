@@ -22,7 +22,6 @@
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
 #include "app/status_panes.h"
-#include "app/upload_image_view.h"
 #include "link/phone_link_status.h"
 #include "link/qt/link_session.h"
 #include "operations/log_history.h"
@@ -62,6 +61,7 @@ CMainFrame::CMainFrame(AppServices& app, MainFrameHost& host)
   CreateMenus();
   CreateToolBar();
   CreateStatusBar();
+  RegisterCommands();
 
   m_clock.setObjectName("Timer16");
   connect(&m_clock, &QTimer::timeout, this, [this] { OnTimerClock(); });
@@ -248,38 +248,10 @@ CMivoFormView* CMainFrame::ActiveView() const {
 }
 
 void CMainFrame::UpdateCommandUi() {
-  const link::PhoneLinkState state = m_app.LinkState();
-  Action(kCommandLogin)->setEnabled(link::IsLoginEnabled(state));
-  Action(kCommandLogout)->setEnabled(link::IsLogoutEnabled(state));
-  const CMivoFormView* active = ActiveView();
-  const bool document =
-      m_startupDone != 0 && active != nullptr && active->CommandId() == kCommandPhonePreference;
-  for (int id : {kCommandFileSave, kCommandFileSaveAs, kCommandEditCut, kCommandEditCopy,
-                 kCommandEditPaste}) {
-    Action(id)->setEnabled(document);
+  for (const auto& [id, action] : m_actions) {
+    action->setEnabled(m_commands.IsEnabled(id));
+    if (action->isCheckable()) action->setChecked(m_commands.IsChecked(id));
   }
-  // The Login window's password field takes a paste too.
-  if (active != nullptr && active->CommandId() == kCommandLogin)
-    Action(kCommandEditPaste)->setEnabled(true);
-  if (const auto* upload = qobject_cast<const CUploadImage*>(active)) {
-    const CUploadImage::EditState edit = upload->PathEditState();
-    Action(kCommandEditCut)->setEnabled(edit.cutCopy);
-    Action(kCommandEditCopy)->setEnabled(edit.cutCopy);
-    Action(kCommandEditPaste)->setEnabled(edit.paste);
-  }
-  for (int id : {kCommandLogHistory, kCommandCurrentSettings, kCommandPhoneHistory}) {
-    const CMivoFormView* view = m_app.Document().FindView(id);
-    const CChildFrame* frame = view != nullptr ? view->Frame() : nullptr;
-    Action(id)->setChecked(frame != nullptr && !frame->isHidden());
-  }
-  Action(kCommandViewToolbar)->setChecked(m_toolBar->isVisibleTo(this));
-  Action(kCommandViewStatusBar)->setChecked(statusBar()->isVisibleTo(this));
-  for (int id : {kCommandWizard, kCommandChangeAdminPassword, kCommandResetFactory}) {
-    Action(id)->setEnabled(m_host.CommandHandlers().contains(id));
-  }
-  Action(kCommandCompareWithPhone)
-      ->setEnabled(document && state == link::PhoneLinkState::Online &&
-                   m_host.CommandHandlers().contains(kCommandCompareWithPhone));
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {

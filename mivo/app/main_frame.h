@@ -3,9 +3,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
 #include <map>
 
+#include "app/command_registry.h"
 #include "app/mivo_object_id.h"
 
 class QAction;
@@ -21,8 +21,8 @@ class CLineStatusPane;
 class AppServices;
 class CMivoFormView;
 
-// What only the application does for its main window: the start-up sequence, closing the
-// link at exit, and the handlers of the commands that come with units of their own.
+// What only the application does for its main window: the start-up sequence and closing
+// the link at exit.
 class MainFrameHost {
  public:
   virtual ~MainFrameHost() = default;
@@ -30,12 +30,12 @@ class MainFrameHost {
   // first Login); false when it failed and the program is to close.
   virtual bool RunStartupSequence() = 0;
   virtual void CloseLink() = 0;
-  virtual std::map<int, std::function<void()>>& CommandHandlers() = 0;
 };
 
-// The main window: menus, toolbar and status bar built from the command table, the MDI
-// client area with its background, the child windows, the enabling rules, the clock
-// (timer 16) and the exit prompts. GUI thread only.
+// The main window: menus, toolbar and status bar built from the command table, every
+// command's handler and enabling rules (RegisterCommands), the MDI client area with its
+// background, the child windows, the clock (timer 16) and the exit prompts. GUI thread
+// only.
 class CMainFrame : public QMainWindow {
   Q_OBJECT
 
@@ -50,6 +50,8 @@ class CMainFrame : public QMainWindow {
   // Runs a command as its menu entry would (disabled commands included: the caller
   // decides).
   void ExecuteCommand(int commandId);
+  // Every command's handler and enabling rules.
+  const CommandRegistry& Commands() const { return m_commands; }
 
   CClientFrame& Client() const { return *m_client; }
   // The status bar pane that hosts the progress bar of imports and exports.
@@ -63,7 +65,7 @@ class CMainFrame : public QMainWindow {
   // The view of the active child window, or nullptr.
   CMivoFormView* ActiveView() const;
 
-  // Re-evaluates every command's enabled and checked state.
+  // Sets every command's enabled and checked state from its rules.
   void UpdateCommandUi();
   // Repaints the link state and shows in the blank pane what the program waits for from
   // the phone (a late answer, the mode answer, a firmware image in boot code mode).
@@ -92,13 +94,19 @@ class CMainFrame : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
+  // The one place where a command gets its handler and its enabled and checked rules.
+  void RegisterCommands();
+  // After start-up, with a phone preference window active: Save, Save As, Cut, Copy and
+  // Paste work on it.
+  bool DocumentActive() const;
+  // The window of that command is open and not hidden (the View menu's check mark).
+  bool WindowShown(int commandId) const;
   void ShowWaitPrompt();
   void UpdateRecentFileActions();
   // The open windows, listed below Cascade and Tile.
   void UpdateWindowMenu();
   void OnTimerClock();
   void ToggleWindow(int commandId);
-  void OnLogin();
   void OnUploadFirmware();
   void OnAbout();
   // The exit prompts: the log history, then each new or modified preference window. False
@@ -113,6 +121,7 @@ class CMainFrame : public QMainWindow {
   void PlaceCascaded(CChildFrame& frame);
 
   CClientFrame* m_client;
+  CommandRegistry m_commands;
   std::map<int, QAction*> m_actions;
   QToolBar* m_toolBar = nullptr;
   CLineStatusPane* m_lineStatus = nullptr;

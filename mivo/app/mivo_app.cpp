@@ -9,19 +9,15 @@
 #include "app/app_ports.h"
 #include "app/app_texts.h"
 #include "app/automatic_import.h"
-#include "app/change_admin_password_dialog.h"
 #include "app/commands.h"
 #include "app/connecting_dialog.h"
 #include "app/dialog_provider.h"
-#include "app/factory_reset_command.h"
 #include "app/log_history_view.h"
 #include "app/main_frame.h"
 #include "app/phone_preference.h"
 #include "app/preference_transfers.h"
 #include "app/safe_changes.h"
-#include "app/safe_changes_commands.h"
 #include "app/startup_report.h"
-#include "app/wizard_command.h"
 #include "link/link_texts.h"
 #include "link/nl/netlink_config.h"
 #include "link/qt/link_session.h"
@@ -50,11 +46,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
       m_automaticImport(std::make_unique<AutomaticImport>(*this)) {
   m_ports = std::make_unique<AppPorts>(*this, *m_automaticImport);
   RegisterShellWindows(m_registry);
-  m_handlers[kCommandWizard] = [this] { RunConfigWizard(*this); };
-  m_handlers[kCommandChangeAdminPassword] = [this] { OnChangeAdminPassword(*this); };
-  RegisterFactoryResetCommand(*this, m_handlers);
   m_safeChanges = std::make_unique<CSafeChanges>(*this);
-  RegisterSafeChangesCommands(*this, m_registry, m_handlers);
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }

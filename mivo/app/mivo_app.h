@@ -2,8 +2,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -118,7 +116,6 @@ class CMivoApp : public QObject, public AppServices, public MainFrameHost {
   // MainFrameHost
   bool RunStartupSequence() override;
   void CloseLink() override;
-  std::map<int, std::function<void()>>& CommandHandlers() override { return m_handlers; }
 
  private:
   // Open's steps after the dialog: check the file, open or reuse its window, load it.
@@ -135,7 +132,6 @@ class CMivoApp : public QObject, public AppServices, public MainFrameHost {
   PhoneSettings m_appSettings;
   std::string m_programFolder;
   bool m_startupFailed = false;
-  std::map<int, std::function<void()>> m_handlers;
   std::unique_ptr<CMainFrame> m_mainFrame;
   std::unique_ptr<link::EventLoopPause> m_pause;
   std::unique_ptr<link::DiskFilePort> m_files;

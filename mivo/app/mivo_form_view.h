@@ -32,9 +32,6 @@ class CMivoFormView : public QWidget, public operations::OperationHooks {
   const CMivoObjectID& Id() const { return m_id; }
   void SetId(CMivoObjectID id) { m_id = std::move(id); }
   int CommandId() const { return m_commandId; }
-  // The command a busy refusal compares with: the window's own, or for a tabbed window
-  // the command of its current tab.
-  virtual int ActiveCommand() const { return m_commandId; }
 
   // The frame this view lives in; nullptr before it is framed.
   CChildFrame* Frame() const;

@@ -103,7 +103,6 @@ class CPhonePreference : public CMivoFormView {
   // the pages that keep their own state start over from them.
   void OnImportFinished();
   CPreferenceTransfers& Transfers() const { return *m_transfers; }
-  bool IsAutomaticImportWindow() const { return m_automaticImport; }
 
   // Replies go to the active preference window, or to every one when none is active;
   // TFTP events to the active one. The hidden window of the automatic import takes both

@@ -6,14 +6,12 @@
 #include "link/phone_link_status.h"
 #include "link/replies.h"
 #include "operations/log_history.h"
+#include "ports/command_ids.h"
 
 namespace mivo::app {
 namespace {
 
 using link::PhoneLinkState;
-
-// Not a command of the menus: the identity of the frameless view that follows the link.
-constexpr int kCommandSafeChangesWatch = 32830;
 
 // Log entry types of the phone operations (the log's own numbers).
 constexpr int kLogImport = 1;

@@ -26,8 +26,6 @@ void CTextSpinBox::SetStepper(Stepper stepper) {
   update();
 }
 
-void CTextSpinBox::SetMaxLength(int length) { lineEdit()->setMaxLength(length); }
-
 void CTextSpinBox::stepBy(int steps) {
   if (!m_stepper || steps == 0) return;
   if (const std::optional<QString> next = m_stepper(text(), steps)) {

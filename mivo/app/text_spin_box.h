@@ -21,7 +21,6 @@ class CTextSpinBox : public QAbstractSpinBox {
 
   void SetText(const QString& text);
   void SetStepper(Stepper stepper);
-  void SetMaxLength(int length);
 
   void stepBy(int steps) override;
   QValidator::State validate(QString& input, int& pos) const override;

@@ -8,6 +8,7 @@
 #include "app/log_history_view.h"
 #include "app/login_phone.h"
 #include "app/logout_phone.h"
+#include "app/phone_history_view.h"
 #include "app/phone_preference.h"
 #include "app/upload_image_view.h"
 
@@ -43,7 +44,7 @@ const ViewRegistry::ViewFactory* ViewRegistry::FindView(int commandId,
 
 void RegisterShellWindows(ViewRegistry& registry) {
   for (int command : {kCommandLogin, kCommandLogout, kCommandUploadFirmware, kCommandLogHistory,
-                      kCommandCurrentSettings, kCommandPhonePreference}) {
+                      kCommandCurrentSettings, kCommandPhonePreference, kCommandPhoneHistory}) {
     registry.RegisterFrame(command);
   }
   registry.RegisterView(kCommandPhonePreference, [](AppServices& app, const CMivoObjectID& id) {
@@ -63,6 +64,9 @@ void RegisterShellWindows(ViewRegistry& registry) {
   });
   registry.RegisterView(kCommandLogout, [](AppServices& app, const CMivoObjectID& id) {
     return new CLogoutPhone(app, id);
+  });
+  registry.RegisterView(kCommandPhoneHistory, [](AppServices& app, const CMivoObjectID& id) {
+    return new CPhoneHistoryView(app, id);
   });
 }
 

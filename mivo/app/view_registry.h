@@ -11,8 +11,8 @@ class AppServices;
 class CMivoFormView;
 
 // Which frame and view a child-window command opens. Lookup takes the first entry whose
-// command matches and whose identity pattern matches the window's identity. The later
-// windows (login, logout, firmware upload, current settings) register themselves here.
+// command matches and whose identity pattern matches the window's identity. Every window
+// is registered in RegisterShellWindows.
 class ViewRegistry {
  public:
   using ViewFactory = std::function<CMivoFormView*(AppServices&, const CMivoObjectID&)>;
@@ -41,8 +41,8 @@ class ViewRegistry {
   std::vector<ViewEntry> m_views;
 };
 
-// The windows of the shell: phone preference, Log History, Current Phone Settings,
-// Upload Firmware Image, Login and Logout.
+// The windows of the program: phone preference, Log History, Current Phone Settings,
+// Upload Firmware Image, Login, Logout and Phone History.
 void RegisterShellWindows(ViewRegistry& registry);
 
 }  // namespace mivo::app

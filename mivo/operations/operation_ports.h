@@ -5,14 +5,12 @@
 #include <string_view>
 
 #include "link/tftp_server.h"
+#include "ports/command_ids.h"
 
 // Ports of the export, import and firmware operations besides the shared ones of
 // mivo/ports. GUI thread only; calls marked modal run a nested event loop.
 
 namespace mivo::operations {
-
-// Command id of the phone preference window, as CheckPhoneReady knows it.
-inline constexpr int kCommandPreference = 32780;
 
 // The running TFTP server as an operation watches it. When no server runs, the kind is
 // Idle and both counts are 0.

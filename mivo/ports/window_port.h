@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "ports/command_ids.h"
 #include "ports/phone_reply.h"
 #include "ports/transfer_kind.h"
 
@@ -23,13 +24,6 @@ enum class UpdateHint : int {
 // transfer kind the TFTP server changed to.
 using HintArgument = std::variant<std::monostate, PhoneReply, TransferKind>;
 
-// Command identifiers of the child windows that the cores open or notify.
-inline constexpr int kCommandLogin = 32772;
-inline constexpr int kCommandLogout = 32773;
-inline constexpr int kCommandUploadFirmware = 32774;
-// Posted to the firmware upload windows when the link goes off-line (WM_USER + 1005).
-inline constexpr int kMessageFirmwareReset = 2029;
-
 class WindowPort {
  public:
   virtual ~WindowPort() = default;
@@ -48,8 +42,8 @@ class WindowPort {
   // Opens the window of the command, or restores and activates it when it is open.
   virtual void OpenOrActivateWindow(int commandId) = 0;
 
-  // Command id of the active child window (of the current tab for a preference window);
-  // 0 when there is none.
+  // Command id of the active child window (kCommandPhonePreference for every preference
+  // window, whatever its tab); 0 when there is none.
   virtual int ActiveWindowCommand() const = 0;
 
   virtual void RedrawStatusBar() = 0;

@@ -8,6 +8,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QToolBar>
+#include <set>
 
 #include "app/log_history_view.h"
 #include "app/phone_preference.h"
@@ -154,6 +155,61 @@ class MainFrameTest : public QObject {
         QVERIFY(fixture.Action(kCommandFileNew)->isEnabled());
         QVERIFY(fixture.Action(kCommandAppAbout)->isEnabled());
       }
+    }
+  }
+
+  // Every command of the menus, the toolbar and the keyboard has exactly one handler, and
+  // no handler waits for a command that has no entry in the table.
+  void everyCommandHasOneHandler() {
+    AppFixture fixture;
+    const CommandRegistry& commands = fixture.Frame().Commands();
+    std::set<int> table;
+    for (const CommandInfo& command : CommandTable()) {
+      table.insert(command.id);
+      QVERIFY2(commands.Registrations(command.id) == 1, qPrintable(QString::number(command.id)));
+    }
+    for (const MenuInfo& menu : MenuTable()) {
+      for (int id : menu.commands) QVERIFY(id <= 0 || table.contains(id));
+    }
+    for (int id : ToolbarTable()) QVERIFY(id == 0 || table.contains(id));
+    const std::vector<int> registered = commands.Ids();
+    QCOMPARE(std::set<int>(registered.begin(), registered.end()), table);
+  }
+
+  // The rules of the commands that need the phone or a preference window: Compare with
+  // Phone only On-Line on an active preference window; the commands whose handler checks
+  // for themselves stay enabled off-line.
+  void enablingRulesOfThePhoneCommands() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->OnFileNew();
+    CChildFrame* preference = fixture.Active()->Frame();
+    CChildFrame* log = fixture.FrameOf(kCommandLogHistory);
+    using enum link::PhoneLinkState;
+    struct Case {
+      link::PhoneLinkState state;
+      CChildFrame* active;
+      int command;
+      bool enabled;
+    };
+    const Case cases[] = {
+        {Offline, preference, kCommandCompareWithPhone, false},
+        {Online, preference, kCommandCompareWithPhone, true},
+        {Online, log, kCommandCompareWithPhone, false},
+        {ExportSending, preference, kCommandCompareWithPhone, false},
+        {Offline, log, kCommandWizard, true},
+        {Offline, log, kCommandChangeAdminPassword, true},
+        {Offline, log, kCommandResetFactory, true},
+        {Offline, log, kCommandUploadFirmware, true},
+        {Offline, log, kCommandSafeChangesOptions, true},
+    };
+    for (const Case& check : cases) {
+      fixture.app->Session()->link().SetLinkState(check.state);
+      fixture.Frame().Client().setActiveSubWindow(check.active);
+      QVERIFY2(fixture.Action(check.command)->isEnabled() == check.enabled,
+               qPrintable(QString("state %1 command %2")
+                              .arg(static_cast<int>(check.state))
+                              .arg(check.command)));
     }
   }
 
