@@ -22,6 +22,9 @@
 #include "app/safe_changes_texts.h"
 #include "app/safe_transfers.h"
 #include "changes/settings_text.h"
+#include "editors/filter_edit.h"
+#include "editors/preference_page.h"
+#include "editors/preference_pages.h"
 #include "operations/operation_texts.h"
 #include "phone_fixture.h"
 #include "testsupport/temp_folder.h"
@@ -267,6 +270,67 @@ class SafeChangesTest : public QObject {
     QVERIFY(!fixture.dialogs.MessageTexts().join("\n").contains("Open"));
     QCOMPARE(secured.State(), secured.seed);
     QCOMPARE(fixture.Revisions().size(), std::size_t{4});
+  }
+
+  // Compare shows what the Export sends. An edit not yet saved is compared as the export
+  // sends it (it saves the window first, asking), and the window stays marked until then.
+  // Exported from Changes on the Phone while that window is the active one, a file with a
+  // bad line goes through the setting error dialog.
+  void compareShowsWhatTheExportSends() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    SecuredPhone secured;
+    const Phone& phone = *secured.phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.ImportedWindow();
+    QVERIFY(window != nullptr);
+    const std::string path = window->Id().path;
+    window->Pages().SelectTab(editors::kTabPhoneSettings);
+    auto* welcome = window->Pages()
+                        .Page(editors::kTabPhoneSettings)
+                        .findChild<editors::CFilterEdit*>("welcomeEdit");
+    QVERIFY(welcome != nullptr);
+    welcome->setFocus();
+    welcome->selectAll();
+    QTest::keyClick(welcome, Qt::Key_Backspace);
+    QTest::keyClicks(welcome, "HELLO");
+    QVERIFY(window->IsModified());
+
+    window->RunCompare();
+    QVERIFY(Fixture::Ended(*window));
+    CChangesWindow* changes = window->Transfers().Safe()->ChangesWindow();
+    QVERIFY(changes != nullptr);
+    QCOMPARE(Rows(*changes->Tree().topLevelItem(0)),
+             QStringList{"Welcome Message (DispWelcomeMsg)|VELTO|HELLO"});
+    QVERIFY(window->IsModified());
+    QVERIFY(testsupport::ReadFile(path).find("DispWelcomeMsg=VELTO") != std::string::npos);
+
+    changes->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(changes));
+    fixture.dialogs.answers = {MessageAnswer::kOk, MessageAnswer::kOk};  // phone book, save
+    QTest::mouseClick(&changes->ExportButton(), Qt::LeftButton);
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(window->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kVerified);
+    QCOMPARE(fixture.dialogs.MessageTexts().value(1), Q(operations::texts::kSaveBeforeExport));
+    QVERIFY(!window->IsModified());
+    QVERIFY(secured.State().find("DispWelcomeMsg=HELLO\r\n") != std::string::npos);
+
+    // The file changed outside: the export reads it and asks about its bad line.
+    testsupport::WriteFile(path, testsupport::ReadFile(path) + "Bogus=1\r\n");
+    window->RunCompare();
+    QVERIFY(Fixture::Ended(*window));
+    changes = window->Transfers().Safe()->ChangesWindow();
+    QVERIFY(changes != nullptr);
+    changes->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(changes));
+    fixture.dialogs.answers = {MessageAnswer::kOk};  // the empty phone book
+    fixture.dialogs.settingAnswers = {{SettingDialogResult::kClose, {}}};
+    const int errors = static_cast<int>(fixture.dialogs.settingErrors.size());
+    QTest::mouseClick(&changes->ExportButton(), Qt::LeftButton);
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(static_cast<int>(fixture.dialogs.settingErrors.size()), errors + 1);
+    QCOMPARE(window->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kStopped);
+    QCOMPARE(phone.Count("<- REQ upload"), 1);
   }
 
   // A saved file never holds security settings: exporting it to a secured phone asks,
