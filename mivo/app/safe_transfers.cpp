@@ -78,7 +78,7 @@ void CSafeTransfers::RunExport() {
     const std::string question =
         messages::Format(texts::kOpenSecurityQuestion, changes::ProfileList(profiles).c_str());
     return m_app.Messages().Ask(question, kWarningCaption, MessageIcon::kWarning,
-                                MessageButtons::kYesNo) == MessageAnswer::kYes;
+                                MessageButtons::kYesNoDefaultNo) == MessageAnswer::kYes;
   };
   Start(std::move(request), false);
 }

@@ -354,7 +354,7 @@ class SafeChangesTest : public QObject {
     const QStringList texts = fixture.dialogs.MessageTexts();
     QCOMPARE(texts.size(), 2);
     QVERIFY(texts[1].startsWith("This export would leave network profile 1 of the phone Open"));
-    QCOMPARE(fixture.dialogs.messages[1].buttons, MessageButtons::kYesNo);
+    QCOMPARE(fixture.dialogs.messages[1].buttons, MessageButtons::kYesNoDefaultNo);
     QCOMPARE(phone.Count("<- REQ upload"), 0);
     QVERIFY(fixture.Revisions().empty());
 
