@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "app/safe_changes_options.h"
 #include "app/safe_changes_texts.h"
 #include "app/safe_transfers.h"
+#include "app/upload_image_view.h"
 #include "changes/settings_text.h"
 #include "editors/filter_edit.h"
 #include "editors/preference_page.h"
@@ -368,6 +370,47 @@ class SafeChangesTest : public QObject {
     QCOMPARE(fixture.Revisions().size(), std::size_t{1});  // the read-back, no backup
     QCOMPARE(QString::fromStdString(fixture.Revisions()[0].operation), QString("export"));
     QSettings().clear();
+  }
+
+  // An import or a firmware upload that the phone ends with a failure is an audit row with
+  // the result mivo-cli writes for it.
+  void failedTransfersAreAuditRows() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    for (const bool firmware : {false, true}) {
+      const Phone phone(firmware ? std::vector<std::string>{"--fwupgrade-status", "1"}
+                                 : std::vector<std::string>{"--import-status", "1"});
+      Fixture fixture(phone);
+      QVERIFY(fixture.ConnectAsAdmin());
+      if (firmware) {
+        const std::string image = fixture.folder.Path("P006_NEW.BIN");
+        testsupport::WriteFile(image, std::string(600, 'i'));
+        fixture.Frame().ExecuteCommand(kCommandUploadFirmware);
+        auto* upload =
+            qobject_cast<CUploadImage*>(fixture.app->Document().FindView(kCommandUploadFirmware));
+        QVERIFY(upload != nullptr);
+        upload->findChild<QLineEdit*>("path")->setText(QString::fromStdString(image));
+        fixture.dialogs.answers = {MessageAnswer::kOk};  // the reboot question
+        upload->findChild<QPushButton*>("ok")->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+              return upload->Upload()->outcome() != operations::FirmwareUpload::Outcome::kRunning;
+            },
+            kLimitMs));
+      } else {
+        fixture.app->OnFileNew();
+        CPhonePreference* window = fixture.app->ActiveDocument();
+        QVERIFY(window != nullptr);
+        window->RunImport();
+        QVERIFY(Fixture::Ended(*window));
+      }
+      Settle();
+      const auto audit = *fixture.app->SafeChanges().Store()->Audit({});
+      QVERIFY(!audit.empty());
+      QCOMPARE(QString::fromStdString(audit.back().operation),
+               QString(firmware ? "firmware" : "import"));
+      QCOMPARE(QString::fromStdString(audit.back().result), QString("phone error"));
+      QCOMPARE(QString::fromStdString(audit.back().mac), QString("02:00:00:00:58:37"));
+    }
   }
 
   // With MIVO_SCREENSHOT_DIR: Changes on the Phone with a security change, Phone History
