@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -54,6 +56,38 @@ QStringList Rows(const QTreeWidgetItem& group) {
     rows << (item->text(0) + "|" + item->text(1) + "|" + item->text(2));
   }
   return rows;
+}
+
+// A top-level window's picture in a frame like a window manager's: its caption in a title
+// bar drawn by the style, as the preference windows' title bars are, and a border. An
+// offscreen grab has neither.
+QPixmap Framed(QWidget& top, const QIcon& icon) {
+  const QPixmap inside = top.grab();
+  QStyle& style = *top.style();
+  QStyleOptionTitleBar bar;
+  bar.initFrom(&top);
+  bar.text = top.windowTitle();
+  bar.icon = icon;
+  bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  bar.subControls = QStyle::SC_TitleBarLabel | QStyle::SC_TitleBarSysMenu;
+  bar.titleBarState = QStyle::State_Active;  // the style reads the state here
+  bar.state |= QStyle::State_Active;
+  const int height = style.pixelMetric(QStyle::PM_TitleBarHeight, &bar, &top);
+  const int border =
+      std::max(1, style.pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &top));
+  QPixmap shot(inside.width() + 2 * border, inside.height() + height + border);
+  shot.fill(top.palette().color(QPalette::Window));
+  QPainter painter(&shot);
+  bar.rect = QRect(0, 0, shot.width(), height);
+  style.drawComplexControl(QStyle::CC_TitleBar, &bar, &painter, &top);
+  painter.drawPixmap(border, height, inside);
+  QStyleOptionFrame frame;
+  frame.initFrom(&top);
+  frame.rect = shot.rect();
+  frame.lineWidth = border;
+  frame.state |= QStyle::State_Active;
+  style.drawPrimitive(QStyle::PE_FrameWindow, &frame, &painter, &top);
+  return shot;
 }
 
 // phonesim's state file for settings: every row, security ones included.
@@ -455,13 +489,14 @@ class SafeChangesTest : public QObject {
       Settle();
       QVERIFY(fixture.Frame().grab().save(folder + QString("/phone-history") + size));
       history->Frame()->showMinimized();
-      // A top-level window as it stands over the main window.
+      // A top-level window as it stands over the main window, in its frame.
       const auto over = [&](QWidget& top, const QString& name) {
         Settle();
         QPixmap shot = fixture.Frame().grab();
+        const QPixmap framed = Framed(top, window->Frame()->windowIcon());
         QPainter painter(&shot);
-        painter.drawPixmap((screen.width() - top.width()) / 2, (screen.height() - top.height()) / 2,
-                           top.grab());
+        painter.drawPixmap((screen.width() - framed.width()) / 2,
+                           (screen.height() - framed.height()) / 2, framed);
         painter.end();
         return shot.save(folder + name + size);
       };
