@@ -96,10 +96,14 @@ void AppPorts::AddLogEntry(int type, std::string_view settingsPath, std::string_
 
 SettingDialogAnswer AppPorts::ShowSettingError(const ParsedSettingLine& line,
                                                const SettingErrorContext& context) {
+  // The dialog needs only the table of settings, which every set shares: a file checked
+  // while no preference window is active (the program's own window is not the active
+  // one, as when an export starts from Changes on the Phone) is asked about too, never
+  // stopped without a word.
+  static const PhoneSettings kSchema;
   CPhonePreference* document = m_app.ActiveDocument();
-  if (document == nullptr) return {SettingDialogResult::kClose, {}};
-  return m_app.Dialogs().SettingError(m_frame.data(),
-                                      {document->Settings(), line, context.restSize});
+  const PhoneSettings& schema = document != nullptr ? document->Settings() : kSchema;
+  return m_app.Dialogs().SettingError(m_frame.data(), {schema, line, context.restSize});
 }
 
 bool AppPorts::AutomaticImportRunning() {

@@ -36,6 +36,7 @@ QMessageBox::StandardButtons ToQt(MessageButtons buttons) {
     case MessageButtons::kOkCancel:
       return QMessageBox::Ok | QMessageBox::Cancel;
     case MessageButtons::kYesNo:
+    case MessageButtons::kYesNoDefaultNo:
       return QMessageBox::Yes | QMessageBox::No;
     case MessageButtons::kYesNoCancel:
       return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
@@ -59,6 +60,10 @@ MessageAnswer QtDialogProvider::Message(QWidget* parent, const QString& text,
   QMessageBox box(ToQt(icon),
                   caption.isEmpty() ? QString::fromUtf8(texts::kAppName.data()) : caption, text,
                   ToQt(buttons), parent);
+  if (buttons == MessageButtons::kYesNoDefaultNo) {
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+  }
   switch (box.exec()) {
     case QMessageBox::Ok:
       return MessageAnswer::kOk;

@@ -116,6 +116,18 @@ void CPhonePreference::UpdateTitle() {
 
 bool CPhonePreference::ApplyAllPages() { return m_pages->ApplyAll(); }
 
+std::optional<PhoneSettings> CPhonePreference::SettingsToSave() {
+  // The pages apply by committing into the document, which would take the edits for saved
+  // (no mark, no question before an export or at closing): the document is put back.
+  const PhoneSettings edited = *m_settings;
+  const bool applied = ApplyAllPages();
+  std::optional<PhoneSettings> toSave;
+  if (applied) toSave = *m_settings;
+  *m_settings = edited;
+  if (toSave) PullPhoneBookAndSpeedDial(*toSave);
+  return toSave;
+}
+
 bool CPhonePreference::Save(bool showMessage) {
   const std::string path = Id().path;
   if (!HasFreeSpace(path) || !ApplyAllPages()) return false;

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "app/mivo_form_view.h"
 #include "settings/phone_settings.h"
@@ -75,6 +76,10 @@ class CPhonePreference : public CMivoFormView {
   // Applies every page in order; false when a page refused its input (that page is
   // brought forward and has said why).
   bool ApplyAllPages();
+  // The settings as Save would write them now (the pages applied, the phone book and speed
+  // dial pulled), while the window keeps its edits unsaved and marked: nothing is committed.
+  // nullopt when a page refused its input (its tab is brought forward).
+  std::optional<PhoneSettings> SettingsToSave();
 
   // Checks and applies the network profile page (with its cross-field checks); false when
   // it refused (its tab is brought forward).

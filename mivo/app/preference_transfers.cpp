@@ -22,6 +22,7 @@ CPreferenceTransfers::CPreferenceTransfers(AppServices& app, CPhonePreference& v
       }),
       m_importTimers([this](int id) {
         if (m_import) m_import->OnTimer(id);
+        NoteImportEnd();
       }) {}
 
 CPreferenceTransfers::~CPreferenceTransfers() {
@@ -85,7 +86,18 @@ void CPreferenceTransfers::RunCompare() {
 }
 
 void CPreferenceTransfers::RunImport() {
-  if (MakeOperations()) m_import->Start();
+  if (MakeOperations() && m_import->Start()) m_importPending = !m_automatic;
+}
+
+void CPreferenceTransfers::NoteImportEnd() {
+  using operations::TransferOutcome;
+  if (!m_importPending || !m_import) return;
+  const TransferOutcome outcome = m_import->outcome();
+  if (outcome == TransferOutcome::kRunning) return;
+  m_importPending = false;
+  if (outcome != TransferOutcome::kSucceeded) {
+    m_app.SafeChanges().OnTransferFailed("import", outcome == TransferOutcome::kFailed);
+  }
 }
 
 bool CPreferenceTransfers::RunAutomaticImport() { return MakeOperations() && m_import->Start(); }
@@ -100,6 +112,7 @@ void CPreferenceTransfers::OnPhoneReply(const PhoneReply& reply) {
   m_import->OnPhoneReply(reply);
   m_changePhone->OnPhoneReply(reply);
   if (m_safe) m_safe->OnPhoneReply(reply);
+  NoteImportEnd();
 }
 
 void CPreferenceTransfers::OnTftpEvent(TransferKind kind) {
@@ -107,6 +120,7 @@ void CPreferenceTransfers::OnTftpEvent(TransferKind kind) {
   m_export->OnTftpEvent(kind);
   m_import->OnTftpEvent(kind);
   if (m_safe) m_safe->OnTftpEvent(kind);
+  NoteImportEnd();
 }
 
 void CPreferenceTransfers::OnLinkStateChanged(link::PhoneLinkState state) {
@@ -114,6 +128,7 @@ void CPreferenceTransfers::OnLinkStateChanged(link::PhoneLinkState state) {
   m_export->OnLinkStateChanged(state);
   m_import->OnLinkStateChanged(state);
   if (m_safe) m_safe->OnLinkStateChanged(state);
+  NoteImportEnd();
 }
 
 std::string CPreferenceTransfers::Path() const { return m_view.Id().path; }

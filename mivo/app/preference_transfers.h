@@ -57,6 +57,8 @@ class CPreferenceTransfers final : private operations::ExportDocument,
 
  private:
   bool MakeOperations();
+  // After each hook: a user's import that ended without success is an audit row.
+  void NoteImportEnd();
 
   // ExportDocument and ImportDocument
   std::string Path() const override;
@@ -89,6 +91,8 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   std::optional<operations::ChangePhone> m_changePhone;
   std::unique_ptr<CSafeTransfers> m_safe;
   bool m_lastExportSafe = false;
+  // The user's import was started and its end not yet seen.
+  bool m_importPending = false;
   // The file paths the last import took from the phone, until the user confirms them.
   std::vector<std::string> m_phonePaths;
 };

@@ -102,6 +102,10 @@ void CSafeChanges::OnLogEntry(int type) {
   if (type == operations::kLogFactoryReset) Audit("factory-reset", "ok");
 }
 
+void CSafeChanges::OnTransferFailed(std::string operation, bool phoneReported) {
+  Audit(std::move(operation), phoneReported ? "phone error" : "link lost");
+}
+
 void CSafeChanges::OnAdminPasswordChanged() { Audit("admin-password", "ok"); }
 
 void CSafeChanges::OnPhoneReply(const PhoneReply& reply) {

@@ -51,6 +51,11 @@ class CSafeChanges {
   // Hooks of the program: a log entry was added (its type), the admin password was
   // changed, a reply line or a link state change reached the views.
   void OnLogEntry(int type);
+  // An import or firmware upload the user started ended without success: its row, as
+  // mivo-cli writes it ("phone error" when the phone reported the failure, else "link
+  // lost": the link went down or the phone stopped answering). A success is a row through
+  // its log entry.
+  void OnTransferFailed(std::string operation, bool phoneReported);
   void OnAdminPasswordChanged();
   void OnPhoneReply(const PhoneReply& reply);
   void OnLinkStateChanged(link::PhoneLinkState state);

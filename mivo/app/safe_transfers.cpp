@@ -78,23 +78,25 @@ void CSafeTransfers::RunExport() {
     const std::string question =
         messages::Format(texts::kOpenSecurityQuestion, changes::ProfileList(profiles).c_str());
     return m_app.Messages().Ask(question, kWarningCaption, MessageIcon::kWarning,
-                                MessageButtons::kYesNo) == MessageAnswer::kYes;
+                                MessageButtons::kYesNoDefaultNo) == MessageAnswer::kYes;
   };
   Start(std::move(request), false);
 }
 
 void CSafeTransfers::RunCompare() {
-  if (!m_view.ApplyAllPages()) return;
-  // What an export would send: the window's settings as Save writes them, and the
-  // security settings it appends.
-  PhoneSettings copy = m_view.Settings();
-  const std::string text =
-      WriteToText(copy, &m_app.Ports()) + operations::SecuritySettingsText(copy);
+  // What the window's Export would send: an edited window is saved first (the export asks),
+  // so the window's values as Save writes them, through the export's check of the file, with
+  // the security settings appended. The window stays unsaved.
+  std::optional<PhoneSettings> settings = m_view.SettingsToSave();
+  if (!settings) return;
+  std::optional<std::string> text =
+      operations::ExportedText(WriteToText(*settings), *settings, m_app.Ports());
+  if (!text) return;
   operations::GuardedExportRequest request;
   request.planOnly = true;
-  request.targetText = text;
+  request.targetText = std::move(text);
   request.auditOperation = "plan";
-  request.securityGiven = changes::ProfilesWithSecurityEntered(copy);
+  request.securityGiven = changes::ProfilesWithSecurityEntered(*settings);
   Start(std::move(request), true);
 }
 

@@ -7,6 +7,7 @@
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/dialog_provider.h"
+#include "app/safe_changes.h"
 #include "editors/field_widths.h"
 #include "link/qt/link_session.h"
 #include "operations/operation_texts.h"
@@ -38,6 +39,7 @@ CUploadImage::CUploadImage(AppServices& app, CMivoObjectID id, QWidget* parent)
       m_offers(app),
       m_timers([this](int timerId) {
         if (m_upload) m_upload->OnTimer(timerId);
+        NoteUploadEnd();
       }) {
   setObjectName("UploadImage");
   m_ui->setupUi(this);
@@ -107,16 +109,19 @@ void CUploadImage::EnsureTftpServer() {
 
 void CUploadImage::OnPhoneReply(const PhoneReply& reply) {
   if (m_upload) m_upload->OnPhoneReply(reply);
+  NoteUploadEnd();
 }
 
 void CUploadImage::OnTftpEvent(TransferKind kind) {
   if (m_upload) m_upload->OnTftpEvent(kind);
+  NoteUploadEnd();
 }
 
 void CUploadImage::OnLinkStateChanged(link::PhoneLinkState) { EnsureTftpServer(); }
 
 void CUploadImage::OnPostedMessage(int message) {
   if (message == kMessageFirmwareReset && m_upload) m_upload->OnLinkOffline();
+  NoteUploadEnd();
 }
 
 void CUploadImage::OnBrowse() {
@@ -128,7 +133,18 @@ void CUploadImage::OnBrowse() {
 void CUploadImage::OnOk() {
   if (!m_upload) return;
   EnsureTftpServer();
-  m_upload->Start(m_ui->path->text().toStdString());
+  m_uploadPending = m_upload->Start(m_ui->path->text().toStdString());
+}
+
+void CUploadImage::NoteUploadEnd() {
+  using Outcome = operations::FirmwareUpload::Outcome;
+  if (!m_uploadPending || !m_upload) return;
+  const Outcome outcome = m_upload->outcome();
+  if (outcome == Outcome::kRunning) return;
+  m_uploadPending = false;
+  if (outcome != Outcome::kSucceeded) {
+    m_app.SafeChanges().OnTransferFailed("firmware", outcome == Outcome::kFailed);
+  }
 }
 
 void CUploadImage::OnCancel() {

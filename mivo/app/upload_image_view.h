@@ -55,6 +55,8 @@ class CUploadImage : public CMivoFormView, private operations::FirmwareProgressP
   void OnBrowse();
   void OnOk();
   void OnCancel();
+  // After each hook: an upload that ended without success is an audit row.
+  void NoteUploadEnd();
   // In boot code mode the phone reads the image through the TFTP server, which only a
   // login starts otherwise.
   void EnsureTftpServer();
@@ -71,6 +73,7 @@ class CUploadImage : public CMivoFormView, private operations::FirmwareProgressP
   AppFileOffers m_offers;
   link::QtTimerPort m_timers;
   std::optional<operations::FirmwareUpload> m_upload;
+  bool m_uploadPending = false;  // started, its end not yet seen
 };
 
 }  // namespace mivo::app

@@ -1,6 +1,7 @@
 #include "operations/export_operation.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "link/link_texts.h"
 #include "link/replies.h"
@@ -163,6 +164,23 @@ std::string SecuritySettingsText(const PhoneSettings& settings) {
     settings.FormatLine(row, lines);
   }
   return lines;
+}
+
+std::optional<std::string> ExportedText(std::string_view fileText, const PhoneSettings& settings,
+                                        SettingsUi& ui) {
+  auto buffer = std::make_unique<SettingsBuffer>();
+  if (!buffer->Assign(fileText)) {
+    ui.MessageBox(
+        messages::Format(messages::kFileTooLarge, static_cast<int>(kSettingsBufferSize / 1024)),
+        kWarningCaption, MessageIcon::kWarning);
+    return std::nullopt;
+  }
+  // The check corrects or drops bad lines in the buffer; the values it reads are not kept.
+  PhoneSettings unused;
+  if (LoadBuffer(unused, LoadMode::kExport, *buffer, ui) == LoadOutcome::kAborted) {
+    return std::nullopt;
+  }
+  return std::string(buffer->Text()) + SecuritySettingsText(settings);
 }
 
 bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {

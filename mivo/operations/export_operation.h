@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/command_channel.h"
@@ -73,6 +75,13 @@ enum class TransferOutcome {
 // a profile's ProfN_KeyHEXpassword only with a HEX pre-shared key and its
 // ProfN_KeyASCIIpassword only with an ASCII one.
 std::string SecuritySettingsText(const PhoneSettings& settings);
+
+// The text an export of a configuration file holding `fileText` sends: what the export's
+// check leaves of the file, then the security settings of `settings` (the document's).
+// nullopt when the text does not fit the settings buffer or the user stopped the check
+// (its messages and questions go to `ui`).
+std::optional<std::string> ExportedText(std::string_view fileText, const PhoneSettings& settings,
+                                        SettingsUi& ui);
 
 // Export of one preference window's settings to the phone: the questions and checks
 // before the upload request, the request itself, the phone's replies and TFTP events,

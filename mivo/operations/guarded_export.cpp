@@ -244,15 +244,10 @@ void GuardedExport::Advance() {
 }
 
 std::optional<std::string> GuardedExport::ExportText() {
-  // What the export check leaves of the file (it is not written back here), then the
-  // security settings the export appends.
+  // The file as the export reads it (the check's corrections are not written back here).
   auto buffer = std::make_unique<SettingsBuffer>();
   if (!ReadFile(m_document.Path(), *buffer, m_ports.ui)) return std::nullopt;
-  PhoneSettings unused;
-  if (LoadBuffer(unused, LoadMode::kExport, *buffer, m_ports.ui) == LoadOutcome::kAborted) {
-    return std::nullopt;
-  }
-  return std::string(buffer->Text()) + SecuritySettingsText(m_document.Settings());
+  return ExportedText(buffer->Text(), m_document.Settings(), m_ports.ui);
 }
 
 void GuardedExport::Evaluate() {

@@ -11,7 +11,9 @@ namespace mivo {
 
 enum class MessageIcon { kNone, kWarning, kInformation, kQuestion };
 
-enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+// kYesNoDefaultNo: Yes and No for a question whose Yes is the risky answer; No is the
+// default button, so Enter answers No as Esc does.
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesNoDefaultNo };
 
 enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 
@@ -28,6 +30,7 @@ inline MessageAnswer UnansweredBox(MessageButtons buttons) {
     case MessageButtons::kYesNoCancel:
       return MessageAnswer::kCancel;
     case MessageButtons::kYesNo:
+    case MessageButtons::kYesNoDefaultNo:
       break;
   }
   return MessageAnswer::kNo;

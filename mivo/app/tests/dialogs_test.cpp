@@ -136,6 +136,44 @@ class DialogsTest : public QObject {
         dialogs.Message(nullptr, "x", "", MessageIcon::kQuestion, MessageButtons::kYesNoCancel),
         MessageAnswer::kCancel);
   }
+
+  // Enter presses the default button, Yes on a Yes/No box; on a box whose Yes is the risky
+  // answer it is No, and Esc answers No as well.
+  void riskyQuestionsDefaultToNo() {
+    const struct {
+      MessageButtons buttons;
+      Qt::Key key;
+      MessageAnswer answer;
+    } cases[] = {
+        {MessageButtons::kYesNo, Qt::Key_Return, MessageAnswer::kYes},
+        {MessageButtons::kYesNoDefaultNo, Qt::Key_Return, MessageAnswer::kNo},
+        {MessageButtons::kYesNoDefaultNo, Qt::Key_Enter, MessageAnswer::kNo},
+        {MessageButtons::kYesNoDefaultNo, Qt::Key_Escape, MessageAnswer::kNo},
+    };
+    QtDialogProvider dialogs;
+    for (const auto& each : cases) {
+      // The key only: the box must close by it, with the answer it gives. A box the key
+      // left open is closed later and fails the case.
+      bool forced = false;
+      QTimer::singleShot(0, [key = each.key] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal != nullptr);
+        QTest::keyClick(modal, key);
+      });
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, [&forced] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          forced = true;
+          box->done(0);
+        }
+      });
+      guard.start(2000);
+      QCOMPARE(dialogs.Message(nullptr, "x", "Warning", MessageIcon::kWarning, each.buttons),
+               each.answer);
+      QVERIFY(!forced);
+    }
+  }
 };
 
 }  // namespace mivo::app::testing

@@ -9,6 +9,7 @@
 
 #include "app/phone_preference.h"
 #include "app_fixture.h"
+#include "settings/config_line.h"
 #include "settings/testing/hang_guard.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
@@ -158,10 +159,18 @@ class DocumentTest : public QObject {
 
   // A bad line in a file being opened goes through the setting error dialog: Skip keeps
   // it and the load goes on; Apply puts the corrected line in its place, checked again;
-  // Close aborts the load and the window stays open.
+  // Close aborts the load and the window stays open. With no preference window active (a
+  // window of its own is), a file's bad line is asked about too.
   void badLinesGoThroughTheSettingErrorDialog() {
     AppFixture fixture;
     QVERIFY(fixture.Startup());
+    QVERIFY(fixture.app->ActiveDocument() == nullptr);
+    fixture.dialogs.settingAnswers = {{SettingDialogResult::kDelete, {}}};
+    const ParsedSettingLine unknown{201, 0, "Bogus", "1"};
+    QCOMPARE(fixture.app->Ports().ShowSettingError(unknown, {}).result,
+             SettingDialogResult::kDelete);
+    QCOMPARE(fixture.dialogs.settingErrors.size(), 1);
+    fixture.dialogs.settingErrors.clear();
     const std::string path = Folder(fixture) + "Bad.txt";
     testsupport::WriteFile(path, "Prof1_Name=Office\r\nBogus=1\r\n");
     fixture.dialogs.messages.clear();

@@ -7,10 +7,13 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -21,7 +24,11 @@
 #include "app/safe_changes_options.h"
 #include "app/safe_changes_texts.h"
 #include "app/safe_transfers.h"
+#include "app/upload_image_view.h"
 #include "changes/settings_text.h"
+#include "editors/filter_edit.h"
+#include "editors/preference_page.h"
+#include "editors/preference_pages.h"
 #include "operations/operation_texts.h"
 #include "phone_fixture.h"
 #include "testsupport/temp_folder.h"
@@ -49,6 +56,38 @@ QStringList Rows(const QTreeWidgetItem& group) {
     rows << (item->text(0) + "|" + item->text(1) + "|" + item->text(2));
   }
   return rows;
+}
+
+// A top-level window's picture in a frame like a window manager's: its caption in a title
+// bar drawn by the style, as the preference windows' title bars are, and a border. An
+// offscreen grab has neither.
+QPixmap Framed(QWidget& top, const QIcon& icon) {
+  const QPixmap inside = top.grab();
+  QStyle& style = *top.style();
+  QStyleOptionTitleBar bar;
+  bar.initFrom(&top);
+  bar.text = top.windowTitle();
+  bar.icon = icon;
+  bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  bar.subControls = QStyle::SC_TitleBarLabel | QStyle::SC_TitleBarSysMenu;
+  bar.titleBarState = QStyle::State_Active;  // the style reads the state here
+  bar.state |= QStyle::State_Active;
+  const int height = style.pixelMetric(QStyle::PM_TitleBarHeight, &bar, &top);
+  const int border =
+      std::max(1, style.pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &top));
+  QPixmap shot(inside.width() + 2 * border, inside.height() + height + border);
+  shot.fill(top.palette().color(QPalette::Window));
+  QPainter painter(&shot);
+  bar.rect = QRect(0, 0, shot.width(), height);
+  style.drawComplexControl(QStyle::CC_TitleBar, &bar, &painter, &top);
+  painter.drawPixmap(border, height, inside);
+  QStyleOptionFrame frame;
+  frame.initFrom(&top);
+  frame.rect = shot.rect();
+  frame.lineWidth = border;
+  frame.state |= QStyle::State_Active;
+  style.drawPrimitive(QStyle::PE_FrameWindow, &frame, &painter, &top);
+  return shot;
 }
 
 // phonesim's state file for settings: every row, security ones included.
@@ -269,6 +308,67 @@ class SafeChangesTest : public QObject {
     QCOMPARE(fixture.Revisions().size(), std::size_t{4});
   }
 
+  // Compare shows what the Export sends. An edit not yet saved is compared as the export
+  // sends it (it saves the window first, asking), and the window stays marked until then.
+  // Exported from Changes on the Phone while that window is the active one, a file with a
+  // bad line goes through the setting error dialog.
+  void compareShowsWhatTheExportSends() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    SecuredPhone secured;
+    const Phone& phone = *secured.phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.ImportedWindow();
+    QVERIFY(window != nullptr);
+    const std::string path = window->Id().path;
+    window->Pages().SelectTab(editors::kTabPhoneSettings);
+    auto* welcome = window->Pages()
+                        .Page(editors::kTabPhoneSettings)
+                        .findChild<editors::CFilterEdit*>("welcomeEdit");
+    QVERIFY(welcome != nullptr);
+    welcome->setFocus();
+    welcome->selectAll();
+    QTest::keyClick(welcome, Qt::Key_Backspace);
+    QTest::keyClicks(welcome, "HELLO");
+    QVERIFY(window->IsModified());
+
+    window->RunCompare();
+    QVERIFY(Fixture::Ended(*window));
+    CChangesWindow* changes = window->Transfers().Safe()->ChangesWindow();
+    QVERIFY(changes != nullptr);
+    QCOMPARE(Rows(*changes->Tree().topLevelItem(0)),
+             QStringList{"Welcome Message (DispWelcomeMsg)|VELTO|HELLO"});
+    QVERIFY(window->IsModified());
+    QVERIFY(testsupport::ReadFile(path).find("DispWelcomeMsg=VELTO") != std::string::npos);
+
+    changes->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(changes));
+    fixture.dialogs.answers = {MessageAnswer::kOk, MessageAnswer::kOk};  // phone book, save
+    QTest::mouseClick(&changes->ExportButton(), Qt::LeftButton);
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(window->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kVerified);
+    QCOMPARE(fixture.dialogs.MessageTexts().value(1), Q(operations::texts::kSaveBeforeExport));
+    QVERIFY(!window->IsModified());
+    QVERIFY(secured.State().find("DispWelcomeMsg=HELLO\r\n") != std::string::npos);
+
+    // The file changed outside: the export reads it and asks about its bad line.
+    testsupport::WriteFile(path, testsupport::ReadFile(path) + "Bogus=1\r\n");
+    window->RunCompare();
+    QVERIFY(Fixture::Ended(*window));
+    changes = window->Transfers().Safe()->ChangesWindow();
+    QVERIFY(changes != nullptr);
+    changes->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(changes));
+    fixture.dialogs.answers = {MessageAnswer::kOk};  // the empty phone book
+    fixture.dialogs.settingAnswers = {{SettingDialogResult::kClose, {}}};
+    const int errors = static_cast<int>(fixture.dialogs.settingErrors.size());
+    QTest::mouseClick(&changes->ExportButton(), Qt::LeftButton);
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(static_cast<int>(fixture.dialogs.settingErrors.size()), errors + 1);
+    QCOMPARE(window->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kStopped);
+    QCOMPARE(phone.Count("<- REQ upload"), 1);
+  }
+
   // A saved file never holds security settings: exporting it to a secured phone asks,
   // naming the profile; No sends nothing and keeps no backup. With the question switched
   // off in the Options, the export goes without asking and without a backup when that is
@@ -290,7 +390,7 @@ class SafeChangesTest : public QObject {
     const QStringList texts = fixture.dialogs.MessageTexts();
     QCOMPARE(texts.size(), 2);
     QVERIFY(texts[1].startsWith("This export would leave network profile 1 of the phone Open"));
-    QCOMPARE(fixture.dialogs.messages[1].buttons, MessageButtons::kYesNo);
+    QCOMPARE(fixture.dialogs.messages[1].buttons, MessageButtons::kYesNoDefaultNo);
     QCOMPARE(phone.Count("<- REQ upload"), 0);
     QVERIFY(fixture.Revisions().empty());
 
@@ -304,6 +404,47 @@ class SafeChangesTest : public QObject {
     QCOMPARE(fixture.Revisions().size(), std::size_t{1});  // the read-back, no backup
     QCOMPARE(QString::fromStdString(fixture.Revisions()[0].operation), QString("export"));
     QSettings().clear();
+  }
+
+  // An import or a firmware upload that the phone ends with a failure is an audit row with
+  // the result mivo-cli writes for it.
+  void failedTransfersAreAuditRows() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    for (const bool firmware : {false, true}) {
+      const Phone phone(firmware ? std::vector<std::string>{"--fwupgrade-status", "1"}
+                                 : std::vector<std::string>{"--import-status", "1"});
+      Fixture fixture(phone);
+      QVERIFY(fixture.ConnectAsAdmin());
+      if (firmware) {
+        const std::string image = fixture.folder.Path("P006_NEW.BIN");
+        testsupport::WriteFile(image, std::string(600, 'i'));
+        fixture.Frame().ExecuteCommand(kCommandUploadFirmware);
+        auto* upload =
+            qobject_cast<CUploadImage*>(fixture.app->Document().FindView(kCommandUploadFirmware));
+        QVERIFY(upload != nullptr);
+        upload->findChild<QLineEdit*>("path")->setText(QString::fromStdString(image));
+        fixture.dialogs.answers = {MessageAnswer::kOk};  // the reboot question
+        upload->findChild<QPushButton*>("ok")->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+              return upload->Upload()->outcome() != operations::FirmwareUpload::Outcome::kRunning;
+            },
+            kLimitMs));
+      } else {
+        fixture.app->OnFileNew();
+        CPhonePreference* window = fixture.app->ActiveDocument();
+        QVERIFY(window != nullptr);
+        window->RunImport();
+        QVERIFY(Fixture::Ended(*window));
+      }
+      Settle();
+      const auto audit = *fixture.app->SafeChanges().Store()->Audit({});
+      QVERIFY(!audit.empty());
+      QCOMPARE(QString::fromStdString(audit.back().operation),
+               QString(firmware ? "firmware" : "import"));
+      QCOMPARE(QString::fromStdString(audit.back().result), QString("phone error"));
+      QCOMPARE(QString::fromStdString(audit.back().mac), QString("02:00:00:00:58:37"));
+    }
   }
 
   // With MIVO_SCREENSHOT_DIR: Changes on the Phone with a security change, Phone History
@@ -348,13 +489,14 @@ class SafeChangesTest : public QObject {
       Settle();
       QVERIFY(fixture.Frame().grab().save(folder + QString("/phone-history") + size));
       history->Frame()->showMinimized();
-      // A top-level window as it stands over the main window.
+      // A top-level window as it stands over the main window, in its frame.
       const auto over = [&](QWidget& top, const QString& name) {
         Settle();
         QPixmap shot = fixture.Frame().grab();
+        const QPixmap framed = Framed(top, window->Frame()->windowIcon());
         QPainter painter(&shot);
-        painter.drawPixmap((screen.width() - top.width()) / 2, (screen.height() - top.height()) / 2,
-                           top.grab());
+        painter.drawPixmap((screen.width() - framed.width()) / 2,
+                           (screen.height() - framed.height()) / 2, framed);
         painter.end();
         return shot.save(folder + name + size);
       };

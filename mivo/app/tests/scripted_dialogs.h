@@ -29,8 +29,7 @@ class ScriptedDialogs final : public DialogProvider {
     messages.push_back({text, caption, icon, buttons});
     RunWhileOpen();
     if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
-    if (answers.empty())
-      return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kCancel;
+    if (answers.empty()) return UnansweredBox(buttons);
     const MessageAnswer answer = answers.front();
     answers.pop_front();
     return answer;

@@ -3,8 +3,8 @@
 # against phonesim on loopback, driven only from outside with X keyboard and mouse events
 # (xdotool). The Login window at start, an Admin login, File Open through the file dialog,
 # a change on a tab, Save, Export (phonesim's state file holds the new value), another
-# change and Compare with Phone (its window), Phone History (the export's backup and
-# revision), Import, the
+# change (not saved) and Compare with Phone, Export from its window (saving first), Phone
+# History (each export's backup and revision), Import, the
 # Current Phone Settings window showing the phone's values (read through the clipboard),
 # a User login with a wrong password refused, Exit saving the log history.
 #
@@ -120,10 +120,16 @@ window '^Changes on the Phone$'
 changes=$found
 wait_until "the comparison's import" phonesim_said_times "CNF import 0" 3
 
-step "Changes on the Phone closes with Esc"
-answer_window "$changes" Escape
+step "Export from Changes on the Phone"
+answer_window "$changes" Return           # Export, its default button
+compared_export_done() {
+  phonesim_said_times "CNF upload 0" 2 && holds "$work/phone-state.txt" "Prof1_Name=Compared E2E"
+}
+answer_boxes_until "export from the comparison" Warning compared_export_done
+# The read-back after the upload: one import more.
+wait_until "read-back" phonesim_said_times "CNF import 0" 4
 
-step "Phone History shows the export's revisions"
+step "Phone History shows the new revisions"
 focus_main
 xdotool key alt+v                         # View
 sleep 1
@@ -133,7 +139,7 @@ history_rows() {
   sqlite3 "$work/state/history.sqlite" "SELECT group_concat(operation) FROM (SELECT operation
     FROM revisions WHERE mac = upper('$kMac') ORDER BY number)"
 }
-wait_until "backup and export revisions" eval '[ "$(history_rows)" = "backup,export" ]'
+wait_until "backup and export revisions" eval '[ "$(history_rows)" = "backup,export,backup,export" ]'
 focus_main
 xdotool key alt+v
 sleep 1
@@ -142,7 +148,7 @@ wait_until "Phone History hidden" hidden '^Phone History$'
 
 step "Import"
 click "$preference" -327 -25              # Import
-answer_boxes_until "import" Warning phonesim_said_times "CNF import 0" 4
+answer_boxes_until "import" Warning phonesim_said_times "CNF import 0" 5
 
 step "Current Phone Settings"
 window '^Current Phone Settings$'
