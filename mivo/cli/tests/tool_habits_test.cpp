@@ -336,13 +336,17 @@ TEST_F(ToolHabits, ProgressBarOnlyOnATerminalWithoutNoColor) {
       {"TERM=dumb", true, false},
       {"TERM=xterm", false, false},
   };
+  // Every phone starts before any terminal opens: a phone forked while another thread holds a
+  // terminal's slave side open would inherit it and keep that terminal from ever ending.
   std::vector<std::unique_ptr<PhonesimProcess>> phones;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    phones.push_back(StartPhone(static_cast<int>(i)));
   std::vector<std::future<CliRun>> runs;
   for (const auto& c : cases) {
-    const int index = static_cast<int>(phones.size());
-    phones.push_back(StartPhone(index));
+    const int index = static_cast<int>(runs.size());
     const std::string arguments = "import -o '" + Path("back" + std::to_string(index) + ".txt") +
-                                  "' --password tarbu" + Endpoints(*phones.back(), index);
+                                  "' --password tarbu" +
+                                  Endpoints(*phones[static_cast<std::size_t>(index)], index);
     runs.push_back(std::async(std::launch::async, [this, arguments, c, index] {
       if (c.terminal) return RunOnTerminal(Command(arguments, c.environment));
       CliRun run = Cli(arguments, c.environment, "/dev/null", "plain" + std::to_string(index));
