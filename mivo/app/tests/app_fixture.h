@@ -38,6 +38,15 @@ inline std::uint16_t ClosedLoopbackPort() {
   return port;
 }
 
+// Test programs run side by side: each keeps the program's settings (recent files, geometry,
+// the safe changes' switches) in a folder of its own, so that one clearing or switching them
+// off never changes what another finds.
+inline void UseSettingsOfThisProcess() {
+  static const TempFolder folder;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(folder.path().string()));
+}
+
 // The program as a test runs it: its own admin store and program folder in a temp folder,
 // a phone address on loopback (by default a closed port, so the start-up's Login is
 // refused at once), the start-up sequence run to its end.
@@ -46,6 +55,7 @@ class AppFixture {
   explicit AppFixture(std::uint16_t phonePort = ClosedLoopbackPort(), std::string adminStore = {},
                       QStringList files = {}, std::uint16_t tftpPort = 0) {
     QStandardPaths::setTestModeEnabled(true);
+    UseSettingsOfThisProcess();
     QSettings().clear();  // no recent files, no remembered geometry
     // The history of the test's own, never the user's.
     qputenv("MIVO_STATE_DIR", QByteArray::fromStdString((folder / "state").string()));

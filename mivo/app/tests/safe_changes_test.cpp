@@ -160,6 +160,7 @@ class SafeChangesTest : public QObject {
   void initTestCase() {
     QApplication::setApplicationName("mivo-safe-changes-tests");
     QApplication::setOrganizationName("mivo-tests");
+    UseSettingsOfThisProcess();
   }
 
   // Lowering of security first and marked, then the tabs in their order, settings in table
