@@ -242,7 +242,13 @@ class WineScenario : public ::testing::TestWithParam<std::string> {
             WineVersion(system) + "\"\n";
     WriteText(m_work / "import.reg", text);
     m_registry_changed = true;
-    ASSERT_EQ(Wine({"regedit", "/S", WindowsPath(m_work / "import.reg")}), 0);
+    // Under a full, loaded ctest run regedit now and then exits with a failure and nothing in
+    // its log; importing the same file again is harmless, so it is tried up to three times.
+    int status = -1;
+    for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+      status = Wine({"regedit", "/S", WindowsPath(m_work / "import.reg")});
+    }
+    ASSERT_EQ(status, 0);
   }
 
   // regedit /E of each key, as REGEDIT4 text (empty for a missing key).
