@@ -136,6 +136,23 @@ std::string RelativeTo(const std::string& inventory, const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> RenderInputs(const Inventory& inventory, const FleetTemplates& templates) {
+  std::vector<std::string> inputs = {templates.basePath};
+  auto add = [&inputs](std::string path) {
+    if (std::find(inputs.begin(), inputs.end(), path) == inputs.end()) {
+      inputs.push_back(std::move(path));
+    }
+  };
+  for (const InventoryRow& row : inventory.rows) {
+    if (!row.group.empty() && !templates.groupDir.empty()) {
+      add(templates.groupDir + "/" + row.group + ".txt");
+    }
+    if (!row.phoneBook.empty()) add(RelativeTo(inventory.path, row.phoneBook));
+    if (!row.ringList.empty()) add(RelativeTo(inventory.path, row.ringList));
+  }
+  return inputs;
+}
+
 FileSource DiskFiles() {
   return [](const std::string& path) -> std::optional<std::string> {
     std::error_code error;

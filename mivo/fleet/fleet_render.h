@@ -46,6 +46,11 @@ struct RenderedPhone {
 RenderedPhone RenderPhone(const Inventory& inventory, const InventoryRow& row,
                           const FleetTemplates& templates);
 
+// Every file a render of the inventory's rows reads: the base template, the group
+// templates of the groups its rows name, and the phone book and ring list files of its
+// cells (as RenderPhone finds them), each once.
+std::vector<std::string> RenderInputs(const Inventory& inventory, const FleetTemplates& templates);
+
 // Renders every row: the errors of all of them, in row order.
 std::vector<std::string> ValidateFleet(const Inventory& inventory, const FleetTemplates& templates);
 

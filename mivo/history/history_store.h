@@ -144,6 +144,8 @@ struct BenchPhone {
   int revision = 0;  // the revision of what the phone held after the export; 0 when none
   // The keyed digest (DigestKey) of the file rendered for the phone; empty when none.
   std::string renderedDigest;
+  std::string port;                   // the bench port's label; empty for a bench of one link
+  std::vector<std::string> rejected;  // names of the settings the phone rejected
 
   bool operator==(const BenchPhone&) const = default;
 };

@@ -140,14 +140,14 @@ TEST(BenchReportTest, ReportsNameTheirRunsSoThatARunCanGoOnWithThem) {
   const std::string csv = WriteReport(ReportFormat::kCsv, runs, {row});
   EXPECT_EQ(csv,
             "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,"
-            "DurationMs,Run\r\n02:00:00:00:00:01,\"Sales, East\",,failed,export,link lost,0,,,,0,"
-            "7\r\n");
-  EXPECT_EQ(RunsOfReport(ReportFormat::kCsv, csv), std::vector<int64_t>{7});
+            "DurationMs,Run,Port,Rejected\r\n02:00:00:00:00:01,\"Sales, East\",,failed,export,"
+            "link lost,0,,,,0,7,,\r\n");
+  EXPECT_EQ(ReadReport(ReportFormat::kCsv, csv).runs, std::vector<int64_t>{7});
   const std::string json = WriteReport(ReportFormat::kJson, runs, {row});
   EXPECT_NE(json.find("\"format\": 1"), std::string::npos);
-  EXPECT_EQ(RunsOfReport(ReportFormat::kJson, json), runs);
-  EXPECT_TRUE(RunsOfReport(ReportFormat::kJson, "not json").empty());
-  EXPECT_TRUE(RunsOfReport(ReportFormat::kCsv, "other,header\r\n1,2\r\n").empty());
+  EXPECT_EQ(ReadReport(ReportFormat::kJson, json).runs, runs);
+  EXPECT_NE(ReadReport(ReportFormat::kJson, "not json").problem, "");
+  EXPECT_NE(ReadReport(ReportFormat::kCsv, "other,header\r\n1,2\r\n").problem, "");
   EXPECT_EQ(ReportFormatOf("r.JSON"), ReportFormat::kJson);
   EXPECT_EQ(ReportFormatOf("r.csv"), ReportFormat::kCsv);
   EXPECT_FALSE(ReportFormatOf("r.txt"));

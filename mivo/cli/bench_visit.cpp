@@ -1,0 +1,143 @@
+#include "cli/bench_visit.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "changes/security_sources.h"
+#include "cli/batch_works.h"
+#include "cli/bench_hub.h"
+#include "cli/console_ui.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "history/history_store.h"
+#include "settings/config_file.h"
+#include "settings/config_line.h"
+#include "settings/file_replace.h"
+
+namespace mivo::cli {
+
+using fleet::PhoneAction;
+
+PhoneVisit::~PhoneVisit() {
+  std::error_code ignored;
+  if (!m_file.empty()) std::filesystem::remove(m_file, ignored);
+}
+
+void PhoneVisit::Start(BatchContext& context) {
+  const link::PhoneLinkStatus& status = context.link().status();
+  m_seen = true;
+  const std::optional<std::string> mac = history::NormalizeMac(status.GetMacAddress());
+  if (!mac) {
+    // Not a phone of any inventory: told, logged out, and the port goes on.
+    m_badMac = EscapeControlCharacters(status.GetMacAddress());
+    context.End(kExitOk, true);
+    return;
+  }
+  m_sighting = {*mac, status.GetFirmwareVersion()};
+  const BenchSetup& setup = m_port.hub.setup();
+  m_row = setup.inventory->Find(m_sighting.mac);
+  m_decision = m_port.planner.Decide(
+      m_sighting, [this] { return m_row != nullptr; },
+      [this, &setup] { return !setup.limit || setup.limit->Selects(*m_row); });
+  const PhoneAction action = m_decision.action;
+  if (action == PhoneAction::kUploadFirmware || action == PhoneAction::kExport) {
+    // One export of a MAC at a time, whatever the port it shows up at.
+    m_heldBy = m_port.hub.claims().Claim(m_sighting.mac, m_port.label);
+    if (m_heldBy) {
+      context.End(kExitOk, true);
+      return;
+    }
+  }
+  const std::string group = m_row != nullptr ? m_row->group : "";
+  switch (action) {
+    case PhoneAction::kUploadFirmware:
+      m_port.step(m_sighting.mac, group,
+                  "firmware " + EscapeControlCharacters(m_sighting.firmware) + " -> " +
+                      EscapeControlCharacters(setup.firmwareVersion));
+      m_inner = std::make_unique<FirmwareWork>(setup.firmwareImage);
+      m_inner->Start(context);
+      return;
+    case PhoneAction::kExport:
+      StartExport(context);
+      return;
+    default:
+      // Nothing beyond the login that told who it is.
+      context.End(kExitOk, true);
+  }
+}
+
+void PhoneVisit::StartExport(BatchContext& context) {
+  const fleet::RenderedPhone rendered = m_port.hub.Render(*m_row);
+  m_digest = rendered.errors.empty() ? m_port.hub.Digest(rendered.text) : std::string();
+  std::string compact = m_sighting.mac;
+  std::erase(compact, ':');
+  m_file = m_port.folder + "/" + compact + ".txt";
+  Target target;
+  std::ostringstream checked;
+  if (!rendered.errors.empty()) {
+    m_problem = rendered.errors.front();
+  } else if (!TargetFromText(rendered.text, m_file, checked, target)) {
+    m_problem = "the rendered file has bad lines";
+  } else if (m_port.folder.empty() ||
+             !ReplaceFileContents(m_file, WithoutSecurityLines(rendered.text))) {
+    m_problem = "cannot write the phone's file to a temporary folder";
+  }
+  if (!m_problem.empty()) {
+    context.End(kExitFile, true);
+    return;
+  }
+  m_port.step(m_sighting.mac, m_row->group, "export");
+  m_document = std::make_unique<operations::FileExportDocument>(m_file, std::move(target.settings));
+  operations::GuardedExportRequest request;
+  request.securityGiven = target.given;
+  request.force = m_port.hub.setup().force;
+  request.benchRun = m_port.hub.runId();
+  auto guarded =
+      std::make_unique<GuardedWork>(&m_port.hub.store(), std::move(request), *m_document);
+  m_guarded = guarded.get();
+  m_inner = std::move(guarded);
+  m_inner->Start(context);
+}
+
+std::string WithoutSecurityLines(std::string_view text) {
+  const PhoneSettings schema;
+  std::string kept;
+  size_t position = 0;
+  while (position < text.size()) {
+    const size_t end = std::min(text.find('\n', position), text.size());
+    const std::string_view line = text.substr(position, end - position + (end < text.size()));
+    position = end + 1;
+    ParsedSettingLine parsed;
+    const int row = ParseLine(line.substr(0, line.find_first_of("\r\n")), schema, parsed);
+    if (row >= 0 && parsed.security) continue;
+    kept += line;
+  }
+  return kept;
+}
+
+bool TargetFromText(const std::string& text, const std::string& path, std::ostream& err,
+                    Target& target) {
+  {
+    ConsoleSettingsUi check(err, path, SettingDialogResult::kSkip, true);
+    SettingsBuffer buffer;
+    if (!buffer.Assign(text)) return false;
+    PhoneSettings unused;
+    LoadBuffer(unused, LoadMode::kExport, buffer, check);
+    if (!check.badLines().empty()) return false;
+  }
+  ConsoleSettingsUi ui(err, path, SettingDialogResult::kClose, true);
+  SettingsBuffer buffer;
+  if (!buffer.Assign(text)) return false;
+  if (LoadBuffer(target.settings, LoadMode::kOpen, buffer, ui) == LoadOutcome::kAborted) {
+    return false;
+  }
+  // A document opened from a file holds its values committed: they are what is sent.
+  target.settings.CommitAll();
+  SyncPhoneBookAndSpeedDial(target.settings, SyncMode::kCommit, nullptr);
+  target.path = path;
+  target.fileText = text;
+  target.given = changes::ProfilesWithSecurityIn(text);
+  return true;
+}
+
+}  // namespace mivo::cli

@@ -1,0 +1,71 @@
+#include "cli/shared_history_store.h"
+
+namespace mivo::cli {
+
+using Lock = std::lock_guard<std::mutex>;
+
+changes::DigestKey SharedHistoryStore::DigestKey() const {
+  const Lock lock(m_mutex);
+  return m_store.DigestKey();
+}
+
+history::Result<int> SharedHistoryStore::AddRevision(const history::NewRevision& revision) {
+  const Lock lock(m_mutex);
+  return m_store.AddRevision(revision);
+}
+
+history::Result<std::vector<history::PhoneInfo>> SharedHistoryStore::Phones() {
+  const Lock lock(m_mutex);
+  return m_store.Phones();
+}
+
+history::Result<std::vector<history::RevisionInfo>> SharedHistoryStore::Revisions(
+    std::string_view mac) {
+  const Lock lock(m_mutex);
+  return m_store.Revisions(mac);
+}
+
+history::Result<std::optional<history::Revision>> SharedHistoryStore::FindRevision(
+    std::string_view mac, int number) {
+  const Lock lock(m_mutex);
+  return m_store.FindRevision(mac, number);
+}
+
+history::Result<int64_t> SharedHistoryStore::AddAudit(const history::AuditEntry& entry) {
+  const Lock lock(m_mutex);
+  return m_store.AddAudit(entry);
+}
+
+history::Result<std::vector<history::AuditEntry>> SharedHistoryStore::Audit(
+    const history::AuditQuery& query) {
+  const Lock lock(m_mutex);
+  return m_store.Audit(query);
+}
+
+history::Result<int64_t> SharedHistoryStore::StartBenchRun(std::string_view time) {
+  const Lock lock(m_mutex);
+  return m_store.StartBenchRun(time);
+}
+
+history::Result<history::Done> SharedHistoryStore::EndBenchRun(int64_t id, std::string_view time) {
+  const Lock lock(m_mutex);
+  return m_store.EndBenchRun(id, time);
+}
+
+history::Result<std::vector<history::BenchRun>> SharedHistoryStore::BenchRuns() {
+  const Lock lock(m_mutex);
+  return m_store.BenchRuns();
+}
+
+history::Result<int64_t> SharedHistoryStore::AddBenchPhone(const history::BenchPhone& phone) {
+  const Lock lock(m_mutex);
+  return m_store.AddBenchPhone(phone);
+}
+
+history::Result<std::vector<history::BenchPhone>> SharedHistoryStore::BenchPhones(
+    const std::vector<int64_t>& runs, std::string_view mac) {
+  const Lock lock(m_mutex);
+  return m_store.BenchPhones(runs, mac);
+}
+
+}  // namespace mivo::cli
