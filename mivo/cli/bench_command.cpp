@@ -138,7 +138,7 @@ void SetupBench(CLI::App& command, BenchOptions& options) {
                   "auto: every adapter whose alias begins with \"Velto 5837 USB\" is a port, "
                   "also those plugged in later")
       ->check(CLI::IsMember({"auto"}))
-      ->type_name("auto");
+      ->type_name("MODE");
   AddBatchOptions(command, options.batch);
 }
 

@@ -182,8 +182,9 @@ class HistoryStore {
   virtual Result<int64_t> StartBenchRun(std::string_view time) = 0;
   virtual Result<Done> EndBenchRun(int64_t id, std::string_view time) = 0;
   virtual Result<std::vector<BenchRun>> BenchRuns() = 0;
-  // Appends a phone's row to its bench run; returns its id. Refuses a MAC that
-  // NormalizeMac would change and a run that does not exist.
+  // Appends a phone's row to its bench run; returns its id. Refuses a MAC that is neither
+  // empty (a phone that told no MAC address) nor as NormalizeMac writes it, and a run that
+  // does not exist.
   virtual Result<int64_t> AddBenchPhone(const BenchPhone& phone) = 0;
   // The rows of the runs `runs` (every run when empty) in the order they were added,
   // only those of `mac` when it is not empty.

@@ -338,7 +338,8 @@ Result<std::vector<BenchRun>> SqliteHistoryStore::BenchRuns() {
 }
 
 Result<int64_t> SqliteHistoryStore::AddBenchPhone(const BenchPhone& phone) {
-  if (NormalizeMac(phone.mac) != phone.mac) {
+  // A phone that did not tell a MAC address has its row all the same, without one.
+  if (!phone.mac.empty() && NormalizeMac(phone.mac) != phone.mac) {
     return StoreError{m_path + ": cannot add a bench row: \"" + phone.mac + "\" is no MAC address"};
   }
   Transaction transaction(m_db);

@@ -50,6 +50,8 @@ expect "mivo-cli v" "validate"
 expect "mivo-cli bench --max" "--max-phones"
 expect "mivo-cli bench --inventory $dir/c" "$dir/cfg.txt"
 expect "mivo-cli render --template $dir/c" "$dir/cfg.txt"
+expect "mivo-cli bench --ports " "auto"
+expect "mivo-cli bench --port l" "lo"
 
 complete -p mivo-cli | grep -q -- '-F _mivo_cli mivo-cli' ||
   { echo "FAIL: the completion is not registered for mivo-cli" >&2; failed=1; }
