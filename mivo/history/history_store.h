@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,9 +14,12 @@
 
 namespace mivo::history {
 
-// What went wrong in a store, as a sentence for the user.
+// What went wrong in a store, as a sentence for the user. `busy`: a write found
+// another process's write in progress and gave up after the store's write wait (see
+// HistoryStore::SetWriteWait); nothing was written and the same call may be tried again.
 struct StoreError {
   std::string message;
+  bool busy = false;
 };
 
 // A value, or the error that kept the store from giving it.
@@ -32,6 +36,8 @@ class Result {
   T* operator->() { return &std::get<0>(m_value); }
   const T* operator->() const { return &std::get<0>(m_value); }
   const std::string& error() const { return std::get<1>(m_value).message; }
+  // True for a failure that is only another process's write in the way (see StoreError).
+  bool busy() const { return !ok() && std::get<1>(m_value).busy; }
 
  private:
   std::variant<T, StoreError> m_value;
@@ -117,6 +123,8 @@ struct AuditQuery {
   std::string since;  // a time as in Stamp: rows from this time on
 };
 
+inline constexpr std::chrono::milliseconds kDefaultWriteWait{5000};
+
 // One run of the bench that provisions phones one after another.
 struct BenchRun {
   int64_t id = 0;
@@ -154,6 +162,12 @@ struct BenchPhone {
 class HistoryStore {
  public:
   virtual ~HistoryStore() = default;
+
+  // How long a call may wait for another process's write to end before it fails with
+  // Result::busy() (kDefaultWriteWait until set). A caller on an event loop that must not
+  // stall (a phone's keep-alive runs on it) sets a short wait, even zero, and on busy()
+  // tries the same call again from a timer: a busy call has changed nothing.
+  virtual void SetWriteWait(std::chrono::milliseconds wait) = 0;
 
   // The secret of this store's keyed digests (security settings of revisions, the
   // digest of a plan): made once with the store, the same for every process using it.

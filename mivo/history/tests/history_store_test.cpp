@@ -167,12 +167,14 @@ TEST_F(HistoryTest, ADamagedRevisionIsReportedNotReadAsSomethingElse) {
   EXPECT_TRUE(Store().FindRevision(kMac, 2));
 }
 
-TEST_F(HistoryTest, TheDigestKeyStaysWithTheFile) {
+TEST_F(HistoryTest, TheDigestKeyStaysWithTheHistoryInItsKeyFile) {
   const std::vector<uint8_t> key(Store().DigestKey().begin(), Store().DigestKey().end());
-  EXPECT_EQ(key.size(), 32u);
+  ASSERT_EQ(key.size(), changes::kStretchedKeySize);
+  EXPECT_EQ(key[0], changes::kStretchedKeyTag);
   const NewRevision revision = TestRevision(kMac, changes::kSecuredPhone);
   Add(revision);
   CloseStore();
+  EXPECT_EQ(ReadFile(m_dir.Path("history.key")).substr(0, 28), "mivo-digest-key 1 stretched ");
   EXPECT_TRUE(
       std::equal(key.begin(), key.end(), Store().DigestKey().begin(), Store().DigestKey().end()));
   EXPECT_EQ((*Store().FindRevision(kMac, 1))->security,
