@@ -223,3 +223,41 @@ TEST_F(HistoryTest, ProcessesOpeningANewHistoryAtOnceShareOneKey) {
 
 }  // namespace
 }  // namespace mivo::history
+
+namespace mivo::history {
+namespace {
+
+// Plans, the bench's "already done" and rollbacks compare digests made in different
+// processes: a stretched digest must not depend on what a process has cached. And the
+// key alone must not make a guess cheap: its plain HMAC of a guess is no match.
+TEST_F(HistoryTest, StretchedDigestsMatchAcrossProcessesAndAPlainHmacWithTheKeyDoesNot) {
+  const std::vector<uint8_t> key(Store().DigestKey().begin(), Store().DigestKey().end());
+  const changes::Digest here = changes::SecurityValueDigest(key, "PhoneLockPW", kLockPassword);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ends[0]);
+    const changes::Digest there = changes::SecurityValueDigest(key, "PhoneLockPW", kLockPassword);
+    _exit(write(ends[1], there.data(), there.size()) == static_cast<ssize_t>(there.size()) ? 0 : 1);
+  }
+  close(ends[1]);
+  changes::Digest there{};
+  EXPECT_EQ(read(ends[0], there.data(), there.size()), static_cast<ssize_t>(there.size()));
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(there, here);
+
+  const std::span<const uint8_t> secret = std::span(key).subspan(1);
+  EXPECT_NE(changes::SecurityValueDigest(secret, "PhoneLockPW", kLockPassword), here);
+  // Choices and empty values are plain: a guess finds them in a few tries anyway.
+  EXPECT_EQ(changes::SecurityValueDigest(key, "Prof1_Authentication", "AKM"),
+            changes::SecurityValueDigest(secret, "Prof1_Authentication", "AKM"));
+  EXPECT_EQ(changes::SecurityValueDigest(key, "PhoneLockPW", ""),
+            changes::SecurityValueDigest(secret, "PhoneLockPW", ""));
+}
+
+}  // namespace
+}  // namespace mivo::history
