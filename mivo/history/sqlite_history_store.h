@@ -19,7 +19,7 @@ namespace mivo::history {
 // each other, and a killed process leaves the last committed state). A writer waits up
 // to its write wait (5 s unless set) for another process's write to end. The digest key
 // lives in the key file beside it (digest_key_file.h), never inside.
-class SqliteHistoryStore : public HistoryStore {
+class SqliteHistoryStore : public HistoryStore, public SiteSessions {
  public:
   // Opens the database at `path`, creating it (mode 0600) when missing, and migrates
   // its schema (MigrateSchema). Refuses a folder others may write and any file of the
@@ -37,6 +37,7 @@ class SqliteHistoryStore : public HistoryStore {
 
   changes::DigestKey DigestKey() const override { return m_key; }
   void SetWriteWait(std::chrono::milliseconds wait) override;
+  SiteSessions& Sessions() override { return *this; }
   Result<int> AddRevision(const NewRevision& revision) override;
   Result<std::vector<PhoneInfo>> Phones() override;
   Result<std::vector<RevisionInfo>> Revisions(std::string_view mac) override;
@@ -49,6 +50,15 @@ class SqliteHistoryStore : public HistoryStore {
   Result<int64_t> AddBenchPhone(const BenchPhone& phone) override;
   Result<std::vector<BenchPhone>> BenchPhones(const std::vector<int64_t>& runs,
                                               std::string_view mac) override;
+
+  // Sessions of the benches of this PC: a session whose process no longer runs is stale.
+  Result<int64_t> RegisterBench(const BenchIdentity& bench) override;
+  Result<Done> Heartbeat(int64_t bench) override;
+  Result<Claim> ClaimPhone(const ClaimRequest& request) override;
+  Result<Done> SetSessionStep(int64_t session, std::string_view step) override;
+  Result<Done> ReleasePhone(int64_t session, std::string_view result,
+                            std::string_view error) override;
+  Result<std::vector<Session>> SessionsOf(std::string_view mac) override;
 
   const std::string& path() const { return m_path; }
 

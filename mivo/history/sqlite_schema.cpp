@@ -78,6 +78,40 @@ CREATE INDEX bench_phones_by_mac ON bench_phones (mac, id);
     R"sql(
 DROP TABLE digest_key;
 )sql",
+    // 3 -> 4: site-wide sessions. One active session per phone (the partial unique
+    // index); a session's process (pid and start time on this host) tells whether its
+    // bench is still there.
+    R"sql(
+CREATE TABLE benches (
+  id INTEGER PRIMARY KEY,
+  host TEXT NOT NULL,
+  label TEXT NOT NULL,
+  version TEXT NOT NULL,
+  heartbeat TEXT NOT NULL,
+  UNIQUE (host, label));
+CREATE TABLE ports (
+  id INTEGER PRIMARY KEY,
+  bench INTEGER NOT NULL REFERENCES benches (id),
+  port INTEGER NOT NULL,
+  UNIQUE (bench, port));
+CREATE TABLE sessions (
+  id INTEGER PRIMARY KEY,
+  mac TEXT NOT NULL,
+  bench INTEGER NOT NULL REFERENCES benches (id),
+  port INTEGER NOT NULL,
+  run INTEGER REFERENCES bench_runs (id),
+  step TEXT NOT NULL DEFAULT '',
+  started TEXT NOT NULL,
+  finished TEXT NOT NULL DEFAULT '',
+  result TEXT NOT NULL DEFAULT '',
+  error TEXT NOT NULL DEFAULT '',
+  active INTEGER NOT NULL,
+  holder_pid INTEGER NOT NULL,
+  holder_start TEXT NOT NULL,
+  took_over INTEGER REFERENCES sessions (id));
+CREATE UNIQUE INDEX sessions_one_active_per_mac ON sessions (mac) WHERE active;
+CREATE INDEX sessions_by_mac ON sessions (mac, id);
+)sql",
 };
 
 Result<int64_t> Pragma(sqlite3* db, const char* name) {
