@@ -106,7 +106,8 @@ void MakeOlderHistory(const std::string& path, std::span<const uint8_t> key) {
   sqlite3_stmt* insert = nullptr;
   ASSERT_EQ(sqlite3_exec(db,
                          "CREATE TABLE digest_key (id INTEGER PRIMARY KEY CHECK (id = 1),"
-                         " key BLOB NOT NULL); PRAGMA user_version = 2",
+                         " key BLOB NOT NULL); DROP TABLE sessions; DROP TABLE ports;"
+                         " DROP TABLE benches; PRAGMA user_version = 2",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_prepare_v2(db, "INSERT INTO digest_key (id, key) VALUES (1, ?)", -1, &insert, nullptr);

@@ -53,7 +53,9 @@ TEST_F(HistoryTest, FilesItCannotUseAreRefusedAndLeftAsTheyWere) {
     std::string error;
   };
   const Case cases[] = {
-      {"newer", "", "", "has schema version 4, newer than this program knows (3)"},
+      {"newer", "", "",
+       "has schema version " + std::to_string(kSchemaVersion + 1) +
+           ", newer than this program knows (" + std::to_string(kSchemaVersion) + ")"},
       {"foreign tables", "CREATE TABLE notes (x TEXT)", "", "is not a history database"},
       {"foreign application", "PRAGMA application_id = 7; CREATE TABLE t (x)", "",
        "is not a history database"},
@@ -86,7 +88,8 @@ TEST_F(HistoryTest, AFileOfTheFirstSchemaIsMigratedWithItsRowsKept) {
   ASSERT_TRUE(SqliteHistoryStore::Open(path));
   // The layout of version 1: no bench rows' table yet, the digest key inside the file.
   RunSql(path,
-         "DROP TABLE bench_phones; PRAGMA user_version = 1; "
+         "DROP TABLE bench_phones; DROP TABLE sessions; DROP TABLE ports; DROP TABLE benches;"
+         " PRAGMA user_version = 1; "
          "CREATE TABLE digest_key (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL);"
          "INSERT INTO digest_key (id, key) VALUES (1, zeroblob(32));"
          "INSERT INTO bench_runs (started) VALUES ('2024-05-01T08:00:00Z')");
