@@ -243,6 +243,10 @@ class HistoryStore {
   // The site-wide sessions of phones, kept in the same store.
   virtual SiteSessions& Sessions() = 0;
 
+  // Where the store is, for messages: the SQLite file's path, or the PostgreSQL database
+  // as "the store DB on HOST:PORT as USER" (never a password).
+  virtual const std::string& Location() const = 0;
+
   // The secret of this store's keyed digests (security settings of revisions, the
   // digest of a plan): made once with the store, the same for every process using it.
   virtual changes::DigestKey DigestKey() const = 0;

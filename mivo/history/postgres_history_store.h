@@ -37,6 +37,7 @@ class PostgresHistoryStore : public HistoryStore, public SiteSessions {
   changes::DigestKey DigestKey() const override { return m_key; }
   void SetWriteWait(std::chrono::milliseconds wait) override;
   SiteSessions& Sessions() override { return *this; }
+  const std::string& Location() const override { return m_where; }
   Result<int> AddRevision(const NewRevision& revision) override;
   Result<std::vector<PhoneInfo>> Phones() override;
   Result<std::vector<RevisionInfo>> Revisions(std::string_view mac) override;

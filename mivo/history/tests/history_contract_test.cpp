@@ -14,7 +14,7 @@
 #include "changes/testing/settings_builder.h"
 #include "history/revision_record.h"
 #include "history/store_location.h"
-#include "history/tests/pg_test_server.h"
+#include "testsupport/pg_test_server.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 
@@ -43,7 +43,7 @@ class StoreContract : public ::testing::TestWithParam<Backend> {
     setenv("MIVO_STATE_DIR", m_dir.Path("state").c_str(), 1);
     unsetenv("MIVO_STORE_KEY");
     if (GetParam() == Backend::kPostgres) {
-      m_location = testing::SocketLocation(testing::NewDatabase("contract"));
+      m_location = testsupport::SocketLocation(testsupport::NewDatabase("contract"));
     }
     if (m_location.empty()) {
       unsetenv("MIVO_STORE");

@@ -11,17 +11,17 @@
 #include "history/pg_schema.h"
 #include "history/postgres_history_store.h"
 #include "history/revision_record.h"
-#include "history/tests/pg_test_server.h"
+#include "testsupport/pg_test_server.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo::history {
 namespace {
 
-using testing::NewDatabase;
-using testing::RunAsSuperuser;
-using testing::SocketLocation;
-using testing::TestServer;
+using testsupport::NewDatabase;
+using testsupport::RunAsSuperuser;
+using testsupport::SocketLocation;
+using testsupport::TestServer;
 
 // The driver is built beside the test program.
 std::string DriverPath() {

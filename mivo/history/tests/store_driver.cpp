@@ -40,6 +40,16 @@ NewRevision Revision(const std::string& mac, const std::string& label) {
   return revision;
 }
 
+// A call tried again while another bench's write is in the way (Result::busy()), as a
+// bench does: eight drivers hammering one SQLite file can keep one of them waiting past
+// the store's write wait.
+template <typename Call>
+auto Retried(Call call) {
+  auto result = call();
+  while (result.busy()) result = call();
+  return result;
+}
+
 int Fail(const std::string& error) {
   std::cerr << "mivo_store_driver: " << error << '\n';
   return 1;
@@ -61,20 +71,25 @@ int ClaimAll(HistoryStore& store, int count, unsigned seed, const std::string& l
   while (!left.empty()) {
     const size_t pick = std::uniform_int_distribution<size_t>(0, left.size() - 1)(random);
     const std::string mac = Mac(left[pick]);
-    const Result<Claim> claim = sessions.ClaimPhone({mac, *bench, 1, std::nullopt});
+    const Result<Claim> claim = Retried([&] {
+      return sessions.ClaimPhone({mac, *bench, 1, std::nullopt});
+    });
     if (!claim) return Fail(claim.error());
     if (!claim->claimed) continue;  // at another bench now: try it again later
-    const Result<std::vector<RevisionInfo>> revisions = store.Revisions(mac);
+    const Result<std::vector<RevisionInfo>> revisions =
+        Retried([&] { return store.Revisions(mac); });
     if (!revisions) return Fail(revisions.error());
     if (revisions->empty()) {
       NewRevision revision = model;
       revision.mac = mac;
       revision.stamp.host = label;
-      const Result<int> number = store.AddRevision(revision);
+      const Result<int> number = Retried([&] { return store.AddRevision(revision); });
       if (!number) return Fail(number.error());
       ++added;
     }
-    if (Result<Done> released = sessions.ReleasePhone(claim->session, "done", ""); !released) {
+    if (Result<Done> released =
+            Retried([&] { return sessions.ReleasePhone(claim->session, "done", ""); });
+        !released) {
       return Fail(released.error());
     }
     left.erase(left.begin() + static_cast<std::ptrdiff_t>(pick));

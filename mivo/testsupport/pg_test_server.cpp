@@ -1,4 +1,4 @@
-#include "history/tests/pg_test_server.h"
+#include "testsupport/pg_test_server.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <optional>
 
-namespace mivo::history::testing {
+namespace mivo::testsupport {
 namespace {
 
 std::optional<PgTestServer> ReadState() {
@@ -75,4 +75,4 @@ std::string NewDatabase(const std::string& prefix) {
   return name;
 }
 
-}  // namespace mivo::history::testing
+}  // namespace mivo::testsupport

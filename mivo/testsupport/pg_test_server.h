@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace mivo::history::testing {
+namespace mivo::testsupport {
 
 // The throwaway PostgreSQL server the CTest fixture started (scripts/pg-test-server.sh),
 // found through $MIVO_TEST_PG_STATE. A test that finds none fails: these tests never
@@ -23,4 +23,4 @@ std::string SocketLocation(const std::string& database, const std::string& user 
 // Runs SQL as the server's superuser in `database`; empty, or the server's error.
 std::string RunAsSuperuser(const std::string& database, const std::string& sql);
 
-}  // namespace mivo::history::testing
+}  // namespace mivo::testsupport
