@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "changes/settings_digest.h"
 #include "history/digest_key_file.h"
@@ -94,10 +95,17 @@ Result<std::unique_ptr<SqliteHistoryStore>> SqliteHistoryStore::Open(const std::
     return store->SettleKey(version);
   });
   if (!migrated) return StoreError{migrated.error(), migrated.busy()};
-  {
+  // Switching a new file to the write-ahead log takes it whole for a moment: processes
+  // opening it at the same time find it busy, and the busy handler does not wait for
+  // that; they try again within the write wait.
+  for (const auto deadline = std::chrono::steady_clock::now() + kDefaultWriteWait;;) {
     Statement wal(db, "PRAGMA journal_mode = WAL");
     wal.Run();
-    if (!wal.ok()) return StoreError{path + ": " + wal.error()};
+    if (wal.ok()) break;
+    if (!wal.busy() || std::chrono::steady_clock::now() > deadline) {
+      return StoreError{path + ": " + wal.error(), wal.busy()};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!Execute(db, "PRAGMA synchronous = NORMAL", error)) return StoreError{path + ": " + error};
   if (keyLeftTheFile) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "changes/settings_digest.h"
@@ -197,7 +198,10 @@ TEST_F(HistoryTest, ProcessesOpeningANewHistoryAtOnceShareOneKey) {
     if (child == 0) {
       close(ends[0]);
       auto opened = SqliteHistoryStore::Open(DatabasePath());
-      if (!opened) _exit(2);
+      if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().c_str());
+        _exit(2);
+      }
       const std::string hex = changes::Hex((*opened)->DigestKey());
       _exit(write(ends[1], hex.data(), hex.size()) == static_cast<ssize_t>(hex.size()) ? 0 : 3);
     }
