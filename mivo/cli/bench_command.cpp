@@ -149,7 +149,7 @@ int RunBench(const BenchOptions& options, Session& session) {
   if (const int status = ReadCheckedFleet(options, fleet, setup.limit); status != kExitOk) {
     return status;
   }
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   if (const int status = session.ReachPhone(options.batch, setup.batch); status != kExitOk) {
     return status;
