@@ -139,6 +139,11 @@ void SetupBench(CLI::App& command, BenchOptions& options) {
                   "also those plugged in later")
       ->check(CLI::IsMember({"auto"}))
       ->type_name("MODE");
+  command
+      .add_option("--bench-label", options.benchLabel,
+                  "Tells this bench from others of the same host in a shared store (default: "
+                  "none, the host's only bench)")
+      ->type_name("NAME");
   AddBatchOptions(command, options.batch);
 }
 
@@ -163,6 +168,7 @@ int RunBench(const BenchOptions& options, Session& session) {
   setup.maxPhones = options.maxPhones;
   setup.force = options.force;
   setup.autoPorts = options.portsMode == "auto";
+  setup.benchLabel = options.benchLabel;
   setup.inputs = Inputs(options, fleet);
   return ProvisionPhones(setup, *store);
 }

@@ -25,6 +25,7 @@ struct BenchOptions {
   std::string limit;               // --limit SEL
   std::vector<std::string> ports;  // --port LABEL=IFNAME
   std::string portsMode;           // --ports auto
+  std::string benchLabel;          // --bench-label
 };
 
 void SetupBench(CLI::App& command, BenchOptions& options);

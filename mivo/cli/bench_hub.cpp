@@ -10,6 +10,12 @@
 #include "fleet/bench_result.h"
 
 namespace mivo::cli {
+namespace {
+
+// What a bench registers itself with in the store.
+constexpr char kVersion[] = VELTO_VERSION;
+
+}  // namespace
 
 BenchHub::BenchHub(const BenchSetup& setup, history::HistoryStore& store, BenchConsole& console)
     : m_setup(setup), m_shared(store), m_console(console) {}
@@ -71,6 +77,14 @@ bool BenchHub::Begin() {
       m_rows = *earlier;
     }
   }
+  const history::Stamp stamp = history::CurrentStamp();
+  const auto bench = m_shared.Sessions().RegisterBench({stamp.host, m_setup.benchLabel, kVersion});
+  if (!bench) {
+    m_console.Error(EscapeControlCharacters(bench.error()));
+    m_status = kExitHistory;
+    return false;
+  }
+  m_benchId = *bench;
   const auto run = m_shared.StartBenchRun(history::CurrentStamp().time);
   if (!run) {
     m_console.Error(EscapeControlCharacters(run.error()));
@@ -93,6 +107,43 @@ void BenchHub::End() {
   const std::lock_guard lock(m_mutex);
   m_console.Say("run " + std::to_string(m_runId) + " ended: " + fleet::CountsText(m_counts));
   if (m_status == kExitOk && m_counts.failed > 0) m_status = kExitBenchFailures;
+}
+
+BenchHub::SiteClaim BenchHub::ClaimSite(const std::string& mac, int port) {
+  SiteClaim result;
+  const auto claim = m_shared.Sessions().ClaimPhone({mac, m_benchId, port, m_runId});
+  if (!claim) {
+    result.error = claim.error();
+    return result;
+  }
+  result.claimed = claim->claimed;
+  result.session = claim->session;
+  if (!claim->claimed) {
+    result.heldAt = "bench " + claim->activeHost +
+                    (claim->activeLabel.empty() ? "" : " " + claim->activeLabel) + ", port " +
+                    std::to_string(claim->activePort);
+  }
+  return result;
+}
+
+void BenchHub::SessionStep(int64_t session, const std::string& step) {
+  if (session == 0) return;
+  if (const auto set = m_shared.Sessions().SetSessionStep(session, step); !set) {
+    HistoryFailed(set.error());
+  }
+}
+
+void BenchHub::ReleaseSite(int64_t session, const std::string& result, const std::string& error) {
+  if (session == 0) return;
+  if (const auto released = m_shared.Sessions().ReleasePhone(session, result, error); !released) {
+    HistoryFailed(released.error());
+  }
+}
+
+void BenchHub::Heartbeat() {
+  if (const auto alive = m_shared.Sessions().Heartbeat(m_benchId); !alive) {
+    HistoryFailed(alive.error());
+  }
 }
 
 fleet::RenderedPhone BenchHub::Render(const fleet::InventoryRow& row) const {

@@ -37,6 +37,7 @@ struct BenchSetup {
   std::vector<fleet::PortSpec> ports;      // --port
   bool autoPorts = false;                  // --ports auto
   std::vector<std::string> inputs;         // every file the run reads (the report is none)
+  std::string benchLabel;  // tells benches of one host apart in a shared store (--bench-label)
 
   bool HasPorts() const { return autoPorts || !ports.empty(); }
 };
@@ -62,6 +63,20 @@ class BenchHub {
   int64_t runId() const { return m_runId; }
   fleet::PortClaims& claims() { return m_claims; }
   BenchConsole& console() { return m_console; }
+
+  // A phone claimed for the site: no other port of any bench that shares the store works
+  // on it until it is released.
+  struct SiteClaim {
+    bool claimed = false;
+    int64_t session = 0;  // claimed: its session
+    std::string heldAt;   // not claimed: "bench HOST[ LABEL], port N" where it is active
+    std::string error;    // the store failed: nothing is claimed
+  };
+  SiteClaim ClaimSite(const std::string& mac, int port);
+  void SessionStep(int64_t session, const std::string& step);
+  void ReleaseSite(int64_t session, const std::string& result, const std::string& error);
+  // Marks this bench alive in the store (every few seconds while it runs).
+  void Heartbeat();
 
   // The file `row` gets, with the keyed digest of its text (empty when it has errors).
   fleet::RenderedPhone Render(const fleet::InventoryRow& row) const;
@@ -103,6 +118,7 @@ class BenchHub {
   std::vector<int64_t> m_runs;
   std::vector<history::BenchPhone> m_rows;  // of the report: earlier runs' first
   int64_t m_runId = 0;
+  int64_t m_benchId = 0;
   int m_handled = 0;
   fleet::RunCounts m_counts;
   int m_status = 0;

@@ -122,6 +122,7 @@ void PortSession::Run() {
         // Unplugged: the phone on it is gone, the next one is another.
         m_gone = true;
         m_planner.NoPhone();
+        m_refusedMac.clear();
         m_lastNote.clear();
         ShowStep("", "", "no phone plugged in");
       }
@@ -142,10 +143,12 @@ void PortSession::Visit() {
   std::ostringstream data;
   BatchUi ui(data, messages, "", true, false);
   PhoneVisit visit(
-      VisitPort{m_hub, m_planner, m_config.label, m_folder.path(),
+      VisitPort{m_hub, m_planner, m_config.label, m_config.number, m_refusedMac, m_session,
+                m_sessionMac, m_folder.path(),
                 [this](const std::string& mac, const std::string& group, const std::string& step) {
                   ShowStep(mac, group, step);
                   m_hub.console().Step(m_config.label, mac + ": " + step);
+                  m_hub.SessionStep(m_session, step);
                 }});
   BatchOptions options = m_hub.setup().batch;
   std::string interfaceName;
@@ -196,6 +199,7 @@ void PortSession::NoPhone(int status, const std::string& messages, const BatchVi
   m_lastNote = note;
   ShowStep("", "", status == kExitBootCode ? "the phone runs its boot code" : note);
   m_planner.NoPhone();
+  m_refusedMac.clear();
   Wait(kRetryMs);
 }
 
@@ -223,6 +227,12 @@ void PortSession::AfterVisit(const PhoneVisit& visit, int status, const std::str
     AddRow(std::move(row), true);
   }
   const PhoneAction action = decision.action;
+  if (visit.quietlyRefused()) {
+    ShowStep(visit.sighting().mac, visit.row() != nullptr ? visit.row()->group : "",
+             "refused: being provisioned at " + *visit.heldBy());
+    Wait(kRetryMs);
+    return;
+  }
   if (visit.badMac().empty() && !visit.heldBy() &&
       (action == PhoneAction::kStillThere || action == PhoneAction::kAwaitRestart)) {
     ShowStep(visit.sighting().mac, visit.row() != nullptr ? visit.row()->group : "",
@@ -257,7 +267,14 @@ std::optional<history::BenchPhone> PortSession::RowOf(const PhoneVisit& visit, i
   }
   if (visit.heldBy()) {
     row.result = Word(BenchResult::kRefused);
-    row.error = "being provisioned at port " + *visit.heldBy();
+    row.error = "being provisioned at " + *visit.heldBy();
+    return row;
+  }
+  if (!visit.claimError().empty()) {
+    row.result = Word(BenchResult::kFailed);
+    row.step = Word(BenchStep::kPlan);
+    row.error = "the store could not claim the phone: " + visit.claimError();
+    m_hub.HistoryFailed(visit.claimError());
     return row;
   }
   const std::string& version = m_planner.firmwareVersion();
@@ -331,8 +348,16 @@ history::BenchPhone PortSession::NewRow(const std::string& mac) const {
 }
 
 void PortSession::AddRow(history::BenchPhone row, bool audit, const std::string& rejected) {
-  m_planner.Handled(row.mac);
-  m_hub.claims().Release(row.mac, m_config.label);
+  // A refused phone is not done: the port tries its claim again until it is free.
+  if (row.result != Word(BenchResult::kRefused)) {
+    m_planner.Handled(row.mac);
+    m_hub.claims().Release(row.mac, m_config.label);
+  }
+  if (!row.mac.empty() && row.mac == m_sessionMac) {
+    m_hub.ReleaseSite(m_session, row.result, row.error);
+    m_session = 0;
+    m_sessionMac.clear();
+  }
   if (audit) {
     m_hub.Audit(row.mac, "bench", row.result + (row.error.empty() ? "" : ": " + row.error));
   }

@@ -32,6 +32,7 @@ class PortSession {
   struct Config {
     std::string label;          // empty for the bench of one link
     std::string interfaceName;  // empty: the link the routes choose (the bench of one link)
+    int number = 1;             // the port's number in the site's sessions (1, 2, ...)
   };
 
   PortSession(BenchHub& hub, Config config);
@@ -87,8 +88,10 @@ class PortSession {
   QEventLoop* m_waiting = nullptr;
   const PhoneVisit* m_visit = nullptr;  // the visit under way
   BatchAbort m_abort;
-  std::string m_lastNote;  // the last note of a visit that found no phone
-  std::string m_shownMac;
+  std::string m_lastNote;    // the last note of a visit that found no phone
+  std::string m_refusedMac;  // said to be refused; tried again quietly while it stays so
+  int64_t m_session = 0;     // the site's session of the phone this port holds; 0 for none
+  std::string m_sessionMac;  // ... and that phone's MAC
   int64_t m_visitStart = 0;
   bool m_gone = false;  // the adapter was gone since the last visit
 };

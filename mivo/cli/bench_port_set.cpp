@@ -106,8 +106,9 @@ PortSession& PortSet::Port(const std::string& label, const std::string& interfac
   for (const auto& session : m_ports) {
     if (session->label() == label) return *session;
   }
+  const int number = static_cast<int>(m_ports.size()) + 1;
   m_ports.push_back(
-      std::make_unique<PortSession>(m_hub, PortSession::Config{label, interfaceName}));
+      std::make_unique<PortSession>(m_hub, PortSession::Config{label, interfaceName, number}));
   PortSession& port = *m_ports.back();
   m_hub.console().AddPort(label, BenchClockMs());
   ++m_running;

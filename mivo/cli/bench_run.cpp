@@ -9,6 +9,11 @@
 #include "cli/signal_wait.h"
 
 namespace mivo::cli {
+namespace {
+
+constexpr int kHeartbeatMs = 5000;
+
+}  // namespace
 
 int ProvisionPhones(const BenchSetup& setup, history::HistoryStore& store) {
   size_t width = 80;
@@ -30,6 +35,10 @@ int ProvisionPhones(const BenchSetup& setup, history::HistoryStore& store) {
   });
   const std::string run = "run " + std::to_string(hub.runId());
   console.Say(setup.HasPorts() ? run + ": plug in phones" : run + ": plug in a phone");
+  // The site's store sees this bench alive while it runs.
+  QTimer heartbeat;
+  QObject::connect(&heartbeat, &QTimer::timeout, [&hub] { hub.Heartbeat(); });
+  heartbeat.start(kHeartbeatMs);
   QTimer redraw;
   QObject::connect(&redraw, &QTimer::timeout, [&console] { console.Redraw(BenchClockMs()); });
   if (console.form() == BenchConsole::Form::kBoard) redraw.start(1000);
@@ -40,6 +49,7 @@ int ProvisionPhones(const BenchSetup& setup, history::HistoryStore& store) {
     hub.Stop();
   }
   redraw.stop();
+  heartbeat.stop();
   ports.JoinAll();
   hub.End();
   console.Redraw(BenchClockMs());

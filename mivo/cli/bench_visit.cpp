@@ -39,14 +39,17 @@ void PhoneVisit::Start(BatchContext& context) {
   m_decision = m_port.planner.Decide(
       m_sighting, [this] { return m_row != nullptr; },
       [this, &setup] { return !setup.limit || setup.limit->Selects(*m_row); });
+  if (m_decision.abandoned && m_decision.abandoned->mac == m_port.sessionMac) {
+    // The phone that was to restart is given up: the site may take its MAC at once.
+    m_port.hub.claims().Release(m_port.sessionMac, m_port.label);
+    m_port.hub.ReleaseSite(m_port.session, "failed", "did not come back after the firmware upload");
+    m_port.session = 0;
+    m_port.sessionMac.clear();
+  }
   const PhoneAction action = m_decision.action;
-  if (action == PhoneAction::kUploadFirmware || action == PhoneAction::kExport) {
-    // One export of a MAC at a time, whatever the port it shows up at.
-    m_heldBy = m_port.hub.claims().Claim(m_sighting.mac, m_port.label);
-    if (m_heldBy) {
-      context.End(kExitOk, true);
-      return;
-    }
+  if ((action == PhoneAction::kUploadFirmware || action == PhoneAction::kExport) && !Claim()) {
+    context.End(m_claimError.empty() ? kExitOk : kExitHistory, true);
+    return;
   }
   const std::string group = m_row != nullptr ? m_row->group : "";
   switch (action) {
@@ -64,6 +67,33 @@ void PhoneVisit::Start(BatchContext& context) {
       // Nothing beyond the login that told who it is.
       context.End(kExitOk, true);
   }
+}
+
+bool PhoneVisit::Claim() {
+  const std::string& mac = m_sighting.mac;
+  // One export of a MAC at a time: on this bench's ports, then across the site's benches.
+  if (const std::optional<std::string> port = m_port.hub.claims().Claim(mac, m_port.label)) {
+    m_heldBy = "port " + *port;
+  } else if (m_port.session == 0) {
+    const BenchHub::SiteClaim site = m_port.hub.ClaimSite(mac, m_port.number);
+    if (!site.error.empty()) {
+      m_claimError = site.error;
+    } else if (!site.claimed) {
+      m_heldBy = site.heldAt;
+    } else {
+      m_port.session = site.session;
+      m_port.sessionMac = mac;
+    }
+    if (m_heldBy || !m_claimError.empty()) m_port.hub.claims().Release(mac, m_port.label);
+  }
+  if (m_heldBy) {
+    // Said once; while it stays so, the port logs the phone out and tries again.
+    m_quiet = m_port.refusedMac == mac;
+    m_port.refusedMac = mac;
+    return false;
+  }
+  m_port.refusedMac.clear();
+  return m_claimError.empty();
 }
 
 void PhoneVisit::StartExport(BatchContext& context) {

@@ -20,8 +20,12 @@ class BenchHub;
 struct VisitPort {
   BenchHub& hub;
   fleet::BenchPlanner& planner;
-  std::string label;   // the port's label (empty for a bench of one link)
-  std::string folder;  // where the phone's file goes for the export (no secrets in it)
+  std::string label;        // the port's label (empty for a bench of one link)
+  int number = 1;           // the port's number in the site's sessions
+  std::string& refusedMac;  // the MAC the port said was refused, while it stays so
+  int64_t& session;         // the site's session of the phone the port holds (0: none)
+  std::string& sessionMac;  // ... and that phone's MAC
+  std::string folder;       // where the phone's file goes for the export (no secrets in it)
   // Tells the operator the step the port's phone is at.
   std::function<void(const std::string& mac, const std::string& group, const std::string& step)>
       step;
@@ -60,8 +64,11 @@ class PhoneVisit final : public BatchWork {
   bool seen() const { return m_seen; }
   // The MAC it answered when that was no MAC address (escaped); empty otherwise.
   const std::string& badMac() const { return m_badMac; }
-  // The port holding its MAC at the time, when another one did: nothing was done.
+  // Where its MAC was being provisioned at the time, when elsewhere ("port P", or "bench
+  // HOST, port N"): nothing was done.
   const std::optional<std::string>& heldBy() const { return m_heldBy; }
+  // Refused again while the port waits for its MAC to be free: nothing to report.
+  bool quietlyRefused() const { return m_quiet; }
   const fleet::Sighting& sighting() const { return m_sighting; }
   const fleet::BenchPlanner::Decision& decision() const { return m_decision; }
   const fleet::InventoryRow* row() const { return m_row; }
@@ -72,19 +79,25 @@ class PhoneVisit final : public BatchWork {
   }
   // Why the export could not start (its file could not be made); empty otherwise.
   const std::string& problem() const { return m_problem; }
+  // Why the store could not claim the phone; empty otherwise.
+  const std::string& claimError() const { return m_claimError; }
 
  private:
   void StartExport(BatchContext& context);
+  // Claims the phone on this port and for the site; false after m_heldBy or m_problem.
+  bool Claim();
 
   VisitPort m_port;
   bool m_seen = false;
   std::string m_badMac;
   std::optional<std::string> m_heldBy;
+  bool m_quiet = false;
   fleet::Sighting m_sighting;
   fleet::BenchPlanner::Decision m_decision;
   const fleet::InventoryRow* m_row = nullptr;
   std::string m_digest;
   std::string m_problem;
+  std::string m_claimError;
   std::string m_file;
   std::unique_ptr<operations::FileExportDocument> m_document;
   GuardedWork* m_guarded = nullptr;

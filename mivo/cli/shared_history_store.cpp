@@ -4,6 +4,46 @@ namespace mivo::cli {
 
 using Lock = std::lock_guard<std::mutex>;
 
+void SharedHistoryStore::SetWriteWait(std::chrono::milliseconds wait) {
+  const Lock lock(m_mutex);
+  m_store.SetWriteWait(wait);
+}
+
+history::Result<int64_t> SharedHistoryStore::SharedSessions::RegisterBench(
+    const history::BenchIdentity& bench) {
+  const Lock lock(m_mutex);
+  return m_sessions.RegisterBench(bench);
+}
+
+history::Result<history::Done> SharedHistoryStore::SharedSessions::Heartbeat(int64_t bench) {
+  const Lock lock(m_mutex);
+  return m_sessions.Heartbeat(bench);
+}
+
+history::Result<history::Claim> SharedHistoryStore::SharedSessions::ClaimPhone(
+    const history::ClaimRequest& request) {
+  const Lock lock(m_mutex);
+  return m_sessions.ClaimPhone(request);
+}
+
+history::Result<history::Done> SharedHistoryStore::SharedSessions::SetSessionStep(
+    int64_t session, std::string_view step) {
+  const Lock lock(m_mutex);
+  return m_sessions.SetSessionStep(session, step);
+}
+
+history::Result<history::Done> SharedHistoryStore::SharedSessions::ReleasePhone(
+    int64_t session, std::string_view result, std::string_view error) {
+  const Lock lock(m_mutex);
+  return m_sessions.ReleasePhone(session, result, error);
+}
+
+history::Result<std::vector<history::Session>> SharedHistoryStore::SharedSessions::SessionsOf(
+    std::string_view mac) {
+  const Lock lock(m_mutex);
+  return m_sessions.SessionsOf(mac);
+}
+
 changes::DigestKey SharedHistoryStore::DigestKey() const {
   const Lock lock(m_mutex);
   return m_store.DigestKey();

@@ -12,8 +12,12 @@ namespace mivo::cli {
 // as a store asks.
 class SharedHistoryStore final : public history::HistoryStore {
  public:
-  explicit SharedHistoryStore(history::HistoryStore& store) : m_store(store) {}
+  explicit SharedHistoryStore(history::HistoryStore& store)
+      : m_store(store), m_sessions(store.Sessions(), m_mutex) {}
 
+  void SetWriteWait(std::chrono::milliseconds wait) override;
+  history::SiteSessions& Sessions() override { return m_sessions; }
+  const std::string& Location() const override { return m_store.Location(); }
   changes::DigestKey DigestKey() const override;
   history::Result<int> AddRevision(const history::NewRevision& revision) override;
   history::Result<std::vector<history::PhoneInfo>> Phones() override;
@@ -31,8 +35,27 @@ class SharedHistoryStore final : public history::HistoryStore {
                                                                 std::string_view mac) override;
 
  private:
+  // The sessions behind the same lock.
+  class SharedSessions final : public history::SiteSessions {
+   public:
+    SharedSessions(history::SiteSessions& sessions, std::mutex& mutex)
+        : m_sessions(sessions), m_mutex(mutex) {}
+    history::Result<int64_t> RegisterBench(const history::BenchIdentity& bench) override;
+    history::Result<history::Done> Heartbeat(int64_t bench) override;
+    history::Result<history::Claim> ClaimPhone(const history::ClaimRequest& request) override;
+    history::Result<history::Done> SetSessionStep(int64_t session, std::string_view step) override;
+    history::Result<history::Done> ReleasePhone(int64_t session, std::string_view result,
+                                                std::string_view error) override;
+    history::Result<std::vector<history::Session>> SessionsOf(std::string_view mac) override;
+
+   private:
+    history::SiteSessions& m_sessions;
+    std::mutex& m_mutex;
+  };
+
   history::HistoryStore& m_store;
   mutable std::mutex m_mutex;
+  SharedSessions m_sessions;
 };
 
 }  // namespace mivo::cli

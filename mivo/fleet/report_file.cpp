@@ -1,7 +1,6 @@
 #include "fleet/report_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,9 +24,9 @@ std::string KindOf(mode_t mode) {
   return "no regular file";
 }
 
-// A new file "<path>.XXXXXX" beside `path`, readable by its owner only; -1 when none can
-// be made.
-int CreateBeside(const std::string& path, std::string& made) {
+// A new file "<path>.XXXXXX" beside `path`, made with `mode` (the umask applies); -1 when
+// none can be made.
+int CreateBeside(const std::string& path, mode_t mode, std::string& made) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device source;
@@ -35,7 +34,7 @@ int CreateBeside(const std::string& path, std::string& made) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     made = path + ".";
     for (int i = 0; i < 6; ++i) made += kLetters[pick(source)];
-    const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -61,78 +60,62 @@ std::unique_ptr<ReportFile> ReportFile::Open(const std::string& given, std::stri
   const std::string path = std::filesystem::is_symlink(given, ignored)
                                ? std::filesystem::weakly_canonical(given, ignored).string()
                                : given;
-  // A path replaced by another file between the open and the lock is opened again, so the
-  // lock is always on the file the path names.
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-      error = "it is " + KindOf(named.st_mode) + ", not a report file";
-      return nullptr;
-    }
-    // Never blocks, not even on a FIFO put there after the check above.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      error = "cannot be opened: " + Reason(errno);
-      return nullptr;
-    }
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    error = "it is " + KindOf(named.st_mode) + ", not a report file";
+    return nullptr;
+  }
+  history::Result<history::ReportFileLock> lock = history::ReportFileLock::Take(path);
+  if (!lock) {
+    error = lock.error();
+    return nullptr;
+  }
+  text.clear();
+  // Never blocks, not even on a FIFO put there after the check above.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) {
+    error = "cannot be read: " + Reason(errno);
+    return nullptr;
+  }
+  if (fd >= 0) {
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      ::close(fd);
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    const bool read = regular && ReadAll(fd, text);
+    const int reason = errno;
+    ::close(fd);
+    if (!regular) {
       error = "it is no regular file, not a report file";
       return nullptr;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int reason = errno;
-      ::close(fd);
-      error = reason == EWOULDBLOCK ? "another bench is writing it (it is locked)"
-                                    : "cannot be locked: " + Reason(reason);
+    if (!read) {
+      error = "cannot be read: " + Reason(reason);
       return nullptr;
     }
-    struct stat now {};
-    if (::stat(path.c_str(), &now) != 0 || now.st_dev != opened.st_dev ||
-        now.st_ino != opened.st_ino) {
-      ::close(fd);
-      continue;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!ReadAll(fd, text)) {
-      error = "cannot be read: " + Reason(errno);
-      ::close(fd);
-      return nullptr;
-    }
-    return std::unique_ptr<ReportFile>(new ReportFile(path, fd));
   }
-  error = "it keeps being replaced by another program";
-  return nullptr;
+  return std::unique_ptr<ReportFile>(new ReportFile(path, std::move(*lock)));
 }
-
-ReportFile::~ReportFile() { ::close(m_fd); }
 
 bool ReportFile::Replace(std::string_view text, std::string& error) {
   struct stat current {};
-  if (::fstat(m_fd, &current) != 0) {
-    error = "cannot be written: " + Reason(errno);
-    return false;
-  }
+  const bool exists = ::stat(m_path.c_str(), &current) == 0;
+  // A new report gets the mode any new file of the program gets; a replaced one keeps its
+  // bits exactly, the copy private until then.
   std::string made;
-  const int fd = CreateBeside(m_path, made);
+  const int fd = CreateBeside(m_path, exists ? 0600 : 0666, made);
   if (fd < 0) {
     error = "cannot be written: " + Reason(errno);
     return false;
   }
-  // Locked before it takes the path: a bench opening the path at any moment finds it held.
-  const bool written = ::fchmod(fd, current.st_mode & 07777) == 0 && WriteAll(fd, text) &&
-                       ::fsync(fd) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+  const bool written = (!exists || ::fchmod(fd, current.st_mode & 07777) == 0) &&
+                       WriteAll(fd, text) && ::fsync(fd) == 0 &&
                        ::rename(made.c_str(), m_path.c_str()) == 0;
+  const int reason = errno;
+  ::close(fd);
   if (!written) {
-    error = "cannot be written: " + Reason(errno);
-    ::close(fd);
     ::unlink(made.c_str());
+    error = "cannot be written: " + Reason(reason);
     return false;
   }
-  ::close(m_fd);
-  m_fd = fd;
   return true;
 }
 

@@ -6,24 +6,23 @@
 #include <string_view>
 #include <vector>
 
+#include "history/report_lock.h"
+
 namespace mivo::fleet {
 
-// The report file of a bench run, held under an exclusive lock (flock) for the whole run,
-// so that a second bench given the same report is refused instead of both rewriting it and
-// each losing the other's rows. Each write replaces the file whole (a new file in the same
-// folder, renamed over it, its mode that of the file it replaces); the lock moves to the
-// new file before the rename, so the file at the path is locked at every moment. One
-// thread at a time.
+// The report file of a bench run, held for the whole run through the report's lock
+// (history::ReportFileLock, which `mivo-cli report` takes too), so that a second bench or
+// a report rebuilt from the store is refused instead of rewriting it and losing rows. Each
+// write replaces the file whole (a new file in the same folder renamed over it, with the
+// mode of the file it replaces). One thread at a time.
 class ReportFile {
  public:
-  // Locks the report at `path` (a symbolic link is followed; a missing file is created
-  // empty, with the mode a new file of the program gets) and reads it into `text`.
-  // nullptr with `error` set, nothing written: when the path is no regular file (a FIFO,
-  // a device, a folder), when another bench holds the lock, when it cannot be opened or
-  // read.
+  // Takes the report's lock and reads the report at `path` into `text` (a symbolic link is
+  // followed; a missing file reads as empty and is made by the first write). nullptr with
+  // `error` set, nothing written: when the path is no regular file (a FIFO, a device, a
+  // folder), when another bench holds the lock, when it cannot be read.
   static std::unique_ptr<ReportFile> Open(const std::string& path, std::string& text,
                                           std::string& error);
-  ~ReportFile();
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
@@ -31,10 +30,11 @@ class ReportFile {
   bool Replace(std::string_view text, std::string& error);
 
  private:
-  ReportFile(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+  ReportFile(std::string path, history::ReportFileLock lock)
+      : m_path(std::move(path)), m_lock(std::move(lock)) {}
 
   std::string m_path;  // links resolved
-  int m_fd;            // the locked file now at the path
+  history::ReportFileLock m_lock;
 };
 
 // The first of `inputs` that is the same file as `report` (the same device and inode,

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cli_phone.h"
+#include "loopback_bench.h"
 #include "testsupport/wait_until.h"
 
 namespace mivo::testsupport {
@@ -63,82 +64,6 @@ void WriteFleet(const TempFolder& folder) {
                               ",Sales,Hello 2\r\n" + Mac(3) + ",Lab,Hello 3\r\n");
 }
 
-// mivo-cli bench on one link of loopback, the phones at `port`.
-class LoopbackBench {
- public:
-  explicit LoopbackBench(const TempFolder& folder) : m_folder(folder), m_tftpPort(FreeUdpPort()) {
-    PhonesimProcess first(PHONESIM_PROGRAM, {"--tftp-port", m_tftpPort});
-    m_port = std::to_string(first.Port());
-    first.Stop();
-  }
-
-  std::vector<std::string> Argv(const std::vector<std::string>& extra,
-                                const std::string& report = "report.csv") const {
-    std::vector<std::string> argv = {"env",
-                                     "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                                     "MIVO_ADMIN_STORE=" + m_folder.Path("no-store"),
-                                     "MIVO_CLI_PAUSE_MS=100",
-                                     "TMPDIR=" + m_folder.path().string(),
-                                     MIVO_CLI_PROGRAM,
-                                     "bench",
-                                     "--inventory",
-                                     m_folder.Path("inv.csv"),
-                                     "--template",
-                                     m_folder.Path("base.txt"),
-                                     "--group-dir",
-                                     m_folder.Path("groups"),
-                                     "--secrets",
-                                     m_folder.Path("secrets"),
-                                     "--report",
-                                     report.starts_with("/") ? report : m_folder.Path(report),
-                                     "--password",
-                                     "tarbu",
-                                     "--phone",
-                                     "127.0.0.1",
-                                     "--phone-port",
-                                     m_port,
-                                     "--tftp-port",
-                                     m_tftpPort};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    return argv;
-  }
-  void Start(const std::vector<std::string>& extra = {}) {
-    m_process = std::make_unique<ChildProcess>(Argv(extra), true);
-  }
-  std::string Err() { return m_process->ReadAll(true); }
-  size_t Rows() { return Count(Err(), "unplug it and plug in the next phone"); }
-  int Stop() {
-    ::kill(m_process->pid(), SIGTERM);
-    return m_process->Wait();
-  }
-  ChildProcess& process() { return *m_process; }
-
-  // The phone plugged in until its row was said; its transcript.
-  std::string Handle(const std::string& mac, std::vector<std::string> options = {}) {
-    const size_t before = Rows();
-    auto phone = Plug(mac, options);
-    EXPECT_TRUE(WaitUntil([&] { return Rows() > before; }, kLimitMs)) << Err();
-    phone->Stop();
-    return phone->ReadAll(true);
-  }
-  std::unique_ptr<ChildProcess> Plug(const std::string& mac, std::vector<std::string> options) {
-    std::vector<std::string> argv = {PHONESIM_PROGRAM, "--listen", "127.0.0.1:" + m_port,
-                                     "--tftp-port",    m_tftpPort, "-v",
-                                     "--mac",          mac,        "--state",
-                                     StatePath(mac)};
-    argv.insert(argv.end(), options.begin(), options.end());
-    return std::make_unique<ChildProcess>(argv, true);
-  }
-  std::string StatePath(const std::string& mac) const { return m_folder.Path("phone-" + mac); }
-  const std::string& port() const { return m_port; }
-
- private:
-  const TempFolder& m_folder;
-  std::string m_tftpPort;
-  std::string m_port;
-  std::unique_ptr<ChildProcess> m_process;
-};
-
 // A report that cannot be used is refused with the reason before anything is sent, and
 // whatever it is stays as it was: an input of the run (by any name), a FIFO (no wait
 // for a writer), a file that is no report, a report naming runs the history lacks, and a
@@ -182,7 +107,7 @@ TEST(BenchChecksTest, AReportThatCannotBeUsedIsRefusedAndLeftAsItIs) {
       << bench.Err();
   ChildProcess second(bench.Argv({}), true);
   EXPECT_EQ(second.Wait(), 3);
-  EXPECT_NE(second.ReadAll(true).find("another bench is writing it (it is locked)"),
+  EXPECT_NE(second.ReadAll(true).find("is being written by another bench (pid "),
             std::string::npos);
   EXPECT_EQ(bench.Stop(), 0) << bench.Err();
 }

@@ -255,7 +255,8 @@ TEST_F(BenchPorts, AFaultOnOnePortFailsOnlyThatPortsPhone) {
 }
 
 // One MAC on two ports at once (a cloned MAC, or a phone moved while its export runs): one
-// export; the other port refuses it, reports and logs it out.
+// export at a time; the other port refuses it, reports and logs it out, and tries again
+// until the first one let it go.
 TEST_F(BenchPorts, TheSameMacOnTwoPortsAtOnceGetsOneExport) {
   BenchRig rig(2);
   ASSERT_TRUE(rig.ok());
@@ -269,21 +270,26 @@ TEST_F(BenchPorts, TheSameMacOnTwoPortsAtOnceGetsOneExport) {
                 kRowLimitMs))
       << rig.Err();
   ASSERT_TRUE(rig.Plug(1, {mac, {}}));
-  ASSERT_TRUE(rig.WaitForRows(2, kRowLimitMs)) << rig.Err();
+  // Refused while usb0 works on it, then taken by usb1 once usb0 let it go (usb1's device
+  // is another one: it started with the settings it had, so it is provisioned in turn).
+  ASSERT_TRUE(rig.WaitForRows(3, kRowLimitMs)) << rig.Err();
   rig.Unplug(0);
   rig.Unplug(1);
   ::kill(rig.bench().pid(), SIGTERM);
   EXPECT_EQ(rig.bench().Wait(), 0) << rig.Err();
 
   const std::vector<SaidRow> said = rig.Rows();
-  ASSERT_EQ(said.size(), 2u);
+  ASSERT_GE(said.size(), 3u);
   EXPECT_EQ(said[0].port, "usb1");
   EXPECT_NE(said[0].line.find(": refused; being provisioned at port usb0"), std::string::npos)
       << said[0].line;
   EXPECT_EQ(said[1].port, "usb0");
   EXPECT_NE(said[1].line.find(": provisioned"), std::string::npos) << said[1].line;
+  EXPECT_EQ(said[2].port, "usb1");
+  EXPECT_NE(said[2].line.find(": provisioned"), std::string::npos) << said[2].line;
+  // Two devices, one export each, one after the other.
   const std::string transcripts = rig.Transcript(mac);
-  EXPECT_EQ(Requests(transcripts, "upload").size(), 1u) << transcripts;
+  EXPECT_EQ(Requests(transcripts, "upload").size(), 2u) << transcripts;
   // The refused visit is an audit row too.
   const CliRun log = RunCli(rig.folder(), "log --mac " + mac);
   EXPECT_NE(log.out.find("refused: being provisioned at port usb0"), std::string::npos) << log.out;

@@ -26,15 +26,15 @@ TEST(ReportFileTest, ASecondBenchIsRefusedWhileTheFirstHoldsTheReport) {
   ASSERT_TRUE(first) << error;
   EXPECT_EQ(text, "MAC,Run\r\n");
   EXPECT_FALSE(ReportFile::Open(path, text, error));
-  EXPECT_EQ(error, "another bench is writing it (it is locked)");
+  EXPECT_EQ(error.find(path + " is being written by another bench (pid "), 0u) << error;
 
   // Each write puts a new file in its place: still locked, its mode kept, nothing left
-  // beside it.
+  // beside it but the lock.
   for (int write = 0; write < 3; ++write) {
     ASSERT_TRUE(first->Replace("MAC,Run\r\nx," + std::to_string(write) + "\r\n", error)) << error;
     error.clear();
     EXPECT_FALSE(ReportFile::Open(path, text, error));
-    EXPECT_EQ(error, "another bench is writing it (it is locked)");
+    EXPECT_NE(error.find("is being written by another bench"), std::string::npos) << error;
   }
   EXPECT_EQ(ReadFile(path), "MAC,Run\r\nx,2\r\n");
   struct stat status {};
@@ -42,7 +42,8 @@ TEST(ReportFileTest, ASecondBenchIsRefusedWhileTheFirstHoldsTheReport) {
   EXPECT_EQ(status.st_mode & 0777, 0640u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                           std::filesystem::directory_iterator()),
-            1);
+            2);
+  EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
 }
 
 TEST(ReportFileTest, NoRegularFileIsRefusedAtOnceAndInputsAreFoundThroughAnyName) {
@@ -57,9 +58,11 @@ TEST(ReportFileTest, NoRegularFileIsRefusedAtOnceAndInputsAreFoundThroughAnyName
   EXPECT_EQ(error, "it is a folder, not a report file");
 
   const std::string made = folder.Path("new.json");
-  ASSERT_TRUE(ReportFile::Open(made, text, error)) << error;
+  const std::unique_ptr<ReportFile> report = ReportFile::Open(made, text, error);
+  ASSERT_TRUE(report) << error;
   EXPECT_EQ(text, "");
-  EXPECT_TRUE(std::filesystem::is_regular_file(made));
+  ASSERT_TRUE(report->Replace("{}\n", error)) << error;
+  EXPECT_EQ(ReadFile(made), "{}\n");
 
   const std::string inventory = folder.Write("inv.csv", "MAC\r\n");
   const std::string base = folder.Write("base.txt", "");
