@@ -74,6 +74,7 @@ struct NewRevision {
   changes::SecurityDigests security;
   std::string firmware;  // the phone's firmware version
   std::optional<int64_t> benchRun;
+  std::string port;  // the bench port's label, for a revision a bench port made
 
   bool operator==(const NewRevision&) const = default;
 };
@@ -87,6 +88,7 @@ struct RevisionInfo {
   std::string result;
   std::string firmware;
   std::optional<int64_t> benchRun;
+  std::string port;  // the bench port's label; empty when no bench port made it
 
   bool operator==(const RevisionInfo&) const = default;
 };
@@ -113,6 +115,7 @@ struct AuditEntry {
   std::string operation;  // "login", "export", "import", "firmware", "factory-reset", ...
   std::string result;
   std::vector<std::string> changed;
+  std::string port;  // the bench port's label, for a row a bench port wrote
 
   bool operator==(const AuditEntry&) const = default;
 };

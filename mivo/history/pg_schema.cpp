@@ -113,6 +113,14 @@ CREATE TRIGGER audit_append_only BEFORE UPDATE OR DELETE ON audit
 CREATE TRIGGER audit_not_truncated BEFORE TRUNCATE ON audit
   FOR EACH STATEMENT EXECUTE FUNCTION mivo_append_only();
 )sql",
+    // 1 -> 2: the bench port a revision, an audit row or a bench row came from, and the
+    // settings a phone rejected, by name.
+    R"sql(
+ALTER TABLE revisions ADD COLUMN port text NOT NULL DEFAULT '';
+ALTER TABLE audit ADD COLUMN port text NOT NULL DEFAULT '';
+ALTER TABLE bench_phones ADD COLUMN port text NOT NULL DEFAULT '';
+ALTER TABLE bench_phones ADD COLUMN rejected text NOT NULL DEFAULT '';
+)sql",
 };
 
 constexpr const char* kGrants = R"sql(

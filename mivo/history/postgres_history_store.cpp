@@ -26,7 +26,7 @@ constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kRevisionColumns =
     "r.mac AS mac, r.number AS number, r.time AS time, r.\"user\" AS \"user\", r.host AS host, "
     "r.operation AS operation, r.result AS result, r.firmware AS firmware, "
-    "r.bench_run AS bench_run";
+    "r.bench_run AS bench_run, r.port AS port";
 
 constexpr const char* kUtc = "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'";
 
@@ -49,6 +49,7 @@ RevisionInfo RevisionFrom(const PgStatement& rows, int row) {
   info.result = rows.Text(row, "result");
   info.firmware = rows.Text(row, "firmware");
   info.benchRun = rows.OptionalInteger(row, "bench_run");
+  info.port = rows.Text(row, "port");
   return info;
 }
 
@@ -304,9 +305,9 @@ Result<int> PostgresHistoryStore::AddRevision(const NewRevision& revision) {
     if (!lock.Run()) return Failure("cannot add a revision", lock);
     PgStatement insert(m_connection,
                        "INSERT INTO revisions (mac, number, time, \"user\", host, operation,"
-                       " result, firmware, settings, security, bench_run)"
+                       " result, firmware, settings, security, bench_run, port)"
                        " SELECT :mac, coalesce(max(number), 0) + 1, :time, :user, :host,"
-                       " :operation, :result, :firmware, :settings, :security, :bench_run"
+                       " :operation, :result, :firmware, :settings, :security, :bench_run, :port"
                        " FROM revisions WHERE mac = :mac RETURNING number");
     insert.Bind(":mac", revision.mac)
         .Bind(":time", revision.stamp.time)
@@ -317,7 +318,8 @@ Result<int> PostgresHistoryStore::AddRevision(const NewRevision& revision) {
         .Bind(":firmware", revision.firmware)
         .Bind(":settings", *settings)
         .Bind(":security", *security)
-        .Bind(":bench_run", revision.benchRun);
+        .Bind(":bench_run", revision.benchRun)
+        .Bind(":port", revision.port);
     if (!insert.Run() || insert.Rows() != 1) return Failure("cannot add a revision", insert);
     return static_cast<int>(insert.Integer(0, "number"));
   });
@@ -404,8 +406,9 @@ Result<int64_t> PostgresHistoryStore::AddAudit(const AuditEntry& entry) {
     return StoreError{m_where + ": audit row refused: " + *problem};
   }
   PgStatement insert(m_connection,
-                     "INSERT INTO audit (time, \"user\", host, mac, operation, result, changed)"
-                     " VALUES (:time, :user, :host, :mac, :operation, :result, :changed)"
+                     "INSERT INTO audit (time, \"user\", host, mac, operation, result, changed,"
+                     " port) VALUES (:time, :user, :host, :mac, :operation, :result, :changed,"
+                     " :port)"
                      " RETURNING id");
   insert.Bind(":time", entry.stamp.time)
       .Bind(":user", entry.stamp.user)
@@ -413,14 +416,16 @@ Result<int64_t> PostgresHistoryStore::AddAudit(const AuditEntry& entry) {
       .Bind(":mac", entry.mac)
       .Bind(":operation", entry.operation)
       .Bind(":result", entry.result)
-      .Bind(":changed", JoinNames(entry.changed));
+      .Bind(":changed", JoinNames(entry.changed))
+      .Bind(":port", entry.port);
   if (!insert.Run() || insert.Rows() != 1) return Failure("cannot add to the audit log", insert);
   return insert.Integer(0, "id");
 }
 
 Result<std::vector<AuditEntry>> PostgresHistoryStore::Audit(const AuditQuery& query) {
   PgStatement select(m_connection,
-                     "SELECT id, time, \"user\", host, mac, operation, result, changed FROM audit"
+                     "SELECT id, time, \"user\", host, mac, operation, result, changed, port"
+                     " FROM audit"
                      " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
                      " ORDER BY id");
   select.Bind(":mac", query.mac).Bind(":since", query.since);
@@ -434,6 +439,7 @@ Result<std::vector<AuditEntry>> PostgresHistoryStore::Audit(const AuditQuery& qu
     entry.operation = select.Text(row, "operation");
     entry.result = select.Text(row, "result");
     entry.changed = SplitNames(select.Text(row, "changed"));
+    entry.port = select.Text(row, "port");
     entries.push_back(std::move(entry));
   }
   if (!select.ok()) return Failure("cannot read the audit log", select);
@@ -470,16 +476,18 @@ Result<std::vector<BenchRun>> PostgresHistoryStore::BenchRuns() {
 }
 
 Result<int64_t> PostgresHistoryStore::AddBenchPhone(const BenchPhone& phone) {
-  if (NormalizeMac(phone.mac) != phone.mac) {
+  // A phone that did not tell a MAC address has its row all the same, without one.
+  if (!phone.mac.empty() && NormalizeMac(phone.mac) != phone.mac) {
     return StoreError{m_where + ": cannot add a bench row: \"" + phone.mac +
                       "\" is no MAC address"};
   }
   PgStatement insert(m_connection,
                      "INSERT INTO bench_phones (run, mac, group_name, time, result, step, error,"
                      " changed, firmware_before, firmware_after, firmware_action, duration_ms,"
-                     " revision, rendered_digest) SELECT :run, :mac, :group_name, :time, :result,"
-                     " :step, :error, :changed, :firmware_before, :firmware_after,"
-                     " :firmware_action, :duration_ms, :revision, :rendered_digest"
+                     " revision, rendered_digest, port, rejected) SELECT :run, :mac, :group_name,"
+                     " :time, :result, :step, :error, :changed, :firmware_before, :firmware_after,"
+                     " :firmware_action, :duration_ms, :revision, :rendered_digest, :port,"
+                     " :rejected"
                      " WHERE EXISTS (SELECT FROM bench_runs WHERE id = :run) RETURNING id");
   insert.Bind(":run", phone.run)
       .Bind(":mac", phone.mac)
@@ -494,7 +502,9 @@ Result<int64_t> PostgresHistoryStore::AddBenchPhone(const BenchPhone& phone) {
       .Bind(":firmware_action", phone.firmwareAction)
       .Bind(":duration_ms", phone.durationMs)
       .Bind(":revision", static_cast<int64_t>(phone.revision))
-      .Bind(":rendered_digest", phone.renderedDigest);
+      .Bind(":rendered_digest", phone.renderedDigest)
+      .Bind(":port", phone.port)
+      .Bind(":rejected", JoinNames(phone.rejected));
   if (!insert.Run()) return Failure("cannot add a bench row", insert);
   if (insert.Rows() != 1)
     return StoreError{m_where + ": no bench run " + std::to_string(phone.run)};
@@ -511,7 +521,8 @@ Result<std::vector<BenchPhone>> PostgresHistoryStore::BenchPhones(const std::vec
   PgStatement select(
       m_connection,
       "SELECT id, run, mac, group_name, time, result, step, error, changed, firmware_before,"
-      " firmware_after, firmware_action, duration_ms, revision, rendered_digest FROM bench_phones"
+      " firmware_after, firmware_action, duration_ms, revision, rendered_digest, port, rejected"
+      " FROM bench_phones"
       " WHERE (:mac = '' OR mac = :mac) AND (:runs = '' OR run = ANY"
       " (string_to_array(:runs, ',')::bigint[])) ORDER BY id");
   select.Bind(":mac", mac).Bind(":runs", list);
@@ -534,6 +545,8 @@ Result<std::vector<BenchPhone>> PostgresHistoryStore::BenchPhones(const std::vec
     phone.durationMs = select.Integer(row, "duration_ms");
     phone.revision = static_cast<int>(select.Integer(row, "revision"));
     phone.renderedDigest = select.Text(row, "rendered_digest");
+    phone.port = select.Text(row, "port");
+    phone.rejected = SplitNames(select.Text(row, "rejected"));
     phones.push_back(std::move(phone));
   }
   if (!select.ok()) return Failure("cannot read the bench rows", select);

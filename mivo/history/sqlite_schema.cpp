@@ -112,6 +112,14 @@ CREATE TABLE sessions (
 CREATE UNIQUE INDEX sessions_one_active_per_mac ON sessions (mac) WHERE active;
 CREATE INDEX sessions_by_mac ON sessions (mac, id);
 )sql",
+    // 4 -> 5: the bench port a revision, an audit row or a bench row came from, and the
+    // settings a phone rejected, by name.
+    R"sql(
+ALTER TABLE revisions ADD COLUMN port TEXT NOT NULL DEFAULT '';
+ALTER TABLE audit ADD COLUMN port TEXT NOT NULL DEFAULT '';
+ALTER TABLE bench_phones ADD COLUMN port TEXT NOT NULL DEFAULT '';
+ALTER TABLE bench_phones ADD COLUMN rejected TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 Result<int64_t> Pragma(sqlite3* db, const char* name) {

@@ -233,14 +233,15 @@ TEST_F(HistoryCommandsTest, ShowAndDiffRevisionsWithoutEverShowingASecret) {
 
 TEST_F(HistoryCommandsTest, LogSelectsByPhoneAndTime) {
   const history::AuditEntry entries[] = {
-      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, kMac, "login", "refused", {}},
+      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, kMac, "login", "refused", {}, ""},
       {0,
        {"2024-05-02T10:00:00Z", "admin", "pc1"},
        kOtherMac,
        "export",
        "ok",
-       {"Prof1_SSID", "VDP"}},
-      {0, {"2024-05-03T10:00:00Z", "admin", "pc2"}, kMac, "plan", "ok", {}},
+       {"Prof1_SSID", "VDP"},
+       ""},
+      {0, {"2024-05-03T10:00:00Z", "admin", "pc2"}, kMac, "plan", "ok", {}, ""},
   };
   for (const history::AuditEntry& entry : entries) ASSERT_TRUE(Store().AddAudit(entry));
   const ProgramRun all = Cli({"log"});
@@ -273,7 +274,7 @@ TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
   m_store.reset();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((StateDir() + "/history.sqlite").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"history"},
@@ -282,7 +283,7 @@ TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
                                              {"diff", std::string(kMac) + "@1", "x.txt"}}) {
     const ProgramRun run = Cli(args);
     EXPECT_EQ(run.status, 9) << args[0];
-    EXPECT_NE(run.err.find("has schema version 5, newer than this program knows"),
+    EXPECT_NE(run.err.find("has schema version 99, newer than this program knows"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fleet/bench_report.h"
+#include "history/pg_schema.h"
 #include "history/report_lock.h"
 #include "history/revision_record.h"
 #include "history/store_location.h"
@@ -50,7 +51,7 @@ class StoreCommandsTest : public ::testing::Test {
     revision.result = "ok";
     revision.benchRun = run;
     ASSERT_TRUE((*store)->AddRevision(revision));
-    ASSERT_TRUE((*store)->AddAudit({0, revision.stamp, mac, "export", "ok", {"Prof1_SSID"}}));
+    ASSERT_TRUE((*store)->AddAudit({0, revision.stamp, mac, "export", "ok", {"Prof1_SSID"}, ""}));
     history::BenchPhone row;
     row.run = run;
     row.mac = mac;
@@ -74,12 +75,14 @@ TEST_F(StoreCommandsTest, AnAdministratorMigratesTheStoreAndItsStatusSaysSo) {
   EXPECT_TRUE(Holds(before.out, "store migrate")) << before.out;
   const ProgramRun migrated = Cli({"store", "migrate", "--store", m_location});
   EXPECT_EQ(migrated.status, 0) << migrated.err;
-  EXPECT_TRUE(Holds(migrated.out, "schema version: 1")) << migrated.out;
+  const std::string version = std::to_string(history::kPgSchemaVersion);
+  EXPECT_TRUE(Holds(migrated.out, "schema version: " + version)) << migrated.out;
   setenv("MIVO_STORE", m_location.c_str(), 1);  // the environment names it as well
   const ProgramRun after = Cli({"store", "status"});
   unsetenv("MIVO_STORE");
   EXPECT_EQ(after.status, 0) << after.err;
-  EXPECT_TRUE(Holds(after.out, "schema version: 1 (this program's: 1)")) << after.out;
+  EXPECT_TRUE(Holds(after.out, "schema version: " + version + " (this program's: " + version + ")"))
+      << after.out;
   EXPECT_TRUE(Holds(after.out, "revisions: 0")) << after.out;
   // Without --store or MIVO_STORE the SQLite file stays the store, as before.
   const ProgramRun local = Cli({"store", "status"});

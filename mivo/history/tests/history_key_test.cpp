@@ -108,7 +108,10 @@ void MakeOlderHistory(const std::string& path, std::span<const uint8_t> key) {
   ASSERT_EQ(sqlite3_exec(db,
                          "CREATE TABLE digest_key (id INTEGER PRIMARY KEY CHECK (id = 1),"
                          " key BLOB NOT NULL); DROP TABLE sessions; DROP TABLE ports;"
-                         " DROP TABLE benches; PRAGMA user_version = 2",
+                         " DROP TABLE benches; ALTER TABLE revisions DROP COLUMN port;"
+                         " ALTER TABLE audit DROP COLUMN port; ALTER TABLE bench_phones"
+                         " DROP COLUMN port; ALTER TABLE bench_phones DROP COLUMN rejected;"
+                         " PRAGMA user_version = 2",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_prepare_v2(db, "INSERT INTO digest_key (id, key) VALUES (1, ?)", -1, &insert, nullptr);

@@ -89,6 +89,7 @@ TEST_F(HistoryTest, AFileOfTheFirstSchemaIsMigratedWithItsRowsKept) {
   // The layout of version 1: no bench rows' table yet, the digest key inside the file.
   RunSql(path,
          "DROP TABLE bench_phones; DROP TABLE sessions; DROP TABLE ports; DROP TABLE benches;"
+         " ALTER TABLE revisions DROP COLUMN port; ALTER TABLE audit DROP COLUMN port;"
          " PRAGMA user_version = 1; "
          "CREATE TABLE digest_key (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL);"
          "INSERT INTO digest_key (id, key) VALUES (1, zeroblob(32));"
