@@ -215,8 +215,9 @@ void BenchHub::AddRow(history::BenchPhone row, const std::string& rejected) {
 }
 
 void BenchHub::Audit(const std::string& mac, const std::string& operation,
-                     const std::string& result) {
+                     const std::string& result, const std::string& port) {
   history::AuditEntry entry;
+  entry.port = port;
   entry.stamp = history::CurrentStamp();
   entry.mac = mac;
   entry.operation = operation;

@@ -91,7 +91,8 @@ class BenchHub {
   // --max-phones rows were written.
   void AddRow(history::BenchPhone row, const std::string& rejected = {});
   // An audit row of a visit that ran no guarded export (which keeps its own).
-  void Audit(const std::string& mac, const std::string& operation, const std::string& result);
+  void Audit(const std::string& mac, const std::string& operation, const std::string& result,
+             const std::string& port);
   // A row or revision the history did not keep: the run ends with kExitHistory.
   void HistoryFailed(const std::string& error);
   // The login refused: every phone refuses it, the run ends with kExitLoginRefused.

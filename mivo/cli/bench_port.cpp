@@ -52,6 +52,7 @@ void BlockStopSignals() {
 PortSession::PortSession(BenchHub& hub, Config config)
     : m_hub(hub),
       m_config(std::move(config)),
+      m_store(hub.store(), m_config.label),
       m_planner(hub.setup().firmwareImage.empty() ? "" : hub.setup().firmwareVersion),
       m_folder("mivo-bench"),
       m_interface(m_config.interfaceName),
@@ -143,7 +144,7 @@ void PortSession::Visit() {
   std::ostringstream data;
   BatchUi ui(data, messages, "", true, false);
   PhoneVisit visit(
-      VisitPort{m_hub, m_planner, m_config.label, m_config.number, m_refusedMac, m_session,
+      VisitPort{m_hub, m_store, m_planner, m_config.label, m_config.number, m_refusedMac, m_session,
                 m_sessionMac, m_folder.path(),
                 [this](const std::string& mac, const std::string& group, const std::string& step) {
                   ShowStep(mac, group, step);
@@ -294,7 +295,7 @@ std::optional<history::BenchPhone> PortSession::RowOf(const PhoneVisit& visit, i
     case PhoneAction::kUploadFirmware:
       if (status == kExitOk) {
         m_planner.FirmwareSent(row.mac, row.firmwareBefore, m_visitStart);
-        m_hub.Audit(row.mac, "firmware", "ok");
+        m_hub.Audit(row.mac, "firmware", "ok", m_config.label);
         m_hub.console().Note(m_config.label,
                              row.mac + ": firmware sent; waiting for the phone to restart");
         ShowStep(row.mac, row.group, "restarting");
@@ -359,7 +360,8 @@ void PortSession::AddRow(history::BenchPhone row, bool audit, const std::string&
     m_sessionMac.clear();
   }
   if (audit) {
-    m_hub.Audit(row.mac, "bench", row.result + (row.error.empty() ? "" : ": " + row.error));
+    m_hub.Audit(row.mac, "bench", row.result + (row.error.empty() ? "" : ": " + row.error),
+                m_config.label);
   }
   const std::string mac = row.mac;
   const std::string group = row.group;

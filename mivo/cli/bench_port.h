@@ -10,6 +10,7 @@
 
 #include "cli/batch_session.h"
 #include "cli/export_target.h"
+#include "cli/shared_history_store.h"
 #include "fleet/bench_plan.h"
 
 class QEventLoop;
@@ -72,6 +73,7 @@ class PortSession {
 
   BenchHub& m_hub;
   Config m_config;
+  PortHistoryStore m_store;
   fleet::BenchPlanner m_planner;
   QElapsedTimer m_clock;
   TemporaryFolder m_folder;

@@ -122,8 +122,7 @@ void PhoneVisit::StartExport(BatchContext& context) {
   request.securityGiven = target.given;
   request.force = m_port.hub.setup().force;
   request.benchRun = m_port.hub.runId();
-  auto guarded =
-      std::make_unique<GuardedWork>(&m_port.hub.store(), std::move(request), *m_document);
+  auto guarded = std::make_unique<GuardedWork>(&m_port.store, std::move(request), *m_document);
   m_guarded = guarded.get();
   m_inner = std::move(guarded);
   m_inner->Start(context);

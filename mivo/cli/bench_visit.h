@@ -10,6 +10,7 @@
 #include "fleet/bench_plan.h"
 #include "fleet/fleet_render.h"
 #include "fleet/inventory.h"
+#include "history/history_store.h"
 #include "operations/file_export_document.h"
 
 namespace mivo::cli {
@@ -19,6 +20,7 @@ class BenchHub;
 // What a visit needs of its port.
 struct VisitPort {
   BenchHub& hub;
+  history::HistoryStore& store;  // the shared store, stamping the port's label
   fleet::BenchPlanner& planner;
   std::string label;        // the port's label (empty for a bench of one link)
   int number = 1;           // the port's number in the site's sessions

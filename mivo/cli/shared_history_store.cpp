@@ -108,4 +108,16 @@ history::Result<std::vector<history::BenchPhone>> SharedHistoryStore::BenchPhone
   return m_store.BenchPhones(runs, mac);
 }
 
+history::Result<int> PortHistoryStore::AddRevision(const history::NewRevision& revision) {
+  history::NewRevision stamped = revision;
+  if (stamped.port.empty()) stamped.port = m_port;
+  return m_store.AddRevision(stamped);
+}
+
+history::Result<int64_t> PortHistoryStore::AddAudit(const history::AuditEntry& entry) {
+  history::AuditEntry stamped = entry;
+  if (stamped.port.empty()) stamped.port = m_port;
+  return m_store.AddAudit(stamped);
+}
+
 }  // namespace mivo::cli

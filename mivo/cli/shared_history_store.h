@@ -58,4 +58,51 @@ class SharedHistoryStore final : public history::HistoryStore {
   SharedSessions m_sessions;
 };
 
+// The shared store as one port of the bench uses it: the revisions and audit rows its
+// visits write carry the port's label.
+class PortHistoryStore final : public history::HistoryStore {
+ public:
+  PortHistoryStore(history::HistoryStore& store, std::string port)
+      : m_store(store), m_port(std::move(port)) {}
+
+  void SetWriteWait(std::chrono::milliseconds wait) override { m_store.SetWriteWait(wait); }
+  history::SiteSessions& Sessions() override { return m_store.Sessions(); }
+  const std::string& Location() const override { return m_store.Location(); }
+  changes::DigestKey DigestKey() const override { return m_store.DigestKey(); }
+  history::Result<int> AddRevision(const history::NewRevision& revision) override;
+  history::Result<std::vector<history::PhoneInfo>> Phones() override { return m_store.Phones(); }
+  history::Result<std::vector<history::RevisionInfo>> Revisions(std::string_view mac) override {
+    return m_store.Revisions(mac);
+  }
+  history::Result<std::optional<history::Revision>> FindRevision(std::string_view mac,
+                                                                 int number) override {
+    return m_store.FindRevision(mac, number);
+  }
+  history::Result<int64_t> AddAudit(const history::AuditEntry& entry) override;
+  history::Result<std::vector<history::AuditEntry>> Audit(
+      const history::AuditQuery& query) override {
+    return m_store.Audit(query);
+  }
+  history::Result<int64_t> StartBenchRun(std::string_view time) override {
+    return m_store.StartBenchRun(time);
+  }
+  history::Result<history::Done> EndBenchRun(int64_t id, std::string_view time) override {
+    return m_store.EndBenchRun(id, time);
+  }
+  history::Result<std::vector<history::BenchRun>> BenchRuns() override {
+    return m_store.BenchRuns();
+  }
+  history::Result<int64_t> AddBenchPhone(const history::BenchPhone& phone) override {
+    return m_store.AddBenchPhone(phone);
+  }
+  history::Result<std::vector<history::BenchPhone>> BenchPhones(const std::vector<int64_t>& runs,
+                                                                std::string_view mac) override {
+    return m_store.BenchPhones(runs, mac);
+  }
+
+ private:
+  history::HistoryStore& m_store;
+  std::string m_port;
+};
+
 }  // namespace mivo::cli

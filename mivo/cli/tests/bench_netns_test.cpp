@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -359,6 +360,50 @@ TEST_F(BenchPorts, AHundredPlugCyclesLeaveNoStaleSessionAndNoDescriptor) {
   ::kill(pid, SIGTERM);
   const int status = rig.bench().Wait();
   EXPECT_TRUE(status == 0 || status == 13) << status << "\n" << rig.Err();
+}
+
+// One port's link through the driver core: valmor-tap's adapter (its alias from the
+// driver) carries a phone beside a veth port, each reported at its own port, and its
+// adapter's removal is an unplug.
+TEST_F(BenchPorts, OnePortThroughTheDriverCoreBesideAVethPort) {
+  const std::string tap = VALMOR_TAP_PROGRAM;
+  if (tap.empty()) GTEST_SKIP() << "valmor-tap not built";
+  if (::access("/dev/net/tun", F_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
+  BenchRig rig(1);
+  ASSERT_TRUE(rig.ok());
+  NetworkNamespace tapPhone("mivo-rig");
+  ASSERT_TRUE(tapPhone.ok());
+  const std::vector<std::string> macs = {RigMac(5, 1), RigMac(5, 2)};
+  rig.WriteFleet(macs);
+  rig.StartBench();
+  ChildProcess driver({"ip", "netns", "exec", rig.benchSpace().name(), tap, "--ifname", "vlt0",
+                       "--phone-netns", tapPhone.name(), "--phone-ifname", "eth0"},
+                      true);
+  ASSERT_EQ(driver.ReadLine(), "vlt0 ready") << driver.ReadAll(true);
+  ASSERT_EQ(tapPhone.Ip("addr add 192.168.1.1/24 dev eth0"), 0);
+  ASSERT_EQ(tapPhone.Ip("link set eth0 up"), 0);
+  ChildProcess phone(
+      {"ip", "netns", "exec", tapPhone.name(), PHONESIM_PROGRAM, "--allow-remote", "--listen",
+       "192.168.1.1:5001", "--tftp-port", "69", "-v", "--mac", macs[0], "--firmware-version",
+       "P006.2.0", "--state", rig.folder().Path("phones/" + CompactMac(macs[0]))},
+      true);
+  ASSERT_TRUE(rig.Plug(0, {macs[1], {}}));
+  ASSERT_TRUE(rig.WaitForRows(2, kRowLimitMs)) << rig.Err();
+  rig.Unplug(0);
+  phone.Stop();
+  EXPECT_EQ(driver.Stop(), 0);  // the adapter goes: an unplug
+  ::kill(rig.bench().pid(), SIGTERM);
+  EXPECT_EQ(rig.bench().Wait(), 0) << rig.Err();
+  std::map<std::string, std::string> portOf;
+  for (const SaidRow& row : rig.Rows()) {
+    EXPECT_NE(row.line.find(": provisioned"), std::string::npos) << row.line;
+    portOf[row.mac] = row.port;
+  }
+  EXPECT_EQ(portOf[macs[0]], "vlt0");
+  EXPECT_EQ(portOf[macs[1]], "usb0");
+  for (const std::string& line : BenchRig::ExpectedLines(macs, macs[0])) {
+    EXPECT_NE(rig.State(macs[0]).find(line + "\r\n"), std::string::npos) << line;
+  }
 }
 
 }  // namespace
