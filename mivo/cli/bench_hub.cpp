@@ -150,8 +150,8 @@ fleet::RenderedPhone BenchHub::Render(const fleet::InventoryRow& row) const {
   return fleet::RenderPhone(*m_setup.inventory, row, *m_setup.templates);
 }
 
-std::string BenchHub::Digest(const std::string& text) {
-  return changes::Hex(changes::SecurityValueDigest(m_shared.DigestKey(), "bench", text));
+std::string BenchHub::Digest(const PhoneSettings& settings) {
+  return changes::SettingsDigest(settings, m_shared.DigestKey());
 }
 
 bool BenchHub::DoneBefore(const std::string& mac, const std::string& digest) {

@@ -78,9 +78,12 @@ class BenchHub {
   // Marks this bench alive in the store (every few seconds while it runs).
   void Heartbeat();
 
-  // The file `row` gets, with the keyed digest of its text (empty when it has errors).
+  // The file `row` gets.
   fleet::RenderedPhone Render(const fleet::InventoryRow& row) const;
-  std::string Digest(const std::string& text);
+  // The store's digest of the settings a phone's file gives (security values keyed as the
+  // store keeps them): what a bench row records, so that the same settings give the same
+  // digest however the file's text was laid out.
+  std::string Digest(const PhoneSettings& settings);
   // True when the history shows the phone's last revision as a bench's verified export of
   // the file whose digest is `digest`.
   bool DoneBefore(const std::string& mac, const std::string& digest);

@@ -98,7 +98,6 @@ bool PhoneVisit::Claim() {
 
 void PhoneVisit::StartExport(BatchContext& context) {
   const fleet::RenderedPhone rendered = m_port.hub.Render(*m_row);
-  m_digest = rendered.errors.empty() ? m_port.hub.Digest(rendered.text) : std::string();
   std::string compact = m_sighting.mac;
   std::erase(compact, ':');
   m_file = m_port.folder + "/" + compact + ".txt";
@@ -116,6 +115,7 @@ void PhoneVisit::StartExport(BatchContext& context) {
     context.End(kExitFile, true);
     return;
   }
+  m_digest = m_port.hub.Digest(target.settings);
   m_port.step(m_sighting.mac, m_row->group, "export");
   m_document = std::make_unique<operations::FileExportDocument>(m_file, std::move(target.settings));
   operations::GuardedExportRequest request;

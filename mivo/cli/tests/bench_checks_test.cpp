@@ -15,7 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include "changes/settings_digest.h"
+#include "changes/testing/settings_builder.h"
 #include "cli_phone.h"
+#include "history/sqlite_history_store.h"
 #include "loopback_bench.h"
 #include "testsupport/wait_until.h"
 
@@ -158,6 +161,22 @@ TEST(BenchChecksTest, ADonePhoneChangedOrResetSinceIsProvisionedAgain) {
   bench.Start();
   for (int phone = 1; phone <= 3; ++phone) bench.Handle(Mac(phone));
   EXPECT_EQ(bench.Stop(), 0) << bench.Err();
+  {
+    // A phone's row keeps the store's digest of the settings its file gives (its secrets
+    // keyed as the store keeps them), not a digest of the file's text.
+    const ProgramRun rendered =
+        RunProgram({MIVO_CLI_PROGRAM, "render", "--inventory", folder.Path("inv.csv"), "--template",
+                    folder.Path("base.txt"), "--group-dir", folder.Path("groups"), Mac(2)});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const auto store = history::SqliteHistoryStore::Open(folder.Path("state/history.sqlite"));
+    ASSERT_TRUE(store) << store.error();
+    const auto rows = (*store)->BenchPhones({}, Mac(2));
+    ASSERT_TRUE(rows && rows->size() == 1u);
+    EXPECT_EQ(rows->front().renderedDigest,
+              changes::SettingsDigest(
+                  changes::Settings("# reordered\r\nPhoneLockPW=1357\r\n" + rendered.out),
+                  (*store)->DigestKey()));
+  }
 
   // Behind the bench's back: phone 1's welcome message changed, phone 3 reset.
   std::string state = ReadFile(bench.StatePath(Mac(1)));
