@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "changes/settings_digest.h"
 #include "history/digest_key_file.h"
@@ -22,6 +24,9 @@ constexpr int64_t kMaxContentSize = 1 << 20;
 constexpr int64_t kSessionLockBase = 0x4D49LL << 48;
 constexpr const char* kLockNotAvailable = "55P03";
 constexpr const char* kUniqueViolation = "23505";
+// How often a claim that met another bench's claim or release in progress asks again,
+// 10 ms apart.
+constexpr int kClaimAttempts = 100;
 
 constexpr const char* kRevisionColumns =
     "r.mac AS mac, r.number AS number, r.time AS time, r.\"user\" AS \"user\", r.host AS host, "
@@ -594,10 +599,19 @@ Result<Claim> PostgresHistoryStore::ClaimPhone(const ClaimRequest& request) {
     // Session locks count per connection: another port of this bench holds it already.
     if (mac == request.mac) return WhereActive(request.mac);
   }
-  PgStatement lock(m_connection, "SELECT pg_try_advisory_lock(:lock) AS locked");
-  lock.Bind(":lock", SessionLock(request.mac));
-  if (!lock.Run()) return Failure("cannot claim a phone", lock);
-  if (!lock.Boolean(0, "locked")) return WhereActive(request.mac);
+  // The lock is taken before the session row is written and let go after it was ended: a
+  // bench that meets the lock held and no active row met another bench within its claim
+  // or its release, and asks again a moment later, so that it either names the holder
+  // or gets the phone.
+  for (int attempt = 0;; ++attempt) {
+    PgStatement lock(m_connection, "SELECT pg_try_advisory_lock(:lock) AS locked");
+    lock.Bind(":lock", SessionLock(request.mac));
+    if (!lock.Run()) return Failure("cannot claim a phone", lock);
+    if (lock.Boolean(0, "locked")) break;
+    Result<Claim> active = WhereActive(request.mac);
+    if (!active || !active->activeHost.empty() || attempt == kClaimAttempts) return active;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   Result<Claim> claim = InTransaction<Claim>("cannot claim a phone", [&]() -> Result<Claim> {
     Claim made;
     // An active row whose lock was free: its bench is gone.

@@ -1,7 +1,7 @@
-// Two bench processes sharing one store (the SQLite file of one PC; a PostgreSQL store
-// shares its sessions the same way), each with phonesim phones on loopback: one phone's
-// MAC is provisioned at one bench at a time, a killed bench lets its phone go at once,
-// and a phone done at one bench is done at the other.
+// Two bench processes sharing one store, each with phonesim phones on loopback: one
+// phone's MAC is provisioned at one bench at a time, a killed bench lets its phone go at
+// once, and a phone done at one bench is done at the other. Built twice: on the SQLite
+// file of one PC, and (MIVO_BENCH_ON_POSTGRES) on a PostgreSQL store of the test server.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +9,13 @@
 #include <chrono>
 
 #include "loopback_bench.h"
+
+#ifdef MIVO_BENCH_ON_POSTGRES
+#include "testsupport/pg_test_server.h"
+#define TWO_BENCHES TwoBenchesOnPostgres
+#else
+#define TWO_BENCHES TwoBenches
+#endif
 
 namespace mivo::testsupport {
 namespace {
@@ -33,10 +40,18 @@ void WriteFleet(const TempFolder& folder) {
   folder.Write("inv.csv", inventory);
 }
 
-class TwoBenches : public ::testing::Test {
+class TWO_BENCHES : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFleet(m_folder);
+#ifdef MIVO_BENCH_ON_POSTGRES
+    // The site's store, made by its administrator (with the key file both benches use).
+    const std::string location = SocketLocation(NewDatabase("bench"));
+    setenv("MIVO_STORE", location.c_str(), 1);
+    const ProgramRun migrated = RunProgram(
+        {"env", "MIVO_STATE_DIR=" + m_folder.Path("state"), MIVO_CLI_PROGRAM, "store", "migrate"});
+    ASSERT_EQ(migrated.status, 0) << migrated.err;
+#endif
     m_a.Start({"--bench-label", "A"}, "a.csv");
     m_b.Start({"--bench-label", "B"}, "b.csv");
     ASSERT_TRUE(WaitUntil([&] {
@@ -53,7 +68,7 @@ class TwoBenches : public ::testing::Test {
 
 // The same MAC at both benches at once, fifty times: exactly one bench exports it while
 // the other refuses it, naming the bench and port it is being provisioned at.
-TEST_F(TwoBenches, TheSameMacAtBothBenchesAtOnceIsExportedAtOneOnly) {
+TEST_F(TWO_BENCHES, TheSameMacAtBothBenchesAtOnceIsExportedAtOneOnly) {
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE(round);
     const std::string mac = Mac(round);
@@ -85,7 +100,7 @@ TEST_F(TwoBenches, TheSameMacAtBothBenchesAtOnceIsExportedAtOneOnly) {
 // Killed in the middle of a phone's export, a bench lets the phone go at once: the other
 // bench, refused until then, takes it on its next try. A phone provisioned at one bench
 // is "already done" at the other.
-TEST_F(TwoBenches, AKilledBenchsPhoneIsTakenAndADonePhoneIsDoneEverywhere) {
+TEST_F(TWO_BENCHES, AKilledBenchsPhoneIsTakenAndADonePhoneIsDoneEverywhere) {
   const std::string mac = Mac(0);
   auto atA = m_a.Plug(mac, {"--withhold-reply", "upload"});
   ASSERT_TRUE(
@@ -104,6 +119,9 @@ TEST_F(TwoBenches, AKilledBenchsPhoneIsTakenAndADonePhoneIsDoneEverywhere) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - killed);
   std::cout << "taken over " << took.count() << " ms after the kill" << std::endl;
+  // The other bench tries a refused phone every second; the store lets a killed bench's
+  // phone go at once.
+  EXPECT_LE(took.count(), 2000);
   ASSERT_TRUE(WaitUntil([&] { return m_b.Rows() >= 2; }, kLimitMs)) << m_b.Err();
   EXPECT_NE(m_b.Err().find(mac + ": provisioned"), std::string::npos) << m_b.Err();
   atB->Stop();
