@@ -18,6 +18,7 @@
 
 #include "bench_rig.h"
 #include "cli_phone.h"
+#include "history/sqlite_history_store.h"
 #include "testsupport/wait_until.h"
 
 namespace mivo::testsupport {
@@ -198,6 +199,22 @@ TEST_F(BenchPorts, FortyPhonesOnFourPortsEachGetTheirOwnFileAtTheirOwnPort) {
     ASSERT_EQ(uploads.size(), 1u) << transcript;
     EXPECT_TRUE(uploads[0].ends_with("/" + CompactMac(mac) + ".txt")) << uploads[0];
     EXPECT_EQ(Count(transcript, "-> CNF getmac "), Count(transcript, "-> CNF getmac " + mac));
+  }
+  // The history says the same: the revisions and audit rows of a phone name its port.
+  const auto store = history::SqliteHistoryStore::Open(rig.folder().Path("state/history.sqlite"));
+  ASSERT_TRUE(store) << store.error();
+  for (const std::string& mac : macs) {
+    SCOPED_TRACE(mac);
+    const auto revisions = (*store)->Revisions(mac);
+    ASSERT_TRUE(revisions && !revisions->empty());
+    for (const history::RevisionInfo& revision : *revisions) {
+      EXPECT_EQ(revision.port, pluggedAt.at(mac)) << revision.operation;
+    }
+    const auto audit = (*store)->Audit({mac, ""});
+    ASSERT_TRUE(audit && !audit->empty());
+    for (const history::AuditEntry& entry : *audit) {
+      EXPECT_EQ(entry.port, pluggedAt.at(mac)) << entry.operation;
+    }
   }
 }
 
