@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "changes/json_reader.h"
-#include "changes/json_writer.h"
-#include "pages/phone_book_csv.h"
+#include "text/csv.h"
+#include "text/json_reader.h"
+#include "text/json_writer.h"
+#include "text/lines.h"
 
 namespace mivo::fleet {
 namespace {
@@ -62,7 +63,7 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
     }
     return out;
   }
-  changes::JsonWriter json(out);
+  text::JsonWriter json(out);
   json.BeginObject();
   json.Member("format", int64_t{1});
   json.Key("runs");
@@ -93,34 +94,30 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   return out;
 }
 
-std::vector<int64_t> RunsOfReport(ReportFormat format, std::string_view text) {
+std::vector<int64_t> RunsOfReport(ReportFormat format, std::string_view report) {
   std::vector<int64_t> runs;
   auto add = [&runs](int64_t run) {
     if (run > 0 && std::find(runs.begin(), runs.end(), run) == runs.end()) runs.push_back(run);
   };
   if (format == ReportFormat::kJson) {
     std::string error;
-    const std::optional<changes::JsonValue> document = changes::ParseJson(text, error);
-    const changes::JsonValue* list = document ? document->Find("runs") : nullptr;
+    const std::optional<text::JsonValue> document = text::ParseJson(report, error);
+    const text::JsonValue* list = document ? document->Find("runs") : nullptr;
     if (list == nullptr) return runs;
-    for (const changes::JsonValue& item : list->items) {
+    for (const text::JsonValue& item : list->items) {
       if (const std::optional<int64_t> run = item.Integer()) add(*run);
     }
     return runs;
   }
-  size_t position = 0;
+  text::LineReader lines(report, text::LineEnd::kLf);
   bool header = true;
-  while (position < text.size()) {
-    const size_t end = std::min(text.find('\n', position), text.size());
-    std::string_view line = text.substr(position, end - position);
-    position = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  while (const std::optional<text::TextLine> line = lines.Next()) {
     if (header) {
-      if (line != kCsvHeader) return runs;
+      if (line->text != kCsvHeader) return runs;
       header = false;
       continue;
     }
-    const std::optional<std::vector<editors::CsvCell>> cells = editors::SplitCsvCells(line);
+    const std::optional<std::vector<text::CsvCell>> cells = text::SplitCsvLine(line->text);
     if (!cells || cells->size() != 12) continue;
     const std::string& cell = cells->back().value;
     if (!cell.empty() && std::all_of(cell.begin(), cell.end(),

@@ -16,6 +16,7 @@
 #include "settings/phone_settings.h"
 #include "settings/settings_buffer.h"
 #include "settings/settings_messages.h"
+#include "text/lines.h"
 
 namespace mivo::fleet {
 namespace {
@@ -42,16 +43,11 @@ bool IsPhoneBookKey(std::string_view key) { return key.starts_with(kPhoneBookPre
 class LayeredFile {
  public:
   // The lines of a file: each physical line (CR, LF or CR LF ends one).
-  void AddFile(std::string_view text, const std::string& name) {
+  void AddFile(std::string_view contents, const std::string& name) {
     std::vector<SourcedLine> lines;
-    size_t position = 0;
-    int number = 0;
-    while (position < text.size()) {
-      size_t end = text.find_first_of("\r\n", position);
-      if (end == std::string_view::npos) end = text.size();
-      lines.push_back({std::string(text.substr(position, end - position)),
-                       name + ":" + std::to_string(++number)});
-      position = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+    text::LineReader reader(contents, text::LineEnd::kAny);
+    while (const std::optional<text::TextLine> line = reader.Next()) {
+      lines.push_back({std::string(line->text), name + ":" + std::to_string(line->number)});
     }
     AddLayer(lines);
   }

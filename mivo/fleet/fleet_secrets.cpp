@@ -4,10 +4,11 @@
 #include "fleet/fleet_texts.h"
 #include "history/history_store.h"
 #include "settings/config_line.h"
+#include "text/lines.h"
 
 namespace mivo::fleet {
 
-std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view text, const std::string& path,
+std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view contents, const std::string& path,
                                                 std::string& error) {
   FleetSecrets secrets;
   // The lines as the check sees them: a section header becomes a comment, so that the
@@ -15,15 +16,10 @@ std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view text, const std
   std::string checked;
   Scope scope = Scope::kAll;
   std::string key;
-  size_t position = 0;
-  int number = 0;
-  while (position < text.size()) {
-    size_t end = text.find_first_of("\r\n", position);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view raw = text.substr(position, end - position);
-    // CR LF ends one line, as does CR or LF alone.
-    position = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
-    ++number;
+  text::LineReader lines(contents, text::LineEnd::kAny);
+  while (const std::optional<text::TextLine> read = lines.Next()) {
+    const std::string_view raw = read->text;
+    const int number = read->number;
     const std::string_view line = TrimBlanks(raw);
     if (line.starts_with('[')) {
       // A section header: [group NAME] or [MAC].

@@ -5,14 +5,16 @@
 #include <map>
 #include <optional>
 
-#include "changes/latin1.h"
 #include "fleet/fleet_texts.h"
 #include "history/history_store.h"
-#include "pages/phone_book_csv.h"
 #include "settings/config_line.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
 #include "settings/settings_messages.h"
+#include "text/csv.h"
+#include "text/eight_bit.h"
+#include "text/lines.h"
+#include "text/terminal.h"
 
 namespace mivo::fleet {
 namespace {
@@ -34,8 +36,7 @@ std::string Lowered(std::string_view text) {
 
 class Reader {
  public:
-  Reader(const std::string& path, editors::CsvEncoding encoding)
-      : m_path(path), m_encoding(encoding) {}
+  Reader(const std::string& path, bool utf8) : m_path(path), m_utf8(utf8) {}
 
   void Error(int line, const std::string& text) {
     m_errors.push_back(m_path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
@@ -43,10 +44,10 @@ class Reader {
   }
 
   // The header row; false when no row can be read after it.
-  bool ReadHeader(const std::vector<editors::CsvCell>& cells, int line) {
+  bool ReadHeader(const std::vector<text::CsvCell>& cells, int line) {
     std::map<std::string, bool> seen;
     bool mac = false;
-    for (const editors::CsvCell& cell : cells) {
+    for (const text::CsvCell& cell : cells) {
       Column column;
       column.header = std::string(TrimBlanks(cell.value));
       const std::string lowered = Lowered(column.header);
@@ -85,9 +86,9 @@ class Reader {
     return mac;
   }
 
-  void ReadRow(const std::vector<editors::CsvCell>& cells, int line) {
+  void ReadRow(const std::vector<text::CsvCell>& cells, int line) {
     if (std::all_of(cells.begin(), cells.end(),
-                    [](const editors::CsvCell& cell) { return TrimBlanks(cell.value).empty(); })) {
+                    [](const text::CsvCell& cell) { return TrimBlanks(cell.value).empty(); })) {
       return;
     }
     InventoryRow row;
@@ -99,7 +100,7 @@ class Reader {
       if (i >= m_columns.size() || m_columns[i].kind == ColumnKind::kNone) {
         if (i >= m_columns.size()) {
           const auto used = static_cast<int>(std::find_if(cells.rbegin(), cells.rend(),
-                                                          [](const editors::CsvCell& cell) {
+                                                          [](const text::CsvCell& cell) {
                                                             return !TrimBlanks(cell.value).empty();
                                                           })
                                                  .base() -
@@ -129,16 +130,14 @@ class Reader {
 
  private:
   // A cell's text for a message: control characters and quotes escaped.
-  std::string Shown(std::string_view text) const {
-    return changes::EscapeForTerminal(m_encoding == editors::CsvEncoding::kUtf8
-                                          ? std::string(text)
-                                          : changes::Utf8FromLatin1(text));
+  std::string Shown(std::string_view cell) const {
+    return text::EscapeForTerminal(m_utf8 ? std::string(cell) : text::Utf8FromLatin1(cell));
   }
 
   bool TakeCell(const Column& column, const std::string& value, int line, InventoryRow& row) {
     std::string latin1 = value;
-    if (m_encoding == editors::CsvEncoding::kUtf8) {
-      const std::optional<std::string> converted = changes::Latin1FromUtf8(value);
+    if (m_utf8) {
+      const std::optional<std::string> converted = text::Latin1FromUtf8(value);
       if (!converted) {
         Error(line, messages::Format(texts::kNotLatin1, column.header.c_str()));
         return false;
@@ -190,7 +189,7 @@ class Reader {
   }
 
   const std::string& m_path;
-  editors::CsvEncoding m_encoding;
+  bool m_utf8;
   PhoneSettings m_settings;
   std::vector<Column> m_columns;
   std::map<std::string, int> m_macLines;
@@ -209,50 +208,45 @@ const InventoryRow* Inventory::Find(std::string_view mac) const {
 InventoryRead ReadInventory(std::string_view bytes, const std::string& path) {
   InventoryRead read;
   read.inventory.path = path;
-  const editors::CsvText file = editors::DecodeCsvFile(bytes);
-  Reader reader(path, file.encoding);
+  const text::CsvFileText file = text::DecodeCsvBytes(bytes, kMaxInventorySize);
+  Reader reader(path, file.utf8);
   switch (file.status) {
-    case editors::CsvStatus::kOk:
+    case text::CsvFileStatus::kOk:
       break;
-    case editors::CsvStatus::kEmpty:
+    case text::CsvFileStatus::kEmpty:
       reader.Error(0, std::string(texts::kEmpty));
       break;
-    case editors::CsvStatus::kTooLarge:
+    case text::CsvFileStatus::kTooLarge:
       reader.Error(0, std::string(texts::kTooLarge));
       break;
-    case editors::CsvStatus::kUtf16:
+    case text::CsvFileStatus::kUtf16:
       reader.Error(0, std::string(texts::kUtf16));
       break;
-    case editors::CsvStatus::kNotUtf8:
-      reader.Error(file.record, std::string(texts::kNotUtf8));
+    case text::CsvFileStatus::kNotUtf8:
+      reader.Error(file.line, std::string(texts::kNotUtf8));
       break;
   }
   bool header = false;
-  size_t position = 0;
-  int line = 0;
-  const std::string_view text = file.text;
-  while (file.status == editors::CsvStatus::kOk && position < text.size()) {
-    const size_t end = std::min(text.find('\n', position), text.size());
-    std::string_view content = text.substr(position, end - position);
-    position = end + 1;
-    ++line;
-    if (content.ends_with('\r')) content.remove_suffix(1);
-    if (TrimBlanks(content).empty()) continue;
-    const std::optional<std::vector<editors::CsvCell>> cells = editors::SplitCsvCells(content);
+  text::LineReader lines(file.status == text::CsvFileStatus::kOk ? file.text : std::string_view(),
+                         text::LineEnd::kLf);
+  while (const std::optional<text::TextLine> line = lines.Next()) {
+    if (TrimBlanks(line->text).empty()) continue;
+    const std::optional<std::vector<text::CsvCell>> cells = text::SplitCsvLine(line->text);
     if (!cells) {
-      reader.Error(line, std::string(texts::kQuoteNotClosed));
+      reader.Error(line->number, std::string(texts::kQuoteNotClosed));
       if (!header) break;
       continue;
     }
     if (!header) {
       header = true;
-      if (!reader.ReadHeader(*cells, line)) break;
+      if (!reader.ReadHeader(*cells, line->number)) break;
       continue;
     }
-    reader.ReadRow(*cells, line);
+    reader.ReadRow(*cells, line->number);
   }
-  if (file.status == editors::CsvStatus::kOk && !header)
+  if (file.status == text::CsvFileStatus::kOk && !header) {
     reader.Error(0, std::string(texts::kEmpty));
+  }
   read.inventory.rows = reader.TakeRows();
   read.errors = reader.TakeErrors();
   return read;

@@ -39,6 +39,9 @@ struct InventoryRead {
   std::vector<std::string> errors;
 };
 
+// The largest inventory read (1 MiB).
+inline constexpr std::size_t kMaxInventorySize = std::size_t{1} << 20;
+
 // Reads an inventory as spreadsheet programs write CSV: a header row, then one row per
 // phone; UTF-8 with or without a byte order mark, or 8-bit Latin-1 when it is no UTF-8;
 // cells quoted or not (a quoted cell may hold commas and doubled quotes); lines ending
