@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "text/csv.h"
+#include "text/eight_bit.h"
 #include "text/json_reader.h"
 #include "text/json_writer.h"
-#include "text/lines.h"
 
 namespace mivo::fleet {
 namespace {
@@ -14,16 +14,6 @@ namespace {
 constexpr std::string_view kCsvHeader =
     "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,DurationMs,"
     "Run";
-
-std::string CsvCell(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
@@ -46,19 +36,23 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   if (format == ReportFormat::kCsv) {
     out = std::string(kCsvHeader) + "\r\n";
     for (const history::BenchPhone& row : rows) {
+      // UTF-8 throughout: the group as the inventory named it, the phone's Latin-1 texts
+      // converted, and an error (which may quote either) read as UTF-8 where it is.
       const std::vector<std::string> cells = {row.mac,
-                                              row.group,
+                                              text::Utf8OrLatin1(row.group),
                                               row.time,
                                               row.result,
                                               row.step,
-                                              row.error,
+                                              text::Utf8OrLatin1(row.error),
                                               std::to_string(row.changed),
-                                              row.firmwareBefore,
-                                              row.firmwareAfter,
+                                              text::Utf8FromLatin1(row.firmwareBefore),
+                                              text::Utf8FromLatin1(row.firmwareAfter),
                                               row.firmwareAction,
                                               std::to_string(row.durationMs),
                                               std::to_string(row.run)};
-      for (size_t i = 0; i < cells.size(); ++i) out += (i == 0 ? "" : ",") + CsvCell(cells[i]);
+      for (size_t i = 0; i < cells.size(); ++i) {
+        out += (i == 0 ? "" : ",") + text::CsvCellText(cells[i]);
+      }
       out += "\r\n";
     }
     return out;
@@ -75,11 +69,11 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   for (const history::BenchPhone& row : rows) {
     json.BeginObject();
     json.Member("mac", row.mac);
-    json.MemberLatin1("group", row.group);
+    json.Member("group", row.group);
     json.Member("time", row.time);
     json.Member("result", row.result);
     json.Member("step", row.step);
-    json.MemberLatin1("error", row.error);
+    json.Member("error", row.error);
     json.Member("changed", int64_t{row.changed});
     json.MemberLatin1("firmware_before", row.firmwareBefore);
     json.MemberLatin1("firmware_after", row.firmwareAfter);
@@ -109,17 +103,19 @@ std::vector<int64_t> RunsOfReport(ReportFormat format, std::string_view report) 
     }
     return runs;
   }
-  text::LineReader lines(report, text::LineEnd::kLf);
+  // Only the Run column is read back, digits or nothing: the ' a cell may have been given
+  // for a spreadsheet never reaches a run number, and an error cell's line breaks stay
+  // inside their record.
+  text::CsvReader records(report, ',');
   bool header = true;
-  while (const std::optional<text::TextLine> line = lines.Next()) {
+  while (const std::optional<text::CsvRecord> record = records.Next()) {
     if (header) {
-      if (line->text != kCsvHeader) return runs;
+      if (record->text != kCsvHeader) return runs;
       header = false;
       continue;
     }
-    const std::optional<std::vector<text::CsvCell>> cells = text::SplitCsvLine(line->text);
-    if (!cells || cells->size() != 12) continue;
-    const std::string& cell = cells->back().value;
+    if (record->cells.size() != 12) continue;
+    const std::string& cell = record->cells.back().value;
     if (!cell.empty() && std::all_of(cell.begin(), cell.end(),
                                      [](unsigned char c) { return std::isdigit(c) != 0; })) {
       add(std::stoll(cell));

@@ -4,9 +4,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "fleet/fleet_texts.h"
 #include "pages/phone_book_csv.h"
@@ -14,6 +12,7 @@
 #include "settings/config_line.h"
 #include "settings/headless_settings_ui.h"
 #include "settings/phone_settings.h"
+#include "settings/regular_file.h"
 #include "settings/settings_buffer.h"
 #include "settings/settings_messages.h"
 #include "text/lines.h"
@@ -132,15 +131,13 @@ std::string RelativeTo(const std::string& inventory, const std::string& path) {
 
 }  // namespace
 
-FileSource DiskFiles() {
-  return [](const std::string& path) -> std::optional<std::string> {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) return std::nullopt;
-    return text.str();
+FileSource DiskFiles(std::size_t maxSize) {
+  return [maxSize](const std::string& path) -> std::optional<std::string> {
+    const std::optional<RegularFile> file = OpenRegularFile(path);
+    if (!file) return std::nullopt;
+    std::string bytes;
+    if (!file->ReadAtMost(maxSize + 1, bytes)) return std::nullopt;
+    return bytes;
   };
 }
 

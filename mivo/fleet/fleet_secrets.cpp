@@ -4,7 +4,9 @@
 #include "fleet/fleet_texts.h"
 #include "history/history_store.h"
 #include "settings/config_line.h"
+#include "text/eight_bit.h"
 #include "text/lines.h"
+#include "text/utf8.h"
 
 namespace mivo::fleet {
 
@@ -16,6 +18,9 @@ std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view contents, const
   std::string checked;
   Scope scope = Scope::kAll;
   std::string key;
+  // Group names are UTF-8, as the inventory gives them; a file saved by an editor on
+  // Windows in its 8-bit code page names them in Windows-1252.
+  const bool utf8 = text::IsValidUtf8(contents);
   text::LineReader lines(contents, text::LineEnd::kAny);
   while (const std::optional<text::TextLine> read = lines.Next()) {
     const std::string_view raw = read->text;
@@ -29,7 +34,8 @@ std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view contents, const
         const std::string_view inner = TrimBlanks(line.substr(1, line.size() - 2));
         if (inner.starts_with("group ") && !TrimBlanks(inner.substr(6)).empty()) {
           sectionScope = Scope::kGroup;
-          sectionKey = std::string(TrimBlanks(inner.substr(6)));
+          const std::string_view group = TrimBlanks(inner.substr(6));
+          sectionKey = utf8 ? std::string(group) : text::Utf8FromWindows1252(group);
         } else if (const std::optional<std::string> mac = history::NormalizeMac(inner)) {
           sectionScope = Scope::kPhone;
           sectionKey = *mac;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "text/eight_bit.h"
 #include "text/lines.h"
 #include "text/terminal.h"
+#include "text/utf8.h"
 
 namespace mivo::fleet {
 namespace {
@@ -27,6 +29,16 @@ struct Column {
   std::string name;    // kSetting: the schema's spelling
 };
 
+// The first control character of a UTF-8 text (C0, DEL or C1; a tab only unless
+// `tabAllowed`), if any.
+std::optional<char32_t> FirstControl(std::string_view utf8, bool tabAllowed = false) {
+  for (const char32_t c : text::CodePointsFromUtf8(utf8)) {
+    if (c == '\t' && tabAllowed) continue;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return c;
+  }
+  return std::nullopt;
+}
+
 std::string Lowered(std::string_view text) {
   std::string lowered(text);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(),
@@ -36,7 +48,7 @@ std::string Lowered(std::string_view text) {
 
 class Reader {
  public:
-  Reader(const std::string& path, bool utf8) : m_path(path), m_utf8(utf8) {}
+  explicit Reader(const std::string& path) : m_path(path) {}
 
   void Error(int line, const std::string& text) {
     m_errors.push_back(m_path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
@@ -129,24 +141,34 @@ class Reader {
   std::vector<std::string> TakeErrors() { return std::move(m_errors); }
 
  private:
-  // A cell's text for a message: control characters and quotes escaped.
-  std::string Shown(std::string_view cell) const {
-    return text::EscapeForTerminal(m_utf8 ? std::string(cell) : text::Utf8FromLatin1(cell));
+  // A cell's text for a message: control characters escaped.
+  static std::string Shown(std::string_view cell) { return text::EscapeForTerminal(cell); }
+
+  // The Latin-1 text the phone gets for a setting cell; nullopt after the message when the
+  // phone cannot hold it.
+  std::optional<std::string> PhoneText(const Column& column, const std::string& value, int line) {
+    std::optional<std::string> latin1 = text::Latin1FromUtf8(value);
+    if (!latin1) {
+      Error(line, messages::Format(texts::kNotLatin1, column.header.c_str()));
+      return std::nullopt;
+    }
+    if (const std::optional<char32_t> control = FirstControl(value, true)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*control));
+      Error(line, messages::Format(texts::kControlCharacter, column.header.c_str(), code));
+      return std::nullopt;
+    }
+    return latin1;
   }
 
   bool TakeCell(const Column& column, const std::string& value, int line, InventoryRow& row) {
-    std::string latin1 = value;
-    if (m_utf8) {
-      const std::optional<std::string> converted = text::Latin1FromUtf8(value);
-      if (!converted) {
-        Error(line, messages::Format(texts::kNotLatin1, column.header.c_str()));
-        return false;
-      }
-      latin1 = *converted;
+    if (value.find_first_of("\r\n") != std::string::npos) {
+      Error(line, messages::Format(texts::kLineBreakInCell, column.header.c_str()));
+      return false;
     }
     switch (column.kind) {
       case ColumnKind::kMac: {
-        const std::optional<std::string> mac = history::NormalizeMac(latin1);
+        const std::optional<std::string> mac = history::NormalizeMac(value);
         if (!mac) {
           Error(line, messages::Format(texts::kBadMac, Shown(value).c_str()));
           return false;
@@ -155,14 +177,13 @@ class Reader {
         return true;
       }
       case ColumnKind::kGroup:
-        if (latin1 == "." || latin1 == ".." ||
-            std::any_of(latin1.begin(), latin1.end(), [](unsigned char c) {
-              return c < 0x20 || c == 0x7F || c == '/' || c == '\\';
-            })) {
+        // The group names a file and a section of the secrets, in UTF-8 as written.
+        if (value == "." || value == ".." || FirstControl(value) ||
+            value.find_first_of("/\\") != std::string::npos) {
           Error(line, messages::Format(texts::kBadGroup, Shown(value).c_str()));
           return false;
         }
-        row.group = latin1;
+        row.group = value;
         return true;
       case ColumnKind::kPhoneBook:
         row.phoneBook = value;
@@ -171,15 +192,17 @@ class Reader {
         row.ringList = value;
         return true;
       case ColumnKind::kSetting: {
+        const std::optional<std::string> latin1 = PhoneText(column, value, line);
+        if (!latin1) return false;
         // The cell is checked as the export check checks the line NAME=VALUE.
         ParsedSettingLine parsed;
-        ParseLine(column.name + "=" + latin1, m_settings, parsed);
+        ParseLine(column.name + "=" + *latin1, m_settings, parsed);
         if (parsed.code != 0) {
           const std::string reason(messages::CheckCodeText(parsed.code));
           Error(line, messages::Format(texts::kColumnError, column.header.c_str(), reason.c_str()));
           return false;
         }
-        row.values.push_back({column.name, latin1});
+        row.values.push_back({column.name, *latin1});
         return true;
       }
       case ColumnKind::kNone:
@@ -189,7 +212,6 @@ class Reader {
   }
 
   const std::string& m_path;
-  bool m_utf8;
   PhoneSettings m_settings;
   std::vector<Column> m_columns;
   std::map<std::string, int> m_macLines;
@@ -209,7 +231,7 @@ InventoryRead ReadInventory(std::string_view bytes, const std::string& path) {
   InventoryRead read;
   read.inventory.path = path;
   const text::CsvFileText file = text::DecodeCsvBytes(bytes, kMaxInventorySize);
-  Reader reader(path, file.utf8);
+  Reader reader(path);
   switch (file.status) {
     case text::CsvFileStatus::kOk:
       break;
@@ -226,23 +248,38 @@ InventoryRead ReadInventory(std::string_view bytes, const std::string& path) {
       reader.Error(file.line, std::string(texts::kNotUtf8));
       break;
   }
-  bool header = false;
-  text::LineReader lines(file.status == text::CsvFileStatus::kOk ? file.text : std::string_view(),
-                         text::LineEnd::kLf);
+  // Spreadsheets on Windows save 8-bit CSV in Windows-1252; from here on every cell is
+  // UTF-8, and only the settings are made Latin-1, for the phone.
+  const std::string csv = file.status != text::CsvFileStatus::kOk ? std::string()
+                          : file.utf8                             ? std::string(file.text)
+                                      : text::Utf8FromWindows1252(file.text);
+  // Spreadsheets in many European locales separate cells by semicolons; the header row,
+  // the first line that is not blank, tells which.
+  char separator = ',';
+  text::LineReader lines(csv, text::LineEnd::kLf);
   while (const std::optional<text::TextLine> line = lines.Next()) {
     if (TrimBlanks(line->text).empty()) continue;
-    const std::optional<std::vector<text::CsvCell>> cells = text::SplitCsvLine(line->text);
-    if (!cells) {
-      reader.Error(line->number, std::string(texts::kQuoteNotClosed));
+    separator = text::CsvSeparatorOf(line->text);
+    break;
+  }
+  bool header = false;
+  text::CsvReader records(csv, separator);
+  while (const std::optional<text::CsvRecord> record = records.Next()) {
+    if (TrimBlanks(record->text).empty()) continue;
+    if (record->problem != text::CsvRecord::Problem::kNone) {
+      reader.Error(record->line,
+                   std::string(record->problem == text::CsvRecord::Problem::kQuoteNotClosed
+                                   ? texts::kQuoteNotClosed
+                                   : texts::kTextAfterQuote));
       if (!header) break;
       continue;
     }
     if (!header) {
       header = true;
-      if (!reader.ReadHeader(*cells, line->number)) break;
+      if (!reader.ReadHeader(record->cells, record->line)) break;
       continue;
     }
-    reader.ReadRow(*cells, line->number);
+    reader.ReadRow(record->cells, record->line);
   }
   if (file.status == text::CsvFileStatus::kOk && !header) {
     reader.Error(0, std::string(texts::kEmpty));
