@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "changes/json_writer.h"
 #include "changes/read_back.h"
 #include "changes/settings_comparison.h"
 #include "text/json_reader.h"
+#include "text/json_writer.h"
 
 namespace mivo::changes {
 

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/secrets_file.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -37,7 +37,7 @@ void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets) {
 }
 
 void PrintErrors(const std::vector<std::string>& errors) {
-  for (const std::string& error : errors) std::cerr << EscapeControlCharacters(error) << '\n';
+  for (const std::string& error : errors) std::cerr << text::EscapeForTerminal(error) << '\n';
 }
 
 int ReadFleet(const FleetOptions& options, Fleet& fleet) {
@@ -46,7 +46,7 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet) {
   const std::optional<std::string> base = files(options.base);
   if (!inventory || !base) {
     std::cerr << "mivo-cli: "
-              << EscapeControlCharacters(!inventory ? options.inventory : options.base)
+              << text::EscapeForTerminal(!inventory ? options.inventory : options.base)
               << ": cannot be read\n";
     return kExitFile;
   }
@@ -58,7 +58,7 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet) {
     std::string error;
     fleet.secrets = fleet::FleetSecrets::Parse(*text, options.secrets, error);
     if (!fleet.secrets) {
-      std::cerr << EscapeControlCharacters(error) << '\n';
+      std::cerr << text::EscapeForTerminal(error) << '\n';
       return kExitBadLines;
     }
   }

@@ -3,14 +3,14 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "history/revision_record.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
 
 void Warn(const std::string& what) {
-  std::cerr << "mivo-cli: warning: " << EscapeControlCharacters(what) << '\n';
+  std::cerr << "mivo-cli: warning: " << text::EscapeForTerminal(what) << '\n';
 }
 
 std::string ResultOfStatus(int status) {

@@ -1,5 +1,6 @@
 #include "text/terminal.h"
 
+#include "text/eight_bit.h"
 #include "text/utf8.h"
 
 namespace mivo::text {
@@ -53,6 +54,10 @@ std::string EscapeForTerminal(std::string_view utf8, LineBreaks lineBreaks) {
   out.reserve(utf8.size());
   AppendEscaped(out, utf8, lineBreaks, false);
   return out;
+}
+
+std::string EscapeLatin1ForTerminal(std::string_view latin1, LineBreaks lineBreaks) {
+  return EscapeForTerminal(Utf8FromLatin1(latin1), lineBreaks);
 }
 
 std::string QuotedForTerminal(std::string_view utf8) {

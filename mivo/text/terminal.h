@@ -24,6 +24,10 @@ enum class LineBreaks {
 // Latin-1 (the phone's) is converted first (Utf8FromLatin1).
 std::string EscapeForTerminal(std::string_view utf8, LineBreaks lineBreaks = LineBreaks::kEscape);
 
+// A text of the phone (Latin-1) for a terminal: in UTF-8, escaped as EscapeForTerminal does.
+std::string EscapeLatin1ForTerminal(std::string_view latin1,
+                                    LineBreaks lineBreaks = LineBreaks::kEscape);
+
 // `utf8` in double quotes, escaped as EscapeForTerminal does, with a quote and a backslash
 // inside written as \" and \\ so that where the text ends is never in doubt.
 std::string QuotedForTerminal(std::string_view utf8);

@@ -97,7 +97,7 @@ TEST_F(MivoCliTest, CheckEscapesControlCharactersOfTheFileName) {
   const std::string file = WriteFile("two\nlines\t\x1b[31m.txt",
                                      "VDPTTL=999\r\nPhBook_Count=1\r\nPhBook_Name=a\r\n"
                                      "PhBook_EmailAddr=b\r\nPhBook_Name=c\r\n");
-  const std::string shown = Path("two\\nlines\\t\\x1b[31m.txt");
+  const std::string shown = Path("two\\nlines\\t\\x1B[31m.txt");
   const ProgramRun run = Cli({"check", file});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, shown + ":1: error 2: Number is out of range.: VDPTTL=999\n" + shown +

@@ -29,6 +29,7 @@ TEST(Terminal, EveryControlCharacterHasOneEscape) {
     const std::string latin1(1, static_cast<char>(character));
     // The same escape for the phone's Latin-1 byte, for the character in UTF-8, and, for a
     // C1 control, for the lone byte in a text that is no UTF-8.
+    EXPECT_EQ(EscapeLatin1ForTerminal(latin1), escape) << int(character);
     EXPECT_EQ(EscapeForTerminal(Utf8FromLatin1(latin1)), escape) << int(character);
     if (character >= 0x80) {
       EXPECT_EQ(EscapeForTerminal(latin1), escape) << int(character);
