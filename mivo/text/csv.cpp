@@ -100,6 +100,7 @@ std::optional<CsvRecord> CsvReader::Next() {
       while (true) {
         if (i >= m_text.size()) {
           record.problem = CsvRecord::Problem::kQuoteNotClosed;
+          record.cells.clear();
           record.text = m_text.substr(start);
           m_offset = m_text.size();
           return record;
@@ -120,6 +121,7 @@ std::optional<CsvRecord> CsvReader::Next() {
       }
       if (!lineEndAt(i) && m_text[i] != m_separator) {
         record.problem = CsvRecord::Problem::kAfterQuote;
+        record.cells.clear();
         record.text = m_text.substr(start, std::min(m_text.find('\n', i), m_text.size()) - start);
         if (record.text.ends_with('\r')) record.text.remove_suffix(1);
         SkipLine(i);
