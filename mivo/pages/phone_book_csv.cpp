@@ -228,8 +228,8 @@ Layout FindLayout(const CsvText& file, CsvCheck& check) {
   }
   layout.kind = CsvLayout::kHeader;
   layout.headerRecord = record;
-  const auto refuse = [&](CsvProblem problem, std::string cell) {
-    check.record = record;
+  const auto refuse = [&check, headerRecord = record](CsvProblem problem, std::string cell) {
+    check.record = headerRecord;
     check.problem = problem;
     check.cell = std::move(cell);
   };
