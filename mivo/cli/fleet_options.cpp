@@ -12,10 +12,11 @@ const char kInventoryHelp[] =
     " The inventory is CSV as spreadsheets write it (UTF-8, else Windows-1252; cells "
     "separated by commas, or by semicolons when the header row uses them; at most 1 MiB): a "
     "header row naming the columns MAC, Group, PhoneBook, RingList and settings of the "
-    "configuration file (Prof1_SSID, PhoneLockPW, ...); one row per phone. Each phone's file is BASE, then the lines of "
-    "DIR/GROUP.txt for its Group, then its non-empty cells (PhoneBook: a phone book CSV file "
-    "whose entries replace the phone book; RingList: the ring list file), then the lines of "
-    "--secrets for every phone, its group ([group NAME]) and its MAC ([MAC]).";
+    "configuration file (Prof1_SSID, PhoneLockPW, ...); one row per phone. Each phone's file "
+    "is BASE, then the lines of DIR/GROUP.txt for its Group, then its non-empty cells "
+    "(PhoneBook: a phone book CSV file whose entries replace the phone book; RingList: the "
+    "ring list file), then the lines of --secrets for every phone, its group ([group NAME]) "
+    "and its MAC ([MAC]).";
 
 void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets) {
   command.add_option("--inventory", options.inventory, "The inventory (CSV)")
