@@ -6,9 +6,9 @@
 
 #include "cli/bench_run.h"
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "fleet/bench_report.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -50,19 +50,19 @@ int CheckOptions(const BenchOptions& options, std::vector<fleet::PortSpec>& port
     std::string error;
     const std::optional<fleet::PortSpec> spec = fleet::ParsePortSpec(text, error);
     if (!spec) {
-      std::cerr << "mivo-cli: bench: " << EscapeControlCharacters(error) << '\n';
+      std::cerr << "mivo-cli: bench: " << text::EscapeForTerminal(error) << '\n';
       return kExitUsage;
     }
     ports.push_back(*spec);
   }
   if (const std::optional<std::string> problem = fleet::PortSpecsProblem(ports)) {
-    std::cerr << "mivo-cli: bench: " << EscapeControlCharacters(*problem) << '\n';
+    std::cerr << "mivo-cli: bench: " << text::EscapeForTerminal(*problem) << '\n';
     return kExitUsage;
   }
   struct stat image {};
   if (!options.firmware.empty() &&
       (::stat(options.firmware.c_str(), &image) != 0 || !S_ISREG(image.st_mode))) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(options.firmware)
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.firmware)
               << ": no firmware image (not a regular file)\n";
     return kExitFile;
   }
@@ -81,7 +81,7 @@ int ReadCheckedFleet(const BenchOptions& options, Fleet& fleet,
     std::string error;
     limit = fleet::ParseLimit(options.limit, fleet.inventory, error);
     if (!limit) {
-      std::cerr << "mivo-cli: bench: " << EscapeControlCharacters(error) << '\n';
+      std::cerr << "mivo-cli: bench: " << text::EscapeForTerminal(error) << '\n';
       return kExitUsage;
     }
   }

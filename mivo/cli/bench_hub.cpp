@@ -5,9 +5,10 @@
 
 #include "changes/settings_digest.h"
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "fleet/bench_plan.h"
 #include "fleet/bench_result.h"
+#include "text/eight_bit.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -27,11 +28,11 @@ int BenchHub::Status() const {
 
 bool BenchHub::Begin() {
   const std::string& path = m_setup.report;
-  const std::string shown = EscapeControlCharacters(path);
+  const std::string shown = text::EscapeForTerminal(path);
   if (!path.empty()) {
     m_format = fleet::ReportFormatOf(path);
     if (const std::optional<std::string> input = fleet::SameFileAs(path, m_setup.inputs)) {
-      m_console.Say("the report " + shown + " is " + EscapeControlCharacters(*input) +
+      m_console.Say("the report " + shown + " is " + text::EscapeForTerminal(*input) +
                     ", which the run reads; give the report another name");
       m_status = kExitFile;
       return false;
@@ -56,7 +57,7 @@ bool BenchHub::Begin() {
       const auto earlier = m_shared.BenchPhones(m_runs, "");
       const auto known = m_shared.BenchRuns();
       if (!earlier || !known) {
-        m_console.Error(EscapeControlCharacters(!earlier ? earlier.error() : known.error()));
+        m_console.Error(text::EscapeForTerminal(!earlier ? earlier.error() : known.error()));
         m_status = kExitHistory;
         return false;
       }
@@ -80,14 +81,14 @@ bool BenchHub::Begin() {
   const history::Stamp stamp = history::CurrentStamp();
   const auto bench = m_shared.Sessions().RegisterBench({stamp.host, m_setup.benchLabel, kVersion});
   if (!bench) {
-    m_console.Error(EscapeControlCharacters(bench.error()));
+    m_console.Error(text::EscapeForTerminal(bench.error()));
     m_status = kExitHistory;
     return false;
   }
   m_benchId = *bench;
   const auto run = m_shared.StartBenchRun(history::CurrentStamp().time);
   if (!run) {
-    m_console.Error(EscapeControlCharacters(run.error()));
+    m_console.Error(text::EscapeForTerminal(run.error()));
     m_status = kExitHistory;
     return false;
   }
@@ -176,17 +177,18 @@ void BenchHub::AddRow(history::BenchPhone row, const std::string& rejected) {
   const std::optional<fleet::BenchResult> result = fleet::ResultFromText(row.result);
   const fleet::ResultKind kind = result ? fleet::KindOf(*result) : fleet::ResultKind::kFailed;
   std::string line = row.mac.empty() ? std::string("the phone") : row.mac;
-  if (!row.group.empty()) line += " (" + EscapeControlCharacters(row.group) + ")";
+  if (!row.group.empty()) line += " (" + text::EscapeForTerminal(row.group) + ")";
   line += ": " + row.result;
   if (result == fleet::BenchResult::kProvisioned) {
     line += ", " + std::to_string(row.changed) + " settings changed";
   }
   if (!row.step.empty()) {
-    line += " at " + row.step + ": " + EscapeControlCharacters(row.error);
+    line += " at " + row.step + ": " + text::EscapeForTerminal(text::Utf8OrLatin1(row.error));
   } else if (!row.error.empty()) {
-    line += "; " + EscapeControlCharacters(row.error);
+    line += "; " + text::EscapeForTerminal(text::Utf8OrLatin1(row.error));
   }
-  if (!rejected.empty()) line += "; rejected: " + EscapeControlCharacters(rejected);
+  if (!rejected.empty())
+    line += "; rejected: " + text::EscapeForTerminal(text::Utf8OrLatin1(rejected));
   bool stop = false;
   {
     const std::lock_guard lock(m_mutex);
@@ -226,7 +228,7 @@ void BenchHub::Audit(const std::string& mac, const std::string& operation,
 }
 
 void BenchHub::HistoryFailed(const std::string& error) {
-  m_console.Error(EscapeControlCharacters(error));
+  m_console.Error(text::EscapeForTerminal(error));
   const std::lock_guard lock(m_mutex);
   m_status = kExitHistory;
 }
@@ -249,7 +251,7 @@ bool BenchHub::WriteReport() {
   if (!m_report) return true;
   std::string error;
   if (m_report->Replace(fleet::WriteReport(*m_format, m_runs, m_rows), error)) return true;
-  m_console.Error("cannot write " + EscapeControlCharacters(m_setup.report) + ": " + error);
+  m_console.Error("cannot write " + text::EscapeForTerminal(m_setup.report) + ": " + error);
   return false;
 }
 

@@ -12,12 +12,12 @@
 #include "cli/bench_outcome.h"
 #include "cli/bench_visit.h"
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "fleet/bench_result.h"
 #include "link/console_link_ui.h"
 #include "link/nl/netlink_config.h"
 #include "link/usb_link_address.h"
 #include "operations/operation_texts.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -185,7 +185,7 @@ void PortSession::NoPhone(int status, const std::string& messages, const BatchVi
     note = messages;
   } else if (status == kExitNotConnected && report.answered && Unanswered(report.failure)) {
     // Something answered the connection and then stayed silent: say what it was not told.
-    note += "; a device on the link connected, then: " + EscapeControlCharacters(report.failure) +
+    note += "; a device on the link connected, then: " + text::EscapeForTerminal(report.failure) +
             " (it has " + std::to_string(m_hub.setup().batch.connect.replyTimeoutMs / 1000) +
             " s for each answer)";
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cli/bench_hub.h"
-#include "cli/output.h"
 #include "fleet/bench_ports.h"
 #include "link/usb_link_address.h"
 

@@ -8,11 +8,11 @@
 #include "cli/bench_hub.h"
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "history/history_store.h"
 #include "settings/config_file.h"
 #include "settings/config_line.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -29,7 +29,7 @@ void PhoneVisit::Start(BatchContext& context) {
   const std::optional<std::string> mac = history::NormalizeMac(status.GetMacAddress());
   if (!mac) {
     // Not a phone of any inventory: told, logged out, and the port goes on.
-    m_badMac = EscapeControlCharacters(status.GetMacAddress());
+    m_badMac = text::EscapeLatin1ForTerminal(status.GetMacAddress());
     context.End(kExitOk, true);
     return;
   }
@@ -55,8 +55,8 @@ void PhoneVisit::Start(BatchContext& context) {
   switch (action) {
     case PhoneAction::kUploadFirmware:
       m_port.step(m_sighting.mac, group,
-                  "firmware " + EscapeControlCharacters(m_sighting.firmware) + " -> " +
-                      EscapeControlCharacters(setup.firmwareVersion));
+                  "firmware " + text::EscapeLatin1ForTerminal(m_sighting.firmware) + " -> " +
+                      text::EscapeForTerminal(setup.firmwareVersion));
       m_inner = std::make_unique<FirmwareWork>(setup.firmwareImage);
       m_inner->Start(context);
       return;

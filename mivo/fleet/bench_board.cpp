@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "changes/latin1.h"
+#include "text/eight_bit.h"
+#include "text/terminal.h"
 
 namespace mivo::fleet {
 namespace {
@@ -53,24 +54,24 @@ std::vector<std::string> BoardLines(const std::vector<PortView>& ports, const Ru
   size_t labelWidth = 4;
   size_t groupWidth = 0;
   for (const PortView& port : ports) {
-    labelWidth = std::max(labelWidth, Width(changes::EscapeForTerminal(port.label)));
-    groupWidth = std::max(groupWidth,
-                          Width(changes::EscapeForTerminal(changes::Utf8FromLatin1(port.group))));
+    labelWidth = std::max(labelWidth, Width(text::EscapeForTerminal(port.label)));
+    groupWidth =
+        std::max(groupWidth, Width(text::EscapeForTerminal(text::Utf8OrLatin1(port.group))));
   }
   labelWidth = std::min(labelWidth, kLabelWidth);
   groupWidth = std::min(groupWidth, kGroupWidth);
   std::vector<std::string> lines;
   for (const PortView& port : ports) {
     const int64_t seconds = std::max<int64_t>(0, (nowMs - port.stepSinceMs) / 1000);
-    std::string line = Column(changes::EscapeForTerminal(port.label), labelWidth) + "  " +
-                       Column(changes::EscapeForTerminal(port.mac), 17) + "  ";
+    std::string line = Column(text::EscapeForTerminal(port.label), labelWidth) + "  " +
+                       Column(text::EscapeForTerminal(port.mac), 17) + "  ";
     if (groupWidth > 0) {
-      line += Column(changes::EscapeForTerminal(changes::Utf8FromLatin1(port.group)), groupWidth) +
-              "  ";
+      line += Column(text::EscapeForTerminal(text::Utf8OrLatin1(port.group)), groupWidth) + "  ";
     }
-    line += Column(changes::EscapeForTerminal(port.step), kStepWidth) + " " +
+    line += Column(text::EscapeForTerminal(port.step), kStepWidth) + " " +
             Column(std::to_string(seconds) + "s", 5);
-    if (!port.last.empty()) line += " last: " + changes::EscapeForTerminal(port.last);
+    if (!port.last.empty())
+      line += " last: " + text::EscapeForTerminal(text::Utf8OrLatin1(port.last));
     while (!line.empty() && line.back() == ' ') line.pop_back();
     lines.push_back(Cut(line, width));
   }

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <charconv>
 
-#include "changes/json_reader.h"
-#include "changes/json_writer.h"
+#include "text/csv.h"
+#include "text/eight_bit.h"
+#include "text/json_reader.h"
+#include "text/json_writer.h"
 
 namespace mivo::fleet {
 namespace {
@@ -14,16 +16,6 @@ constexpr std::string_view kCsvHeader =
     "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,DurationMs,"
     "Run,Port,Rejected";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string CsvCell(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string joined;
@@ -54,34 +46,6 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-// The cells of one line split at `separator` outside quotes ("" inside quotes is one
-// quote); nullopt when a quote is not closed.
-std::optional<std::vector<std::string>> SplitCells(std::string_view line, char separator) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c != '"') {
-        cells.back() += c;
-      } else if (i + 1 < line.size() && line[i + 1] == '"') {
-        cells.back() += '"';
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == separator) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  if (quoted) return std::nullopt;
-  return cells;
-}
-
 std::optional<int64_t> RunNumber(const std::string& cell) {
   const std::string text = Trimmed(cell);
   int64_t run = 0;
@@ -96,30 +60,16 @@ void AddRun(std::vector<int64_t>& runs, int64_t run) {
   if (std::find(runs.begin(), runs.end(), run) == runs.end()) runs.push_back(run);
 }
 
-// The lines of a text, without their line ends.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t position = 0;
-  while (position < text.size()) {
-    const size_t end = std::min(text.find('\n', position), text.size());
-    std::string_view line = text.substr(position, end - position);
-    position = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 ReportRead ReadJsonReport(std::string_view text) {
   ReportRead read;
   std::string error;
-  const std::optional<changes::JsonValue> document = changes::ParseJson(text, error);
-  const changes::JsonValue* list = document ? document->Find("runs") : nullptr;
+  const std::optional<text::JsonValue> document = text::ParseJson(text, error);
+  const text::JsonValue* list = document ? document->Find("runs") : nullptr;
   if (list == nullptr) {
     read.problem = document ? "it is JSON without \"runs\"" : "it is no JSON: " + error;
     return read;
   }
-  for (const changes::JsonValue& item : list->items) {
+  for (const text::JsonValue& item : list->items) {
     const std::optional<int64_t> run = item.Integer();
     if (run && *run > 0) AddRun(read.runs, *run);
   }
@@ -128,32 +78,55 @@ ReportRead ReadJsonReport(std::string_view text) {
 
 ReportRead ReadCsvReport(std::string_view text) {
   ReportRead read;
-  std::vector<std::string_view> lines = Lines(text);
-  std::erase_if(lines, [](std::string_view line) { return Trimmed(line).empty(); });
-  if (lines.empty()) return read;
+  // A first line "sep=X", as some spreadsheets write it, names the separator.
   std::string separators = ",;\t";
-  if (Lowered(std::string(lines.front().substr(0, 4))) == "sep=" && lines.front().size() == 5) {
-    separators = std::string(1, lines.front()[4]);
-    lines.erase(lines.begin());
-    if (lines.empty()) return read;
+  const size_t firstEnd = std::min(text.find('\n'), text.size());
+  std::string_view first = text.substr(0, firstEnd);
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (first.size() == 5 && Lowered(std::string(first.substr(0, 4))) == "sep=") {
+    separators = std::string(1, first[4]);
+    text.remove_prefix(std::min(firstEnd + 1, text.size()));
   }
   for (const char separator : separators) {
-    const std::optional<std::vector<std::string>> header = SplitCells(lines.front(), separator);
-    if (!header) continue;
-    std::vector<std::string> names;
-    for (const std::string& cell : *header) names.push_back(Lowered(Trimmed(cell)));
-    const auto mac = std::find(names.begin(), names.end(), "mac");
-    const auto run = std::find(names.begin(), names.end(), "run");
-    if (mac == names.end() || run == names.end()) continue;
-    const auto column = static_cast<size_t>(run - names.begin());
-    for (size_t line = 1; line < lines.size(); ++line) {
-      const std::optional<std::vector<std::string>> cells = SplitCells(lines[line], separator);
-      if (!cells || cells->size() <= column) continue;
-      if (const std::optional<int64_t> number = RunNumber((*cells)[column])) {
-        AddRun(read.runs, *number);
+    // Records, not lines: a quoted cell (an error) may hold line breaks. A quote that is
+    // never closed spoils its own line only: reading goes on with the next line.
+    std::optional<size_t> column;
+    bool header = true;
+    std::string_view rest = text;
+    for (bool restart = true; restart;) {
+      restart = false;
+      text::CsvReader records(rest, separator);
+      while (const std::optional<text::CsvRecord> record = records.Next()) {
+        if (Trimmed(record->text).empty()) continue;
+        if (record->problem == text::CsvRecord::Problem::kQuoteNotClosed && !header) {
+          const size_t at = static_cast<size_t>(record->text.data() - rest.data());
+          const size_t next = rest.find('\n', at);
+          if (next == std::string_view::npos) break;
+          rest.remove_prefix(next + 1);
+          restart = true;
+          break;
+        }
+        if (header) {
+          header = false;
+          if (record->problem != text::CsvRecord::Problem::kNone) break;
+          std::vector<std::string> names;
+          for (const text::CsvCell& cell : record->cells) {
+            names.push_back(Lowered(Trimmed(cell.value)));
+          }
+          const auto mac = std::find(names.begin(), names.end(), "mac");
+          const auto run = std::find(names.begin(), names.end(), "run");
+          if (mac == names.end() || run == names.end()) break;
+          column = static_cast<size_t>(run - names.begin());
+          continue;
+        }
+        if (record->cells.size() <= *column) continue;
+        if (const std::optional<int64_t> number = RunNumber(record->cells[*column].value)) {
+          AddRun(read.runs, *number);
+        }
       }
     }
-    return read;
+    if (column) return read;
+    if (header) return read;  // no record at all
   }
   read.problem = "its first row names no MAC and Run columns";
   return read;
@@ -173,26 +146,29 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   if (format == ReportFormat::kCsv) {
     out = std::string(kCsvHeader) + "\r\n";
     for (const history::BenchPhone& row : rows) {
+      // UTF-8 throughout: the group as the inventory named it, the phone's Latin-1 texts
+      // converted, and an error (which may quote either) read as UTF-8 where it is.
       const std::vector<std::string> cells = {row.mac,
-                                              row.group,
+                                              text::Utf8OrLatin1(row.group),
                                               row.time,
                                               row.result,
                                               row.step,
-                                              row.error,
+                                              text::Utf8OrLatin1(row.error),
                                               std::to_string(row.changed),
-                                              row.firmwareBefore,
-                                              row.firmwareAfter,
+                                              text::Utf8FromLatin1(row.firmwareBefore),
+                                              text::Utf8FromLatin1(row.firmwareAfter),
                                               row.firmwareAction,
                                               std::to_string(row.durationMs),
                                               std::to_string(row.run),
                                               row.port,
                                               JoinNames(row.rejected)};
-      for (size_t i = 0; i < cells.size(); ++i) out += (i == 0 ? "" : ",") + CsvCell(cells[i]);
+      for (size_t i = 0; i < cells.size(); ++i)
+        out += (i == 0 ? "" : ",") + text::CsvCellText(cells[i]);
       out += "\r\n";
     }
     return out;
   }
-  changes::JsonWriter json(out);
+  text::JsonWriter json(out);
   json.BeginObject();
   json.Member("format", int64_t{1});
   json.Key("runs");
@@ -204,11 +180,11 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   for (const history::BenchPhone& row : rows) {
     json.BeginObject();
     json.Member("mac", row.mac);
-    json.MemberLatin1("group", row.group);
+    json.Member("group", row.group);
     json.Member("time", row.time);
     json.Member("result", row.result);
     json.Member("step", row.step);
-    json.MemberLatin1("error", row.error);
+    json.Member("error", row.error);
     json.Member("changed", int64_t{row.changed});
     json.MemberLatin1("firmware_before", row.firmwareBefore);
     json.MemberLatin1("firmware_after", row.firmwareAfter);
