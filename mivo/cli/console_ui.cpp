@@ -2,15 +2,16 @@
 
 #include <ostream>
 
+#include "settings/check_problem.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
 
 namespace mivo::cli {
 
 std::string FormatBadLine(const std::string& file, const BadLine& bad) {
-  std::string text = file + ":" + std::to_string(bad.lineNumber) + ": error " +
-                     std::to_string(bad.line.code) + ": " +
-                     std::string(messages::CheckCodeText(bad.line.code)) + ": " + bad.line.name;
+  std::string text =
+      file + ":" + std::to_string(bad.lineNumber) + ": error " + std::to_string(bad.line.code) +
+      ": " + messages::CheckProblemText(bad.line.code, bad.line.name) + ": " + bad.line.name;
   if (bad.line.code != kCheckNoEqualSign) text += "=" + bad.line.value;
   return text;
 }

@@ -16,12 +16,12 @@ const char kInventoryHelp[] =
     "whose entries replace the phone book; RingList: the ring list file), then the lines of "
     "--secrets for every phone, its group ([group NAME]) and its MAC ([MAC]).";
 
-void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets) {
+void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets, bool required) {
   command.add_option("--inventory", options.inventory, "The inventory (CSV)")
-      ->required()
+      ->required(required)
       ->type_name("INV");
   command.add_option("--template", options.base, "The base template (a configuration file)")
-      ->required()
+      ->required(required)
       ->type_name("BASE");
   command
       .add_option("--group-dir", options.groupDir,
@@ -40,18 +40,39 @@ void PrintErrors(const std::vector<std::string>& errors) {
   for (const std::string& error : errors) std::cerr << EscapeControlCharacters(error) << '\n';
 }
 
-int ReadFleet(const FleetOptions& options, Fleet& fleet) {
-  const fleet::FileSource files = fleet::DiskFiles();
-  const std::optional<std::string> inventory = files(options.inventory);
-  const std::optional<std::string> base = files(options.base);
+int ReadFleet(const FleetOptions& options, Fleet& fleet, const std::string* onlyMac) {
+  const std::optional<OwnedText> inventory = ReadFileWithOwner(options.inventory);
+  const std::optional<std::string> base = fleet::DiskFiles()(options.base);
   if (!inventory || !base) {
     std::cerr << "mivo-cli: "
               << EscapeControlCharacters(!inventory ? options.inventory : options.base)
               << ": cannot be read\n";
     return kExitFile;
   }
-  fleet::InventoryRead read = fleet::ReadInventory(*inventory, options.inventory);
-  PrintErrors(read.errors);
+  fleet::InventoryRead read = fleet::ReadInventory(inventory->text, options.inventory);
+  if (!read.inventory.securityColumns.empty() && inventory->notOwnerOnly) {
+    // Values of the security list in cells are secrets as those of the secrets file are.
+    std::string columns;
+    for (const std::string& column : read.inventory.securityColumns) {
+      columns += (columns.empty() ? "" : ", ") + column;
+    }
+    std::cerr << "mivo-cli: inventory " << EscapeControlCharacters(options.inventory)
+              << ": it holds security settings (" << columns << ") and " << *inventory->notOwnerOnly
+              << ", or move them to the secrets file\n";
+    return kExitFile;
+  }
+  bool refused = !read.errors.empty();
+  if (onlyMac == nullptr) {
+    PrintErrors(read.errors);
+  } else if (read.ErrorsConcern(*onlyMac)) {
+    PrintErrors(read.errors);
+  } else if (!read.errors.empty()) {
+    std::cerr << "mivo-cli: " << EscapeControlCharacters(options.inventory) << ": "
+              << read.errors.size()
+              << (read.errors.size() == 1 ? " error in another row" : " errors in other rows")
+              << " (validate lists them)\n";
+    refused = false;
+  }
   if (!options.secrets.empty()) {
     const std::optional<std::string> text = ReadOwnerOnlyFile(options.secrets);
     if (!text) return kExitFile;
@@ -67,13 +88,14 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet) {
   fleet.templates.baseText = *base;
   fleet.templates.groupDir = options.groupDir;
   fleet.templates.secrets = fleet.secrets ? &*fleet.secrets : nullptr;
-  return read.errors.empty() ? kExitOk : kExitBadLines;
+  return refused ? kExitBadLines : kExitOk;
 }
 
-int ValidateAll(const Fleet& fleet) {
-  const std::vector<std::string> errors = fleet::ValidateFleet(fleet.inventory, fleet.templates);
-  PrintErrors(errors);
-  return errors.empty() ? kExitOk : kExitBadLines;
+int ValidateAll(const Fleet& fleet, bool notes) {
+  const fleet::FleetCheck check = fleet::ValidateFleet(fleet.inventory, fleet.templates);
+  PrintErrors(check.errors);
+  if (notes) PrintErrors(check.notes);
+  return check.errors.empty() ? kExitOk : kExitBadLines;
 }
 
 }  // namespace mivo::cli
