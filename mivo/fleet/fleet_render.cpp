@@ -284,77 +284,53 @@ RenderedPhone RenderPhone(const Inventory& inventory, const InventoryRow& row,
   return rendered;
 }
 
-namespace {
+void GroupLineNotes::Add(const InventoryRow& row, const RenderedPhone& rendered) {
+  if (row.group.empty() || m_templates.groupDir.empty()) return;
+  const std::string prefix = m_templates.groupDir + "/" + row.group + ".txt:";
+  Group& group = m_groups[row.group];
+  ++group.phones;
+  std::set<std::string> seen;  // a phone counts once per line
+  for (const Replacement& replacement : rendered.replacements) {
+    if (!replacement.replaced.origin.starts_with(prefix) ||
+        replacement.by.origin.starts_with(prefix)) {
+      continue;
+    }
+    // The phone book lines of a group are one note.
+    const bool book = replacement.name == "phone book";
+    const std::string key = book ? prefix + "phone book" : replacement.replaced.origin;
+    if (!seen.insert(key).second) continue;
+    auto [at, added] = group.lines.try_emplace(key);
+    if (added) {
+      at->second.order = m_order++;
+      at->second.replacement = replacement;
+    }
+    ++at->second.phones;
+  }
+}
 
-// The notes of validate: group template lines every phone of the group replaces.
-class ReplacedGroupLines {
- public:
-  explicit ReplacedGroupLines(const FleetTemplates& templates) : m_templates(templates) {}
-
-  void Add(const InventoryRow& row, const RenderedPhone& rendered) {
-    if (row.group.empty() || m_templates.groupDir.empty()) return;
-    const std::string prefix = m_templates.groupDir + "/" + row.group + ".txt:";
-    Group& group = m_groups[row.group];
-    ++group.phones;
-    std::set<std::string> seen;  // a phone counts once per line
-    for (const Replacement& replacement : rendered.replacements) {
-      if (!replacement.replaced.origin.starts_with(prefix) ||
-          replacement.by.origin.starts_with(prefix)) {
-        continue;
-      }
-      // The phone book lines of a group are one note.
-      const bool book = replacement.name == "phone book";
-      const std::string key = book ? prefix + "phone book" : replacement.replaced.origin;
-      if (!seen.insert(key).second) continue;
-      auto [at, added] = group.lines.try_emplace(key);
-      if (added) {
-        at->second.order = m_order++;
-        at->second.replacement = replacement;
-      }
-      ++at->second.phones;
+std::vector<std::string> GroupLineNotes::Notes() const {
+  std::vector<std::pair<int, std::string>> notes;
+  for (const auto& [name, group] : m_groups) {
+    for (const auto& [key, line] : group.lines) {
+      if (line.phones != group.phones) continue;
+      const Replacement& r = line.replacement;
+      const std::string what = r.name == "phone book" ? "the phone book" : r.name;
+      notes.emplace_back(
+          line.order,
+          messages::Format(texts::kGroupLineReplaced, r.replaced.origin.c_str(), name.c_str(),
+                           group.phones, what.c_str(), r.by.Explained().c_str()));
     }
   }
-
-  std::vector<std::string> Notes() const {
-    std::vector<std::pair<int, std::string>> notes;
-    for (const auto& [name, group] : m_groups) {
-      for (const auto& [key, line] : group.lines) {
-        if (line.phones != group.phones) continue;
-        const Replacement& r = line.replacement;
-        const std::string what = r.name == "phone book" ? "the phone book" : r.name;
-        notes.emplace_back(
-            line.order,
-            messages::Format(texts::kGroupLineReplaced, r.replaced.origin.c_str(), name.c_str(),
-                             group.phones, what.c_str(), r.by.Explained().c_str()));
-      }
-    }
-    std::sort(notes.begin(), notes.end());
-    std::vector<std::string> texts;
-    for (auto& note : notes) texts.push_back(std::move(note.second));
-    return texts;
-  }
-
- private:
-  struct Line {
-    int order = 0;
-    int phones = 0;
-    Replacement replacement;  // the first phone's
-  };
-  struct Group {
-    int phones = 0;
-    std::map<std::string, Line> lines;
-  };
-  const FleetTemplates& m_templates;
-  std::map<std::string, Group> m_groups;
-  int m_order = 0;
-};
-
-}  // namespace
+  std::sort(notes.begin(), notes.end());
+  std::vector<std::string> texts;
+  for (auto& note : notes) texts.push_back(std::move(note.second));
+  return texts;
+}
 
 FleetCheck ValidateFleet(const Inventory& inventory, const FleetTemplates& templates) {
   FleetCheck check;
   if (templates.secrets != nullptr) check.errors = templates.secrets->Unmatched(inventory);
-  ReplacedGroupLines replaced(templates);
+  GroupLineNotes replaced(templates);
   for (const InventoryRow& row : inventory.rows) {
     RenderedPhone rendered = RenderPhone(inventory, row, templates);
     check.errors.insert(check.errors.end(), std::make_move_iterator(rendered.errors.begin()),

@@ -64,15 +64,39 @@ struct RenderedPhone {
 RenderedPhone RenderPhone(const Inventory& inventory, const InventoryRow& row,
                           const FleetTemplates& templates, PhoneSettings* document = nullptr);
 
+// The lines of group templates that every phone of their group replaces with a line of a
+// higher layer (its own cell, its PhoneBook file, the secrets file): a change of such a
+// line reaches no phone. Add every phone of a group, or the group's notes are wrong.
+class GroupLineNotes {
+ public:
+  explicit GroupLineNotes(const FleetTemplates& templates) : m_templates(templates) {}
+
+  void Add(const InventoryRow& row, const RenderedPhone& rendered);
+  // Once per line ("DIR/GROUP.txt:LINE: note: ..."), in the order first met; a group's
+  // phone book lines once for all of them.
+  std::vector<std::string> Notes() const;
+
+ private:
+  struct Line {
+    int order = 0;
+    int phones = 0;
+    Replacement replacement;  // the first phone's
+  };
+  struct Group {
+    int phones = 0;
+    std::map<std::string, Line> lines;
+  };
+  const FleetTemplates& m_templates;
+  std::map<std::string, Group> m_groups;
+  int m_order = 0;
+};
+
 // What validate finds.
 struct FleetCheck {
   // Every section of the secrets file that matches no phone, then every row's errors,
   // in row order.
   std::vector<std::string> errors;
-  // Each line of a group template that every phone of the group replaces with a line of
-  // a higher layer (its own cell, its PhoneBook file, the secrets file): a change of the
-  // line reaches no phone. Once per line ("DIR/GROUP.txt:LINE: note: ..."), in the order
-  // first met; a group's phone book lines once for all of them.
+  // GroupLineNotes of every phone.
   std::vector<std::string> notes;
 };
 

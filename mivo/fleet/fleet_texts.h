@@ -41,6 +41,18 @@ inline constexpr std::string_view kNotInInventory = "%s: not in the inventory";
 inline constexpr std::string_view kSecretNotShown = " (a security setting: value not shown)";
 inline constexpr std::string_view kReplacedHeading = "Replaced:";
 inline constexpr std::string_view kMoreLines = " and %d more lines";
+// The fleet form of plan.
+inline constexpr std::string_view kPlanBasedOn = "based on ";
+inline constexpr std::string_view kPlanRevision = "revision %d of %s";
+inline constexpr std::string_view kPlanNeverSeen = "new (never seen)";
+inline constexpr std::string_view kPlanErrors = "not planned: its file has errors";
+inline constexpr std::string_view kPlanRecapErrors = "errors";
+inline constexpr std::string_view kPlanOpenProfiles =
+    "An export would be refused: profiles %s would be left with the default security settings";
+inline constexpr std::string_view kPlanRecap = "Recap:";
+inline constexpr std::string_view kPlanTotals =
+    "%d phones: %d with changes, %d unchanged, %d never seen, %d with errors; %d would lower "
+    "security";
 // Notes of validate.
 inline constexpr std::string_view kGroupLineReplaced =
     "%s: note: every phone of group %s (%d) replaces %s, e.g. %s; a change of this line "
