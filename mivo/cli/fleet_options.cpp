@@ -14,7 +14,10 @@ const char kInventoryHelp[] =
     "PhoneLockPW, ...); one row per phone. Each phone's file is BASE, then the lines of "
     "DIR/GROUP.txt for its Group, then its non-empty cells (PhoneBook: a phone book CSV file "
     "whose entries replace the phone book; RingList: the ring list file), then the lines of "
-    "--secrets for every phone, its group ([group NAME]) and its MAC ([MAC]).";
+    "--secrets for every phone, its group ([group NAME], ignoring case) and its MAC ([MAC]); "
+    "a section that matches no phone, a section given twice and a setting set twice in one "
+    "section are errors. An inventory whose cells hold security settings must be mode 0600, "
+    "as the secrets file.";
 
 void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets, bool required) {
   command.add_option("--inventory", options.inventory, "The inventory (CSV)")
