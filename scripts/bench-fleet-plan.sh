@@ -10,6 +10,7 @@
 #
 # BUILD_DIR holds mivo/cli/mivo-cli and mivo/history/bench/mivo_history_bench (default
 # build/default). Building the history takes about half a minute. No phone is needed.
+# Needs GNU time (/usr/bin/time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
@@ -46,18 +47,19 @@ for profile in 1 2 3 4; do
 done >"$work/fleet.secrets"
 chmod 600 "$work/fleet.secrets"
 
-ms() { date +%s%3N; }
+# Wall time and CPU time (user + system: what the plan itself costs on a machine other
+# work shares) of the best of three runs.
 for form in text json; do
   option=""
   [ "$form" = json ] && option=--json
   best=""
   for _ in 1 2 3; do
-    start=$(ms)
-    "$cli" plan --inventory "$work/inv.csv" --template "$work/base.txt" --group-dir "$work/groups" \
-      --secrets "$work/fleet.secrets" $option >"$work/plan.$form" 2>/dev/null
-    took=$(($(ms) - start))
-    [ -z "$best" ] || [ "$took" -lt "$best" ] && best=$took
+    read -r wall cpu < <(/usr/bin/time -f '%e %U %S' "$cli" plan --inventory "$work/inv.csv" \
+      --template "$work/base.txt" --group-dir "$work/groups" --secrets "$work/fleet.secrets" \
+      $option 2>&1 >"$work/plan.$form" | tail -n 1 | awk '{ print $1 * 1000, ($2 + $3) * 1000 }')
+    if [ -z "$best" ] || [ "$wall" -lt "$best" ]; then best=$wall; best_cpu=$cpu; fi
   done
-  echo "plan ($form), 500 phones over 500 x 20 revisions: $best ms (goal: under 2000 ms; best of 3)"
+  echo "plan ($form), 500 phones over 500 x 20 revisions: $best ms, $best_cpu ms of CPU" \
+    "(goal: under 2000 ms; best of 3)"
 done
 tail -n 1 "$work/plan.text"
