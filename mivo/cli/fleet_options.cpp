@@ -3,21 +3,22 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/secrets_file.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
 const char kInventoryHelp[] =
-    " The inventory is CSV as spreadsheets write it: a header row naming the columns MAC, "
-    "Group, PhoneBook, RingList and settings of the configuration file (Prof1_SSID, "
-    "PhoneLockPW, ...); one row per phone. Each phone's file is BASE, then the lines of "
-    "DIR/GROUP.txt for its Group, then its non-empty cells (PhoneBook: a phone book CSV file "
-    "whose entries replace the phone book; RingList: the ring list file), then the lines of "
-    "--secrets for every phone, its group ([group NAME], ignoring case) and its MAC ([MAC]); "
-    "a section that matches no phone, a section given twice and a setting set twice in one "
-    "section are errors. An inventory whose cells hold security settings must be mode 0600, "
-    "as the secrets file.";
+    " The inventory is CSV as spreadsheets write it (UTF-8, else Windows-1252; cells "
+    "separated by commas, or by semicolons when the header row uses them; at most 1 MiB): a "
+    "header row naming the columns MAC, Group, PhoneBook, RingList and settings of the "
+    "configuration file (Prof1_SSID, PhoneLockPW, ...); one row per phone. Each phone's file "
+    "is BASE, then the lines of DIR/GROUP.txt for its Group, then its non-empty cells "
+    "(PhoneBook: a phone book CSV file whose entries replace the phone book; RingList: the "
+    "ring list file), then the lines of --secrets for every phone, its group ([group NAME], "
+    "ignoring case) and its MAC ([MAC]); a section that matches no phone, a section given "
+    "twice and a setting set twice in one section are errors. An inventory whose cells hold "
+    "security settings must be mode 0600, as the secrets file.";
 
 void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets, bool required) {
   command.add_option("--inventory", options.inventory, "The inventory (CSV)")
@@ -40,15 +41,16 @@ void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets, boo
 }
 
 void PrintErrors(const std::vector<std::string>& errors) {
-  for (const std::string& error : errors) std::cerr << EscapeControlCharacters(error) << '\n';
+  for (const std::string& error : errors) std::cerr << text::EscapeForTerminal(error) << '\n';
 }
 
 int ReadFleet(const FleetOptions& options, Fleet& fleet, const std::string* onlyMac) {
-  const std::optional<OwnedText> inventory = ReadFileWithOwner(options.inventory);
+  const std::optional<OwnedText> inventory =
+      ReadFileWithOwner(options.inventory, fleet::kMaxInventorySize);
   const std::optional<std::string> base = fleet::DiskFiles()(options.base);
   if (!inventory || !base) {
     std::cerr << "mivo-cli: "
-              << EscapeControlCharacters(!inventory ? options.inventory : options.base)
+              << text::EscapeForTerminal(!inventory ? options.inventory : options.base)
               << ": cannot be read\n";
     return kExitFile;
   }
@@ -59,7 +61,7 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet, const std::string* only
     for (const std::string& column : read.inventory.securityColumns) {
       columns += (columns.empty() ? "" : ", ") + column;
     }
-    std::cerr << "mivo-cli: inventory " << EscapeControlCharacters(options.inventory)
+    std::cerr << "mivo-cli: inventory " << text::EscapeForTerminal(options.inventory)
               << ": it holds security settings (" << columns << ") and " << *inventory->notOwnerOnly
               << ", or move them to the secrets file\n";
     return kExitFile;
@@ -70,7 +72,7 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet, const std::string* only
   } else if (read.ErrorsConcern(*onlyMac)) {
     PrintErrors(read.errors);
   } else if (!read.errors.empty()) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(options.inventory) << ": "
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.inventory) << ": "
               << read.errors.size()
               << (read.errors.size() == 1 ? " error in another row" : " errors in other rows")
               << " (validate lists them)\n";
@@ -82,7 +84,7 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet, const std::string* only
     std::string error;
     fleet.secrets = fleet::FleetSecrets::Parse(*text, options.secrets, error);
     if (!fleet.secrets) {
-      std::cerr << EscapeControlCharacters(error) << '\n';
+      std::cerr << text::EscapeForTerminal(error) << '\n';
       return kExitBadLines;
     }
   }

@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "cli/session.h"
 #include "history/history_render.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -42,7 +43,7 @@ int RunLog(const LogOptions& options, Session& session) {
   if (!options.since.empty()) {
     const std::optional<std::string> since = history::NormalizeTime(options.since);
     if (!since) {
-      std::cerr << "mivo-cli: \"" << EscapeControlCharacters(options.since)
+      std::cerr << "mivo-cli: \"" << text::EscapeForTerminal(options.since)
                 << "\" is no time: write YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS] (UTC)\n";
       return kExitUsage;
     }

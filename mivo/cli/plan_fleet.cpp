@@ -10,6 +10,7 @@
 #include "fleet/bench_limit.h"
 #include "fleet/fleet_plan.h"
 #include "fleet/fleet_plan_render.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -25,7 +26,7 @@ int RunFleetPlan(const FleetPlanOptions& options, const SafeOptions& safe, Sessi
     std::string error;
     limit = fleet::ParseLimit(options.limit, fleet.inventory, error);
     if (!limit) {
-      std::cerr << "mivo-cli: " << EscapeControlCharacters(error) << '\n';
+      std::cerr << "mivo-cli: " << text::EscapeForTerminal(error) << '\n';
       return kExitUsage;
     }
   }

@@ -5,9 +5,9 @@
 #include "changes/security_sources.h"
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "fleet/fleet_explain.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -43,7 +43,7 @@ int RunRender(const RenderOptions& options) {
   const fleet::InventoryRow* row = fleet.inventory.Find(mac);
   if (row == nullptr) {
     std::cerr << "mivo-cli: " << mac << ": not in "
-              << EscapeControlCharacters(options.fleet.inventory) << '\n';
+              << text::EscapeForTerminal(options.fleet.inventory) << '\n';
     return kExitUsage;
   }
   std::vector<std::string> errors;
@@ -52,14 +52,14 @@ int RunRender(const RenderOptions& options) {
   errors.insert(errors.end(), rendered.errors.begin(), rendered.errors.end());
   PrintErrors(errors);
   if (!errors.empty()) return kExitBadLines;
-  const std::string text = options.explain ? fleet::ExplainPhone(rendered) : rendered.text;
-  if (options.output.empty()) return PrintData(text);
+  const std::string out = options.explain ? fleet::ExplainPhone(rendered) : rendered.text;
+  if (options.output.empty()) return PrintData(out);
   // A file that holds secrets is for its owner only, also where an earlier file stood.
   FileReplacement::Options mode;
   if (!changes::SecurityNamesIn(rendered.text).empty()) mode.mode = 0600;
   FileReplacement file(options.output, mode);
-  if (!file.IsOpen() || !file.Commit(text)) {
-    std::cerr << "mivo-cli: cannot write " << EscapeControlCharacters(options.output) << '\n';
+  if (!file.IsOpen() || !file.Commit(out)) {
+    std::cerr << "mivo-cli: cannot write " << text::EscapeForTerminal(options.output) << '\n';
     return kExitFile;
   }
   return kExitOk;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,15 +11,16 @@
 #include <memory>
 
 #include "changes/security_sources.h"
-#include "cli/output.h"
 #include "settings/settings_buffer.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
 
 std::nullopt_t Refuse(const std::string& path, const std::string& why) {
-  std::cerr << "mivo-cli: secrets file " << EscapeControlCharacters(path) << ": " << why
-            << "; nothing sent\n";
+  // `why` may quote a line of the file.
+  std::cerr << "mivo-cli: secrets file " << text::EscapeForTerminal(path) << ": "
+            << text::EscapeForTerminal(why) << "; nothing sent\n";
   return std::nullopt;
 }
 
@@ -81,7 +83,7 @@ std::optional<std::string> ReadOwnerOnlyFile(const std::string& path) {
   return text;
 }
 
-std::optional<OwnedText> ReadFileWithOwner(const std::string& path) {
+std::optional<OwnedText> ReadFileWithOwner(const std::string& path, size_t maxSize) {
   struct stat info {};
   std::string why;
   const auto file = OpenRegular(path, info, why);
@@ -90,7 +92,11 @@ std::optional<OwnedText> ReadFileWithOwner(const std::string& path) {
   read.notOwnerOnly = OwnerOnlyProblem(info);
   char chunk[65536];
   size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) read.text.append(chunk, got);
+  while (read.text.size() <= maxSize &&
+         (got = std::fread(chunk, 1, std::min(sizeof chunk, maxSize + 1 - read.text.size()),
+                           file.get())) > 0) {
+    read.text.append(chunk, got);
+  }
   if (std::ferror(file.get()) != 0) return std::nullopt;
   return read;
 }

@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "changes/latin1.h"
 #include "changes/security_sources.h"
 #include "fleet/fleet_texts.h"
 #include "settings/config_line.h"
 #include "settings/settings_messages.h"
+#include "text/eight_bit.h"
+#include "text/terminal.h"
+#include "text/utf8.h"
 
 namespace mivo::fleet {
 namespace {
 
-std::string Shown(std::string_view latin1) {
-  return changes::EscapeForTerminal(changes::Utf8FromLatin1(latin1));
-}
+std::string Shown(std::string_view latin1) { return text::EscapeLatin1ForTerminal(latin1); }
 
 std::string ShownOrigin(const std::string& origin) {
-  return changes::EscapeForTerminal(changes::Utf8OrLatin1(origin));
+  return text::EscapeForTerminal(text::Utf8OrLatin1(origin));
 }
 
 // The line as it may be shown: a security setting by its name only.
@@ -28,13 +28,6 @@ std::string ShownLine(const std::string& text) {
   return Shown(text);
 }
 
-// Display width of a UTF-8 text: its characters, not its bytes.
-size_t Width(std::string_view utf8) {
-  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 }  // namespace
 
 std::string ExplainPhone(const RenderedPhone& rendered) {
@@ -42,11 +35,11 @@ std::string ExplainPhone(const RenderedPhone& rendered) {
   size_t width = 0;
   for (const SourcedLine& line : rendered.lines) {
     origins.push_back(ShownOrigin(line.Explained()));
-    width = std::max(width, Width(origins.back()));
+    width = std::max(width, text::Utf8CharacterCount(origins.back()));
   }
   std::string out;
   for (size_t i = 0; i < rendered.lines.size(); ++i) {
-    out += origins[i] + std::string(width - Width(origins[i]) + 2, ' ') +
+    out += origins[i] + std::string(width - text::Utf8CharacterCount(origins[i]) + 2, ' ') +
            ShownLine(rendered.lines[i].text) + "\n";
   }
   if (rendered.replacements.empty()) return out;

@@ -4,18 +4,19 @@
 
 #include "changes/change_json.h"
 #include "changes/change_render.h"
-#include "changes/json_writer.h"
-#include "changes/latin1.h"
 #include "changes/security_sources.h"
 #include "fleet/fleet_texts.h"
 #include "settings/settings_messages.h"
+#include "text/eight_bit.h"
+#include "text/json_writer.h"
+#include "text/terminal.h"
+#include "text/utf8.h"
 
 namespace mivo::fleet {
 namespace {
 
 std::string ShownGroup(const InventoryRow& row) {
-  return row.group.empty() ? std::string("-")
-                           : changes::EscapeForTerminal(changes::Utf8FromLatin1(row.group));
+  return row.group.empty() ? std::string("-") : text::EscapeForTerminal(row.group);
 }
 
 std::string BasedOn(const history::RevisionInfo& info) {
@@ -29,7 +30,7 @@ std::string Heading(const PhonePlan& phone) {
   if (!phone.basedOn) return heading + std::string(texts::kPlanNeverSeen);
   const history::RevisionInfo& info = *phone.basedOn;
   heading += std::string(texts::kPlanBasedOn) + BasedOn(info) + " (" +
-             changes::EscapeForTerminal(changes::Utf8OrLatin1(info.operation));
+             text::EscapeForTerminal(text::Utf8OrLatin1(info.operation));
   if (info.benchRun) heading += ", bench run " + std::to_string(*info.benchRun);
   return heading + ")";
 }
@@ -37,21 +38,20 @@ std::string Heading(const PhonePlan& phone) {
 // The table's cells, padded to each column's width (in characters).
 std::string Table(const std::vector<std::vector<std::string>>& rows) {
   std::vector<size_t> widths;
-  auto width = [](const std::string& utf8) {
-    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-  };
   for (const auto& row : rows) {
     widths.resize(std::max(widths.size(), row.size()));
-    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], width(row[i]));
+    for (size_t i = 0; i < row.size(); ++i) {
+      widths[i] = std::max(widths[i], text::Utf8CharacterCount(row[i]));
+    }
   }
   std::string out;
   for (const auto& row : rows) {
     std::string line;
     for (size_t i = 0; i < row.size(); ++i) {
       line += row[i];
-      if (i + 1 < row.size()) line += std::string(widths[i] - width(row[i]) + 2, ' ');
+      if (i + 1 < row.size()) {
+        line += std::string(widths[i] - text::Utf8CharacterCount(row[i]) + 2, ' ');
+      }
     }
     out += line + "\n";
   }
@@ -98,7 +98,7 @@ std::string RenderFleetPlanText(const FleetPlan& plan) {
 
 std::string RenderFleetPlanJson(const FleetPlan& plan) {
   std::string out;
-  changes::JsonWriter json(out);
+  text::JsonWriter json(out);
   json.BeginObject();
   json.Member("format", 1);
   json.Key("phones");
@@ -106,7 +106,7 @@ std::string RenderFleetPlanJson(const FleetPlan& plan) {
   for (const PhonePlan& phone : plan.phones) {
     json.BeginObject();
     json.Member("mac", phone.row->mac);
-    json.MemberLatin1("group", phone.row->group);
+    json.Member("group", phone.row->group);
     json.Key("based_on");
     if (phone.basedOn) {
       const history::RevisionInfo& info = *phone.basedOn;

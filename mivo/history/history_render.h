@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "changes/json_writer.h"
 #include "history/history_store.h"
+#include "text/json_writer.h"
 
 namespace mivo::history {
 
@@ -61,7 +61,7 @@ class AuditJsonStream {
   std::string Take();
 
   std::string m_out;  // what the writer wrote since the last piece
-  changes::JsonWriter m_json;
+  text::JsonWriter m_json;
 };
 
 }  // namespace mivo::history
