@@ -131,7 +131,7 @@ TEST_F(FleetCommandsTest, RenderEndsByThePhonesOwnRowAndFile) {
   }
 }
 
-// A secrets section for no phone is a typing error: validate and render say so, and a
+// A secrets section for no phone is a typing error: validate, render and bench say so, and a
 // group's section reaches its phones whatever the case of its name.
 TEST_F(FleetCommandsTest, SecretsSectionsMatchGroupsIgnoringCaseAndNoneIsLeftOver) {
   Write("inv.csv", "MAC,Group\r\n02:00:00:00:01:01,Lab\r\n");
@@ -151,6 +151,12 @@ TEST_F(FleetCommandsTest, SecretsSectionsMatchGroupsIgnoringCaseAndNoneIsLeftOve
   EXPECT_EQ(render.status, 1);
   EXPECT_EQ(render.err, error);
   EXPECT_EQ(render.out, "");
+  // The bench stops before it looks for a phone (the port given is never tried).
+  const ProgramRun bench = Cli(
+      "bench", {"--phone", "127.0.0.1", "--phone-port", "1", "--report", Path("report.csv")}, true);
+  EXPECT_EQ(bench.status, 1);
+  EXPECT_EQ(bench.err, error + "mivo-cli: bench: nothing sent; mend the inventory first\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("report.csv")));
 }
 
 // The plan of the next bench pass over a history such a pass wrote: a bench run exported
