@@ -21,9 +21,16 @@ const char kInventoryHelp[] =
     "security settings must be mode 0600, as the secrets file.";
 
 void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets, bool required) {
-  command.add_option("--inventory", options.inventory, "The inventory (CSV)")
-      ->required(required)
-      ->type_name("INV");
+  if (CLI::Option* shared = command.get_option_no_throw("--inventory")) {
+    // The command's other options take an inventory already (the safe changes, for the
+    // groups of their secrets): one option, whose value the fleet's options see too.
+    shared->each([&options](const std::string& path) { options.inventory = path; });
+    if (required) shared->required();
+  } else {
+    command.add_option("--inventory", options.inventory, "The inventory (CSV)")
+        ->required(required)
+        ->type_name("INV");
+  }
   command.add_option("--template", options.base, "The base template (a configuration file)")
       ->required(required)
       ->type_name("BASE");

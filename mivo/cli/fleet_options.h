@@ -24,7 +24,8 @@ struct FleetOptions {
 };
 
 // Adds --inventory, --template and --group-dir (the first two required unless
-// `required` is false); with `secrets`, --secrets too.
+// `required` is false); with `secrets`, --secrets too. A command that has an --inventory
+// option already keeps it, and `options.inventory` gets its value as well.
 void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets, bool required = true);
 
 // The inventory, templates and secrets, read and checked.

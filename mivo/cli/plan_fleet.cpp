@@ -87,8 +87,10 @@ void AddFleetPlanOptions(CLI::App& command, FleetPlanOptions& options) {
 std::optional<int> RunFleetPlanIfAsked(const FleetPlanOptions& options, const SafeOptions& safe,
                                        const std::string& file, const std::string& out,
                                        Session& session) {
-  const bool fleet = !options.fleet.inventory.empty() || !options.fleet.base.empty() ||
-                     !options.fleet.groupDir.empty() || !options.limit.empty();
+  // --inventory alone beside FILE is the phone's form: the inventory gives the connected
+  // phone its group for the secrets file's sections.
+  const bool fleet = !options.fleet.base.empty() || !options.fleet.groupDir.empty() ||
+                     !options.limit.empty() || (file.empty() && !options.fleet.inventory.empty());
   if (!fleet) {
     if (!file.empty()) return std::nullopt;
     std::cerr << "mivo-cli: plan: give FILE, or --inventory and --template for the fleet\n";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "changes/settings_text.h"
+#include "cli/fleet_options.h"
 #include "history/revision_record.h"
 #include "history/sqlite_history_store.h"
 #include "testsupport/child_process.h"
@@ -157,6 +158,20 @@ TEST_F(FleetCommandsTest, SecretsSectionsMatchGroupsIgnoringCaseAndNoneIsLeftOve
   EXPECT_EQ(bench.status, 1);
   EXPECT_EQ(bench.err, error + "mivo-cli: bench: nothing sent; mend the inventory first\n");
   EXPECT_FALSE(std::filesystem::exists(Path("report.csv")));
+}
+
+// A command whose own options take --inventory (the safe changes, for their secrets'
+// groups) gets the fleet's options beside it: one --inventory, seen by both.
+TEST(FleetOptionsTest, AnInventoryOptionTheCommandHasIsShared) {
+  CLI::App command;
+  std::string own;
+  command.add_option("--inventory", own);
+  cli::FleetOptions fleet;
+  cli::AddFleetOptions(command, fleet, false, false);
+  command.parse("--inventory inv.csv --template base.txt", false);
+  EXPECT_EQ(own, "inv.csv");
+  EXPECT_EQ(fleet.inventory, "inv.csv");
+  EXPECT_EQ(fleet.base, "base.txt");
 }
 
 // The plan of the next bench pass over a history such a pass wrote: a bench run exported
