@@ -419,25 +419,56 @@ Result<int64_t> PostgresHistoryStore::AddAudit(const AuditEntry& entry) {
 }
 
 Result<std::vector<AuditEntry>> PostgresHistoryStore::Audit(const AuditQuery& query) {
-  PgStatement select(m_connection,
-                     "SELECT id, time, \"user\", host, mac, operation, result, changed FROM audit"
-                     " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
-                     " ORDER BY id");
-  select.Bind(":mac", query.mac).Bind(":since", query.since);
-  if (!select.Run()) return Failure("cannot read the audit log", select);
   std::vector<AuditEntry> entries;
-  for (int row = 0; row < select.Rows(); ++row) {
-    AuditEntry entry;
-    entry.id = select.Integer(row, "id");
-    entry.stamp = {select.Text(row, "time"), select.Text(row, "user"), select.Text(row, "host")};
-    entry.mac = select.Text(row, "mac");
-    entry.operation = select.Text(row, "operation");
-    entry.result = select.Text(row, "result");
-    entry.changed = SplitNames(select.Text(row, "changed"));
-    entries.push_back(std::move(entry));
-  }
-  if (!select.ok()) return Failure("cannot read the audit log", select);
+  const Result<Done> read = ForEachAudit(query, [&entries](const AuditEntry& entry) {
+    entries.push_back(entry);
+    return true;
+  });
+  if (!read) return StoreError{read.error()};
   return entries;
+}
+
+Result<Done> PostgresHistoryStore::ForEachAudit(const AuditQuery& query,
+                                                const std::function<bool(const AuditEntry&)>& row) {
+  // libpq holds a statement's rows whole: the log is read a page at a time, each after
+  // the last row of the one before, from the first row of the window asked for.
+  constexpr int64_t kPage = 1000;
+  int64_t after = 0;
+  if (query.last > 0) {
+    PgStatement first(m_connection,
+                      "SELECT MIN(id) AS first FROM (SELECT id FROM audit"
+                      " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                      " ORDER BY id DESC LIMIT CAST(:last AS bigint)) AS newest");
+    first.Bind(":mac", query.mac).Bind(":since", query.since).Bind(":last", query.last);
+    if (!first.Run() || first.Rows() != 1) return Failure("cannot read the audit log", first);
+    const std::optional<int64_t> id = first.OptionalInteger(0, "first");
+    if (!id) return Done{};
+    after = *id - 1;
+  }
+  for (;;) {
+    PgStatement select(m_connection,
+                       "SELECT id, time, \"user\", host, mac, operation, result, changed FROM audit"
+                       " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                       " AND id > CAST(:after AS bigint) ORDER BY id LIMIT CAST(:page AS bigint)");
+    select.Bind(":mac", query.mac)
+        .Bind(":since", query.since)
+        .Bind(":after", after)
+        .Bind(":page", kPage);
+    if (!select.Run()) return Failure("cannot read the audit log", select);
+    for (int i = 0; i < select.Rows(); ++i) {
+      AuditEntry entry;
+      entry.id = select.Integer(i, "id");
+      entry.stamp = {select.Text(i, "time"), select.Text(i, "user"), select.Text(i, "host")};
+      entry.mac = select.Text(i, "mac");
+      entry.operation = select.Text(i, "operation");
+      entry.result = select.Text(i, "result");
+      entry.changed = SplitNames(select.Text(i, "changed"));
+      after = entry.id;
+      if (!row(entry)) return Done{};
+    }
+    if (!select.ok()) return Failure("cannot read the audit log", select);
+    if (select.Rows() < kPage) return Done{};
+  }
 }
 
 Result<int64_t> PostgresHistoryStore::StartBenchRun(std::string_view time) {

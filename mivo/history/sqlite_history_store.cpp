@@ -350,12 +350,26 @@ Result<int64_t> SqliteHistoryStore::AddAudit(const AuditEntry& entry) {
 }
 
 Result<std::vector<AuditEntry>> SqliteHistoryStore::Audit(const AuditQuery& query) {
+  std::vector<AuditEntry> entries;
+  const Result<Done> read = ForEachAudit(query, [&entries](const AuditEntry& entry) {
+    entries.push_back(entry);
+    return true;
+  });
+  if (!read) return StoreError{read.error()};
+  return entries;
+}
+
+Result<Done> SqliteHistoryStore::ForEachAudit(const AuditQuery& query,
+                                              const std::function<bool(const AuditEntry&)>& row) {
+  // One statement stepped row by row: SQLite hands each row as it reads it.
   Statement select(m_db,
                    "SELECT id, time, user, host, mac, operation, result, changed FROM audit"
                    " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                   " AND (:last = 0 OR id >= (SELECT MIN(id) FROM (SELECT id FROM audit"
+                   " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                   " ORDER BY id DESC LIMIT :last)))"
                    " ORDER BY id");
-  select.Bind(":mac", query.mac).Bind(":since", query.since);
-  std::vector<AuditEntry> entries;
+  select.Bind(":mac", query.mac).Bind(":since", query.since).Bind(":last", query.last);
   while (select.Step()) {
     AuditEntry entry;
     entry.id = select.Integer("id");
@@ -364,10 +378,10 @@ Result<std::vector<AuditEntry>> SqliteHistoryStore::Audit(const AuditQuery& quer
     entry.operation = select.Text("operation");
     entry.result = select.Text("result");
     entry.changed = SplitNames(select.Text("changed"));
-    entries.push_back(std::move(entry));
+    if (!row(entry)) return Done{};
   }
   if (!select.ok()) return Failure("cannot read the audit log", select);
-  return entries;
+  return Done{};
 }
 
 Result<int64_t> SqliteHistoryStore::StartBenchRun(std::string_view time) {

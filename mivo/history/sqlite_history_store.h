@@ -45,6 +45,8 @@ class SqliteHistoryStore : public HistoryStore, public SiteSessions {
   Result<std::optional<Revision>> FindRevision(std::string_view mac, int number) override;
   Result<int64_t> AddAudit(const AuditEntry& entry) override;
   Result<std::vector<AuditEntry>> Audit(const AuditQuery& query) override;
+  Result<Done> ForEachAudit(const AuditQuery& query,
+                            const std::function<bool(const AuditEntry&)>& row) override;
   Result<int64_t> StartBenchRun(std::string_view time) override;
   Result<Done> EndBenchRun(int64_t id, std::string_view time) override;
   Result<std::vector<BenchRun>> BenchRuns() override;

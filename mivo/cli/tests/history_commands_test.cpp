@@ -266,6 +266,22 @@ TEST_F(HistoryCommandsTest, LogSelectsByPhoneAndTime) {
   EXPECT_EQ(changed, (QJsonArray{"Prof1_SSID", "VDP"}));
   EXPECT_EQ(Cli({"log", "--since", "last week"}).status, 2);
   EXPECT_EQ(Cli({"log", "--mac", "02:00"}).status, 2);
+
+  // The last rows only, still oldest first; the columns as wide as those rows need.
+  const ProgramRun last = Cli({"log", "--limit", "2"});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(last.out,
+            "TIME (UTC)            MAC                OPERATION  RESULT  USER   HOST  CHANGED\n"
+            "2024-05-02T10:00:00Z  02:00:00:00:58:38  export     ok      admin  pc1   "
+            "Prof1_SSID,VDP\n"
+            "2024-05-03T10:00:00Z  02:00:00:00:58:37  plan       ok      admin  pc2   -\n");
+  const QJsonArray lastOfPhone =
+      ParseJson(Cli({"log", "--json", "--limit", "1", "--mac", "02:00:00:00:58:37"}).out)
+          .value("entries")
+          .toArray();
+  ASSERT_EQ(lastOfPhone.size(), 1);
+  EXPECT_EQ(lastOfPhone[0].toObject().value("operation").toString(), "plan");
+  EXPECT_EQ(Cli({"log", "--limit", "0"}).status, 2);
 }
 
 TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
