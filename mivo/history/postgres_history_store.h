@@ -71,7 +71,17 @@ class PostgresHistoryStore : public HistoryStore, public SiteSessions {
   PostgresHistoryStore(PGconn* connection, std::string where)
       : m_connection(connection), m_where(std::move(where)) {}
   Result<Done> SettleKey();
-  Result<int64_t> StoreContent(std::string_view bytes);
+  // As SqliteHistoryStore's: a content kept whole that a new one may be a delta against.
+  struct DeltaBase {
+    int64_t id = 0;
+    std::string text;
+    size_t storedSize = 0;
+  };
+  Result<std::optional<DeltaBase>> DeltaBaseOf(std::string_view mac);
+  // Keeps `bytes` once (by SHA-256) inside the caller's transaction; its id. With
+  // `deltaOf` (a MAC) new bytes are kept as a delta against that phone's last settings
+  // when that saves enough, else whole.
+  Result<int64_t> StoreContent(std::string_view bytes, std::string_view deltaOf = {});
   // BEGIN ... COMMIT around `work`; ROLLBACK when it fails.
   template <typename T, typename Work>
   Result<T> InTransaction(const char* what, Work work);

@@ -14,8 +14,8 @@
 #include "changes/testing/settings_builder.h"
 #include "history/revision_record.h"
 #include "history/store_location.h"
-#include "testsupport/pg_test_server.h"
 #include "testsupport/child_process.h"
+#include "testsupport/pg_test_server.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo::history {
