@@ -23,19 +23,33 @@ struct DecompressionContextFree {
   void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
+// The contexts of this thread, made once and reset before each use: a context is a few
+// hundred KB whose pages a new one would fault in again for every content, which costs a
+// command reading one revision more than the decompression itself.
+ZSTD_CCtx* CompressionContext() {
+  thread_local const std::unique_ptr<ZSTD_CCtx, CompressionContextFree> context(ZSTD_createCCtx());
+  if (context) ZSTD_CCtx_reset(context.get(), ZSTD_reset_session_and_parameters);
+  return context.get();
+}
+
+ZSTD_DCtx* DecompressionContext() {
+  thread_local const std::unique_ptr<ZSTD_DCtx, DecompressionContextFree> context(
+      ZSTD_createDCtx());
+  if (context) ZSTD_DCtx_reset(context.get(), ZSTD_reset_session_and_parameters);
+  return context.get();
+}
+
 // One frame of `text`, made with `prefix` (may be empty) as what precedes it; empty on
 // a failure of the library (out of memory): a frame is never empty.
 std::string Compress(std::string_view text, std::string_view prefix) {
-  const std::unique_ptr<ZSTD_CCtx, CompressionContextFree> context(ZSTD_createCCtx());
-  if (!context) return {};
-  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, kLevel);
-  if (!prefix.empty() &&
-      ZSTD_isError(ZSTD_CCtx_refPrefix(context.get(), prefix.data(), prefix.size()))) {
+  ZSTD_CCtx* const context = CompressionContext();
+  if (context == nullptr) return {};
+  ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, kLevel);
+  if (!prefix.empty() && ZSTD_isError(ZSTD_CCtx_refPrefix(context, prefix.data(), prefix.size()))) {
     return {};
   }
   std::string frame(ZSTD_compressBound(text.size()), '\0');
-  const size_t size =
-      ZSTD_compress2(context.get(), frame.data(), frame.size(), text.data(), text.size());
+  const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), text.data(), text.size());
   if (ZSTD_isError(size)) return {};
   frame.resize(size);
   return frame;
@@ -43,16 +57,15 @@ std::string Compress(std::string_view text, std::string_view prefix) {
 
 std::optional<std::string> Decompress(std::string_view frame, int64_t size,
                                       std::string_view prefix) {
-  const std::unique_ptr<ZSTD_DCtx, DecompressionContextFree> context(ZSTD_createDCtx());
-  if (!context) return std::nullopt;
-  if (!prefix.empty() &&
-      ZSTD_isError(ZSTD_DCtx_refPrefix(context.get(), prefix.data(), prefix.size()))) {
+  ZSTD_DCtx* const context = DecompressionContext();
+  if (context == nullptr) return std::nullopt;
+  if (!prefix.empty() && ZSTD_isError(ZSTD_DCtx_refPrefix(context, prefix.data(), prefix.size()))) {
     return std::nullopt;
   }
   // One byte more than the text, so that a frame holding more than `size` is noticed.
   std::string text(static_cast<size_t>(size) + 1, '\0');
   const size_t made =
-      ZSTD_decompressDCtx(context.get(), text.data(), text.size(), frame.data(), frame.size());
+      ZSTD_decompressDCtx(context, text.data(), text.size(), frame.data(), frame.size());
   if (ZSTD_isError(made) || made != static_cast<size_t>(size)) return std::nullopt;
   text.resize(made);
   return text;

@@ -141,6 +141,15 @@ Result<bool> HasTables(sqlite3* db) {
 
 Result<Done> MigrateSchema(sqlite3* db, const std::string& path, const BeforeMigration& before,
                            int target) {
+  // A file of this program's schema needs no write: its version and application id are
+  // read without the write lock a migration takes, so that reading the history never
+  // waits for a bench's write. Any other file goes the way below, which reads them again
+  // under that lock.
+  const Result<int64_t> current = Pragma(db, "user_version");
+  if (current && *current == kSchemaVersion && target == kSchemaVersion) {
+    const Result<int64_t> application = Pragma(db, "application_id");
+    if (application && *application == kApplicationId) return before(*current);
+  }
   Transaction transaction(db);
   if (!transaction.ok()) return StoreError{path + ": " + transaction.error(), transaction.busy()};
   const Result<int64_t> version = Pragma(db, "user_version");

@@ -14,6 +14,7 @@
 #include "changes/testing/settings_builder.h"
 #include "history/revision_record.h"
 #include "history/sqlite_history_store.h"
+#include "history/sqlite_schema.h"
 #include "settings/config_file.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
@@ -273,7 +274,9 @@ TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
   m_store.reset();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((StateDir() + "/history.sqlite").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string newer = std::to_string(history::kSchemaVersion + 1);
+  ASSERT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + newer).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"history"},
@@ -282,7 +285,7 @@ TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
                                              {"diff", std::string(kMac) + "@1", "x.txt"}}) {
     const ProgramRun run = Cli(args);
     EXPECT_EQ(run.status, 9) << args[0];
-    EXPECT_NE(run.err.find("has schema version 5, newer than this program knows"),
+    EXPECT_NE(run.err.find("has schema version " + newer + ", newer than this program knows"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");

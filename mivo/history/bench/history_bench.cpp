@@ -3,7 +3,8 @@
 // MAC@20` and `show MAC@20` do in the process (open the store, read, compare, render),
 // a bench's claim and release of a phone, and the digests of a fleet's secrets.
 //
-//   mivo_history_bench [--store URL] [--git-stream FILE] [Google Benchmark options]
+//   mivo_history_bench [--store URL] [--git-stream FILE] [--build-only]
+//                      [Google Benchmark options]
 //
 // Without --store the history is the SQLite file of $MIVO_STATE_DIR when that is set
 // (built there once and kept, so mivo-cli itself can be timed against it), else of a
@@ -11,7 +12,7 @@
 // file in $MIVO_STATE_DIR), built when it holds no phone yet. --git-stream also writes
 // the same revisions, one commit each, as a `git fast-import` stream: what a
 // configuration-backup repository holds of the same fleet (scripts/bench-history.sh
-// compares the two).
+// compares the two). --build-only builds the history (and the stream) and times nothing.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -47,8 +48,9 @@ constexpr int kProbedPhone = 250;
 // 2024-05-01T00:00:00Z; revision i of the fleet is stamped i minutes later.
 constexpr std::time_t kFirstStamp = 1714521600;
 
-std::string g_store;      // --store: empty for the SQLite file
-std::string g_gitStream;  // --git-stream
+std::string g_store;       // --store: empty for the SQLite file
+std::string g_gitStream;   // --git-stream
+bool g_buildOnly = false;  // --build-only
 
 std::string Mac(int phone) {
   char mac[24];
@@ -353,6 +355,8 @@ void TakeOptions(int& argc, char** argv) {
     const std::string option = argv[i];
     if ((option == "--store" || option == "--git-stream") && i + 1 < argc) {
       (option == "--store" ? g_store : g_gitStream) = argv[++i];
+    } else if (option == "--build-only") {
+      g_buildOnly = true;
     } else {
       argv[kept++] = argv[i];
     }
@@ -373,7 +377,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> key(32, 0);
     WriteGitStream(g_gitStream, key);
   }
-  benchmark::RunSpecifiedBenchmarks();
+  History();
+  if (!g_buildOnly) benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
 }

@@ -363,6 +363,11 @@ TEST_F(HistoryTest, AWriteThatMeetsAnotherWriteReportsBusyAtOnceAndChangesNothin
   const Result<int> revision = Store().AddRevision(TestRevision(kMac, ""));
   EXPECT_TRUE(revision.busy()) << revision.error();
   EXPECT_EQ(Store().Audit({})->size(), 1u);  // reading goes on meanwhile
+  // and so does opening the history to read it: a file of this schema needs no write.
+  const Result<std::unique_ptr<SqliteHistoryStore>> reader =
+      SqliteHistoryStore::Open(DatabasePath());
+  ASSERT_TRUE(reader) << reader.error();
+  EXPECT_EQ((*reader)->Audit({})->size(), 1u);
 
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
