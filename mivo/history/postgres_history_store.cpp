@@ -109,28 +109,29 @@ int64_t SessionLock(std::string_view mac) {
   return kSessionLockBase | value;
 }
 
-// Whether a connection string or URI holds a password; nullopt when libpq cannot read it.
-std::optional<bool> HoldsPassword(const std::string& location, std::string& error) {
+}  // namespace
+
+std::optional<std::string> SharedStoreProblem(const std::string& location) {
   char* message = nullptr;
   PQconninfoOption* options = PQconninfoParse(location.c_str(), &message);
   if (options == nullptr) {
-    error = message != nullptr ? message : "not a connection string or URI";
+    std::string error = message != nullptr ? message : "not a connection string or URI";
     PQfreemem(message);
     while (!error.empty() && error.back() == '\n') error.pop_back();
-    return std::nullopt;
+    return "the store \"" + location + "\" cannot be read: " + error;
   }
-  bool found = false;
+  bool password = false;
   for (PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
     if (std::string_view(option->keyword) == "password" && option->val != nullptr &&
         *option->val != '\0') {
-      found = true;
+      password = true;
     }
   }
   PQconninfoFree(options);
-  return found;
+  if (!password) return std::nullopt;
+  return "the store's location holds a password: keep it in libpq's password file (~/.pgpass) "
+         "or a service file, never on the command line, in MIVO_STORE or in mivo's options";
 }
-
-}  // namespace
 
 std::string StoreKeyPath() {
   const char* path = std::getenv("MIVO_STORE_KEY");
@@ -141,14 +142,10 @@ std::string StoreKeyPath() {
 
 Result<std::unique_ptr<PostgresHistoryStore>> PostgresHistoryStore::Open(
     const std::string& location, Schema schema) {
-  std::string error;
-  const std::optional<bool> password = HoldsPassword(location, error);
-  if (!password) return StoreError{"the store \"" + location + "\" cannot be read: " + error};
-  if (*password) {
-    return StoreError{
-        "the store's location holds a password: keep it in libpq's password file "
-        "(~/.pgpass) or a service file, never on the command line or in MIVO_STORE"};
+  if (const std::optional<std::string> problem = SharedStoreProblem(location)) {
+    return StoreError{*problem};
   }
+  std::string error;
   // Defaults first: what the location names overrides them.
   const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {"10", "mivo", location.c_str(), nullptr};

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ class PostgresHistoryStore : public HistoryStore, public SiteSessions {
   std::vector<uint8_t> m_key;
   std::map<int64_t, std::string> m_held;  // this connection's sessions: MAC by session
 };
+
+// Why `location` cannot name a shared store, before any connection: libpq cannot read it
+// as a connection string or URI, or it holds a password (passwords stay in libpq's
+// password or service file). nullopt when it may be tried.
+std::optional<std::string> SharedStoreProblem(const std::string& location);
 
 // The key file of the shared store's digest key: $MIVO_STORE_KEY, else store.key in
 // the state folder (StateDirectory).
