@@ -52,6 +52,9 @@ expect "mivo-cli bench --inventory $dir/c" "$dir/cfg.txt"
 expect "mivo-cli render --template $dir/c" "$dir/cfg.txt"
 expect "mivo-cli bench --ports " "auto"
 expect "mivo-cli bench --port l" "lo"
+expect "mivo-cli render --ex" "--explain"
+expect "mivo-cli plan --inv" "--inventory"
+expect "mivo-cli plan --li" "--limit"
 
 complete -p mivo-cli | grep -q -- '-F _mivo_cli mivo-cli' ||
   { echo "FAIL: the completion is not registered for mivo-cli" >&2; failed=1; }
