@@ -24,7 +24,8 @@ for path in /usr/bin/mivo /usr/bin/mivo-cli /usr/bin/phonesim /usr/bin/valmor-to
             /usr/share/icons/hicolor/scalable/apps/org.velto.mivo.svg \
             /usr/share/icons/hicolor/48x48/apps/org.velto.mivo.png \
             /usr/share/man/man1/mivo-cli.1.gz /usr/share/man/man1/nexinst.1.gz \
-            /usr/share/bash-completion/completions/mivo-cli; do
+            /usr/share/bash-completion/completions/mivo-cli \
+            /usr/share/doc/velto-tools/copyright; do
   grep -q " \.$path\$" <<<"$contents" || { echo "package: $path missing from $deb" >&2; exit 1; }
 done
 depends=$(dpkg-deb --field "$deb" Depends)
