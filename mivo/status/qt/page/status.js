@@ -1,0 +1,317 @@
+// The bench's status page: one tile per port, the summary and the phones handled, kept
+// live by the bench's events over a WebSocket. Read-only: the page sends nothing but
+// its token. Every text from the bench is set as text (textContent), never as markup.
+'use strict';
+
+// The words of the page.
+const TEXTS = {
+  title: 'Bench status',
+  titleOf: (name) => `Bench ${name}`,
+  connecting: 'Connecting to the bench…',
+  lost: 'Connection to the bench lost: reconnecting…',
+  tokenAsked: 'This bench asks for its token.',
+  tokenRefused: 'The bench refused that token.',
+  port: (n) => `Port ${n}`,
+  states: {
+    idle: 'Waiting',
+    working: 'Working',
+    done: 'Done',
+    failed: 'Failed',
+    attention: 'Not in inventory',
+  },
+  noPhone: 'No phone yet',
+  group: 'Group',
+  firmware: 'Firmware',
+  last: 'Last phone',
+  failedAt: (step) => `Failed at ${step}`,
+  settings: 'Settings',
+  figures: {
+    done: 'Done',
+    failed: 'Failed',
+    skipped: 'Skipped',
+    not_in_inventory: 'Not in inventory',
+    phones_per_hour: 'Phones per hour',
+    median_ms: 'Median per phone',
+    to_do: 'Still to do',
+    eta_seconds: 'Time left',
+  },
+  none: '–',
+};
+
+const RECONNECT_FIRST_MS = 500;
+const RECONNECT_MAX_MS = 4000;
+const SILENCE_MS = 15000;  // the bench sends its summary every 5 s
+const LOG_ROWS = 200;
+
+const state = {
+  socket: null,
+  token: sessionStorage.getItem('mivo-bench-token') || '',
+  tokenSent: false,
+  retryMs: RECONNECT_FIRST_MS,
+  lastMessage: 0,
+  tiles: new Map(),  // port number: {element, parts, stepSince}
+};
+
+function element(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+function seconds(totalSeconds) {
+  const s = Math.max(0, Math.floor(totalSeconds));
+  if (s < 60) return `${s} s`;
+  if (s < 3600) return `${Math.floor(s / 60)} min ${s % 60} s`;
+  return `${Math.floor(s / 3600)} h ${Math.floor((s % 3600) / 60)} min`;
+}
+
+function milliseconds(ms) {
+  return ms < 60000 ? `${(ms / 1000).toFixed(1)} s` : seconds(ms / 1000);
+}
+
+function clock(time) {
+  // "2026-01-01T12:34:56Z": the local time of day.
+  const when = new Date(time);
+  return Number.isNaN(when.getTime()) ? time : when.toLocaleTimeString();
+}
+
+// --- Connection ---------------------------------------------------------------------
+
+function showConnection(text) {
+  const note = document.getElementById('connection');
+  note.textContent = text || '';
+  note.hidden = !text;
+  document.body.classList.toggle('offline', Boolean(text));
+}
+
+function connect() {
+  const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
+  const socket = new WebSocket(`${scheme}${location.host}/api/v1/events`);
+  state.socket = socket;
+  socket.onopen = () => {
+    state.lastMessage = Date.now();
+    socket.send(JSON.stringify({token: state.token}));
+    state.tokenSent = true;
+  };
+  socket.onmessage = (message) => {
+    state.lastMessage = Date.now();
+    state.retryMs = RECONNECT_FIRST_MS;
+    let event;
+    try {
+      event = JSON.parse(message.data);
+    } catch (error) {
+      return;
+    }
+    if (event.format !== 1) return;
+    showConnection('');
+    handle(event);
+  };
+  socket.onclose = (closed) => {
+    if (state.socket !== socket) return;
+    state.socket = null;
+    if (closed.code === 4401) {
+      askToken(state.token ? TEXTS.tokenRefused : TEXTS.tokenAsked);
+      return;
+    }
+    showConnection(TEXTS.lost);
+    setTimeout(connect, state.retryMs);
+    state.retryMs = Math.min(state.retryMs * 2, RECONNECT_MAX_MS);
+  };
+}
+
+function watchSilence() {
+  const socket = state.socket;
+  if (socket && socket.readyState === WebSocket.OPEN &&
+      Date.now() - state.lastMessage > SILENCE_MS) {
+    socket.close();
+  }
+}
+
+function askToken(note) {
+  const form = document.getElementById('token-form');
+  document.getElementById('token-note').textContent = note;
+  form.hidden = false;
+  showConnection('');
+  document.getElementById('token').focus();
+}
+
+function onTokenForm(submitted) {
+  submitted.preventDefault();
+  const input = document.getElementById('token');
+  state.token = input.value.trim();
+  input.value = '';
+  sessionStorage.setItem('mivo-bench-token', state.token);
+  document.getElementById('token-form').hidden = true;
+  showConnection(TEXTS.connecting);
+  connect();
+}
+
+// --- Events -------------------------------------------------------------------------
+
+function handle(event) {
+  switch (event.type) {
+    case 'snapshot':
+      showBench(event.bench);
+      for (const port of [...state.tiles.keys()]) {
+        if (!event.ports.some((tile) => tile.port === port)) removeTile(port);
+      }
+      for (const tile of event.ports) showTile(tile);
+      document.getElementById('log-rows').replaceChildren();
+      for (const row of event.phones) addLogRow(row);
+      showSummary(event.summary);
+      break;
+    case 'port':
+      showTile(event.port);
+      if (event.phone) addLogRow(event.phone);
+      showSummary(event.summary);
+      break;
+    case 'port-removed':
+      removeTile(event.port);
+      showSummary(event.summary);
+      break;
+    case 'summary':
+      showSummary(event.summary);
+      break;
+    default:
+      break;
+  }
+}
+
+function showBench(bench) {
+  const title = bench && bench.name ? TEXTS.titleOf(bench.name) : TEXTS.title;
+  document.getElementById('title').textContent = title;
+  document.title = title;
+}
+
+// --- Tiles --------------------------------------------------------------------------
+
+function makeTile(port) {
+  const parts = {};
+  const tile = element('article', 'tile');
+  tile.dataset.port = String(port);
+  const head = element('header', 'tile-head');
+  parts.port = head.appendChild(element('span', 'tile-port', TEXTS.port(port)));
+  parts.label = head.appendChild(element('span', 'tile-label'));
+  parts.badge = head.appendChild(element('span', 'tile-badge'));
+  tile.appendChild(head);
+  parts.mac = tile.appendChild(element('div', 'tile-mac'));
+  const meta = tile.appendChild(element('div', 'tile-meta'));
+  parts.group = meta.appendChild(element('span', 'tile-group'));
+  parts.firmware = meta.appendChild(element('span', 'tile-firmware'));
+  const step = tile.appendChild(element('div', 'tile-step'));
+  parts.step = step.appendChild(element('span', 'tile-step-name'));
+  parts.progress = step.appendChild(element('span', 'tile-progress'));
+  parts.seconds = step.appendChild(element('span', 'tile-seconds'));
+  parts.bar = tile.appendChild(element('progress', 'tile-bar'));
+  parts.bar.max = 100;
+  parts.failure = tile.appendChild(element('div', 'tile-failure'));
+  parts.last = tile.appendChild(element('div', 'tile-last'));
+  return {element: tile, parts, stepSince: 0};
+}
+
+function showTile(tile) {
+  let entry = state.tiles.get(tile.port);
+  if (!entry) {
+    entry = makeTile(tile.port);
+    state.tiles.set(tile.port, entry);
+    const tiles = document.getElementById('tiles');
+    const after = [...tiles.children].find((node) => Number(node.dataset.port) > tile.port);
+    tiles.insertBefore(entry.element, after || null);
+  }
+  const {element: node, parts} = entry;
+  node.className = `tile state-${tile.state}`;
+  node.setAttribute('aria-label', `${TEXTS.port(tile.port)}: ${TEXTS.states[tile.state] || ''}`);
+  parts.label.textContent = tile.label;
+  parts.badge.textContent = TEXTS.states[tile.state] || tile.state;
+  parts.mac.textContent = tile.mac || TEXTS.noPhone;
+  parts.group.textContent = tile.group ? `${TEXTS.group} ${tile.group}` : '';
+  parts.firmware.textContent = tile.firmware ? `${TEXTS.firmware} ${tile.firmware}` : '';
+
+  const working = tile.state === 'working';
+  parts.step.textContent = working ? tile.step : '';
+  parts.progress.textContent = working && tile.progress !== null ? `${tile.progress} %` : '';
+  entry.stepSince = Date.now() - tile.step_seconds * 1000;
+  entry.working = working;
+  parts.seconds.textContent = working ? seconds(tile.step_seconds) : '';
+  parts.bar.hidden = !working;
+  if (working && tile.progress !== null) {
+    parts.bar.value = tile.progress;
+  } else {
+    parts.bar.removeAttribute('value');
+  }
+
+  const last = tile.last;
+  const failed = last && last.result === 'failed';
+  parts.failure.hidden = !(failed && !working);
+  parts.failure.replaceChildren();
+  if (failed) {
+    parts.failure.appendChild(element('div', 'failure-step', TEXTS.failedAt(last.step)));
+    parts.failure.appendChild(element('div', 'failure-error', last.error));
+    if (last.settings.length > 0) {
+      parts.failure.appendChild(
+          element('div', 'failure-settings', `${TEXTS.settings}: ${last.settings.join(', ')}`));
+    }
+  }
+  parts.last.textContent = last && working ?
+      `${TEXTS.last}: ${last.mac} ${last.result}${last.step ? ` (${last.step})` : ''}` :
+      last ? `${last.result} · ${milliseconds(last.duration_ms)} · ${clock(last.time)}` : '';
+}
+
+function removeTile(port) {
+  const entry = state.tiles.get(port);
+  if (!entry) return;
+  entry.element.remove();
+  state.tiles.delete(port);
+}
+
+function tickSeconds() {
+  const now = Date.now();
+  for (const entry of state.tiles.values()) {
+    if (entry.working) entry.parts.seconds.textContent = seconds((now - entry.stepSince) / 1000);
+  }
+}
+
+// --- Summary and log ----------------------------------------------------------------
+
+function figureText(name, value) {
+  if (value === null || value === undefined) return TEXTS.none;
+  if (name === 'median_ms') return milliseconds(value);
+  if (name === 'eta_seconds') return seconds(value);
+  return String(value);
+}
+
+function showSummary(summary) {
+  const box = document.getElementById('summary');
+  for (const [name, label] of Object.entries(TEXTS.figures)) {
+    let figure = box.querySelector(`[data-figure="${name}"]`);
+    if (!figure) {
+      figure = element('div', `figure figure-${name}`);
+      figure.dataset.figure = name;
+      figure.appendChild(element('span', 'figure-value'));
+      figure.appendChild(element('span', 'figure-name', label));
+      box.appendChild(figure);
+    }
+    figure.querySelector('.figure-value').textContent = figureText(name, summary[name]);
+  }
+  box.querySelector('[data-figure="to_do"] .figure-name').textContent =
+      summary.inventory > 0 ? `${TEXTS.figures.to_do} of ${summary.inventory}` :
+                              TEXTS.figures.to_do;
+}
+
+function addLogRow(row) {
+  const rows = document.getElementById('log-rows');
+  const line = element('tr', `result-${row.result.replace(/[^a-z]+/g, '-')}`);
+  for (const text of [clock(row.time), String(row.port), row.mac, row.group, row.result,
+                      row.step, row.error, milliseconds(row.duration_ms)]) {
+    line.appendChild(element('td', '', text));
+  }
+  rows.insertBefore(line, rows.firstChild);
+  while (rows.children.length > LOG_ROWS) rows.lastChild.remove();
+}
+
+document.getElementById('token-form').addEventListener('submit', onTokenForm);
+showConnection(TEXTS.connecting);
+connect();
+setInterval(tickSeconds, 1000);
+setInterval(watchSilence, 2000);
