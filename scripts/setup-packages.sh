@@ -12,6 +12,10 @@ packages=(
   libgtest-dev libgmock-dev libcli11-dev libinih-dev libbenchmark-dev pkg-config
   # the history of phones' settings: SQLite, its contents deflated with zlib
   libsqlite3-dev sqlite3 zlib1g-dev
+  # the bench's status page: Qt HTTP Server with Qt WebSockets; its tests drive Debian's
+  # headless Chromium over its DevTools protocol (installed, as everything here, without
+  # recommends); systemd-analyze checks the bench's service unit
+  qt6-httpserver-dev qt6-websockets-dev chromium-headless-shell systemd
   # test peers and tools
   curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils xclip imagemagick
   iperf3 iputils-ping valgrind
