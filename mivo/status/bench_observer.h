@@ -39,6 +39,8 @@ class BenchObserver {
  public:
   virtual ~BenchObserver() = default;
 
+  // The bench started its run `run` of the history.
+  virtual void OnRunStarted(int64_t run) = 0;
   // A port joined the bench; `label` names it for the operator (its interface, its
   // place behind a hub).
   virtual void OnPortAdded(int port, std::string_view label) = 0;
@@ -49,6 +51,32 @@ class BenchObserver {
   virtual void OnStep(int port, const PortPhone& phone, std::string_view step, int progress) = 0;
   // The phone on `port` is handled: exactly once per phone.
   virtual void OnResult(int port, const PhoneResult& result) = 0;
+};
+
+// Several observers as one, told in the order added. As thread-safe as each of them.
+class BenchObservers final : public BenchObserver {
+ public:
+  void Add(BenchObserver* observer) { m_observers.push_back(observer); }
+  bool empty() const { return m_observers.empty(); }
+
+  void OnRunStarted(int64_t run) override {
+    for (BenchObserver* observer : m_observers) observer->OnRunStarted(run);
+  }
+  void OnPortAdded(int port, std::string_view label) override {
+    for (BenchObserver* observer : m_observers) observer->OnPortAdded(port, label);
+  }
+  void OnPortRemoved(int port) override {
+    for (BenchObserver* observer : m_observers) observer->OnPortRemoved(port);
+  }
+  void OnStep(int port, const PortPhone& phone, std::string_view step, int progress) override {
+    for (BenchObserver* observer : m_observers) observer->OnStep(port, phone, step, progress);
+  }
+  void OnResult(int port, const PhoneResult& result) override {
+    for (BenchObserver* observer : m_observers) observer->OnResult(port, result);
+  }
+
+ private:
+  std::vector<BenchObserver*> m_observers;
 };
 
 }  // namespace mivo::status

@@ -60,6 +60,7 @@ class ResultHooks final : public BenchObserver {
   ResultHooks(const ResultHooks&) = delete;
   ResultHooks& operator=(const ResultHooks&) = delete;
 
+  void OnRunStarted(int64_t) override {}
   void OnPortAdded(int, std::string_view) override {}
   void OnPortRemoved(int) override {}
   void OnStep(int, const PortPhone&, std::string_view, int) override {}

@@ -126,6 +126,13 @@ void StatusBoard::OnResult(int port, const PhoneResult& result) {
   Emit(PortEvent(tile, &row));
 }
 
+void StatusBoard::OnRunStarted(int64_t run) {
+  std::lock_guard lock(m_mutex);
+  m_bench.run = run;
+  ++m_seq;
+  Emit(SnapshotText(m_clock.steadyMs()));
+}
+
 void StatusBoard::SetBench(std::string name, int64_t run) {
   std::lock_guard lock(m_mutex);
   m_bench.name = std::move(name);

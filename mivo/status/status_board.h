@@ -44,7 +44,8 @@ struct BoardDocument {
 //   {"type": "port", "seq", "at", "port": tile, "summary", ["phone": row, for a result]}
 //   {"type": "port-removed", "seq", "at", "port": number, "summary"}
 //   {"type": "snapshot", "seq", "at", "bench", "ports": [tiles], "summary",
-//    "phones": [the last kRecentPhones rows]}  (also after SetBench and SetInventory)
+//    "phones": [the last kRecentPhones rows]}  (also after OnRunStarted, SetBench and
+//    SetInventory)
 class StatusBoard final : public BenchObserver {
  public:
   static constexpr size_t kRecentPhones = 50;   // rows in a snapshot
@@ -54,12 +55,13 @@ class StatusBoard final : public BenchObserver {
 
   // BenchObserver. A port that was never added is added by its first call, labelled
   // "port N". Steps and progress that change nothing make no event.
+  void OnRunStarted(int64_t run) override;
   void OnPortAdded(int port, std::string_view label) override;
   void OnPortRemoved(int port) override;
   void OnStep(int port, const PortPhone& phone, std::string_view step, int progress) override;
   void OnResult(int port, const PhoneResult& result) override;
 
-  // The bench's name and its run in the history.
+  // The bench's name, and its run in the history (0 before it started).
   void SetBench(std::string name, int64_t run);
   // The MACs of the inventory (as NormalizeMac gives them), and those of them known done
   // before this run: "to do" counts the rest until each is done.
