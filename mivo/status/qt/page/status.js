@@ -66,6 +66,15 @@ function seconds(totalSeconds) {
   return `${Math.floor(s / 3600)} h ${Math.floor((s % 3600) / 60)} min`;
 }
 
+// A time left at a glance: "45 s", "12 min", "1:09 h".
+function timeLeft(totalSeconds) {
+  const s = Math.max(0, Math.floor(totalSeconds));
+  if (s < 60) return `${s} s`;
+  if (s < 3600) return `${Math.floor(s / 60)} min`;
+  const minutes = Math.floor((s % 3600) / 60);
+  return `${Math.floor(s / 3600)}:${String(minutes).padStart(2, '0')} h`;
+}
+
 function milliseconds(ms) {
   return ms < 60000 ? `${(ms / 1000).toFixed(1)} s` : seconds(ms / 1000);
 }
@@ -192,9 +201,9 @@ function makeTile(port) {
   tile.dataset.port = String(port);
   const head = element('header', 'tile-head');
   parts.port = head.appendChild(element('span', 'tile-port', TEXTS.port(port)));
-  parts.label = head.appendChild(element('span', 'tile-label'));
   parts.badge = head.appendChild(element('span', 'tile-badge'));
   tile.appendChild(head);
+  parts.label = tile.appendChild(element('div', 'tile-label'));
   parts.mac = tile.appendChild(element('div', 'tile-mac'));
   const meta = tile.appendChild(element('div', 'tile-meta'));
   parts.group = meta.appendChild(element('span', 'tile-group'));
@@ -277,7 +286,7 @@ function tickSeconds() {
 function figureText(name, value) {
   if (value === null || value === undefined) return TEXTS.none;
   if (name === 'median_ms') return milliseconds(value);
-  if (name === 'eta_seconds') return seconds(value);
+  if (name === 'eta_seconds') return timeLeft(value);
   return String(value);
 }
 
@@ -295,7 +304,7 @@ function showSummary(summary) {
     figure.querySelector('.figure-value').textContent = figureText(name, summary[name]);
   }
   box.querySelector('[data-figure="to_do"] .figure-name').textContent =
-      summary.inventory > 0 ? `${TEXTS.figures.to_do} of ${summary.inventory}` :
+      summary.inventory > 0 ? `${TEXTS.figures.to_do} (of ${summary.inventory})` :
                               TEXTS.figures.to_do;
 }
 

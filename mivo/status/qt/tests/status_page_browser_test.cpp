@@ -213,7 +213,7 @@ TEST_F(StatusPageBrowserTest, FourPortsShowEveryStepLiveAFailureInRedAndPhoneTex
   EXPECT_EQ(Text("[data-figure='done'] .figure-value"), "3");
   EXPECT_EQ(Text("[data-figure='failed'] .figure-value"), "1");
   EXPECT_EQ(Text("[data-figure='to_do'] .figure-value"), "2");
-  EXPECT_EQ(Text("[data-figure='to_do'] .figure-name"), "Still to do of 5");
+  EXPECT_EQ(Text("[data-figure='to_do'] .figure-name"), "Still to do (of 5)");
 
   // Nothing but the page's own server was asked for anything, and no script or style
   // was refused by the page's policy or failed.
