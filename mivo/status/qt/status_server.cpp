@@ -25,7 +25,9 @@ using Status = QHttpServerResponder::StatusCode;
 constexpr int kTickMs = 5000;            // a summary to every page, which waits 15 s at most
 constexpr int kHelloMs = 10000;          // for a page's token after it connected
 constexpr qint64 kMaxBacklog = 4 << 20;  // bytes waiting for a page that does not read
-constexpr int kUnauthorizedClose = 4401;
+// A connection without the right token is closed as a policy violation with this reason
+// (Qt's close codes are an enum of the standard ones only).
+constexpr char kTokenRefused[] = "token";
 
 // The page may load its own files and talk to its own server, nothing else.
 constexpr char kPolicy[] =
@@ -226,7 +228,7 @@ void StatusServer::AcceptWebSockets() {
     connect(raw, &QWebSocket::disconnected, this, [this, raw] { Drop(raw); });
     QTimer::singleShot(kHelloMs, raw, [raw] {
       if (raw->property("admitted").toBool()) return;
-      raw->close(static_cast<QWebSocketProtocol::CloseCode>(kUnauthorizedClose));
+      raw->close(QWebSocketProtocol::CloseCodePolicyViolated, QLatin1String(kTokenRefused));
     });
   }
 }
@@ -236,8 +238,7 @@ void StatusServer::OnHello(Client& client, const QString& message) {
   const QJsonObject hello = QJsonDocument::fromJson(message.toUtf8()).object();
   const std::string token = hello.value(QLatin1String("token")).toString().toStdString();
   if (!m_policy->TokenMatches(token)) {
-    client.socket->close(static_cast<QWebSocketProtocol::CloseCode>(kUnauthorizedClose),
-                         QStringLiteral("token refused"));
+    client.socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QLatin1String(kTokenRefused));
     return;
   }
   client.admitted = true;

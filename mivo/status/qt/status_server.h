@@ -33,7 +33,8 @@ struct StatusServerOptions {
 // A page's WebSocket first sends {"token": TEXT} ("" without a token); the server
 // answers with the board's snapshot and then every event, in order, and a summary every
 // few seconds so that the page notices a dead connection; a wrong token closes the
-// connection with code 4401. A page from another origin is refused.
+// connection as a policy violation (1008) with the reason "token". A page from another
+// origin is refused.
 //
 // Lives on the thread that created it (its sockets and timers with it); the board may be
 // fed from any thread.

@@ -119,7 +119,7 @@ function connect() {
   socket.onclose = (closed) => {
     if (state.socket !== socket) return;
     state.socket = null;
-    if (closed.code === 4401) {
+    if (closed.code === 1008 && closed.reason === 'token') {
       askToken(state.token ? TEXTS.tokenRefused : TEXTS.tokenAsked);
       return;
     }

@@ -170,7 +170,8 @@ TEST_F(StatusServerTest, EventsFollowTheSnapshotInOrderOnlyAfterTheToken) {
   ASSERT_TRUE(refused.Open());
   refused.socket.sendTextMessage(R"({"token": "not-the-token-0123456"})");
   ASSERT_TRUE(WaitForEvents([&] { return refused.closed; }));
-  EXPECT_EQ(refused.socket.closeCode(), 4401);
+  EXPECT_EQ(refused.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+  EXPECT_EQ(refused.socket.closeReason(), "token");
   EXPECT_TRUE(refused.messages.empty());
 
   EventClient page(events, m_base);
