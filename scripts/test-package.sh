@@ -34,6 +34,9 @@ for library in libqt6widgets6 libqt6httpserver6 libqt6websockets6; do
   grep -q "$library" <<<"$depends" ||
     { echo "package: Depends lacks the Qt library $library: $depends" >&2; exit 1; }
 done
+# The shared store of several benches is reached through libpq.
+grep -q 'libpq5' <<<"$depends" ||
+  { echo "package: Depends lacks libpq5 (the shared store): $depends" >&2; exit 1; }
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "=== package: install, run and purge skipped (needs root)"

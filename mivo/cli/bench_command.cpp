@@ -6,9 +6,9 @@
 
 #include "cli/bench_run.h"
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "fleet/bench_report.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -89,7 +89,7 @@ int RunBench(const BenchOptions& options, Session& session) {
   struct stat image {};
   if (!options.firmware.empty() &&
       (::stat(options.firmware.c_str(), &image) != 0 || !S_ISREG(image.st_mode))) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(options.firmware)
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.firmware)
               << ": no firmware image (not a regular file)\n";
     return kExitFile;
   }
@@ -101,7 +101,7 @@ int RunBench(const BenchOptions& options, Session& session) {
     std::cerr << "mivo-cli: bench: nothing sent; mend the inventory first\n";
     return status;
   }
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   BenchRequest request;
   if (const int status = session.ReachPhone(options.batch, request.batch); status != kExitOk) {
@@ -115,7 +115,8 @@ int RunBench(const BenchOptions& options, Session& session) {
   request.firmwareVersion = options.firmwareVersion;
   request.maxPhones = options.maxPhones;
   request.force = options.force;
-  if (const int status = watch.Start(fleet.inventory, DoneBefore(options.report, *store));
+  if (const int status =
+          watch.Start(fleet.inventory, DoneBefore(options.report, *store), session.StoreLocation());
       status != kExitOk) {
     return status;
   }

@@ -10,6 +10,7 @@
 #include "status/phone_records.h"
 #include "status/qt/status_service.h"
 #include "status/result_hooks.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -58,7 +59,7 @@ int BenchWatch::Check(const BenchWatchOptions& options) {
   const std::optional<status::ListenAddress> listen =
       status::ParseListenAddress(options.statusListen, error);
   if (!listen) {
-    std::cerr << "mivo-cli: bench: --status-listen " << EscapeControlCharacters(error) << '\n';
+    std::cerr << "mivo-cli: bench: --status-listen " << text::EscapeForTerminal(error) << '\n';
     return kExitUsage;
   }
   status::StatusServerOptions server;
@@ -66,7 +67,7 @@ int BenchWatch::Check(const BenchWatchOptions& options) {
   if (!options.tokenFile.empty()) {
     const std::optional<std::string> token = status::ReadTokenFile(options.tokenFile, error);
     if (!token) {
-      std::cerr << "mivo-cli: bench: " << EscapeControlCharacters(error) << '\n';
+      std::cerr << "mivo-cli: bench: " << text::EscapeForTerminal(error) << '\n';
       return kExitFile;
     }
     server.token = *token;
@@ -80,23 +81,23 @@ int BenchWatch::Check(const BenchWatchOptions& options) {
   return kExitOk;
 }
 
-int BenchWatch::Start(const fleet::Inventory& inventory,
-                      const std::vector<std::string>& doneBefore) {
+int BenchWatch::Start(const fleet::Inventory& inventory, const std::vector<std::string>& doneBefore,
+                      const std::string& storeLocation) {
   if (m_server) {
     std::vector<std::string> macs;
     for (const fleet::InventoryRow& row : inventory.rows) macs.push_back(row.mac);
     m_board.SetBench(history::CurrentStamp().host, 0);
     m_board.SetInventory(macs, doneBefore);
     // The page reads revisions from a store of its own, on its own thread.
-    auto records = []() -> std::unique_ptr<status::PhoneRecords> {
-      std::unique_ptr<history::HistoryStore> store = OpenHistory();
+    auto records = [storeLocation]() -> std::unique_ptr<status::PhoneRecords> {
+      std::unique_ptr<history::HistoryStore> store = OpenHistory(storeLocation);
       if (!store) return nullptr;
       return std::make_unique<status::HistoryRecords>(std::move(store));
     };
     std::string error;
     m_service = status::StatusService::Start(m_board, *m_server, records, error);
     if (!m_service) {
-      std::cerr << "mivo-cli: bench: status page: " << EscapeControlCharacters(error) << '\n';
+      std::cerr << "mivo-cli: bench: status page: " << text::EscapeForTerminal(error) << '\n';
       return kExitNotConnected;
     }
     const std::string& host = m_server->listen.host;
@@ -111,7 +112,7 @@ int BenchWatch::Start(const fleet::Inventory& inventory,
         m_options.onResult, limit, [limit](const status::HookOutcome& outcome) {
           // One write per line: the hooks' thread shares standard error with the bench.
           std::cerr << "mivo-cli: bench: " +
-                           EscapeControlCharacters(status::DescribeHook(outcome, limit)) + "\n"
+                           text::EscapeForTerminal(status::DescribeHook(outcome, limit)) + "\n"
                     << std::flush;
         });
     m_observers.Add(m_hooks.get());

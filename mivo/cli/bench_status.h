@@ -44,8 +44,10 @@ class BenchWatch {
   // Starts what the options ask for: the page's server on its own thread (needs the
   // QCoreApplication) and the hooks' runner. kExitOk, or kExitNotConnected after its
   // message when the address cannot be listened on. `doneBefore`: the MACs earlier runs
-  // of the same report did.
-  int Start(const fleet::Inventory& inventory, const std::vector<std::string>& doneBefore);
+  // of the same report did; `storeLocation`: where the bench's history is (the page reads
+  // revisions from a connection of its own).
+  int Start(const fleet::Inventory& inventory, const std::vector<std::string>& doneBefore,
+            const std::string& storeLocation);
 
   // What the bench tells of its phones; null when nothing watches.
   status::BenchObserver* observer() { return m_observers.empty() ? nullptr : &m_observers; }

@@ -5,9 +5,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "history/history_render.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -35,13 +35,13 @@ int RunLog(const LogOptions& options, Session& session) {
   if (!options.since.empty()) {
     const std::optional<std::string> since = history::NormalizeTime(options.since);
     if (!since) {
-      std::cerr << "mivo-cli: \"" << EscapeControlCharacters(options.since)
+      std::cerr << "mivo-cli: \"" << text::EscapeForTerminal(options.since)
                 << "\" is no time: write YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS] (UTC)\n";
       return kExitUsage;
     }
     query.since = *since;
   }
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   const history::Result<std::vector<history::AuditEntry>> entries = store->Audit(query);
   if (!entries) return StoreFailure(entries.error());

@@ -5,9 +5,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -31,14 +31,14 @@ void SetupRollback(CLI::App& command, RollbackOptions& options) {
 int RunRollback(const RollbackOptions& options, Session& session) {
   const std::string mac = MacArgument(options.mac);
   if (mac.empty()) return kExitUsage;
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   const history::Result<std::optional<history::Revision>> found =
       store->FindRevision(mac, options.to);
   if (!found) return StoreFailure(found.error());
   if (!*found) {
     std::cerr << "mivo-cli: " << mac << "@" << options.to << ": no such revision in "
-              << EscapeControlCharacters(store->path()) << '\n';
+              << text::EscapeForTerminal(store->Location()) << '\n';
     return kExitFile;
   }
   const history::Revision& revision = **found;

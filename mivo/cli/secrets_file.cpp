@@ -10,15 +10,16 @@
 #include <memory>
 
 #include "changes/security_sources.h"
-#include "cli/output.h"
 #include "settings/settings_buffer.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
 
 std::nullopt_t Refuse(const std::string& path, const std::string& why) {
-  std::cerr << "mivo-cli: secrets file " << EscapeControlCharacters(path) << ": " << why
-            << "; nothing sent\n";
+  // `why` may quote a line of the file.
+  std::cerr << "mivo-cli: secrets file " << text::EscapeForTerminal(path) << ": "
+            << text::EscapeForTerminal(why) << "; nothing sent\n";
   return std::nullopt;
 }
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <optional>
 
-#include "changes/json_writer.h"
 #include "history/history_store.h"
 #include "status/status_texts.h"
+#include "text/json_writer.h"
 
 namespace mivo::status {
 namespace {
@@ -39,7 +39,7 @@ ApiAnswer PhoneDocuments(const StatusBoard& board, PhoneRecords* records, std::s
 
 std::string ErrorDocument(std::string_view text) {
   std::string body;
-  changes::JsonWriter json(body);
+  text::JsonWriter json(body);
   json.BeginObject();
   json.Member("format", 1);
   json.Member("error", text);

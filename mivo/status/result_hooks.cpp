@@ -13,6 +13,8 @@
 #include <cstring>
 #include <optional>
 
+#include "text/terminal.h"
+
 extern char** environ;
 
 namespace mivo::status {
@@ -21,21 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kGrace{1000};  // from SIGTERM to SIGKILL
-
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 bool Inherited(std::string_view entry) {
   const std::string_view name = entry.substr(0, entry.find('='));
@@ -102,12 +89,12 @@ std::vector<std::string> HookEnvironment(int port, const PhoneResult& result,
     environment.push_back(entry);
   }
   if (!path) environment.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
-  environment.push_back("MIVO_MAC=" + Escaped(result.mac));
+  environment.push_back("MIVO_MAC=" + text::EscapeForTerminal(result.mac));
   environment.push_back("MIVO_PORT=" + std::to_string(port));
-  environment.push_back("MIVO_GROUP=" + Escaped(result.group));
-  environment.push_back("MIVO_RESULT=" + Escaped(result.result));
-  environment.push_back("MIVO_STEP=" + Escaped(result.step));
-  environment.push_back("MIVO_ERROR=" + Escaped(result.error));
+  environment.push_back("MIVO_GROUP=" + text::EscapeForTerminal(result.group));
+  environment.push_back("MIVO_RESULT=" + text::EscapeForTerminal(result.result));
+  environment.push_back("MIVO_STEP=" + text::EscapeForTerminal(result.step));
+  environment.push_back("MIVO_ERROR=" + text::EscapeForTerminal(result.error));
   return environment;
 }
 

@@ -34,10 +34,10 @@ struct HookOutcome {
 std::string DescribeHook(const HookOutcome& outcome, std::chrono::milliseconds limit);
 
 // The environment of a hook: MIVO_MAC, MIVO_PORT, MIVO_GROUP, MIVO_RESULT, MIVO_STEP and
-// MIVO_ERROR (control characters written as \xHH), and from `inherited` (NAME=VALUE
-// entries) only PATH, HOME, USER, LOGNAME, LANG, LANGUAGE, LC_*, TZ and TMPDIR: nothing
-// else of the bench's environment reaches a hook, so neither MIVO_PASSWORD nor a store's
-// password can. PATH is /usr/local/bin:/usr/bin:/bin when not inherited.
+// MIVO_ERROR (control characters escaped as text::EscapeForTerminal writes them), and from
+// `inherited` (NAME=VALUE entries) only PATH, HOME, USER, LOGNAME, LANG, LANGUAGE, LC_*, TZ and
+// TMPDIR: nothing else of the bench's environment reaches a hook, so neither MIVO_PASSWORD nor a
+// store's password can. PATH is /usr/local/bin:/usr/bin:/bin when not inherited.
 std::vector<std::string> HookEnvironment(int port, const PhoneResult& result,
                                          const std::vector<std::string>& inherited);
 

@@ -8,7 +8,7 @@
 namespace mivo::status {
 namespace {
 
-using changes::JsonWriter;
+using text::JsonWriter;
 
 bool IsDone(const std::string& result) { return result == "provisioned" || result == "unchanged"; }
 

@@ -3,7 +3,7 @@
 namespace mivo::status {
 namespace {
 
-void OptionalNumber(changes::JsonWriter& json, std::string_view name,
+void OptionalNumber(text::JsonWriter& json, std::string_view name,
                     const std::optional<int64_t>& value) {
   json.Key(name);
   if (value) {
@@ -15,7 +15,7 @@ void OptionalNumber(changes::JsonWriter& json, std::string_view name,
 
 }  // namespace
 
-void WriteTile(changes::JsonWriter& json, const Tile& tile) {
+void WriteTile(text::JsonWriter& json, const Tile& tile) {
   json.BeginObject();
   json.Member("port", tile.port);
   json.Member("label", tile.label);
@@ -36,7 +36,7 @@ void WriteTile(changes::JsonWriter& json, const Tile& tile) {
   json.EndObject();
 }
 
-void WritePhoneRow(changes::JsonWriter& json, const PhoneRow& row) {
+void WritePhoneRow(text::JsonWriter& json, const PhoneRow& row) {
   const PhoneResult& result = row.result;
   json.BeginObject();
   json.Member("port", row.port);
@@ -55,7 +55,7 @@ void WritePhoneRow(changes::JsonWriter& json, const PhoneRow& row) {
   json.EndObject();
 }
 
-void WriteSummary(changes::JsonWriter& json, const Summary& summary) {
+void WriteSummary(text::JsonWriter& json, const Summary& summary) {
   json.BeginObject();
   json.Member("done", summary.done);
   json.Member("failed", summary.failed);
@@ -71,7 +71,7 @@ void WriteSummary(changes::JsonWriter& json, const Summary& summary) {
   json.EndObject();
 }
 
-void WriteBench(changes::JsonWriter& json, const BenchInfo& bench) {
+void WriteBench(text::JsonWriter& json, const BenchInfo& bench) {
   json.BeginObject();
   json.Member("name", bench.name);
   json.Member("run", bench.run);

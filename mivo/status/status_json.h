@@ -1,7 +1,7 @@
 #pragma once
 
-#include "changes/json_writer.h"
 #include "status/status_model.h"
+#include "text/json_writer.h"
 
 namespace mivo::status {
 
@@ -11,15 +11,15 @@ namespace mivo::status {
 
 // {"port", "label", "state", "mac", "group", "firmware", "step", "progress" (null when
 // unknown), "step_seconds", "last" (a phone row, or null)}
-void WriteTile(changes::JsonWriter& json, const Tile& tile);
+void WriteTile(text::JsonWriter& json, const Tile& tile);
 // {"port", "time", "mac", "group", "result", "step", "error", "settings": [names],
 // "firmware", "duration_ms"}
-void WritePhoneRow(changes::JsonWriter& json, const PhoneRow& row);
+void WritePhoneRow(text::JsonWriter& json, const PhoneRow& row);
 // {"done", "failed", "skipped", "not_in_inventory", "handled", "elapsed_seconds",
 // "phones_per_hour", "median_ms", "inventory", "to_do", "eta_seconds"}; figures that
 // cannot be told yet are null.
-void WriteSummary(changes::JsonWriter& json, const Summary& summary);
+void WriteSummary(text::JsonWriter& json, const Summary& summary);
 // {"name", "run", "started"}
-void WriteBench(changes::JsonWriter& json, const BenchInfo& bench);
+void WriteBench(text::JsonWriter& json, const BenchInfo& bench);
 
 }  // namespace mivo::status

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "changes/json_reader.h"
+#include "text/json_reader.h"
 
 namespace mivo::status {
 namespace {
@@ -58,7 +58,7 @@ TEST(StatusApi, AnswersEachDocumentWithItsStatus) {
     const ApiAnswer answer = AnswerApi(board, &records, c.method, c.path);
     EXPECT_EQ(answer.status, c.status);
     std::string error;
-    const std::optional<changes::JsonValue> document = changes::ParseJson(answer.body, error);
+    const std::optional<text::JsonValue> document = text::ParseJson(answer.body, error);
     ASSERT_TRUE(document) << error;
     ASSERT_NE(document->Find("format"), nullptr);
     EXPECT_EQ(document->Find("format")->Integer(), 1);

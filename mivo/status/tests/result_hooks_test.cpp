@@ -74,7 +74,7 @@ TEST(ResultHooks, OneCallPerPhoneWithTheResultInItsEnvironmentAndNoSecret) {
   }
   for (const std::string expected :
        {"MIVO_MAC=02:00:00:00:00:03 ", "MIVO_PORT=3 ", "MIVO_RESULT=failed ",
-        "MIVO_STEP=read-back ", "MIVO_ERROR=the read-back differs\\x1b[2J "}) {
+        "MIVO_STEP=read-back ", "MIVO_ERROR=the read-back differs\\x1B[2J "}) {
     EXPECT_NE(lines[1].find(expected), std::string::npos) << expected << " in " << lines[1];
   }
   EXPECT_NE(lines[0].find("PATH="), std::string::npos);

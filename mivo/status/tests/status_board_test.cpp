@@ -5,12 +5,12 @@
 #include <atomic>
 #include <thread>
 
-#include "changes/json_reader.h"
+#include "text/json_reader.h"
 
 namespace mivo::status {
 namespace {
 
-using changes::JsonValue;
+using text::JsonValue;
 
 // A board on a clock the test moves.
 struct FakeClock {
@@ -27,7 +27,7 @@ struct FakeClock {
 
 JsonValue Parse(const std::string& text) {
   std::string error;
-  std::optional<JsonValue> value = changes::ParseJson(text, error);
+  std::optional<JsonValue> value = text::ParseJson(text, error);
   EXPECT_TRUE(value) << error << "\n" << text;
   return value.value_or(JsonValue{});
 }
