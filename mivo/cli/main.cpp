@@ -35,6 +35,7 @@
 #include "cli/rollback_command.h"
 #include "cli/session.h"
 #include "cli/show_command.h"
+#include "cli/status_server_command.h"
 #include "cli/store_command.h"
 #include "cli/tftp_serve_command.h"
 #include "cli/validate_command.h"
@@ -93,6 +94,8 @@ std::vector<Command> Commands() {
             SetupReport, RunReport, kNeedsHistory),
       Entry("store", "Show the store's schema and rows, or migrate it (administrators)", SetupStore,
             RunStore, kNeedsHistory),
+      Entry("status-server", "Serve the status page of every bench that shares the store",
+            SetupStatusServer, RunStatusServer, kNeedsHistory | kNeedsCoreApplication),
       Entry("connect", "Log in to the phone, print its MAC address and versions, log out",
             SetupConnect, RunConnect, kNeedsPhone),
       Entry("tftp-serve", "Run the TFTP server alone until interrupted", SetupTftpServe,

@@ -13,6 +13,7 @@ namespace mivo::status {
 struct ApiAnswer {
   int status = 200;
   std::string body;
+  std::string type = "application/json";  // the body's media type
 };
 
 // The paths under which the API answers, and that of its WebSocket of events.

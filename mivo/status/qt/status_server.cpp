@@ -77,18 +77,24 @@ void Send(QHttpServerResponder& responder, bool head, int status, const QByteArr
   responder.writeBody(head ? QByteArray() : body);
 }
 
-void SendJson(QHttpServerResponder& responder, bool head, int status, const std::string& body) {
-  Send(responder, head, status, "application/json", QByteArray::fromStdString(body), status == 401);
+void SendJson(QHttpServerResponder& responder, bool head, int status, const std::string& body,
+              const std::string& type = "application/json") {
+  Send(responder, head, status, QByteArray::fromStdString(type), QByteArray::fromStdString(body),
+       status == 401);
 }
 
 }  // namespace
 
 StatusServer::StatusServer(StatusBoard& board, StatusServerOptions options,
                            std::unique_ptr<PhoneRecords> records, QObject* parent)
+    : StatusServer(std::make_unique<BoardFeed>(board, std::move(records)), std::move(options),
+                   parent) {}
+
+StatusServer::StatusServer(std::unique_ptr<StatusFeed> feed, StatusServerOptions options,
+                           QObject* parent)
     : QObject(parent),
-      m_board(board),
+      m_feed(std::move(feed)),
       m_options(std::move(options)),
-      m_records(std::move(records)),
       m_http(std::make_unique<QHttpServer>()) {
   RegisterStatusPage();
   const std::pair<const char*, const char*> files[] = {
@@ -120,7 +126,7 @@ StatusServer::StatusServer(StatusBoard& board, StatusServerOptions options,
       });
   connect(m_http.get(), &QHttpServer::newWebSocketConnection, this,
           &StatusServer::AcceptWebSockets);
-  m_listener = m_board.AddListener([this](const std::string& event, int64_t seq) {
+  m_listener = m_feed->AddListener([this](const std::string& event, int64_t seq) {
     // Under the board's lock, on any thread: only queue it.
     QMetaObject::invokeMethod(
         this, [this, text = QByteArray::fromStdString(event), seq] { Broadcast(text, seq); },
@@ -128,10 +134,12 @@ StatusServer::StatusServer(StatusBoard& board, StatusServerOptions options,
   });
   m_tick.setInterval(kTickMs);
   connect(&m_tick, &QTimer::timeout, this, &StatusServer::SendSummary);
+  m_poll.setInterval(m_feed->PollMs());
+  connect(&m_poll, &QTimer::timeout, this, [this] { m_feed->Poll(); });
 }
 
 StatusServer::~StatusServer() {
-  m_board.RemoveListener(m_listener);
+  m_feed->RemoveListener(m_listener);
   for (Client& client : m_clients) {
     client.socket->disconnect(this);
     client.socket->abort();
@@ -158,6 +166,7 @@ bool StatusServer::Listen(std::string& error) {
   m_policy = std::make_unique<AccessPolicy>(m_options.token, bound);
   m_http->bind(server.release());
   m_tick.start();
+  if (m_feed->PollMs() > 0) m_poll.start();
   return true;
 }
 
@@ -183,8 +192,8 @@ void StatusServer::Answer(const QHttpServerRequest& request, QHttpServerResponde
       case AccessPolicy::Verdict::kAllowed:
         break;
     }
-    const ApiAnswer answer = AnswerApi(m_board, m_records.get(), method, path.toStdString());
-    SendJson(responder, head, answer.status, answer.body);
+    const ApiAnswer answer = m_feed->Answer(method, path.toStdString());
+    SendJson(responder, head, answer.status, answer.body, answer.type);
     return;
   }
   if (!m_policy->PageAllowed(host)) {
@@ -243,7 +252,7 @@ void StatusServer::OnHello(Client& client, const QString& message) {
   }
   client.admitted = true;
   client.socket->setProperty("admitted", true);
-  const BoardDocument snapshot = m_board.Snapshot();
+  const BoardDocument snapshot = m_feed->Snapshot();
   client.seq = snapshot.seq;
   client.socket->sendTextMessage(QString::fromStdString(snapshot.json));
 }
@@ -266,7 +275,7 @@ void StatusServer::SendSummary() {
   QString text;
   for (Client& client : m_clients) {
     if (!client.admitted) continue;
-    if (text.isEmpty()) text = QString::fromStdString(m_board.SummaryEvent().json);
+    if (text.isEmpty()) text = QString::fromStdString(m_feed->SummaryEvent().json);
     client.socket->sendTextMessage(text);
   }
 }

@@ -12,6 +12,7 @@
 #include "status/access.h"
 #include "status/phone_records.h"
 #include "status/status_board.h"
+#include "status/status_feed.h"
 
 class QHttpServer;
 class QHttpServerRequest;
@@ -25,10 +26,10 @@ struct StatusServerOptions {
   std::string token;  // empty: none, which only a loopback address allows
 };
 
-// Serves a StatusBoard: the page (its files from the program's resources, never another
-// address), the read-only JSON API under /api/v1/ and the board's events over a
-// WebSocket at /api/v1/events. Every answer carries a Content-Security-Policy that lets
-// the page load only its own files and talk only to its own server.
+// Serves a StatusFeed (a bench's StatusBoard, or the benches of a site): the page (its files from
+// the program's resources, never another address), the read-only JSON API under /api/v1/ and the
+// board's events over a WebSocket at /api/v1/events. Every answer carries a Content-Security-Policy
+// that lets the page load only its own files and talk only to its own server.
 //
 // A page's WebSocket first sends {"token": TEXT} ("" without a token); the server
 // answers with the board's snapshot and then every event, in order, and a summary every
@@ -44,6 +45,8 @@ class StatusServer final : public QObject {
  public:
   StatusServer(StatusBoard& board, StatusServerOptions options,
                std::unique_ptr<PhoneRecords> records = nullptr, QObject* parent = nullptr);
+  StatusServer(std::unique_ptr<StatusFeed> feed, StatusServerOptions options,
+               QObject* parent = nullptr);
   ~StatusServer() override;
 
   // Starts listening; false with `error` (a sentence) when the address cannot be had.
@@ -68,14 +71,14 @@ class StatusServer final : public QObject {
   void SendSummary();
   void Drop(QWebSocket* socket);
 
-  StatusBoard& m_board;
+  std::unique_ptr<StatusFeed> m_feed;
   StatusServerOptions m_options;
-  std::unique_ptr<PhoneRecords> m_records;
   std::unique_ptr<AccessPolicy> m_policy;
   std::unique_ptr<QHttpServer> m_http;
   std::map<QByteArray, std::pair<QByteArray, QByteArray>> m_files;  // path: type, bytes
   std::list<Client> m_clients;
   QTimer m_tick;
+  QTimer m_poll;
   quint16 m_port = 0;
   int m_listener = 0;
 };

@@ -7,6 +7,10 @@
 const TEXTS = {
   title: 'Bench status',
   titleOf: (name) => `Bench ${name}`,
+  siteTitle: 'Site status',
+  benchOf: (host, label) => (label ? `${host} · ${label}` : host),
+  heartbeat: (age) => `last heard ${age} ago`,
+  noPorts: 'No phone yet',
   connecting: 'Connecting to the bench…',
   lost: 'Connection to the bench lost: reconnecting…',
   tokenAsked: 'This bench asks for its token.',
@@ -50,7 +54,12 @@ const state = {
   retryMs: RECONNECT_FIRST_MS,
   lastMessage: 0,
   tiles: new Map(),  // port number: {element, parts, stepSince}
+  siteTiles: [],     // the tiles of a site's benches
+  benches: [],       // a site's benches: {node, since}
 };
+
+// A bench not heard of for this long is shown as silent.
+const SILENT_BENCH_SECONDS = 60;
 
 function element(tag, className, text) {
   const node = document.createElement(tag);
@@ -182,6 +191,9 @@ function handle(event) {
     case 'summary':
       showSummary(event.summary);
       break;
+    case 'site':
+      showSite(event);
+      break;
     default:
       break;
   }
@@ -228,6 +240,10 @@ function showTile(tile) {
     const after = [...tiles.children].find((node) => Number(node.dataset.port) > tile.port);
     tiles.insertBefore(entry.element, after || null);
   }
+  fillTile(entry, tile);
+}
+
+function fillTile(entry, tile) {
   const {element: node, parts} = entry;
   node.className = `tile state-${tile.state}`;
   node.setAttribute('aria-label', `${TEXTS.port(tile.port)}: ${TEXTS.states[tile.state] || ''}`);
@@ -276,9 +292,49 @@ function removeTile(port) {
 
 function tickSeconds() {
   const now = Date.now();
-  for (const entry of state.tiles.values()) {
+  for (const entry of [...state.tiles.values(), ...state.siteTiles]) {
     if (entry.working) entry.parts.seconds.textContent = seconds((now - entry.stepSince) / 1000);
   }
+  for (const bench of state.benches) showAge(bench, now);
+}
+
+// --- A site: a group of tiles per bench ---------------------------------------------
+
+function showAge(bench, now) {
+  const age = (now - bench.since) / 1000;
+  bench.age.textContent = TEXTS.heartbeat(seconds(age));
+  bench.node.classList.toggle('bench-silent', age > SILENT_BENCH_SECONDS);
+}
+
+function showSite(event) {
+  document.body.classList.add('site');
+  document.getElementById('title').textContent = TEXTS.siteTitle;
+  document.title = TEXTS.siteTitle;
+  const now = Date.now();
+  state.siteTiles = [];
+  state.benches = [];
+  const groups = [];
+  for (const bench of event.benches) {
+    const group = element('section', 'bench');
+    group.dataset.bench = String(bench.id);
+    const head = group.appendChild(element('header', 'bench-head'));
+    head.appendChild(element('h2', 'bench-name', TEXTS.benchOf(bench.host, bench.label)));
+    const entry = {node: group, age: head.appendChild(element('span', 'bench-age')),
+                   since: now - bench.heartbeat_age_seconds * 1000};
+    state.benches.push(entry);
+    showAge(entry, now);
+    const tiles = group.appendChild(element('div', 'tiles'));
+    if (bench.ports.length === 0) tiles.appendChild(element('p', 'bench-empty', TEXTS.noPorts));
+    for (const tile of bench.ports) {
+      const made = makeTile(tile.port);
+      fillTile(made, tile);
+      tiles.appendChild(made.element);
+      state.siteTiles.push(made);
+    }
+    groups.push(group);
+  }
+  document.getElementById('tiles').replaceChildren(...groups);
+  showSummary(event.summary);
 }
 
 // --- Summary and log ----------------------------------------------------------------
