@@ -11,6 +11,12 @@ const TEXTS = {
   benchOf: (host, label) => (label ? `${host} · ${label}` : host),
   heartbeat: (age) => `last heard ${age} ago`,
   noPorts: 'No phone yet',
+  download: (kind) => kind.toUpperCase(),
+  noRevisions: (mac) => `No revision of ${mac} in the history.`,
+  notAnswered: (error) => `The site did not answer: ${error}`,
+  noDifferences: 'The two revisions hold the same settings.',
+  securityChanged: 'changed (security setting)',
+  entry: (change) => `phone book entry ${change}`,
   connecting: 'Connecting to the bench…',
   lost: 'Connection to the bench lost: reconnecting…',
   tokenAsked: 'This bench asks for its token.',
@@ -335,6 +341,121 @@ function showSite(event) {
   }
   document.getElementById('tiles').replaceChildren(...groups);
   showSummary(event.summary);
+  for (const part of document.querySelectorAll('.site-part')) part.hidden = false;
+  showRuns();
+}
+
+// --- A site: its runs and a phone's revisions, asked of the API ---------------------
+
+async function api(path) {
+  const headers = state.token ? {Authorization: `Bearer ${state.token}`} : {};
+  const answer = await fetch(path, {headers, cache: 'no-store'});
+  if (!answer.ok) {
+    const failure = await answer.json().catch(() => ({}));
+    throw new Error(failure.error || String(answer.status));
+  }
+  return answer;
+}
+
+async function showRuns() {
+  let runs;
+  try {
+    runs = (await (await api('/api/v1/runs')).json()).runs;
+  } catch (error) {
+    return;  // the tiles say whether the site is there
+  }
+  const rows = document.getElementById('run-rows');
+  rows.replaceChildren();
+  for (const run of runs.slice().reverse()) {
+    const line = element('tr');
+    for (const text of [String(run.id), clock(run.started), run.ended ? clock(run.ended) : '',
+                        String(run.phones)]) {
+      line.appendChild(element('td', '', text));
+    }
+    const links = line.appendChild(element('td'));
+    for (const kind of ['csv', 'json']) {
+      const button = links.appendChild(element('button', 'report', TEXTS.download(kind)));
+      button.type = 'button';
+      button.dataset.run = String(run.id);
+      button.addEventListener('click', () => downloadReport(run.id, kind));
+    }
+    rows.appendChild(line);
+  }
+}
+
+async function downloadReport(run, kind) {
+  const answer = await api(`/api/v1/runs/${run}/report.${kind}`);
+  const link = element('a');
+  link.href = URL.createObjectURL(await answer.blob());
+  link.download = `run-${run}.${kind}`;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+async function onPhoneForm(submitted) {
+  submitted.preventDefault();
+  const mac = document.getElementById('phone-mac').value.trim();
+  const note = document.getElementById('phone-note');
+  const table = document.getElementById('revisions');
+  const rows = document.getElementById('revision-rows');
+  rows.replaceChildren();
+  document.getElementById('differences').replaceChildren();
+  table.hidden = true;
+  document.getElementById('compare').hidden = true;
+  let found;
+  try {
+    found = await (await api(`/api/v1/phones/${encodeURIComponent(mac)}/revisions`)).json();
+  } catch (error) {
+    note.textContent = TEXTS.notAnswered(error.message);
+    return;
+  }
+  state.phone = found.mac;
+  note.textContent = found.revisions.length === 0 ? TEXTS.noRevisions(found.mac) : found.mac;
+  const count = found.revisions.length;
+  for (const revision of found.revisions) {
+    const line = element('tr');
+    for (const side of ['from', 'to']) {
+      const cell = line.appendChild(element('td'));
+      const choice = cell.appendChild(element('input'));
+      choice.type = 'radio';
+      choice.name = side;
+      choice.value = String(revision.number);
+      choice.checked = revision.number === (side === 'from' ? Math.max(1, count - 1) : count);
+    }
+    for (const text of [String(revision.number), clock(revision.time), revision.operation,
+                        revision.result, revision.host, revision.firmware]) {
+      line.appendChild(element('td', '', text));
+    }
+    rows.appendChild(line);
+  }
+  table.hidden = count === 0;
+  document.getElementById('compare').hidden = count < 2;
+}
+
+async function onCompare() {
+  const from = document.querySelector('input[name="from"]:checked');
+  const to = document.querySelector('input[name="to"]:checked');
+  const list = document.getElementById('differences');
+  list.replaceChildren();
+  if (!from || !to || !state.phone) return;
+  let diff;
+  try {
+    diff = await (await api(`/api/v1/phones/${encodeURIComponent(state.phone)}/diff/` +
+                            `${from.value}/${to.value}`)).json();
+  } catch (error) {
+    list.appendChild(element('li', '', TEXTS.notAnswered(error.message)));
+    return;
+  }
+  for (const change of diff.settings) {
+    const text = change.security ? `${change.name}: ${TEXTS.securityChanged}` :
+                                   `${change.name}: ${change.old} → ${change.new}`;
+    list.appendChild(element('li', change.lowers_security ? 'lowers' : '', text));
+  }
+  for (const entry of diff.phone_book) {
+    const named = (entry.new || entry.old || {}).name || '';
+    list.appendChild(element('li', '', `${TEXTS.entry(entry.change)}: ${named}`));
+  }
+  if (list.children.length === 0) list.appendChild(element('li', '', TEXTS.noDifferences));
 }
 
 // --- Summary and log ----------------------------------------------------------------
@@ -376,6 +497,8 @@ function addLogRow(row) {
 }
 
 document.getElementById('token-form').addEventListener('submit', onTokenForm);
+document.getElementById('phone-form').addEventListener('submit', onPhoneForm);
+document.getElementById('compare').addEventListener('click', onCompare);
 showConnection(TEXTS.connecting);
 connect();
 setInterval(tickSeconds, 1000);

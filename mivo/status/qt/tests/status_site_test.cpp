@@ -266,6 +266,26 @@ TEST_F(SiteServerTest, PageShowsAGroupOfTilesPerBenchAndFollowsTheStore) {
       "[...document.querySelectorAll('.bench')[1].querySelectorAll('.tile.state-working')]"
       ".some((tile) => tile.querySelector('.tile-mac').textContent === '02:00:00:00:00:04')"))
       << browser.Diagnosis();
+
+  // The runs with their reports, and a phone's revisions and the differences of two.
+  EXPECT_TRUE(browser.WaitFor("document.querySelectorAll('#run-rows tr').length === 2"))
+      << browser.Diagnosis();
+  EXPECT_EQ(browser.Evaluate("document.querySelectorAll('#run-rows button.report').length")
+                .value_or(QJsonValue())
+                .toInt(),
+            4);
+  ASSERT_TRUE(browser.Evaluate(QStringLiteral("document.getElementById('phone-mac').value = "
+                                              "'%1'; document.getElementById('phone-form')"
+                                              ".requestSubmit(); true")
+                                   .arg(QString::fromLatin1(kDone).replace(':', '-'))));
+  ASSERT_TRUE(browser.WaitFor("document.querySelectorAll('#revision-rows tr').length === 2"))
+      << browser.Diagnosis();
+  ASSERT_TRUE(browser.Evaluate("document.getElementById('compare').click(); true"));
+  ASSERT_TRUE(browser.WaitFor("document.getElementById('differences').children.length > 0"))
+      << browser.Diagnosis();
+  const std::string differences = text("document.getElementById('differences').textContent");
+  EXPECT_NE(differences.find("Prof1_SSID: lab-16 → lab-21"), std::string::npos) << differences;
+  EXPECT_NE(differences.find("Prof1_KeyASCIIpassword: changed"), std::string::npos) << differences;
   EXPECT_EQ(text("document.documentElement.outerHTML").find(kSecret), std::string::npos);
   EXPECT_EQ(text("String(window.pwned)"), "undefined");
   QFile shot(QStringLiteral(MIVO_STATUS_SITE_SCREENSHOT));
