@@ -100,6 +100,11 @@ function clock(time) {
   return Number.isNaN(when.getTime()) ? time : when.toLocaleTimeString();
 }
 
+function dateAndClock(time) {
+  const when = new Date(time);
+  return Number.isNaN(when.getTime()) ? time : when.toLocaleString();
+}
+
 // --- Connection ---------------------------------------------------------------------
 
 function showConnection(text) {
@@ -368,7 +373,8 @@ async function showRuns() {
   rows.replaceChildren();
   for (const run of runs.slice().reverse()) {
     const line = element('tr');
-    for (const text of [String(run.id), clock(run.started), run.ended ? clock(run.ended) : '',
+    for (const text of [String(run.id), dateAndClock(run.started),
+                        run.ended ? dateAndClock(run.ended) : '',
                         String(run.phones)]) {
       line.appendChild(element('td', '', text));
     }
@@ -422,7 +428,7 @@ async function onPhoneForm(submitted) {
       choice.value = String(revision.number);
       choice.checked = revision.number === (side === 'from' ? Math.max(1, count - 1) : count);
     }
-    for (const text of [String(revision.number), clock(revision.time), revision.operation,
+    for (const text of [String(revision.number), dateAndClock(revision.time), revision.operation,
                         revision.result, revision.host, revision.firmware]) {
       line.appendChild(element('td', '', text));
     }

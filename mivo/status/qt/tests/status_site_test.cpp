@@ -288,8 +288,12 @@ TEST_F(SiteServerTest, PageShowsAGroupOfTilesPerBenchAndFollowsTheStore) {
   EXPECT_NE(differences.find("Prof1_KeyASCIIpassword: changed"), std::string::npos) << differences;
   EXPECT_EQ(text("document.documentElement.outerHTML").find(kSecret), std::string::npos);
   EXPECT_EQ(text("String(window.pwned)"), "undefined");
+  // The tiles, then the runs and the phone's differences below them.
   QFile shot(QStringLiteral(MIVO_STATUS_SITE_SCREENSHOT));
   if (shot.open(QIODevice::WriteOnly)) shot.write(browser.Screenshot(1600, 900));
+  ASSERT_TRUE(browser.Evaluate("document.getElementById('runs').scrollIntoView(); true"));
+  QFile lower(QStringLiteral(MIVO_STATUS_SITE_SCREENSHOT).replace(".png", "-runs.png"));
+  if (lower.open(QIODevice::WriteOnly)) lower.write(browser.Screenshot(1600, 900));
 }
 
 }  // namespace
