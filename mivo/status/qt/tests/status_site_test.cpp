@@ -18,8 +18,10 @@
 #include "status/qt/status_server.h"
 #include "status/qt/testing/devtools_browser.h"
 #include "status/site_feed.h"
+#include "testsupport/child_process.h"
 #include "testsupport/pg_test_server.h"
 #include "testsupport/qt_wait.h"
+#include "testsupport/wait_until.h"
 
 namespace mivo::status {
 namespace {
@@ -294,6 +296,27 @@ TEST_F(SiteServerTest, PageShowsAGroupOfTilesPerBenchAndFollowsTheStore) {
   ASSERT_TRUE(browser.Evaluate("document.getElementById('runs').scrollIntoView(); true"));
   QFile lower(QStringLiteral(MIVO_STATUS_SITE_SCREENSHOT).replace(".png", "-runs.png"));
   if (lower.open(QIODevice::WriteOnly)) lower.write(browser.Screenshot(1600, 900));
+}
+
+// The command itself: the page's address on standard error, the store's benches in its
+// API, a clean end on SIGTERM.
+TEST_F(SiteServerTest, CommandServesTheStoreUntilInterrupted) {
+  testsupport::ChildProcess server(
+      {MIVO_CLI_PROGRAM, "status-server", "--store", m_location, "--listen", "127.0.0.1:0"}, true);
+  ASSERT_TRUE(server.Started());
+  const std::string prefix = "status page on http://127.0.0.1:";
+  std::string said;
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    said = server.ReadAll(true);
+    return said.find('\n', said.find(prefix)) != std::string::npos &&
+           said.find(prefix) != std::string::npos;
+  })) << said;
+  const int port = std::stoi(said.substr(said.find(prefix) + prefix.size()));
+  const Answer benches =
+      Get(m_network, QStringLiteral("http://127.0.0.1:%1/api/v1/benches").arg(port), {});
+  EXPECT_EQ(benches.status, 200) << benches.body.toStdString();
+  EXPECT_EQ(benches.json.value("benches").toArray().size(), 2) << benches.body.toStdString();
+  EXPECT_EQ(server.Stop(), 0) << server.ReadAll(true);
 }
 
 }  // namespace
