@@ -135,7 +135,11 @@ StatusServer::StatusServer(std::unique_ptr<StatusFeed> feed, StatusServerOptions
   m_tick.setInterval(kTickMs);
   connect(&m_tick, &QTimer::timeout, this, &StatusServer::SendSummary);
   m_poll.setInterval(m_feed->PollMs());
-  connect(&m_poll, &QTimer::timeout, this, [this] { m_feed->Poll(); });
+  // A feed that looks for changes is asked only while a page watches; a page that comes
+  // gets it as it is now.
+  connect(&m_poll, &QTimer::timeout, this, [this] {
+    if (clients() > 0) m_feed->Poll();
+  });
 }
 
 StatusServer::~StatusServer() {
@@ -252,6 +256,7 @@ void StatusServer::OnHello(Client& client, const QString& message) {
   }
   client.admitted = true;
   client.socket->setProperty("admitted", true);
+  if (m_feed->PollMs() > 0) m_feed->Poll();
   const BoardDocument snapshot = m_feed->Snapshot();
   client.seq = snapshot.seq;
   client.socket->sendTextMessage(QString::fromStdString(snapshot.json));
