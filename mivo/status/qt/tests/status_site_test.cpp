@@ -2,6 +2,8 @@
 // table of requests, and the page in headless Chromium, a group of tiles per bench that
 // follows the store live. The benches' rows are written through the store itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +23,7 @@
 #include "testsupport/child_process.h"
 #include "testsupport/pg_test_server.h"
 #include "testsupport/qt_wait.h"
+#include "testsupport/temp_folder.h"
 #include "testsupport/wait_until.h"
 
 namespace mivo::status {
@@ -298,24 +301,58 @@ TEST_F(SiteServerTest, PageShowsAGroupOfTilesPerBenchAndFollowsTheStore) {
   if (lower.open(QIODevice::WriteOnly)) lower.write(browser.Screenshot(1600, 900));
 }
 
-// The command itself: the page's address on standard error, the store's benches in its
-// API, a clean end on SIGTERM.
-TEST_F(SiteServerTest, CommandServesTheStoreUntilInterrupted) {
-  testsupport::ChildProcess server(
-      {MIVO_CLI_PROGRAM, "status-server", "--store", m_location, "--listen", "127.0.0.1:0"}, true);
+// The command itself, off loopback in a network namespace of the test's own: refused
+// without a token file; with one, the page's address on standard error, the API 401
+// without the token and 200 with it; a clean end on SIGTERM.
+TEST_F(SiteServerTest, CommandServesTheStoreOffLoopbackOnlyWithItsToken) {
+  if (::geteuid() != 0 || testsupport::RunShell("command -v ip >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and ip to make a network namespace";
+  }
+  const std::string ns = "mivo-site-" + std::to_string(::getpid());
+  const std::string in = "ip netns exec " + ns + " ";
+  ASSERT_EQ(testsupport::RunShell("ip netns add " + ns), 0);
+  struct Remove {
+    std::string ns;
+    ~Remove() { testsupport::RunShell("ip netns delete " + ns); }
+  } remove{ns};
+  ASSERT_EQ(testsupport::RunShell(in + "ip link set lo up && " + in +
+                                  "ip link add site0 type veth peer name site1 && " + in +
+                                  "ip addr add 10.78.0.1/24 dev site0 && " + in +
+                                  "ip link set site0 up && " + in + "ip link set site1 up"),
+            0);
+  testsupport::TempFolder folder;
+  const std::string token = "namespace-site-token-0123";
+  const std::string tokenFile = folder.Write("token", token + "\n");
+  ::chmod(tokenFile.c_str(), 0600);
+  // The store is reached over its Unix socket, which the namespace shares.
+  const std::vector<std::string> command = {
+      "ip",       "netns",    "exec",          ns, MIVO_CLI_PROGRAM, "status-server", "--store",
+      m_location, "--listen", "10.78.0.1:8370"};
+
+  testsupport::ChildProcess refused(command, true);
+  EXPECT_EQ(refused.Wait(), 2);
+  EXPECT_NE(refused.ReadAll(true).find("give --token-file"), std::string::npos);
+
+  std::vector<std::string> guarded = command;
+  guarded.insert(guarded.end(), {"--token-file", tokenFile});
+  testsupport::ChildProcess server(guarded, true);
   ASSERT_TRUE(server.Started());
-  const std::string prefix = "status page on http://127.0.0.1:";
-  std::string said;
   ASSERT_TRUE(testsupport::WaitUntil([&] {
-    said = server.ReadAll(true);
-    return said.find('\n', said.find(prefix)) != std::string::npos &&
-           said.find(prefix) != std::string::npos;
-  })) << said;
-  const int port = std::stoi(said.substr(said.find(prefix) + prefix.size()));
-  const Answer benches =
-      Get(m_network, QStringLiteral("http://127.0.0.1:%1/api/v1/benches").arg(port), {});
-  EXPECT_EQ(benches.status, 200) << benches.body.toStdString();
-  EXPECT_EQ(benches.json.value("benches").toArray().size(), 2) << benches.body.toStdString();
+    return server.ReadAll(true).find("status page on http://10.78.0.1:8370/\n") !=
+           std::string::npos;
+  })) << server.ReadAll(true);
+  const auto get = [&](const std::string& header) {
+    const std::string headerFile = folder.Write("header", header + "\n");
+    return testsupport::RunProgram({"ip", "netns", "exec", ns, "curl", "-s", "--max-time", "10",
+                                    "-H", "@" + headerFile, "-w", " %{http_code}",
+                                    "http://10.78.0.1:8370/api/v1/benches"})
+        .out;
+  };
+  EXPECT_NE(get("X-Nothing: 1").find("\"error\""), std::string::npos);
+  EXPECT_EQ(get("X-Nothing: 1").substr(get("X-Nothing: 1").size() - 4), " 401");
+  const std::string answer = get("Authorization: Bearer " + token);
+  EXPECT_EQ(answer.substr(answer.size() - 4), " 200") << answer;
+  EXPECT_NE(answer.find("\"host\": \"pc-b\""), std::string::npos) << answer;
   EXPECT_EQ(server.Stop(), 0) << server.ReadAll(true);
 }
 
