@@ -155,6 +155,8 @@ history::Result<SiteFeed::View> SiteFeed::Read() {
   std::optional<int64_t> first;
   for (const history::BenchPhone& row : *rows) {
     rowOf[{row.run, row.mac}] = &row;
+    const std::optional<int64_t> at = EpochMs(row.time);
+    if (!at || *at < now - kSummaryWindowMs) continue;
     if (IsDone(row.result)) {
       ++figures.done;
       durations.push_back(row.durationMs);
@@ -165,10 +167,8 @@ history::Result<SiteFeed::View> SiteFeed::Read() {
     } else if (row.result == "not in inventory") {
       ++figures.notInInventory;
     }
-    if (const std::optional<int64_t> at = EpochMs(row.time)) {
-      const int64_t began = *at - row.durationMs;
-      if (!first || began < *first) first = began;
-    }
+    const int64_t began = *at - row.durationMs;
+    if (!first || began < *first) first = began;
   }
   figures.medianMs = Median(durations);
 

@@ -15,9 +15,9 @@ namespace mivo::status {
 // The benches of a site as their shared store tells them, for `mivo-cli status-server`:
 // one group of tiles per bench (a tile per port with the phone of its last session),
 // the age of each bench's heartbeat, the site's summary from the report rows of every
-// run, and per phone its sessions, revisions and the differences between two of them.
-// The store is read again every PollMs; a change makes one "site" event. Used from the
-// status server's thread only (as a store is).
+// run handled in the last kSummaryWindowMs, and per phone its sessions, revisions and the
+// differences between two of them. The store is read again every PollMs; a change makes one "site"
+// event. Used from the status server's thread only (as a store is).
 //
 // Snapshot and events: {"format": 1, "type": "site", "seq", "at", "benches": [{"id",
 // "host", "label", "version", "heartbeat", "heartbeat_age_seconds", "ports": [tiles]}],
@@ -35,6 +35,7 @@ namespace mivo::status {
 class SiteFeed final : public StatusFeed {
  public:
   static constexpr int kPollMs = 1000;
+  static constexpr int64_t kSummaryWindowMs = 24 * 3600 * 1000;  // the site's day
 
   explicit SiteFeed(std::unique_ptr<history::HistoryStore> store,
                     std::function<int64_t()> wallMs = {});

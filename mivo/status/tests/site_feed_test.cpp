@@ -77,6 +77,23 @@ TEST(SiteFeedTest, ShowsEachBenchsPortsAndTellsOnlyOfChanges) {
       << benches.body;
   EXPECT_NE(a, b);
 
+  // The summary counts the phones of the last day only.
+  const int64_t run = *(*bench)->StartBenchRun("2020-01-01T08:00:00Z");
+  for (const auto& [mac, time] :
+       {std::pair<std::string, std::string>{"02:00:00:00:00:08", "2020-01-01T08:01:00Z"},
+        {"02:00:00:00:00:09", history::CurrentStamp().time}}) {
+    history::BenchPhone row;
+    row.run = run;
+    row.mac = mac;
+    row.time = time;
+    row.result = "provisioned";
+    row.durationMs = 8000;
+    ASSERT_TRUE((*bench)->AddBenchPhone(row));
+  }
+  feed.Poll();
+  const std::string summary = feed.SummaryEvent().json;
+  EXPECT_TRUE(Holds(summary, "\"done\": 1,")) << summary;
+
   struct Case {
     const char* method;
     const char* path;
@@ -85,7 +102,8 @@ TEST(SiteFeedTest, ShowsEachBenchsPortsAndTellsOnlyOfChanges) {
   const Case cases[] = {
       {"POST", "/api/v1/benches", 405},
       {"GET", "/api/v1/ports", 200},
-      {"GET", "/api/v1/runs/1/report.csv", 404},
+      {"GET", "/api/v1/runs/1/report.csv", 200},
+      {"GET", "/api/v1/runs/2/report.json", 404},
       {"GET", "/api/v1/phones/xyz/revisions", 400},
       {"GET", "/api/v1/phones/02:00:00:00:00:07", 200},
       {"GET", "/api/v1/events", 426},

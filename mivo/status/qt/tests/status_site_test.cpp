@@ -98,7 +98,7 @@ class SiteServerTest : public ::testing::Test {
     row.run = m_runA;
     row.mac = kFailed;
     row.group = "sales";
-    row.time = "2024-05-01T08:02:00Z";
+    row.time = history::CurrentStamp().time;
     row.result = "failed";
     row.step = "read-back";
     row.error = "read-back: <b onmouseover=\"window.pwned=3\">bold</b>";
@@ -112,7 +112,7 @@ class SiteServerTest : public ::testing::Test {
     row.run = m_runB;
     row.mac = kDone;
     row.group = "lab";
-    row.time = "2024-05-01T08:03:00Z";
+    row.time = history::CurrentStamp().time;
     row.result = "provisioned";
     row.changed = 1;
     row.firmwareBefore = row.firmwareAfter = "P006.1.20";
@@ -261,6 +261,10 @@ TEST_F(SiteServerTest, PageShowsAGroupOfTilesPerBenchAndFollowsTheStore) {
             std::string::npos);
   EXPECT_EQ(text("String(window.pwned)"), "undefined");
   EXPECT_EQ(text("document.title"), "Site status");
+  EXPECT_EQ(text("document.querySelector('[data-figure=\"done\"] .figure-value').textContent"),
+            "1");
+  EXPECT_EQ(text("document.querySelector('[data-figure=\"failed\"] .figure-value').textContent"),
+            "1");
 
   // Bench pc-b takes a second phone: the page shows it without being reloaded.
   const history::Claim next =
