@@ -130,6 +130,7 @@ std::string Document(const std::function<void(text::JsonWriter&)>& members) {
 
 struct SiteFeed::View {
   std::string benches;  // the "benches" array
+  std::string ports;    // the "ports" array of the API, each tile with its bench
   std::string state;    // the same and the summary without the clock's figures
   std::string summary;  // the "summary" object
 };
@@ -172,7 +173,33 @@ history::Result<SiteFeed::View> SiteFeed::Read() {
   }
   figures.medianMs = Median(durations);
 
+  // The tile of each port with its last session, by bench.
+  const auto tilesOf = [&](int64_t bench, bool withClock) {
+    std::vector<Tile> tiles;
+    for (const auto& [port, session] : lastOfPort[bench]) {
+      const auto row = rowOf.find({session->run.value_or(0), session->mac});
+      tiles.push_back(TileOf(*session, row == rowOf.end() ? nullptr : row->second, now, withClock));
+    }
+    return tiles;
+  };
+
   View view;
+  {
+    text::JsonWriter json(view.ports);
+    json.BeginArray();
+    for (const history::BenchEntry& bench : *benches) {
+      for (const Tile& tile : tilesOf(bench.id, true)) {
+        json.BeginObject();
+        json.Member("bench", bench.id);
+        json.Member("host", bench.host);
+        json.Member("label", bench.label);
+        json.Key("port");
+        WriteTile(json, tile);
+        json.EndObject();
+      }
+    }
+    json.EndArray();
+  }
   for (const bool withClock : {true, false}) {
     std::string text;
     text::JsonWriter json(text);
@@ -187,11 +214,7 @@ history::Result<SiteFeed::View> SiteFeed::Read() {
       json.Member("heartbeat_age_seconds", withClock ? bench.ageSeconds : 0);
       json.Key("ports");
       json.BeginArray();
-      for (const auto& [port, session] : lastOfPort[bench.id]) {
-        const auto row = rowOf.find({session->run.value_or(0), session->mac});
-        WriteTile(json,
-                  TileOf(*session, row == rowOf.end() ? nullptr : row->second, now, withClock));
-      }
+      for (const Tile& tile : tilesOf(bench.id, withClock)) WriteTile(json, tile);
       json.EndArray();
       json.EndObject();
     }
@@ -262,32 +285,7 @@ ApiAnswer SiteFeed::Answer(std::string_view method, std::string_view path) {
       return {200,
               "{\"format\":1,\"benches\":" + view->benches + ",\"summary\":" + view->summary + "}"};
     }
-    // The same tiles, each with its bench.
-    history::Result<std::vector<history::BenchEntry>> benches = m_store->Sessions().Benches();
-    history::Result<std::vector<history::Session>> sessions = m_store->Sessions().SessionsOf("");
-    if (!benches) return StoreFailed(benches.error());
-    if (!sessions) return StoreFailed(sessions.error());
-    std::map<int64_t, std::map<int, const history::Session*>> lastOfPort;
-    for (const history::Session& session : *sessions) {
-      lastOfPort[session.bench][session.port] = &session;
-    }
-    const int64_t now = m_wallMs();
-    return {200, Document([&](text::JsonWriter& json) {
-              json.Key("ports");
-              json.BeginArray();
-              for (const history::BenchEntry& bench : *benches) {
-                for (const auto& [port, session] : lastOfPort[bench.id]) {
-                  json.BeginObject();
-                  json.Member("bench", bench.id);
-                  json.Member("host", bench.host);
-                  json.Member("label", bench.label);
-                  json.Key("port");
-                  WriteTile(json, TileOf(*session, nullptr, now, true));
-                  json.EndObject();
-                }
-              }
-              json.EndArray();
-            })};
+    return {200, "{\"format\":1,\"ports\":" + view->ports + "}"};
   }
   if (rest == "runs" || rest.substr(0, 5) == "runs/") return RunAnswer(rest);
   if (rest == "phones") {

@@ -221,6 +221,14 @@ TEST_F(SiteServerTest, ApiTellsEveryBenchOfTheStoreOnlyWithTheTokenAndNoSecret) 
   ASSERT_EQ(b.value("ports").toArray().size(), 1);
   EXPECT_EQ(b.value("ports").toArray().at(0).toObject().value("state").toString(), "done");
 
+  // The same tiles one by one, each with its bench.
+  const QJsonArray ports =
+      Get(m_network, m_base + "/api/v1/ports", bearer).json.value("ports").toArray();
+  ASSERT_EQ(ports.size(), 3);
+  EXPECT_EQ(ports.at(1).toObject().value("port").toObject().value("group").toString(), "sales");
+  EXPECT_EQ(ports.at(2).toObject().value("host").toString(), "pc-b");
+  EXPECT_EQ(ports.at(2).toObject().value("bench").toInt(), m_idB);
+
   // The differences as `diff --json` gives them: the passphrase by name only.
   const Answer diff = Get(m_network, m_base + "/api/v1/phones/" + done + "/diff/1/2", bearer);
   EXPECT_TRUE(diff.body.contains("Prof1_KeyASCIIpassword")) << diff.body.toStdString();
