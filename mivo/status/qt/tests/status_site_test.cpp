@@ -313,6 +313,25 @@ TEST_F(SiteServerTest, PageShowsAGroupOfTilesPerBenchAndFollowsTheStore) {
   if (lower.open(QIODevice::WriteOnly)) lower.write(browser.Screenshot(1600, 900));
 }
 
+// With a token the page asks for it, and asks the API for the runs with it.
+TEST_F(SiteServerTest, PageWithATokenAsksTheApiWithIt) {
+  DevToolsBrowser browser;
+  std::string error;
+  ASSERT_TRUE(browser.Start(error)) << error;
+  Serve(kToken);
+  ASSERT_TRUE(browser.Navigate(m_base + "/"));
+  ASSERT_TRUE(browser.WaitFor("!document.getElementById('token-form').hidden"))
+      << browser.Diagnosis();
+  ASSERT_TRUE(browser.Evaluate(QStringLiteral("document.getElementById('token').value = '%1'; "
+                                              "document.getElementById('token-form')"
+                                              ".requestSubmit(); true")
+                                   .arg(QString::fromStdString(kToken))));
+  EXPECT_TRUE(
+      browser.WaitFor("document.querySelectorAll('.bench').length === 2 && "
+                      "document.querySelectorAll('#run-rows tr').length === 2"))
+      << browser.Diagnosis();
+}
+
 // The command itself, off loopback in a network namespace of the test's own: refused
 // without a token file; with one, the page's address on standard error, the API 401
 // without the token and 200 with it; a clean end on SIGTERM.
