@@ -10,6 +10,7 @@
 #include "cli/history_access.h"
 #include "cli/session.h"
 #include "cli/signal_wait.h"
+#include "history/store_location.h"
 #include "status/access.h"
 #include "status/qt/status_server.h"
 #include "status/site_feed.h"
@@ -61,11 +62,15 @@ int RunStatusServer(const StatusServerOptions& options, Session& session) {
                  "ask for a token\n";
     return kExitUsage;
   }
-  // The server's own connection to the store, used from its thread only.
-  std::unique_ptr<history::HistoryStore> store = OpenHistory(session.StoreLocation());
+  // The server's own connection to the store, used from its thread only, and made again
+  // when it is lost (the database restarted).
+  const std::string location = session.StoreLocation();
+  std::unique_ptr<history::HistoryStore> store = OpenHistory(location);
   if (!store) return kExitHistory;
   session.StartCoreApplication();
-  status::StatusServer statusServer(std::make_unique<status::SiteFeed>(std::move(store)), server);
+  auto feed = std::make_unique<status::SiteFeed>(std::move(store));
+  feed->SetReopen([location] { return history::OpenHistoryStore(location); });
+  status::StatusServer statusServer(std::move(feed), server);
   if (!statusServer.Listen(error)) {
     std::cerr << "mivo-cli: status-server: " << text::EscapeForTerminal(error) << '\n';
     return kExitNotConnected;

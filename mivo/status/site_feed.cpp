@@ -234,8 +234,17 @@ history::Result<SiteFeed::View> SiteFeed::Read() {
   return view;
 }
 
-void SiteFeed::Poll() {
+history::Result<SiteFeed::View> SiteFeed::ReadOrReopen() {
   history::Result<View> view = Read();
+  if (view || !m_reopen) return view;
+  history::Result<std::unique_ptr<history::HistoryStore>> again = m_reopen();
+  if (!again) return view;
+  m_store = std::move(*again);
+  return Read();
+}
+
+void SiteFeed::Poll() {
+  history::Result<View> view = ReadOrReopen();
   if (!view) return;  // the last view stays; the store is asked again next time
   m_lastBenches = std::move(view->benches);
   m_lastSummary = std::move(view->summary);
@@ -279,7 +288,7 @@ ApiAnswer SiteFeed::Answer(std::string_view method, std::string_view path) {
   if (path == kEventsPath) return Error(426, texts::kEventsNeedWebSocket);
   const std::string_view rest = path.substr(kApiPrefix.size());
   if (rest == "benches" || rest == "ports") {
-    history::Result<View> view = Read();
+    history::Result<View> view = ReadOrReopen();
     if (!view) return StoreFailed(view.error());
     if (rest == "benches") {
       return {200,

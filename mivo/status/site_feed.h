@@ -40,6 +40,11 @@ class SiteFeed final : public StatusFeed {
   explicit SiteFeed(std::unique_ptr<history::HistoryStore> store,
                     std::function<int64_t()> wallMs = {});
 
+  // How to connect again when the store cannot be read (its server restarted, the
+  // connection dropped): tried once per failed read.
+  using Reopen = std::function<history::Result<std::unique_ptr<history::HistoryStore>>()>;
+  void SetReopen(Reopen reopen) { m_reopen = std::move(reopen); }
+
   ApiAnswer Answer(std::string_view method, std::string_view path) override;
   BoardDocument Snapshot() override;
   BoardDocument SummaryEvent() override;
@@ -53,11 +58,13 @@ class SiteFeed final : public StatusFeed {
   // The site as the store holds it now: the snapshot's text, and the same without the
   // figures that move with the clock alone (to tell whether anything changed).
   history::Result<View> Read();
+  history::Result<View> ReadOrReopen();
   ApiAnswer PhoneAnswer(std::string_view rest);
   ApiAnswer RunAnswer(std::string_view rest);
 
   std::unique_ptr<history::HistoryStore> m_store;
   std::function<int64_t()> m_wallMs;
+  Reopen m_reopen;
   std::string m_lastState;  // without the clock's figures
   std::string m_lastBenches;
   std::string m_lastSummary;

@@ -64,7 +64,8 @@ Answer Get(QNetworkAccessManager& network, const QString& url, const QByteArray&
 class SiteServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_location = testsupport::SocketLocation(testsupport::NewDatabase("site"));
+    m_database = testsupport::NewDatabase("site");
+    m_location = testsupport::SocketLocation(m_database);
     m_benchA = Open();
     m_benchB = Open();
     ASSERT_TRUE(m_benchA && m_benchB);
@@ -138,13 +139,16 @@ class SiteServerTest : public ::testing::Test {
   void Serve(std::string token) {
     StatusServerOptions options;
     options.token = std::move(token);
-    m_server = std::make_unique<StatusServer>(std::make_unique<SiteFeed>(Open()), options);
+    auto feed = std::make_unique<SiteFeed>(Open());
+    feed->SetReopen([this] { return history::OpenHistoryStore(m_location); });
+    m_server = std::make_unique<StatusServer>(std::move(feed), options);
     std::string error;
     ASSERT_TRUE(m_server->Listen(error)) << error;
     m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
   }
 
   std::unique_ptr<QCoreApplication> m_application = testsupport::EnsureCoreApplication();
+  std::string m_database;
   std::string m_location;
   std::unique_ptr<history::HistoryStore> m_benchA;
   std::unique_ptr<history::HistoryStore> m_benchB;
@@ -237,6 +241,16 @@ TEST_F(SiteServerTest, ApiTellsEveryBenchOfTheStoreOnlyWithTheTokenAndNoSecret) 
       Get(m_network, m_base + "/api/v1/runs", bearer).json.value("runs").toArray();
   ASSERT_EQ(runs.size(), 2);
   EXPECT_EQ(runs.at(0).toObject().value("benches").toArray(), QJsonArray{qint64(m_idA)});
+
+  // The database drops every connection (as when it restarts): the server connects again.
+  EXPECT_EQ(testsupport::RunAsSuperuser(
+                m_database,
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                "current_database() AND pid <> pg_backend_pid()"),
+            "");
+  const Answer again = Get(m_network, m_base + "/api/v1/benches", bearer);
+  EXPECT_EQ(again.status, 200) << again.body.toStdString();
+  EXPECT_EQ(again.json.value("benches").toArray().size(), 2);
 }
 
 TEST_F(SiteServerTest, PageShowsAGroupOfTilesPerBenchAndFollowsTheStore) {
