@@ -6,6 +6,7 @@
 #include "cli/history_access.h"
 #include "cli/output.h"
 #include "history/history_store.h"
+#include "history/store_location.h"
 #include "status/access.h"
 #include "status/phone_records.h"
 #include "status/qt/status_service.h"
@@ -90,7 +91,8 @@ int BenchWatch::Start(const fleet::Inventory& inventory, const std::vector<std::
     m_board.SetInventory(macs, doneBefore);
     // The page reads revisions from a store of its own, on its own thread.
     auto records = [storeLocation]() -> std::unique_ptr<status::PhoneRecords> {
-      std::unique_ptr<history::HistoryStore> store = OpenHistory(storeLocation);
+      std::unique_ptr<history::HistoryStore> store =
+          OpenHistory(storeLocation, history::OpenHistoryStore);
       if (!store) return nullptr;
       return std::make_unique<status::HistoryRecords>(std::move(store));
     };

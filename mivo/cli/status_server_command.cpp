@@ -65,7 +65,7 @@ int RunStatusServer(const StatusServerOptions& options, Session& session) {
   // The server's own connection to the store, used from its thread only, and made again
   // when it is lost (the database restarted).
   const std::string location = session.StoreLocation();
-  std::unique_ptr<history::HistoryStore> store = OpenHistory(location);
+  std::unique_ptr<history::HistoryStore> store = OpenHistory(location, history::OpenHistoryStore);
   if (!store) return kExitHistory;
   session.StartCoreApplication();
   auto feed = std::make_unique<status::SiteFeed>(std::move(store));
