@@ -56,6 +56,7 @@ struct Fixture : PhoneFixture {
   // confirmation has come.
   bool LogInAsUser() {
     if (!Startup()) return false;
+    if (keepAliveMs > 0) Session().channel().SetKeepAlivePeriods(keepAliveMs, 2 * keepAliveMs);
     CMivoDoc& document = app->Document();
     if (!QTest::qWaitFor([&] { return document.FindView(kCommandLogin) != nullptr; }, kLimitMs)) {
       return false;
@@ -67,6 +68,29 @@ struct Fixture : PhoneFixture {
     QTest::mouseClick(login->findChild<QPushButton*>("ok"), Qt::LeftButton);
     return QTest::qWaitFor([&] { return phone.Count("-> CNF login") > confirmed; }, kLimitMs);
   }
+
+  // Holds the box that shows `text` open for `periods` keep-alive periods (running events
+  // as its own loop does) and notes how the link fared meanwhile.
+  struct Held {
+    bool done = false;
+    PhoneLinkState state = PhoneLinkState::Offline;
+    int probesAnswered = 0;
+  };
+  void HoldOpen(const QString& text, int periods, Held& held) {
+    dialogs.onEveryOpen = [this, text, periods, &held](const QString& shown) {
+      if (held.done || shown != text) return;
+      held.done = true;
+      HoldHere(periods, held);
+    };
+  }
+  void HoldHere(int periods, Held& held) {
+    const int probes = phone.Count("-> CNF probe");
+    QTest::qWait(periods * keepAliveMs);
+    held.state = State();
+    held.probesAnswered = phone.Count("-> CNF probe") - probes;
+  }
+
+  int keepAliveMs = 0;  // shortened keep-alive of LogInAsUser; 0 keeps the program's
 
   // Waits until the operation of the window ended.
   static bool Ended(const CPhonePreference& window, bool import) {
@@ -392,6 +416,63 @@ class TransfersTest : public QObject {
     // The program is still there: it reaches the phone again.
     fixture.app->RunLoginCommand();
     QTRY_VERIFY_WITH_TIMEOUT(fixture.State() == PhoneLinkState::ModeQuery, kLimitMs);
+  }
+
+  // A box opened while a reply of the phone is handled (the login's "On-Line Mode", an
+  // export's success or failure, the end of an import) or by a command stays open for a
+  // dozen keep-alive periods: the phone's probe replies are read inside it and the link
+  // stays On-Line.
+  void theLinkStaysOnLineWhileABoxIsOpen_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("login") << Q(texts::kOnLineMode) << QStringList();
+    QTest::newRow("export") << Q(texts::kUploadSucceeded) << QStringList();
+    QTest::newRow("export refused")
+        << "ERR 201" << QStringList{"--reject-on-upload", "DispGreetingMsg"};
+    QTest::newRow("import") << Q(texts::kImportFinished) << QStringList();
+    QTest::newRow("about") << "About" << QStringList();
+  }
+  void theLinkStaysOnLineWhileABoxIsOpen() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, options);
+    constexpr int kPeriods = 12;
+    std::vector<std::string> phoneOptions = {"--user-password", "pw"};
+    for (const QString& option : options) phoneOptions.push_back(option.toStdString());
+    Phone phone(phoneOptions);
+    Fixture fixture(phone);
+    fixture.keepAliveMs = 250;
+    Fixture::Held held;
+    fixture.HoldOpen(box, kPeriods, held);
+    QVERIFY(fixture.LogInAsUser());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return held.done || (fixture.State() == PhoneLinkState::Online &&
+                               fixture.app->AutomaticImportWindow() == nullptr);
+        },
+        kLimitMs));
+    if (!held.done) {
+      CPhonePreference* window = fixture.NewSavedWindow();
+      QVERIFY(window != nullptr);
+      if (box == "About") {
+        QTimer::singleShot(0, [&] {
+          fixture.HoldHere(kPeriods, held);
+          held.done = true;
+          if (QWidget* about = QApplication::activeModalWidget()) about->close();
+        });
+        fixture.Frame().ExecuteCommand(kCommandAppAbout);
+      } else if (box == Q(texts::kImportFinished)) {
+        window->RunImport();
+      } else {
+        fixture.dialogs.answers.push_back(MessageAnswer::kOk);  // the empty phone book
+        window->RunExport();
+      }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return held.done; }, kLimitMs));
+    QCOMPARE(held.state, PhoneLinkState::Online);
+    QVERIFY2(held.probesAnswered >= kPeriods / 2, qPrintable(QString::number(held.probesAnswered)));
+    for (const ErrorDialogContent& error : fixture.dialogs.errors) QVERIFY(error.code != 305);
+    // What the box held up goes on (an export's read-back) on a link still up.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.State(), PhoneLinkState::Online, kLimitMs);
   }
 
   // A path of 127 characters is refused before any question, and nothing is sent.
