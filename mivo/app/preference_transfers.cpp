@@ -7,6 +7,8 @@
 #include "app/safe_changes.h"
 #include "app/safe_transfers.h"
 #include "changes/settings_text.h"
+#include "editors/phone_book_page.h"
+#include "editors/preference_pages.h"
 #include "link/qt/link_session.h"
 
 namespace mivo::app {
@@ -136,9 +138,9 @@ std::string CPreferenceTransfers::Path() const { return m_view.Id().path; }
 PhoneSettings& CPreferenceTransfers::Settings() { return m_view.Settings(); }
 
 bool CPreferenceTransfers::PhoneBookEmpty() const {
-  const PhoneSettings& settings = m_view.Settings();
-  const int row = settings.FindParameter("PhBook_Count");
-  return row < 0 || settings.CommittedNumber(row) == 0;
+  // The list of the Phone Book tab as it stands: the export saves an edited window first,
+  // so that list, not the book last saved, is what the phone gets.
+  return m_view.Pages().PhoneBook().IsEmpty();
 }
 
 bool CPreferenceTransfers::NeedsSave() const {

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "app/cur_phone_setting_view.h"
@@ -19,6 +20,9 @@
 #include "app/progress_pane_bar.h"
 #include "app/upload_image_view.h"
 #include "editors/filter_edit.h"
+#include "editors/phone_book_page.h"
+#include "editors/phone_book_panel.h"
+#include "editors/preference_pages.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
 #include "operations/operation_texts.h"
@@ -473,6 +477,54 @@ class TransfersTest : public QObject {
     for (const ErrorDialogContent& error : fixture.dialogs.errors) QVERIFY(error.code != 305);
     // What the box held up goes on (an export's read-back) on a link still up.
     QTRY_COMPARE_WITH_TIMEOUT(fixture.State(), PhoneLinkState::Online, kLimitMs);
+  }
+
+  // The question before an export of an empty phone book follows the window's Phone Book
+  // tab, which the export saves and sends, not the book last saved: every entry deleted
+  // and not saved yet is asked about; an entry added to a saved empty book is not.
+  void emptyPhoneBookQuestionFollowsTheWindow_data() {
+    QTest::addColumn<bool>("savedEntry");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("firstQuestion");
+    QTest::newRow("every entry deleted, not saved")
+        << true << "delete" << Q(texts::kPhoneBookEmpty);
+    QTest::newRow("entry added to an empty book, not saved")
+        << false << "add" << Q(texts::kSaveBeforeExport);
+    QTest::newRow("empty book, saved") << false << "" << Q(texts::kPhoneBookEmpty);
+  }
+  void emptyPhoneBookQuestionFollowsTheWindow() {
+    QFETCH(bool, savedEntry);
+    QFETCH(QString, edit);
+    QFETCH(QString, firstQuestion);
+    Phone phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.NewSavedWindow();
+    QVERIFY(window != nullptr);
+    editors::PhoneBookPanel& book = window->Pages().PhoneBook().Panel();
+    const auto add = [&] {
+      book.Field(editors::PhoneBookField::kName).SetText("Front Desk");
+      book.Field(editors::PhoneBookField::kOffice).SetText("1234");
+      book.Add();
+    };
+    if (savedEntry) {
+      add();
+      QVERIFY(window->Save(false));
+    }
+    if (edit == "delete") {
+      book.List().selectRow(0);
+      book.Delete();
+      QVERIFY(window->Pages().PhoneBook().IsEmpty());
+    } else if (edit == "add") {
+      add();
+    }
+    QCOMPARE(window->IsModified(), !edit.isEmpty());
+    fixture.dialogs.messages.clear();
+    window->RunExport();  // the first question is answered Cancel
+    QVERIFY(!fixture.dialogs.messages.empty());
+    QCOMPARE(fixture.dialogs.messages.front().text, firstQuestion);
+    QCOMPARE(fixture.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(phone.Count("<- REQ upload"), 0);
   }
 
   // A path of 127 characters is refused before any question, and nothing is sent.
