@@ -80,6 +80,12 @@ class AppServices {
   // The file commands New and Open, and Open without the dialog (recent files): limit,
   // check, window, load. May open dialogs.
   virtual void OnFileNew() = 0;
+  // New with the document named `path` (marked new, as New marks it); nullptr when the
+  // window limit was reached (after its message).
+  virtual CPhonePreference* NewDocument(const std::string& path) = 0;
+  // The first free "<stem>.txt", then "<stem> (2).txt", ... in the user's documents folder
+  // (or home folder), whatever the program folder.
+  virtual std::string DocumentName(std::string_view stem) const = 0;
   virtual void OnFileOpen() = 0;
   virtual void OpenDocumentFile(const std::string& path) = 0;
 

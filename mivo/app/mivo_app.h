@@ -100,6 +100,8 @@ class CMivoApp : public QObject, public AppServices, public MainFrameHost {
   CPhonePreference* ActiveDocument() const override;
   void AddRecentFile(const std::string& path) override;
   void OnFileNew() override;
+  CPhonePreference* NewDocument(const std::string& path) override;
+  std::string DocumentName(std::string_view stem) const override;
   void OnFileOpen() override;
   void OpenDocumentFile(const std::string& path) override;
   void StartAutomaticImport() override;

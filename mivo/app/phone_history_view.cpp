@@ -220,10 +220,14 @@ void CPhoneHistoryView::OpenAsDocument() {
   if (numbers.size() != 1) return;
   const std::optional<history::Revision> revision = Load(numbers[0]);
   if (!revision) return;
-  const int windows = static_cast<int>(m_app.Document().Views().size());
-  m_app.OnFileNew();
-  CPhonePreference* document = m_app.ActiveDocument();
-  if (document == nullptr || static_cast<int>(m_app.Document().Views().size()) == windows) return;
+  // Named in the user's documents folder after the phone and the revision, never in the
+  // program's folder, whatever New would choose.
+  std::string mac = revision->info.mac;
+  std::replace(mac.begin(), mac.end(), ':', '-');
+  const std::string stem =
+      messages::Format(texts::kRevisionDocumentName, mac.c_str(), revision->info.number);
+  CPhonePreference* document = m_app.NewDocument(m_app.DocumentName(stem));
+  if (document == nullptr) return;
   PhoneSettings& settings = document->Settings();
   settings = changes::SettingsFromText(revision->settingsText);
   // Security values are kept as digests only: those of the defaults or of what the phone

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,9 @@
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "app/changes_window.h"
 #include "app/phone_history_view.h"
@@ -290,13 +294,42 @@ class SafeChangesTest : public QObject {
     QVERIFY(!history->OpenButton().isEnabled());
 
     // The restore: the backup as a document, exported; no question about security, whose
-    // values come back from their digests.
+    // values come back from their digests. The document is named in the user's documents
+    // folder after the phone and the revision, never in the program's folder (writable
+    // here, where New would name it); a second one of the same revision gets a name of its
+    // own.
+    TempFolder home;
+    std::filesystem::create_directory(home / "Documents");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const auto programFolderFiles = [&] {
+      std::set<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(fixture.folder.path())) {
+        names.insert(entry.path().filename().string());
+      }
+      return names;
+    };
+    const std::set<std::string> before = programFolderFiles();
     history->Revisions().clearSelection();
     history->Revisions().topLevelItem(1)->setSelected(true);
     QVERIFY(history->SettingsText().toPlainText().contains("DispWelcomeMsg=VELTO"));
     history->OpenAsDocument();
     CPhonePreference* restored = fixture.app->ActiveDocument();
     QVERIFY(restored != nullptr && restored != window);
+    std::string mac = revisions[0].mac;
+    std::replace(mac.begin(), mac.end(), ':', '-');
+    const std::string named = home.Path("Documents") + "/Phone " + mac + " revision 1";
+    QCOMPARE(QString::fromStdString(restored->Id().path), QString::fromStdString(named + ".txt"));
+    QVERIFY(std::filesystem::is_regular_file(named + ".txt"));
+    QVERIFY(programFolderFiles() == before);
+    history->OpenAsDocument();
+    CPhonePreference* again = fixture.app->ActiveDocument();
+    QVERIFY(again != nullptr && again != restored);
+    QCOMPARE(QString::fromStdString(again->Id().path), QString::fromStdString(named + " (2).txt"));
+    again->Frame()->close();
+    Settle();
+    fixture.app->MainFrame()->findChild<QMdiArea*>()->setActiveSubWindow(restored->Frame());
     QCOMPARE(restored->NewFlag(), 0);
     QVERIFY(!restored->IsModified());
     fixture.dialogs.messages.clear();
