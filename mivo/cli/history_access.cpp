@@ -4,11 +4,12 @@
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
+#include "history/store_location.h"
 
 namespace mivo::cli {
 
-std::unique_ptr<history::SqliteHistoryStore> OpenHistory() {
-  auto store = history::SqliteHistoryStore::OpenDefault();
+std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location) {
+  auto store = history::OpenHistoryStore(location);
   if (!store) {
     std::cerr << "mivo-cli: " << EscapeControlCharacters(store.error()) << '\n';
     return nullptr;
@@ -28,12 +29,12 @@ std::string MacArgument(std::string_view text) {
 
 int PrintData(std::string_view text) {
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "mivo-cli: cannot write to standard output\n";
-    return kExitFile;
-  }
-  return kExitOk;
+  return StandardOutputWritten() ? kExitOk : kExitFile;
+}
+
+int StoreFailure(std::string_view error) {
+  std::cerr << "mivo-cli: " << EscapeControlCharacters(error) << '\n';
+  return kExitHistory;
 }
 
 }  // namespace mivo::cli
