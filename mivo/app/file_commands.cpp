@@ -52,27 +52,27 @@ std::string CMivoApp::BuildUntitledName() const {
   const std::string_view untitled = texts::kUntitled;
   const std::string folder = UntitledFolder(m_programFolder);
   const bool inFolder = folder.size() + untitled.size() + 6 < kFolderNameLimit;
+  const std::vector<CMivoFormView*> views = m_document.Views();
   for (int n = 1;; ++n) {
     std::string name = (inFolder ? folder : std::string()) + std::string(untitled) + " " +
                        std::to_string(n) + ".txt";
-    const bool open = std::any_of(
-        m_document.Views().begin(), m_document.Views().end(), [&](const CMivoFormView* view) {
-          return view->CommandId() == kCommandPhonePreference && view->Id().path == name;
-        });
+    const bool open = std::any_of(views.begin(), views.end(), [&](const CMivoFormView* view) {
+      return view->CommandId() == kCommandPhonePreference && view->Id().path == name;
+    });
     if (!open && !NameTaken(name)) return name;
   }
 }
 
 std::string CMivoApp::DocumentName(std::string_view stem) const {
   const std::string folder = DocumentsFolder();
+  const std::vector<CMivoFormView*> views = m_document.Views();
   for (int n = 1;; ++n) {
     std::string name = folder + std::string(stem);
     if (n > 1) name += " (" + std::to_string(n) + ")";
     name += ".txt";
-    const bool open = std::any_of(
-        m_document.Views().begin(), m_document.Views().end(), [&](const CMivoFormView* view) {
-          return view->CommandId() == kCommandPhonePreference && view->Id().path == name;
-        });
+    const bool open = std::any_of(views.begin(), views.end(), [&](const CMivoFormView* view) {
+      return view->CommandId() == kCommandPhonePreference && view->Id().path == name;
+    });
     if (!open && !NameTaken(name)) return name;
   }
 }

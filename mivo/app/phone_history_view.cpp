@@ -11,7 +11,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "app/app_services.h"
+#include "app/app_admin.h"
+#include "app/app_windows.h"
 #include "app/changes_window.h"
 #include "app/commands.h"
 #include "app/mivo_doc.h"
@@ -112,14 +113,14 @@ CPhoneHistoryView::CPhoneHistoryView(AppServices& app, CMivoObjectID id, QWidget
 QString CPhoneHistoryView::Caption() const { return Utf8(texts::kHistoryTitle); }
 
 void CPhoneHistoryView::Refresh() {
-  history::HistoryStore* store = m_app.SafeChanges().Store();
+  history::HistoryStore* store = Admin().SafeChanges().Store();
   const QString keep =
-      m_mac.isEmpty() ? QString::fromStdString(m_app.SafeChanges().PhoneMac()) : m_mac;
+      m_mac.isEmpty() ? QString::fromStdString(Admin().SafeChanges().PhoneMac()) : m_mac;
   const QSignalBlocker blocker(m_phones);
   m_phones->clear();
   if (store == nullptr) {
     m_status->setText(Utf8(
-        messages::Format(texts::kHistoryUnusable, m_app.SafeChanges().StoreProblem().c_str())));
+        messages::Format(texts::kHistoryUnusable, Admin().SafeChanges().StoreProblem().c_str())));
     m_mac.clear();
     ShowRevisions();
     return;
@@ -143,7 +144,7 @@ void CPhoneHistoryView::Refresh() {
 void CPhoneHistoryView::ShowRevisions() {
   const std::vector<int> selected = SelectedNumbers();
   m_revisions->clear();
-  history::HistoryStore* store = m_mac.isEmpty() ? nullptr : m_app.SafeChanges().Store();
+  history::HistoryStore* store = m_mac.isEmpty() ? nullptr : Admin().SafeChanges().Store();
   if (store != nullptr) {
     const auto revisions = store->Revisions(m_mac.toStdString());
     if (revisions) {
@@ -177,7 +178,7 @@ std::vector<int> CPhoneHistoryView::SelectedNumbers() const {
 }
 
 std::optional<history::Revision> CPhoneHistoryView::Load(int number) {
-  history::HistoryStore* store = m_app.SafeChanges().Store();
+  history::HistoryStore* store = Admin().SafeChanges().Store();
   if (store == nullptr) return std::nullopt;
   auto found = store->FindRevision(m_mac.toStdString(), number);
   if (!found || !*found) return std::nullopt;
@@ -205,7 +206,7 @@ void CPhoneHistoryView::ShowDetails() {
     const PhoneSettings after = changes::SettingsFromText(to->settingsText);
     const changes::ChangeSet set =
         changes::CompareSettings({before, &from->security}, {after, &to->security},
-                                 m_app.SafeChanges().Store()->DigestKey());
+                                 Admin().SafeChanges().Store()->DigestKey());
     SetChangesHeadings(*m_differences, QStringLiteral("%1").arg(numbers[0]),
                        QStringLiteral("%1").arg(numbers[1]));
     FillChangesTree(*m_differences, set);
@@ -226,13 +227,13 @@ void CPhoneHistoryView::OpenAsDocument() {
   std::replace(mac.begin(), mac.end(), ':', '-');
   const std::string stem =
       messages::Format(texts::kRevisionDocumentName, mac.c_str(), revision->info.number);
-  CPhonePreference* document = m_app.NewDocument(m_app.DocumentName(stem));
+  CPhonePreference* document = Windows().NewDocument(Windows().DocumentName(stem));
   if (document == nullptr) return;
   PhoneSettings& settings = document->Settings();
   settings = changes::SettingsFromText(revision->settingsText);
   // Security values are kept as digests only: those of the defaults or of what the phone
   // connected now holds come back; the export asks about any other.
-  CSafeChanges& safe = m_app.SafeChanges();
+  CSafeChanges& safe = Admin().SafeChanges();
   const std::optional<PhoneSettings> phone = safe.PhoneSettingsNow();
   if (phone && safe.PhoneMac() == revision->info.mac && safe.Store() != nullptr) {
     changes::RestoreSecuritySettings(settings, revision->security, *phone,
@@ -240,7 +241,7 @@ void CPhoneHistoryView::OpenAsDocument() {
   }
   settings.CommitAll();
   SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
-  m_app.Document().UpdateAllViews(UpdateHint::kSettingsReplaced);
+  Windows().Document().UpdateAllViews(UpdateHint::kSettingsReplaced);
   // Written to its untitled file at once, as Save writes a new document, so that Export
   // has its file to read and nothing asks to save first.
   document->Save(false);

@@ -1,12 +1,12 @@
 #include "app/safe_changes.h"
 
 #include "app/app_services.h"
-#include "app/mivo_form_view.h"
+#include "app/link_listeners.h"
 #include "history/store_location.h"
 #include "link/phone_link_status.h"
+#include "link/qt/link_session.h"
 #include "link/replies.h"
 #include "operations/log_history.h"
-#include "ports/command_ids.h"
 
 namespace mivo::app {
 namespace {
@@ -35,25 +35,9 @@ bool LoggedIn(PhoneLinkState state) {
 
 }  // namespace
 
-// Sees every hint the document broadcasts, as the hidden window of the automatic import
-// does; never framed, never shown.
-class CSafeChanges::Watch final : public CMivoFormView {
- public:
-  Watch(AppServices& app, CSafeChanges& owner)
-      : CMivoFormView(app, CMivoObjectID::Window(), kCommandSafeChangesWatch), m_owner(owner) {}
+CSafeChanges::CSafeChanges(AppServices& app) : m_app(app) { m_app.Listeners().Add(*this); }
 
-  QString Caption() const override { return {}; }
-  void OnPhoneReply(const PhoneReply& reply) override { m_owner.OnPhoneReply(reply); }
-  void OnLinkStateChanged(PhoneLinkState state) override { m_owner.OnLinkStateChanged(state); }
-
- private:
-  CSafeChanges& m_owner;
-};
-
-CSafeChanges::CSafeChanges(AppServices& app)
-    : m_app(app), m_watch(std::make_unique<Watch>(app, *this)) {}
-
-CSafeChanges::~CSafeChanges() = default;
+CSafeChanges::~CSafeChanges() { m_app.Listeners().Remove(*this); }
 
 history::HistoryStore* CSafeChanges::Store() {
   if (m_store) return m_store.get();
@@ -68,7 +52,9 @@ history::HistoryStore* CSafeChanges::Store() {
 }
 
 std::string CSafeChanges::PhoneMac() const {
-  return history::NormalizeMac(m_app.PhoneMac()).value_or("");
+  link::LinkSession* session = m_app.Session();
+  if (session == nullptr) return {};
+  return history::NormalizeMac(session->link().status().GetMacAddress()).value_or("");
 }
 
 void CSafeChanges::KeepPhoneSettings(const PhoneSettings& settings) {

@@ -12,12 +12,12 @@
 #include <QTimer>
 
 #include "app/cur_phone_setting_view.h"
-#include "app/dialog_provider.h"
 #include "app/login_phone.h"
 #include "app/mivo_doc.h"
 #include "app/phone_preference.h"
 #include "app/preference_transfers.h"
 #include "app/progress_pane_bar.h"
+#include "app/qt_dialog_provider.h"
 #include "app/upload_image_view.h"
 #include "editors/filter_edit.h"
 #include "editors/phone_book_page.h"
@@ -246,7 +246,7 @@ class TransfersTest : public QObject {
         [&] {
           mostWindows = std::max(mostWindows, fixture.Count(kCommandPhonePreference));
           return current->findChild<QLineEdit*>("hardwareInfo")->text() == "C5837-B7" &&
-                 fixture.app->AutomaticImportWindow() == nullptr;
+                 fixture.app->AutoImport().Window() == nullptr;
         },
         kLimitMs));
     Settle();
@@ -286,7 +286,7 @@ class TransfersTest : public QObject {
     // window that goes again.
     QVERIFY(QTest::qWaitFor(
         [&] {
-          return phone.Count("REQ import") == 2 && fixture.app->AutomaticImportWindow() == nullptr;
+          return phone.Count("REQ import") == 2 && fixture.app->AutoImport().Window() == nullptr;
         },
         kLimitMs));
     Settle();
@@ -389,7 +389,7 @@ class TransfersTest : public QObject {
       QVERIFY(QTest::qWaitFor(
           [&] {
             return fixture.State() == PhoneLinkState::Online &&
-                   fixture.app->AutomaticImportWindow() == nullptr;
+                   fixture.app->AutoImport().Window() == nullptr;
           },
           kLimitMs));
       fixture.dialogs.messages.clear();
@@ -415,7 +415,7 @@ class TransfersTest : public QObject {
     QCOMPARE(fixture.dialogs.errors.size(), std::size_t{1});
     QCOMPARE(fixture.dialogs.errors[0].code, 305);
     if (!confirmed.isEmpty()) QVERIFY(fixture.dialogs.MessageTexts().contains(confirmed));
-    QVERIFY(fixture.app->AutomaticImportWindow() == nullptr);
+    QVERIFY(fixture.app->AutoImport().Window() == nullptr);
     QVERIFY(fixture.app->Document().FindView(kCommandLogin) == nullptr);
     // The program is still there: it reaches the phone again.
     fixture.app->RunLoginCommand();
@@ -451,7 +451,7 @@ class TransfersTest : public QObject {
     QVERIFY(QTest::qWaitFor(
         [&] {
           return held.done || (fixture.State() == PhoneLinkState::Online &&
-                               fixture.app->AutomaticImportWindow() == nullptr);
+                               fixture.app->AutoImport().Window() == nullptr);
         },
         kLimitMs));
     if (!held.done) {
