@@ -37,7 +37,10 @@ bool LoggedIn(PhoneLinkState state) {
 
 CSafeChanges::CSafeChanges(AppServices& app) : m_app(app) { m_app.Listeners().Add(*this); }
 
-CSafeChanges::~CSafeChanges() { m_app.Listeners().Remove(*this); }
+CSafeChanges::~CSafeChanges() {
+  m_app.Listeners().Remove(*this);
+  WritePendingLogin();
+}
 
 history::HistoryStore* CSafeChanges::Store() {
   if (m_store) return m_store.get();
@@ -70,10 +73,15 @@ std::optional<PhoneSettings> CSafeChanges::PhoneSettingsNow() const {
 
 void CSafeChanges::Audit(std::string operation, std::string result,
                          std::vector<std::string> changed) {
+  AuditAt(history::CurrentStamp(), std::move(operation), std::move(result), std::move(changed));
+}
+
+void CSafeChanges::AuditAt(history::Stamp stamp, std::string operation, std::string result,
+                           std::vector<std::string> changed) {
   history::HistoryStore* store = Store();
   if (store == nullptr) return;
   history::AuditEntry entry;
-  entry.stamp = history::CurrentStamp();
+  entry.stamp = std::move(stamp);
   entry.mac = PhoneMac();
   entry.operation = std::move(operation);
   entry.result = std::move(result);
@@ -94,16 +102,31 @@ void CSafeChanges::OnTransferFailed(std::string operation, bool phoneReported) {
 
 void CSafeChanges::OnAdminPasswordChanged() { Audit("admin-password", "ok"); }
 
+void CSafeChanges::WritePendingLogin() {
+  if (!m_pendingLogin) return;
+  PendingRow row = std::move(*m_pendingLogin);
+  m_pendingLogin.reset();
+  AuditAt(std::move(row.stamp), std::move(row.operation), std::move(row.result), {});
+}
+
 void CSafeChanges::OnPhoneReply(const PhoneReply& reply) {
-  if (!reply.Confirms("login")) return;
-  const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
-  Audit("login", status == 0 ? "ok" : "refused");
+  if (reply.Confirms("login")) {
+    WritePendingLogin();
+    const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
+    m_pendingLogin = PendingRow{history::CurrentStamp(), "login", status == 0 ? "ok" : "refused"};
+    if (!PhoneMac().empty()) WritePendingLogin();
+    return;
+  }
+  // The link has taken the phone's MAC before the reply reaches its listeners.
+  if (reply.Confirms("getmac")) WritePendingLogin();
 }
 
 void CSafeChanges::OnLinkStateChanged(PhoneLinkState state) {
   const auto last = static_cast<PhoneLinkState>(m_lastState);
   m_lastState = static_cast<int>(state);
   if (state == last) return;
+  // A link that goes down before the MAC came still has its login row.
+  if (state == PhoneLinkState::Offline) WritePendingLogin();
   if (MayChangeThePhone(state)) m_phone.reset();
   if (LoggedIn(state)) m_loggedIn = true;
   if (state == PhoneLinkState::Offline && m_loggedIn) {

@@ -63,14 +63,26 @@ class CSafeChanges final : public operations::OperationHooks {
   void OnTransferFailed(std::string operation, bool phoneReported);
   void OnAdminPasswordChanged();
 
-  // OperationHooks: a login's confirmation is an audit row; the link's states tell when
-  // the kept settings are old and when a logged-in session ended.
+  // OperationHooks: a login's confirmation is an audit row, stamped when it came and
+  // written once the phone has said its MAC (the program asks for it after the login), or
+  // without it when the link goes down first; the link's states tell when the kept
+  // settings are old and when a logged-in session ended.
   void OnPhoneReply(const PhoneReply& reply) override;
   void OnLinkStateChanged(link::PhoneLinkState state) override;
   void OnTftpEvent(TransferKind) override {}
   void OnTimer(int) override {}
 
  private:
+  struct PendingRow {
+    history::Stamp stamp;
+    std::string operation;
+    std::string result;
+  };
+  // Writes the login row held back for the phone's MAC, if any.
+  void WritePendingLogin();
+  void AuditAt(history::Stamp stamp, std::string operation, std::string result,
+               std::vector<std::string> changed);
+
   AppServices& m_app;
   std::unique_ptr<history::HistoryStore> m_store;
   std::string m_storeProblem;
@@ -79,6 +91,7 @@ class CSafeChanges final : public operations::OperationHooks {
   std::string m_phoneMac;
   int m_lastState = 0;
   bool m_loggedIn = false;
+  std::optional<PendingRow> m_pendingLogin;
 };
 
 }  // namespace mivo::app

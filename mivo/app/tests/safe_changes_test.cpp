@@ -490,6 +490,12 @@ class SafeChangesTest : public QObject {
                QString(firmware ? "firmware" : "import"));
       QCOMPARE(QString::fromStdString(audit.back().result), QString("phone error"));
       QCOMPARE(QString::fromStdString(audit.back().mac), QString("02:00:00:00:58:37"));
+      // The login's row names the phone too, though the phone says its MAC after the login.
+      const auto login = std::find_if(audit.begin(), audit.end(),
+                                      [](const auto& entry) { return entry.operation == "login"; });
+      QVERIFY(login != audit.end());
+      QCOMPARE(QString::fromStdString(login->result), QString("ok"));
+      QCOMPARE(QString::fromStdString(login->mac), QString("02:00:00:00:58:37"));
     }
   }
 
