@@ -195,14 +195,14 @@ void CPhonePreference::OnDocumentSaved() {
 }
 
 bool CPhonePreference::CheckNetworkProfilePage() {
-  if (m_pages->Page(editors::kTabNetworkProfile).StoreIntoDocument()) return true;
-  m_pages->SelectTab(editors::kTabNetworkProfile);
+  if (m_pages->Page(editors::PreferenceTab::kNetworkProfile).StoreIntoDocument()) return true;
+  m_pages->SelectTab(editors::PreferenceTab::kNetworkProfile);
   return false;
 }
 
 void CPhonePreference::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
   m_pages->PhoneBook().Panel().Logic().StoreIntoDocument(settings);
-  auto* speedDial = qobject_cast<editors::SpeedDialPage*>(&m_pages->Page(editors::kTabSpeedDial));
+  auto* speedDial = qobject_cast<editors::SpeedDialPage*>(&m_pages->Page(editors::PreferenceTab::kSpeedDial));
   if (speedDial != nullptr) speedDial->StoreInto(settings);
 }
 

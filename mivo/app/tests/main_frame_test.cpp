@@ -259,8 +259,9 @@ class MainFrameTest : public QObject {
     Settle();
     QVERIFY(preference->isMaximized());
     auto* tabs = document->findChild<QTabBar*>();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(editors::kTabPhoneBook).center());
-    QCOMPARE(document->Pages().CurrentTab(), int(editors::kTabPhoneBook));
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(int(editors::PreferenceTab::kPhoneBook)).center());
+    QCOMPARE(document->Pages().CurrentTab(), int(editors::PreferenceTab::kPhoneBook));
     QCOMPARE(preference->geometry().topLeft(), maximised.topLeft());
   }
 

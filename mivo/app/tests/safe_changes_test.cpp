@@ -367,9 +367,9 @@ class SafeChangesTest : public QObject {
     CPhonePreference* window = fixture.ImportedWindow();
     QVERIFY(window != nullptr);
     const std::string path = window->Id().path;
-    window->Pages().SelectTab(editors::kTabPhoneSettings);
+    window->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
     auto* welcome = window->Pages()
-                        .Page(editors::kTabPhoneSettings)
+                        .Page(editors::PreferenceTab::kPhoneSettings)
                         .findChild<editors::CFilterEdit*>("welcomeEdit");
     QVERIFY(welcome != nullptr);
     welcome->setFocus();
