@@ -8,8 +8,8 @@
 #include "changes/change_plan.h"
 #include "changes/security_sources.h"
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/session.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -42,8 +42,8 @@ int RunApply(const ApplyOptions& options, Session& session) {
   const std::optional<changes::ChangePlan> plan =
       ok ? changes::ReadPlan(text, error) : std::nullopt;
   if (!plan) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(options.plan) << ": "
-              << (ok ? "no plan: " + EscapeControlCharacters(error) : "cannot be read") << '\n';
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.plan) << ": "
+              << (ok ? "no plan: " + text::EscapeForTerminal(error) : "cannot be read") << '\n';
     return kExitFile;
   }
   Target target;
@@ -52,7 +52,7 @@ int RunApply(const ApplyOptions& options, Session& session) {
     return status;
   }
   if (changes::Sha256Hex(target.fileText) != plan->targetSha256) {
-    std::cerr << "mivo-cli: refused: " << EscapeControlCharacters(plan->targetPath)
+    std::cerr << "mivo-cli: refused: " << text::EscapeForTerminal(plan->targetPath)
               << " changed since the plan was made; nothing was sent (make a new plan)\n";
     return kExitDrift;
   }

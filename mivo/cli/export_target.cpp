@@ -13,6 +13,7 @@
 #include "link/replies.h"
 #include "operations/operation_texts.h"
 #include "settings/config_file.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -25,7 +26,7 @@ int ReadDocument(const std::string& file, Target& target) {
     PhoneSettings unused;
     LoadBuffer(unused, LoadMode::kExport, buffer, check);
     if (!check.badLines().empty()) {
-      std::cerr << "mivo-cli: " << file << ": " << check.badLines().size()
+      std::cerr << "mivo-cli: " << text::EscapeForTerminal(file) << ": " << check.badLines().size()
                 << (check.badLines().size() == 1 ? " bad line" : " bad lines")
                 << "; nothing exported" << std::endl;
       return kExitBadLines;

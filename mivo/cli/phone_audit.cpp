@@ -7,12 +7,13 @@
 #include "cli/session.h"
 #include "history/revision_record.h"
 #include "history/store_location.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
 
 void Warn(const std::string& what) {
-  std::cerr << "mivo-cli: warning: " << EscapeControlCharacters(what) << '\n';
+  std::cerr << "mivo-cli: warning: " << text::EscapeForTerminal(what) << '\n';
 }
 
 std::string ResultOfStatus(int status) {

@@ -8,9 +8,9 @@
 #include "changes/security_sources.h"
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -22,14 +22,19 @@ void SetupPlan(CLI::App& command, PlanOptions& options) {
                   "only; \"0 changes\" when the phone holds FILE already. Nothing but the import "
                   "reaches the phone; FILE is not rewritten. --out keeps the plan, with a "
                   "digest of the phone's settings, for apply.") +
-      kSafeCommandStatuses);
-  command.add_option("FILE", options.file, "Configuration file to plan the export of")->required();
+      kSafeCommandStatuses + kFleetPlanHelp);
+  command.add_option("FILE", options.file, "Configuration file to plan the export of");
   command.add_option("--out", options.out, "Write the plan (JSON) to PLAN for apply")
       ->type_name("PLAN");
   AddSafeOptions(command, options.safe, false);
+  AddFleetPlanOptions(command, options.fleet);
 }
 
 int RunPlan(const PlanOptions& options, Session& session) {
+  if (const std::optional<int> status =
+          RunFleetPlanIfAsked(options.fleet, options.safe, options.file, options.out, session)) {
+    return *status;
+  }
   Target target;
   if (const int status = LoadTarget(options.file, options.safe.secrets, target);
       status != kExitOk) {
@@ -56,7 +61,7 @@ int RunPlan(const PlanOptions& options, Session& session) {
   const changes::ChangePlan plan{report.mac, report.phoneDigest, absolute, sha256, report.changes};
   const std::string document = changes::WritePlan(plan);
   if (!options.out.empty() && !ReplaceFileContents(options.out, document)) {
-    std::cerr << "mivo-cli: cannot write " << EscapeControlCharacters(options.out) << '\n';
+    std::cerr << "mivo-cli: cannot write " << text::EscapeForTerminal(options.out) << '\n';
     return kExitFile;
   }
   PrintOpenSecurityNote(report, subject);
