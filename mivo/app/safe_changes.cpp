@@ -1,12 +1,12 @@
 #include "app/safe_changes.h"
 
 #include "app/app_services.h"
-#include "app/mivo_form_view.h"
+#include "app/link_listeners.h"
 #include "history/store_location.h"
 #include "link/phone_link_status.h"
+#include "link/qt/link_session.h"
 #include "link/replies.h"
 #include "operations/log_history.h"
-#include "ports/command_ids.h"
 
 namespace mivo::app {
 namespace {
@@ -35,25 +35,12 @@ bool LoggedIn(PhoneLinkState state) {
 
 }  // namespace
 
-// Sees every hint the document broadcasts, as the hidden window of the automatic import
-// does; never framed, never shown.
-class CSafeChanges::Watch final : public CMivoFormView {
- public:
-  Watch(AppServices& app, CSafeChanges& owner)
-      : CMivoFormView(app, CMivoObjectID::Window(), kCommandSafeChangesWatch), m_owner(owner) {}
+CSafeChanges::CSafeChanges(AppServices& app) : m_app(app) { m_app.Listeners().Add(*this); }
 
-  QString Caption() const override { return {}; }
-  void OnPhoneReply(const PhoneReply& reply) override { m_owner.OnPhoneReply(reply); }
-  void OnLinkStateChanged(PhoneLinkState state) override { m_owner.OnLinkStateChanged(state); }
-
- private:
-  CSafeChanges& m_owner;
-};
-
-CSafeChanges::CSafeChanges(AppServices& app)
-    : m_app(app), m_watch(std::make_unique<Watch>(app, *this)) {}
-
-CSafeChanges::~CSafeChanges() = default;
+CSafeChanges::~CSafeChanges() {
+  m_app.Listeners().Remove(*this);
+  WritePendingLogin();
+}
 
 history::HistoryStore* CSafeChanges::Store() {
   std::string location = history::StoreLocation(m_storeOption);
@@ -72,7 +59,9 @@ history::HistoryStore* CSafeChanges::Store() {
 }
 
 std::string CSafeChanges::PhoneMac() const {
-  return history::NormalizeMac(m_app.PhoneMac()).value_or("");
+  link::LinkSession* session = m_app.Session();
+  if (session == nullptr) return {};
+  return history::NormalizeMac(session->link().status().GetMacAddress()).value_or("");
 }
 
 void CSafeChanges::KeepPhoneSettings(const PhoneSettings& settings) {
@@ -88,10 +77,15 @@ std::optional<PhoneSettings> CSafeChanges::PhoneSettingsNow() const {
 
 void CSafeChanges::Audit(std::string operation, std::string result,
                          std::vector<std::string> changed) {
+  AuditAt(history::CurrentStamp(), std::move(operation), std::move(result), std::move(changed));
+}
+
+void CSafeChanges::AuditAt(history::Stamp stamp, std::string operation, std::string result,
+                           std::vector<std::string> changed) {
   history::HistoryStore* store = Store();
   if (store == nullptr) return;
   history::AuditEntry entry;
-  entry.stamp = history::CurrentStamp();
+  entry.stamp = std::move(stamp);
   entry.mac = PhoneMac();
   entry.operation = std::move(operation);
   entry.result = std::move(result);
@@ -112,16 +106,31 @@ void CSafeChanges::OnTransferFailed(std::string operation, bool phoneReported) {
 
 void CSafeChanges::OnAdminPasswordChanged() { Audit("admin-password", "ok"); }
 
+void CSafeChanges::WritePendingLogin() {
+  if (!m_pendingLogin) return;
+  PendingRow row = std::move(*m_pendingLogin);
+  m_pendingLogin.reset();
+  AuditAt(std::move(row.stamp), std::move(row.operation), std::move(row.result), {});
+}
+
 void CSafeChanges::OnPhoneReply(const PhoneReply& reply) {
-  if (!reply.Confirms("login")) return;
-  const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
-  Audit("login", status == 0 ? "ok" : "refused");
+  if (reply.Confirms("login")) {
+    WritePendingLogin();
+    const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
+    m_pendingLogin = PendingRow{history::CurrentStamp(), "login", status == 0 ? "ok" : "refused"};
+    if (!PhoneMac().empty()) WritePendingLogin();
+    return;
+  }
+  // The link has taken the phone's MAC before the reply reaches its listeners.
+  if (reply.Confirms("getmac")) WritePendingLogin();
 }
 
 void CSafeChanges::OnLinkStateChanged(PhoneLinkState state) {
   const auto last = static_cast<PhoneLinkState>(m_lastState);
   m_lastState = static_cast<int>(state);
   if (state == last) return;
+  // A link that goes down before the MAC came still has its login row.
+  if (state == PhoneLinkState::Offline) WritePendingLogin();
   if (MayChangeThePhone(state)) m_phone.reset();
   if (LoggedIn(state)) m_loggedIn = true;
   if (state == PhoneLinkState::Offline && m_loggedIn) {

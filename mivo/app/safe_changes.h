@@ -8,6 +8,7 @@
 #include "app/safe_changes_options.h"
 #include "history/history_store.h"
 #include "link/phone_link_status.h"
+#include "operations/operation_hooks.h"
 #include "ports/phone_reply.h"
 #include "settings/phone_settings.h"
 
@@ -19,12 +20,12 @@ class AppServices;
 // (opened at first use, shared with mivo-cli), the phone's settings as last imported when
 // nothing has changed the phone since, and the audit rows of what the program does to a
 // phone (logins, logouts, imports, firmware uploads, factory resets, admin password
-// changes; exports write their own). It follows the link through a frameless view of its
-// own, so it sees every reply and link state. GUI thread only.
-class CSafeChanges {
+// changes; exports write their own). It hears every reply and link state as a listener of
+// the link. GUI thread only.
+class CSafeChanges final : public operations::OperationHooks {
  public:
   explicit CSafeChanges(AppServices& app);
-  ~CSafeChanges();
+  ~CSafeChanges() override;
   CSafeChanges(const CSafeChanges&) = delete;
   CSafeChanges& operator=(const CSafeChanges&) = delete;
 
@@ -62,11 +63,26 @@ class CSafeChanges {
   // its log entry.
   void OnTransferFailed(std::string operation, bool phoneReported);
   void OnAdminPasswordChanged();
-  void OnPhoneReply(const PhoneReply& reply);
-  void OnLinkStateChanged(link::PhoneLinkState state);
+
+  // OperationHooks: a login's confirmation is an audit row, stamped when it came and
+  // written once the phone has said its MAC (the program asks for it after the login), or
+  // without it when the link goes down first; the link's states tell when the kept
+  // settings are old and when a logged-in session ended.
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
+  void OnTftpEvent(TransferKind) override {}
+  void OnTimer(int) override {}
 
  private:
-  class Watch;
+  struct PendingRow {
+    history::Stamp stamp;
+    std::string operation;
+    std::string result;
+  };
+  // Writes the login row held back for the phone's MAC, if any.
+  void WritePendingLogin();
+  void AuditAt(history::Stamp stamp, std::string operation, std::string result,
+               std::vector<std::string> changed);
 
   AppServices& m_app;
   std::unique_ptr<history::HistoryStore> m_store;
@@ -78,7 +94,7 @@ class CSafeChanges {
   std::string m_phoneMac;
   int m_lastState = 0;
   bool m_loggedIn = false;
-  std::unique_ptr<Watch> m_watch;
+  std::optional<PendingRow> m_pendingLogin;
 };
 
 }  // namespace mivo::app

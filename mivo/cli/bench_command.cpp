@@ -8,6 +8,8 @@
 #include "cli/exit_codes.h"
 #include "cli/session.h"
 #include "fleet/bench_report.h"
+#include "fleet/bench_result.h"
+#include "fleet/fleet_render.h"
 #include "text/terminal.h"
 
 namespace mivo::cli {
@@ -28,12 +30,14 @@ constexpr char kDescription[] =
     "of its own) runs at once, each phone reported with its port's label; a MAC being "
     "provisioned on one port is refused on another. Runs until --max-phones phones were "
     "handled, or SIGINT or SIGTERM, which end every port after its current step. Started "
-    "again with the same report, it goes on with it.";
+    "again with the same report, it goes on with it. With --status-listen it serves a live "
+    "status page and its JSON API; with --on-result it runs a command once per phone.";
 
 constexpr char kStatuses[] =
     " Exit status: 0 no phone failed, 1 the inventory or a phone's file has errors, 2 bad "
-    "option, 3 a file cannot be read or the report cannot be used or written, 5 invalid "
-    "Admin password, 9 the history database cannot be used, 13 phones failed (the report "
+    "option, 3 a file cannot be read or the report cannot be used or written, 4 the status "
+    "page's address cannot be listened on, 5 invalid Admin password, 9 the history database cannot "
+    "be used, 13 phones failed (the report "
     "says at which step).";
 
 // The checks of the options alone; kExitOk or the status after a message.
@@ -99,6 +103,26 @@ std::vector<std::string> Inputs(const BenchOptions& options, const Fleet& fleet)
   return inputs;
 }
 
+// The phones earlier runs of the same report did: the status page counts them done.
+std::vector<std::string> DoneBefore(const std::string& report, history::HistoryStore& store) {
+  std::vector<std::string> done;
+  const std::optional<fleet::ReportFormat> format = fleet::ReportFormatOf(report);
+  const std::optional<std::string> text = format ? fleet::DiskFiles()(report) : std::nullopt;
+  if (!text) return done;
+  const std::vector<int64_t> runs = fleet::ReadReport(*format, *text).runs;
+  if (runs.empty()) return done;
+  const auto rows = store.BenchPhones(runs, "");
+  if (!rows) return done;
+  for (const history::BenchPhone& row : *rows) {
+    const std::optional<fleet::BenchResult> result = fleet::ResultFromText(row.result);
+    if (result && (fleet::KindOf(*result) == fleet::ResultKind::kDone ||
+                   *result == fleet::BenchResult::kAlreadyDone)) {
+      done.push_back(row.mac);
+    }
+  }
+  return done;
+}
+
 }  // namespace
 
 void SetupBench(CLI::App& command, BenchOptions& options) {
@@ -145,11 +169,14 @@ void SetupBench(CLI::App& command, BenchOptions& options) {
                   "none, the host's only bench)")
       ->type_name("NAME");
   AddBatchOptions(command, options.batch);
+  AddBenchWatchOptions(command, options.watch);
 }
 
 int RunBench(const BenchOptions& options, Session& session) {
   BenchSetup setup;
   if (const int status = CheckOptions(options, setup.ports); status != kExitOk) return status;
+  BenchWatch watch;
+  if (const int status = watch.Check(options.watch); status != kExitOk) return status;
   Fleet fleet;
   if (const int status = ReadCheckedFleet(options, fleet, setup.limit); status != kExitOk) {
     return status;
@@ -170,6 +197,12 @@ int RunBench(const BenchOptions& options, Session& session) {
   setup.autoPorts = options.portsMode == "auto";
   setup.benchLabel = options.benchLabel;
   setup.inputs = Inputs(options, fleet);
+  if (const int status =
+          watch.Start(fleet.inventory, DoneBefore(options.report, *store), session.StoreLocation());
+      status != kExitOk) {
+    return status;
+  }
+  setup.observer = watch.observer();
   return ProvisionPhones(setup, *store);
 }
 

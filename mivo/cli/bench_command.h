@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/batch_options.h"
+#include "cli/bench_status.h"
 #include "cli/fleet_options.h"
 
 namespace mivo::cli {
@@ -26,6 +27,7 @@ struct BenchOptions {
   std::vector<std::string> ports;  // --port LABEL=IFNAME
   std::string portsMode;           // --ports auto
   std::string benchLabel;          // --bench-label
+  BenchWatchOptions watch;
 };
 
 void SetupBench(CLI::App& command, BenchOptions& options);

@@ -94,6 +94,7 @@ bool BenchHub::Begin() {
   }
   m_runId = *run;
   m_runs.push_back(m_runId);
+  if (m_setup.observer != nullptr) m_setup.observer->OnRunStarted(m_runId);
   if (!WriteReport()) {
     m_status = kExitFile;
     return false;

@@ -20,6 +20,7 @@
 #include "fleet/inventory.h"
 #include "fleet/report_file.h"
 #include "history/history_store.h"
+#include "status/bench_observer.h"
 
 namespace mivo::cli {
 
@@ -38,6 +39,10 @@ struct BenchSetup {
   bool autoPorts = false;                  // --ports auto
   std::vector<std::string> inputs;         // every file the run reads (the report is none)
   std::string benchLabel;  // tells benches of one host apart in a shared store (--bench-label)
+  // Told the run, each port, each phone's steps with their progress, and each result (the
+  // status page, the result hooks); null for nobody. Called from every port's thread: it
+  // must be thread-safe (the status board and the hooks are).
+  status::BenchObserver* observer = nullptr;
 
   bool HasPorts() const { return autoPorts || !ports.empty(); }
 };

@@ -80,4 +80,14 @@ int ChangedByExport(const operations::GuardedExport& run) {
   return static_cast<int>(read.ChangedNames().size());
 }
 
+std::vector<std::string> SettingsInvolved(const operations::GuardedExportReport& report) {
+  const std::optional<changes::ReadBack>& readBack = report.readBack;
+  if (!readBack || readBack->Verified()) return report.changes.ChangedNames();
+  std::vector<std::string> names = readBack->differences.ChangedNames();
+  for (const changes::RejectedSetting& rejected : readBack->rejected) {
+    names.push_back(rejected.name);
+  }
+  return names;
+}
+
 }  // namespace mivo::cli

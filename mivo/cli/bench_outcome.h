@@ -23,6 +23,11 @@ std::vector<std::string> RejectedNames(const operations::GuardedExportReport& re
 // sent, Latin-1), the name alone for security settings, joined by ", ".
 std::string RejectedText(const operations::GuardedExportReport& report);
 
+// The names (never the values) of the settings a guarded export is about, for those who
+// watch the bench: those it changed; when the read-back did not verify, those that differ
+// and those the phone rejected.
+std::vector<std::string> SettingsInvolved(const operations::GuardedExportReport& report);
+
 // How many settings the export changed on the phone, as its read-back shows them (the
 // settings imported before against those read back); 0 when nothing was sent or nothing
 // was read back.

@@ -150,7 +150,9 @@ void PortSession::Visit() {
                   ShowStep(mac, group, step);
                   m_hub.console().Step(m_config.label, mac + ": " + step);
                   m_hub.SessionStep(m_session, step);
-                }});
+                },
+                m_hub.setup().observer});
+  ui.SetProgressListener([&visit](int percent) { visit.ShowProgress(percent); });
   BatchOptions options = m_hub.setup().batch;
   std::string interfaceName;
   {
@@ -253,7 +255,10 @@ void PortSession::AfterVisit(const PhoneVisit& visit, int status, const std::str
     row->durationMs = Now() - decision.restarted->sinceMs;
   }
   const operations::GuardedExport* run = visit.exportRun();
-  AddRow(std::move(*row), run == nullptr, run != nullptr ? RejectedText(run->report()) : "");
+  std::vector<std::string> settings;
+  if (run != nullptr) settings = SettingsInvolved(run->report());
+  AddRow(std::move(*row), run == nullptr, run != nullptr ? RejectedText(run->report()) : "",
+         std::move(settings));
 }
 
 std::optional<history::BenchPhone> PortSession::RowOf(const PhoneVisit& visit, int status) {
@@ -299,6 +304,10 @@ std::optional<history::BenchPhone> PortSession::RowOf(const PhoneVisit& visit, i
         m_hub.console().Note(m_config.label,
                              row.mac + ": firmware sent; waiting for the phone to restart");
         ShowStep(row.mac, row.group, "restarting");
+        if (status::BenchObserver* observer = m_hub.setup().observer) {
+          observer->OnStep(m_config.number, {row.mac, row.group, row.firmwareBefore}, "restart",
+                           -1);
+        }
         return std::nullopt;
       }
       row.result = Word(BenchResult::kFailed);
@@ -348,7 +357,8 @@ history::BenchPhone PortSession::NewRow(const std::string& mac) const {
   return row;
 }
 
-void PortSession::AddRow(history::BenchPhone row, bool audit, const std::string& rejected) {
+void PortSession::AddRow(history::BenchPhone row, bool audit, const std::string& rejected,
+                         std::vector<std::string> settings) {
   // A refused phone is not done: the port tries its claim again until it is free.
   if (row.result != Word(BenchResult::kRefused)) {
     m_planner.Handled(row.mac);
@@ -362,6 +372,18 @@ void PortSession::AddRow(history::BenchPhone row, bool audit, const std::string&
   if (audit) {
     m_hub.Audit(row.mac, "bench", row.result + (row.error.empty() ? "" : ": " + row.error),
                 m_config.label);
+  }
+  if (status::BenchObserver* observer = m_hub.setup().observer) {
+    status::PhoneResult result;
+    result.mac = row.mac;
+    result.group = row.group;
+    result.result = row.result;
+    result.step = row.step;
+    result.error = row.error;
+    result.settings = std::move(settings);
+    result.firmware = row.firmwareAfter.empty() ? row.firmwareBefore : row.firmwareAfter;
+    result.durationMs = row.durationMs;
+    observer->OnResult(m_config.number, result);
   }
   const std::string mac = row.mac;
   const std::string group = row.group;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cli/batch_session.h"
 #include "cli/export_target.h"
@@ -65,7 +66,9 @@ class PortSession {
   void NoPhone(int status, const std::string& messages, const BatchVisitReport& report);
   std::optional<history::BenchPhone> RowOf(const PhoneVisit& visit, int status);
   history::BenchPhone NewRow(const std::string& mac) const;
-  void AddRow(history::BenchPhone row, bool audit, const std::string& rejected = {});
+  // `settings`: the names of the settings the row is about, for the observer.
+  void AddRow(history::BenchPhone row, bool audit, const std::string& rejected = {},
+              std::vector<std::string> settings = {});
   void ShowStep(const std::string& mac, const std::string& group, const std::string& step);
   void Wait(int milliseconds);
   bool Usable() const;

@@ -110,6 +110,13 @@ PortSession& PortSet::Port(const std::string& label, const std::string& interfac
       std::make_unique<PortSession>(m_hub, PortSession::Config{label, interfaceName, number}));
   PortSession& port = *m_ports.back();
   m_hub.console().AddPort(label, BenchClockMs());
+  if (status::BenchObserver* observer = m_hub.setup().observer) {
+    // The bench of one link is known by the phone's address.
+    const link::LinkEndpoints& phone = m_hub.setup().batch.connect.endpoints;
+    observer->OnPortAdded(number, !label.empty() ? label
+                                                 : "phone " + phone.phoneAddress + ":" +
+                                                       std::to_string(phone.phonePort));
+  }
   ++m_running;
   port.Start(
       [this] { QMetaObject::invokeMethod(this, &PortSet::PortEnded, Qt::QueuedConnection); });

@@ -57,6 +57,7 @@ void PhoneVisit::Start(BatchContext& context) {
       m_port.step(m_sighting.mac, group,
                   "firmware " + text::EscapeLatin1ForTerminal(m_sighting.firmware) + " -> " +
                       text::EscapeForTerminal(setup.firmwareVersion));
+      Show("firmware", 0);
       m_inner = std::make_unique<FirmwareWork>(setup.firmwareImage);
       m_inner->Start(context);
       return;
@@ -66,6 +67,26 @@ void PhoneVisit::Start(BatchContext& context) {
     default:
       // Nothing beyond the login that told who it is.
       context.End(kExitOk, true);
+  }
+}
+
+void PhoneVisit::Show(const std::string& step, int progress) {
+  m_shown = step;
+  if (m_port.observer == nullptr) return;
+  m_port.observer->OnStep(
+      m_port.number, {m_sighting.mac, m_row != nullptr ? m_row->group : "", m_sighting.firmware},
+      step, progress);
+}
+
+void PhoneVisit::ShowLinkState(link::PhoneLinkState state) {
+  using link::PhoneLinkState;
+  if (m_guarded == nullptr) return;
+  if (state == PhoneLinkState::ExportRequested || state == PhoneLinkState::ExportSending) {
+    m_uploading = true;
+    if (m_shown != "export") Show("export", -1);
+  } else if (m_uploading && (state == PhoneLinkState::ImportRequested ||
+                             state == PhoneLinkState::ImportReceiving)) {
+    if (m_shown != "read-back") Show("read-back", -1);
   }
 }
 
@@ -117,6 +138,7 @@ void PhoneVisit::StartExport(BatchContext& context) {
   }
   m_digest = m_port.hub.Digest(target.settings);
   m_port.step(m_sighting.mac, m_row->group, "export");
+  Show("plan", -1);
   m_document = std::make_unique<operations::FileExportDocument>(m_file, std::move(target.settings));
   operations::GuardedExportRequest request;
   request.securityGiven = target.given;

@@ -12,6 +12,7 @@
 #include "fleet/inventory.h"
 #include "history/history_store.h"
 #include "operations/file_export_document.h"
+#include "status/bench_observer.h"
 
 namespace mivo::cli {
 
@@ -31,6 +32,8 @@ struct VisitPort {
   // Tells the operator the step the port's phone is at.
   std::function<void(const std::string& mac, const std::string& group, const std::string& step)>
       step;
+  // Told the phone's steps with their progress (the status page); null for nobody.
+  status::BenchObserver* observer = nullptr;
 };
 
 // One visit to the phone on a port: who it is, what the planner decides, and the work that
@@ -53,6 +56,7 @@ class PhoneVisit final : public BatchWork {
     if (m_inner) m_inner->OnTftpEvent(kind);
   }
   void OnLinkStateChanged(link::PhoneLinkState state) override {
+    ShowLinkState(state);
     if (m_inner) m_inner->OnLinkStateChanged(state);
   }
   void OnTimer(int id) override {
@@ -84,7 +88,18 @@ class PhoneVisit final : public BatchWork {
   // Why the store could not claim the phone; empty otherwise.
   const std::string& claimError() const { return m_claimError; }
 
+  // The observer hears of `step` ("firmware", "plan", "export", "read-back") of the phone,
+  // with its progress in percent (-1: the step cannot say).
+  void Show(const std::string& step, int progress);
+  // The progress of the step last shown.
+  void ShowProgress(int percent) {
+    if (!m_shown.empty()) Show(m_shown, percent);
+  }
+
  private:
+  // The guarded export's steps as the link shows them: an import before the upload plans
+  // it, the upload exports, an import after it reads back.
+  void ShowLinkState(link::PhoneLinkState state);
   void StartExport(BatchContext& context);
   // Claims the phone on this port and for the site; false after m_heldBy or m_problem.
   bool Claim();
@@ -104,6 +119,8 @@ class PhoneVisit final : public BatchWork {
   std::unique_ptr<operations::FileExportDocument> m_document;
   GuardedWork* m_guarded = nullptr;
   std::unique_ptr<BatchWork> m_inner;
+  std::string m_shown;       // the step the observer last heard of
+  bool m_uploading = false;  // the export's upload began
 };
 
 // The file text without its security settings' lines (any spelling of their names the

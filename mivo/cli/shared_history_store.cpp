@@ -44,6 +44,11 @@ history::Result<std::vector<history::Session>> SharedHistoryStore::SharedSession
   return m_sessions.SessionsOf(mac);
 }
 
+history::Result<std::vector<history::BenchEntry>> SharedHistoryStore::SharedSessions::Benches() {
+  const Lock lock(m_mutex);
+  return m_sessions.Benches();
+}
+
 changes::DigestKey SharedHistoryStore::DigestKey() const {
   const Lock lock(m_mutex);
   return m_store.DigestKey();

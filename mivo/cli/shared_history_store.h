@@ -47,6 +47,7 @@ class SharedHistoryStore final : public history::HistoryStore {
     history::Result<history::Done> ReleasePhone(int64_t session, std::string_view result,
                                                 std::string_view error) override;
     history::Result<std::vector<history::Session>> SessionsOf(std::string_view mac) override;
+    history::Result<std::vector<history::BenchEntry>> Benches() override;
 
    private:
     history::SiteSessions& m_sessions;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,9 @@
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "app/changes_window.h"
 #include "app/phone_history_view.h"
@@ -362,13 +366,42 @@ class SafeChangesTest : public QObject {
     QVERIFY(!history->OpenButton().isEnabled());
 
     // The restore: the backup as a document, exported; no question about security, whose
-    // values come back from their digests.
+    // values come back from their digests. The document is named in the user's documents
+    // folder after the phone and the revision, never in the program's folder (writable
+    // here, where New would name it); a second one of the same revision gets a name of its
+    // own.
+    TempFolder home;
+    std::filesystem::create_directory(home / "Documents");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const auto programFolderFiles = [&] {
+      std::set<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(fixture.folder.path())) {
+        names.insert(entry.path().filename().string());
+      }
+      return names;
+    };
+    const std::set<std::string> before = programFolderFiles();
     history->Revisions().clearSelection();
     history->Revisions().topLevelItem(1)->setSelected(true);
     QVERIFY(history->SettingsText().toPlainText().contains("DispWelcomeMsg=VELTO"));
     history->OpenAsDocument();
     CPhonePreference* restored = fixture.app->ActiveDocument();
     QVERIFY(restored != nullptr && restored != window);
+    std::string mac = revisions[0].mac;
+    std::replace(mac.begin(), mac.end(), ':', '-');
+    const std::string named = home.Path("Documents") + "/Phone " + mac + " revision 1";
+    QCOMPARE(QString::fromStdString(restored->Id().path), QString::fromStdString(named + ".txt"));
+    QVERIFY(std::filesystem::is_regular_file(named + ".txt"));
+    QVERIFY(programFolderFiles() == before);
+    history->OpenAsDocument();
+    CPhonePreference* again = fixture.app->ActiveDocument();
+    QVERIFY(again != nullptr && again != restored);
+    QCOMPARE(QString::fromStdString(again->Id().path), QString::fromStdString(named + " (2).txt"));
+    again->Frame()->close();
+    Settle();
+    fixture.app->MainFrame()->findChild<QMdiArea*>()->setActiveSubWindow(restored->Frame());
     QCOMPARE(restored->NewFlag(), 0);
     QVERIFY(!restored->IsModified());
     fixture.dialogs.messages.clear();
@@ -394,9 +427,9 @@ class SafeChangesTest : public QObject {
     CPhonePreference* window = fixture.ImportedWindow();
     QVERIFY(window != nullptr);
     const std::string path = window->Id().path;
-    window->Pages().SelectTab(editors::kTabPhoneSettings);
+    window->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
     auto* welcome = window->Pages()
-                        .Page(editors::kTabPhoneSettings)
+                        .Page(editors::PreferenceTab::kPhoneSettings)
                         .findChild<editors::CFilterEdit*>("welcomeEdit");
     QVERIFY(welcome != nullptr);
     welcome->setFocus();
@@ -517,6 +550,12 @@ class SafeChangesTest : public QObject {
                QString(firmware ? "firmware" : "import"));
       QCOMPARE(QString::fromStdString(audit.back().result), QString("phone error"));
       QCOMPARE(QString::fromStdString(audit.back().mac), QString("02:00:00:00:58:37"));
+      // The login's row names the phone too, though the phone says its MAC after the login.
+      const auto login = std::find_if(audit.begin(), audit.end(),
+                                      [](const auto& entry) { return entry.operation == "login"; });
+      QVERIFY(login != audit.end());
+      QCOMPARE(QString::fromStdString(login->result), QString("ok"));
+      QCOMPARE(QString::fromStdString(login->mac), QString("02:00:00:00:58:37"));
     }
   }
 

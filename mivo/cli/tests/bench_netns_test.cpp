@@ -165,14 +165,19 @@ class BenchPorts : public ::testing::Test {
 
 // Forty phones of three groups on four ports, plugged in at random: each gets exactly its
 // own file, each transcript shows only its own session, and each report row names the port
-// it was plugged into (a bench talking to the wrong phone would name another).
+// it was plugged into (a bench talking to the wrong phone would name another). The result
+// hook, told from the ports' threads at once, hears of each phone once, with the number of
+// the port it was plugged into.
 TEST_F(BenchPorts, FortyPhonesOnFourPortsEachGetTheirOwnFileAtTheirOwnPort) {
   BenchRig rig(4);
   ASSERT_TRUE(rig.ok());
   std::vector<std::string> macs;
   for (int n = 1; n <= 40; ++n) macs.push_back(RigMac(1, n));
   rig.WriteFleet(macs);
-  rig.StartBench();
+  const std::string heard = rig.folder().Path("hooks.txt");
+  rig.StartBench(
+      {"--on-result",
+       "printf '%s %s %s\\n' \"$MIVO_PORT\" \"$MIVO_MAC\" \"$MIVO_RESULT\" >> '" + heard + "'"});
   std::vector<std::string> order = macs;
   std::shuffle(order.begin(), order.end(), m_random);
   std::vector<std::vector<RigPhone>> queues(4);
@@ -200,6 +205,24 @@ TEST_F(BenchPorts, FortyPhonesOnFourPortsEachGetTheirOwnFileAtTheirOwnPort) {
     EXPECT_TRUE(uploads[0].ends_with("/" + CompactMac(mac) + ".txt")) << uploads[0];
     EXPECT_EQ(Count(transcript, "-> CNF getmac "), Count(transcript, "-> CNF getmac " + mac));
   }
+  // One hook per phone; the phones of one interface share a port number, and no two
+  // interfaces share one.
+  std::map<std::string, int> hookPort;
+  std::map<std::string, std::set<int>> numbersOf;
+  std::istringstream hooks(ReadFile(heard));
+  for (std::string port, mac, result; hooks >> port >> mac >> result;) {
+    EXPECT_EQ(hookPort.count(mac), 0u) << mac << " heard of twice";
+    EXPECT_EQ(result, "provisioned") << mac;
+    hookPort[mac] = std::stoi(port);
+    if (pluggedAt.count(mac) > 0) numbersOf[pluggedAt.at(mac)].insert(hookPort[mac]);
+  }
+  EXPECT_EQ(hookPort.size(), macs.size());
+  std::set<int> numbers;
+  for (const auto& [interfaceName, seen] : numbersOf) {
+    EXPECT_EQ(seen.size(), 1u) << interfaceName;
+    numbers.insert(seen.begin(), seen.end());
+  }
+  EXPECT_EQ(numbers.size(), numbersOf.size());
   // The history says the same: the revisions and audit rows of a phone name its port.
   const auto store = history::SqliteHistoryStore::Open(rig.folder().Path("state/history.sqlite"));
   ASSERT_TRUE(store) << store.error();
