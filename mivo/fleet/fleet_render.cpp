@@ -12,7 +12,7 @@
 #include "pages/phone_book_csv.h"
 #include "settings/config_file.h"
 #include "settings/config_line.h"
-#include "settings/headless_settings_ui.h"
+#include "settings/load_port.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_buffer.h"
 #include "settings/settings_messages.h"
@@ -105,7 +105,7 @@ class LayeredFile {
 };
 
 // Collects the bad lines of the export check.
-class CheckUi final : public HeadlessSettingsUi {
+class CheckUi final : public LoadPort {
  public:
   void MessageBox(std::string_view text, std::string_view, MessageIcon) override {
     notes.emplace_back(text);
