@@ -52,17 +52,16 @@ void AddBatchOptions(CLI::App& command, WrittenBatchOptions& options) {
                      "TFTP port (default 69, or MIVO_TFTP_PORT)");
 }
 
-BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written) {
-  BatchOptions options;
+int ResolveBatchOptions(const WrittenBatchOptions& written, BatchOptions& options) {
   if (auto error = link::ResolveLinkEndpoints(written.endpoints, link::ProcessEnvironment,
                                               options.connect.endpoints)) {
     std::cerr << *error << std::endl;
-    FinishCommand(kExitUsage);
+    return kExitUsage;
   }
   options.connect.user = written.user;
   if (const int status = ResolvePassword(written.password, options.connect.password, std::cerr);
       status != kExitOk) {
-    FinishCommand(status);
+    return status;
   }
   options.connect.setupUsbLinkAddress = [] {
     link::NetlinkConfig net;
@@ -74,7 +73,7 @@ BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written) {
   options.showProgress = ProgressBarsWanted();
   const char* timing = std::getenv("MIVO_CLI_TIMING");
   options.timing = timing != nullptr && *timing != '\0' && *timing != '0';
-  return options;
+  return kExitOk;
 }
 
 }  // namespace mivo::cli

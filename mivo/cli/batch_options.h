@@ -22,9 +22,9 @@ struct WrittenBatchOptions {
 // and --tftp-port to the command.
 void AddBatchOptions(CLI::App& command, WrittenBatchOptions& options);
 
-// The options resolved (endpoints from options, then the environment; the password as
-// ResolvePassword finds it); ends the command after a message with kExitUsage when the
-// environment holds a bad port, with kExitFile when the password cannot be read.
-BatchOptions ResolveBatchOptions(const WrittenBatchOptions& written);
+// The options resolved into `options` (endpoints from options, then the environment; the
+// password as ResolvePassword finds it): kExitOk, or after a message kExitUsage when the
+// environment holds a bad port, kExitFile when the password cannot be read.
+int ResolveBatchOptions(const WrittenBatchOptions& written, BatchOptions& options);
 
 }  // namespace mivo::cli

@@ -18,7 +18,7 @@
 namespace mivo::cli {
 
 struct BatchOptions {
-  ConnectOptions connect;
+  PhoneLogin connect;
   bool yes = false;           // answer the program's questions OK / Yes
   int answerSeconds = 40;     // the operations' answer watch
   bool showProgress = false;  // progress bars on the error stream (a terminal)

@@ -136,8 +136,7 @@ int ImportWork::PrintInfo() {
   for (const auto& field : fields) {
     std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
   }
-  std::cout.flush();
-  return std::cout ? kExitOk : kExitFile;
+  return StandardOutputWritten() ? kExitOk : kExitFile;
 }
 
 void ImportWork::OnPhoneReply(const PhoneReply& line) {

@@ -455,7 +455,7 @@ void Bench::Wait(int milliseconds) {
 
 }  // namespace
 
-int RunBench(const BenchRequest& request, history::HistoryStore& store) {
+int ProvisionPhones(const BenchRequest& request, history::HistoryStore& store) {
   Bench bench(request, store);
   return bench.Run();
 }

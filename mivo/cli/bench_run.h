@@ -27,6 +27,6 @@ struct BenchRequest {
 // bench run) and in the report file. Needs a QCoreApplication. Returns kExitOk when no
 // phone failed, kExitBenchFailures when some did, kExitHistory or kExitFile when the
 // history or the report cannot be written.
-int RunBench(const BenchRequest& request, history::HistoryStore& store);
+int ProvisionPhones(const BenchRequest& request, history::HistoryStore& store);
 
 }  // namespace mivo::cli

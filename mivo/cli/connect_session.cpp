@@ -59,8 +59,8 @@ int ExitStatusOf(operations::ConnectOutcome outcome) {
 
 }  // namespace
 
-int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& err,
-               operations::PhoneIdentity* identity) {
+int ConnectToPhone(const PhoneLogin& options, std::ostream& out, std::ostream& err,
+                   operations::PhoneIdentity* identity) {
   if (options.user != "admin" && options.user != "user") {
     err << "--user must be admin or user" << std::endl;
     return kExitUsage;

@@ -9,7 +9,7 @@
 
 namespace mivo::cli {
 
-struct ConnectOptions {
+struct PhoneLogin {
   link::LinkEndpoints endpoints;
   std::string user = "admin";  // "admin" or "user"
   std::string password;        // sent for "user"; admin logs in with the phone's own password
@@ -23,7 +23,7 @@ struct ConnectOptions {
 // logs out. Messages go to err. Needs a QCoreApplication. Returns an exit status of
 // mivo-cli (kExitOk, kExitUsage, kExitNotConnected, kExitLoginRefused, kExitBootCode).
 // `identity`, when given, receives what was printed (empty unless the login succeeded).
-int RunConnect(const ConnectOptions& options, std::ostream& out, std::ostream& err,
-               operations::PhoneIdentity* identity = nullptr);
+int ConnectToPhone(const PhoneLogin& options, std::ostream& out, std::ostream& err,
+                   operations::PhoneIdentity* identity = nullptr);
 
 }  // namespace mivo::cli

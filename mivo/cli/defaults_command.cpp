@@ -1,26 +1,23 @@
-#include <iostream>
-#include <memory>
+#include "cli/defaults_command.h"
 
-#include "cli/commands.h"
+#include <iostream>
+
 #include "cli/console_ui.h"
-#include "cli/exit_codes.h"
 #include "cli/output.h"
-#include "settings/config_file.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::cli {
 
-void addDefaultsCommand(CLI::App& app) {
-  auto output = std::make_shared<std::string>();
-  CLI::App* command = app.add_subcommand(
-      "defaults", "Write the configuration file of a new document (90 lines, CR LF)");
-  command->add_option("-o,--output", *output, "Write to FILE instead of standard output")
+void SetupDefaults(CLI::App& command, DefaultsOptions& options) {
+  command.description("Write the configuration file of a new document (90 lines, CR LF)");
+  command.add_option("-o,--output", options.output, "Write to FILE instead of standard output")
       ->type_name("FILE");
-  command->callback([output] {
-    PhoneSettings settings;
-    ConsoleSettingsUi ui(std::cerr, *output, SettingDialogResult::kClose, false);
-    FinishCommand(WriteSettings(settings, *output, ui));
-  });
+}
+
+int RunDefaults(const DefaultsOptions& options) {
+  PhoneSettings settings;
+  ConsoleSettingsUi ui(std::cerr, options.output, SettingDialogResult::kClose, false);
+  return WriteSettings(settings, options.output, ui);
 }
 
 }  // namespace mivo::cli

@@ -1,26 +1,21 @@
+#include "cli/diff_command.h"
+
 #include <iostream>
-#include <memory>
 #include <optional>
 
 #include "changes/change_json.h"
 #include "changes/change_render.h"
 #include "changes/settings_comparison.h"
 #include "changes/settings_text.h"
-#include "cli/commands.h"
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
 #include "cli/output.h"
+#include "cli/session.h"
 #include "settings/config_file.h"
 
 namespace mivo::cli {
 namespace {
-
-struct DiffOptions {
-  std::string from;
-  std::string to;
-  bool json = false;
-};
 
 // One side of the comparison: a configuration file as Open reads it, or a revision of
 // the history with the digests that stand for its security settings.
@@ -31,6 +26,8 @@ struct Side {
 
 class Diff {
  public:
+  explicit Diff(Session& session) : m_session(session) {}
+
   // kExitOk with `side` filled, or the status of the failure after its message.
   int Load(const std::string& argument, Side& side) {
     if (const std::optional<history::RevisionName> name = history::ParseRevisionName(argument)) {
@@ -43,7 +40,7 @@ class Diff {
 
  private:
   int LoadRevision(const history::RevisionName& name, Side& side) {
-    if (!m_store) m_store = OpenHistory();
+    m_store = m_session.History();
     if (!m_store) return kExitHistory;
     const history::Result<std::optional<history::Revision>> found =
         m_store->FindRevision(name.mac, name.number);
@@ -80,11 +77,28 @@ class Diff {
     return kExitOk;
   }
 
-  std::unique_ptr<history::SqliteHistoryStore> m_store;
+  Session& m_session;
+  history::SqliteHistoryStore* m_store = nullptr;
 };
 
-int RunDiff(const DiffOptions& options) {
-  Diff diff;
+}  // namespace
+
+void SetupDiff(CLI::App& command, DiffOptions& options) {
+  command.description(
+      "Show what differs from A to B, each a configuration file or a revision of the history "
+      "(MAC@N): every setting with its old and new value, grouped by the tab that shows it, "
+      "phone book entries added, removed and changed, and security settings by name only; "
+      "changes that lower a profile's security come first. \"0 changes\" when they hold the "
+      "same. Exit status: 0 done (whether or not they differ), 2 bad option, 3 a file cannot "
+      "be read or a revision is not in the history, 9 the history database cannot be used");
+  command.add_option("A", options.from, "Configuration file or revision MAC@N")->required();
+  command.add_option("B", options.to, "Configuration file or revision MAC@N")->required();
+  command.add_flag("--json", options.json,
+                   "Print the changes as one JSON object (\"format\": 1) instead of text");
+}
+
+int RunDiff(const DiffOptions& options, Session& session) {
+  Diff diff(session);
   Side from;
   Side to;
   if (const int status = diff.Load(options.from, from); status != kExitOk) return status;
@@ -94,25 +108,6 @@ int RunDiff(const DiffOptions& options) {
                                {to.settings, to.security ? &*to.security : nullptr}, diff.Key());
   return PrintData(options.json ? changes::RenderChangesJson(changes, options.from, options.to)
                                 : changes::RenderChangesText(changes));
-}
-
-}  // namespace
-
-void addDiffCommand(CLI::App& app) {
-  auto options = std::make_shared<DiffOptions>();
-  CLI::App* command = app.add_subcommand(
-      "diff",
-      "Show what differs from A to B, each a configuration file or a revision of the history "
-      "(MAC@N): every setting with its old and new value, grouped by the tab that shows it, "
-      "phone book entries added, removed and changed, and security settings by name only; "
-      "changes that lower a profile's security come first. \"0 changes\" when they hold the "
-      "same. Exit status: 0 done (whether or not they differ), 2 bad option, 3 a file cannot "
-      "be read or a revision is not in the history, 9 the history database cannot be used");
-  command->add_option("A", options->from, "Configuration file or revision MAC@N")->required();
-  command->add_option("B", options->to, "Configuration file or revision MAC@N")->required();
-  command->add_flag("--json", options->json,
-                    "Print the changes as one JSON object (\"format\": 1) instead of text");
-  command->callback([options] { FinishCommand(RunDiff(*options)); });
 }
 
 }  // namespace mivo::cli

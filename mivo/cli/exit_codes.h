@@ -1,7 +1,5 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 namespace mivo::cli {
 
 // Exit statuses of mivo-cli; README.md lists them for users.
@@ -27,11 +25,5 @@ enum ExitCode : int {
                             // (Open, no keys); nothing sent
   kExitBenchFailures = 13,  // bench: phones failed (the report says which, at which step)
 };
-
-// Ends the running command with `code`: a command's callback cannot return a
-// status, so a nonzero one travels as CLI11's RuntimeError to main.
-inline void FinishCommand(int code) {
-  if (code != kExitOk) throw CLI::RuntimeError(code);
-}
 
 }  // namespace mivo::cli

@@ -28,12 +28,12 @@ std::string MacArgument(std::string_view text) {
 
 int PrintData(std::string_view text) {
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "mivo-cli: cannot write to standard output\n";
-    return kExitFile;
-  }
-  return kExitOk;
+  return StandardOutputWritten() ? kExitOk : kExitFile;
+}
+
+int StoreFailure(std::string_view error) {
+  std::cerr << "mivo-cli: " << EscapeControlCharacters(error) << '\n';
+  return kExitHistory;
 }
 
 }  // namespace mivo::cli

@@ -17,7 +17,11 @@ std::unique_ptr<history::SqliteHistoryStore> OpenHistory();
 // on standard error (a usage error).
 std::string MacArgument(std::string_view text);
 
-// Writes data to standard output; kExitOk, or kExitFile after a message when it cannot.
+// Writes data to standard output; kExitOk, or kExitFile when it cannot (the message is
+// FinishStandardOutput's).
 int PrintData(std::string_view text);
+
+// A store's error on standard error after "mivo-cli: "; returns kExitHistory.
+int StoreFailure(std::string_view error);
 
 }  // namespace mivo::cli

@@ -1,7 +1,7 @@
-#include <iostream>
-#include <memory>
+#include "cli/normalize_command.h"
 
-#include "cli/commands.h"
+#include <iostream>
+
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
 #include "cli/output.h"
@@ -9,15 +9,19 @@
 #include "settings/phone_settings.h"
 
 namespace mivo::cli {
-namespace {
 
-struct NormalizeOptions {
-  std::string file;
-  std::string output;
-  bool strict = false;
-};
+void SetupNormalize(CLI::App& command, NormalizeOptions& options) {
+  command.description(
+      "Load FILE as Open does and write it as Save does, to OUT or standard output; bad "
+      "lines are reported on standard error and skipped");
+  command.add_option("FILE", options.file, "Configuration file to read")->required();
+  command.add_option("-o,--output", options.output, "Write to OUT instead of standard output")
+      ->type_name("OUT");
+  command.add_flag("--strict", options.strict,
+                   "Stop at the first bad line with a nonzero exit and write nothing");
+}
 
-int Normalize(const NormalizeOptions& options) {
+int RunNormalize(const NormalizeOptions& options) {
   // Open: read the file, store every accepted value (bad lines are reported and
   // skipped, or abort the whole run with --strict), then commit; Save writes it.
   ConsoleSettingsUi ui(std::cerr, options.file,
@@ -43,22 +47,6 @@ int Normalize(const NormalizeOptions& options) {
   }
   SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
   return WriteSettings(settings, options.output, ui);
-}
-
-}  // namespace
-
-void addNormalizeCommand(CLI::App& app) {
-  auto options = std::make_shared<NormalizeOptions>();
-  CLI::App* command = app.add_subcommand(
-      "normalize",
-      "Load FILE as Open does and write it as Save does, to OUT or standard output; bad "
-      "lines are reported on standard error and skipped");
-  command->add_option("FILE", options->file, "Configuration file to read")->required();
-  command->add_option("-o,--output", options->output, "Write to OUT instead of standard output")
-      ->type_name("OUT");
-  command->add_flag("--strict", options->strict,
-                    "Stop at the first bad line with a nonzero exit and write nothing");
-  command->callback([options] { FinishCommand(Normalize(*options)); });
 }
 
 }  // namespace mivo::cli

@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "cli/exit_codes.h"
@@ -18,12 +19,19 @@ int WriteSettings(PhoneSettings& settings, const std::string& path, SettingsUi& 
   if (!path.empty()) return Write(settings, path, false, ui) ? kExitOk : kExitFile;
   const std::string text = WriteToText(settings, &ui);
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return StandardOutputWritten() ? kExitOk : kExitFile;
+}
+
+bool StandardOutputWritten() {
   std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "mivo-cli: cannot write to standard output\n";
-    return kExitFile;
-  }
-  return kExitOk;
+  // std::cout writes through stdout; a write that failed leaves its error flag set.
+  return std::cout && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
+int FinishStandardOutput(int status) {
+  if (StandardOutputWritten()) return status;
+  std::cerr << "mivo-cli: cannot write to standard output\n";
+  return status == kExitOk ? kExitFile : status;
 }
 
 }  // namespace mivo::cli

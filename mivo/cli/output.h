@@ -17,8 +17,17 @@ namespace mivo::cli {
 std::string EscapeControlCharacters(std::string_view text);
 
 // Writes the settings as Save writes them: to the file `path` (created anew), or to
-// standard output when path is empty. Returns kExitOk, or kExitFile after a message
-// on standard error when the output cannot be written.
+// standard output when path is empty. Returns kExitOk, or kExitFile when the output cannot
+// be written (for a file after a message; standard output is FinishStandardOutput's).
 int WriteSettings(PhoneSettings& settings, const std::string& path, SettingsUi& ui);
+
+// Whether everything written to standard output so far got there: flushes it. The message
+// that says it did not is FinishStandardOutput's, once.
+bool StandardOutputWritten();
+
+// The last step of every run of mivo-cli: standard output flushed; when it could not take
+// everything, "mivo-cli: cannot write to standard output" on standard error and kExitFile
+// for a command that otherwise succeeded. Returns the status to exit with.
+int FinishStandardOutput(int status);
 
 }  // namespace mivo::cli

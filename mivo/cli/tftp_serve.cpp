@@ -78,7 +78,8 @@ class ReadAheadFilePort final : public TftpFilePort {
 // Writes the received settings file once a receive has ended complete.
 class ServeFrame final : public WindowPort {
  public:
-  ServeFrame(const TftpServeOptions& options, std::ostream& out) : m_options(options), m_out(out) {}
+  ServeFrame(const TftpServerOptions& options, std::ostream& out)
+      : m_options(options), m_out(out) {}
 
   void Attach(const CTftpServerWnd* server) { m_server = server; }
 
@@ -120,7 +121,7 @@ class ServeFrame final : public WindowPort {
     m_out << "received " << length << " bytes" << std::endl;
   }
 
-  const TftpServeOptions& m_options;
+  const TftpServerOptions& m_options;
   std::ostream& m_out;
   const CTftpServerWnd* m_server = nullptr;
   TransferKind m_kind = TransferKind::Idle;
@@ -162,7 +163,7 @@ class StopSignals {
 
 // Binds the server and tells how to reach it; false (after the report) when it cannot.
 template <typename Server, typename Address>
-bool Listen(Server& server, const Address& address, const TftpServeOptions& options,
+bool Listen(Server& server, const Address& address, const TftpServerOptions& options,
             ServeFrame& frame, SocketErrorReporter& reporter, std::ostream& out) {
   const int error = server.Create(address, options.port, options.peer);
   if (error != 0) {
@@ -176,7 +177,7 @@ bool Listen(Server& server, const Address& address, const TftpServeOptions& opti
 
 }  // namespace
 
-int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostream& err) {
+int ServeTftp(const TftpServerOptions& options, std::ostream& out, std::ostream& err) {
   ConsoleLinkUi ui(err);
   SocketErrorReporter reporter(ui);
   ServeFrame frame(options, out);

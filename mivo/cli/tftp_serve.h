@@ -8,7 +8,7 @@
 
 namespace mivo::cli {
 
-struct TftpServeOptions {
+struct TftpServerOptions {
   std::uint16_t port = 69;         // 0: any free port
   std::string peer;                // the one sender address answered
   std::span<char> settings;        // the settings buffer answering ".txt" names
@@ -22,6 +22,6 @@ struct TftpServeOptions {
 // QCoreApplication. Prints "listening on PORT" first on out, then one line per finished
 // transfer; reports go to err. Returns 0 after an interrupt, 3 when a received file could
 // not be written, 4 when the port cannot be bound.
-int RunTftpServe(const TftpServeOptions& options, std::ostream& out, std::ostream& err);
+int ServeTftp(const TftpServerOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace mivo::cli

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +269,66 @@ TEST_F(MivoCliTest, HelpAndUsageErrors) {
     const ProgramRun run = Cli(c.args);
     EXPECT_EQ(run.status, c.status) << (c.args.empty() ? "" : c.args[0]);
     EXPECT_NE((run.out + run.err).find(c.inOutput), std::string::npos) << run.out << run.err;
+  }
+}
+
+// Every command of mivo-cli, in the order of its --help; scripts call them by these names.
+const char* const kCommands[] = {
+    "defaults", "check",      "normalize", "diff",     "history",       "show",  "log",
+    "connect",  "tftp-serve", "import",    "firmware", "factory-reset", "info",  "plan",
+    "export",   "apply",      "rollback",  "render",   "validate",      "bench",
+};
+
+// The program's help fits a terminal: one short line per command; each command's own help
+// still describes it in full.
+TEST_F(MivoCliTest, HelpListsEveryCommandOnOneShortLine) {
+  const ProgramRun help = Cli({"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  std::vector<std::string> listed;
+  std::map<std::string, std::string> summaries;
+  bool inList = false;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 100U) << line;
+    if (line == "Subcommands:") {
+      inList = true;
+    } else if (inList && line.empty()) {
+      inList = false;
+    } else if (inList) {
+      std::istringstream words(line);
+      std::string name;
+      words >> name;
+      std::string summary;
+      std::getline(words >> std::ws, summary);
+      EXPECT_FALSE(summary.empty()) << line;
+      listed.push_back(name);
+      summaries[name] = summary;
+    }
+  }
+  EXPECT_EQ(listed, std::vector<std::string>(std::begin(kCommands), std::end(kCommands)));
+
+  for (const char* command : kCommands) {
+    const ProgramRun own = Cli({command, "--help"});
+    EXPECT_EQ(own.status, 0) << command << ": " << own.err;
+    const std::string description = own.out.substr(0, own.out.find('\n'));
+    EXPECT_GT(description.size(), summaries[command].size()) << command << ": " << description;
+    EXPECT_NE(own.out.find("\nUsage: mivo-cli " + std::string(command) + " "), std::string::npos)
+        << command << ": " << own.out;
+  }
+}
+
+// Standard output that cannot take what a command writes ends it with status 3 and one
+// message, whichever command wrote.
+TEST_F(MivoCliTest, FullStandardOutputIsReportedOnce) {
+  const std::string file = WriteFile("good.txt", kGolden);
+  const std::vector<std::vector<std::string>> cases = {
+      {"defaults"}, {"normalize", file}, {"diff", file, WriteFile("other.txt", "VDP=Disable\r\n")},
+      {"--help"},   {"check", "--help"},
+  };
+  for (const auto& args : cases) {
+    const ProgramRun run = Cli(args, "/dev/full");
+    EXPECT_EQ(run.status, 3) << args[0];
+    EXPECT_EQ(run.err, "mivo-cli: cannot write to standard output\n") << args[0];
   }
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "cli/fleet_options.h"
+
+namespace mivo::cli {
+
+// render MAC and the fleet options [-o FILE]: the file the phone MAC gets from the inventory.
+struct RenderOptions {
+  FleetOptions fleet;
+  std::string mac;
+  std::string output;
+};
+
+void SetupRender(CLI::App& command, RenderOptions& options);
+int RunRender(const RenderOptions& options);
+
+}  // namespace mivo::cli

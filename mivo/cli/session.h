@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "cli/batch_options.h"
+#include "history/sqlite_history_store.h"
+
+class QCoreApplication;
+
+namespace mivo::cli {
+
+// The shared steps a command of mivo-cli may need, named in the command table of main.cpp.
+enum Needs : unsigned {
+  kNeedsNothing = 0,
+  kNeedsCoreApplication = 1,  // a QCoreApplication (the link's sockets and timers run on it)
+  kNeedsHistory = 2,          // the history store of this user
+  // Logs in to the phone: the batch options resolved (endpoints, password), then the core
+  // application; the audit row goes to the history.
+  kNeedsPhone = 4 | kNeedsCoreApplication | kNeedsHistory,
+};
+
+// The shared steps of one run of a command, owned by main. Each is made at most once, when
+// the command first asks for it: after the command has checked its own arguments and files,
+// so that a usage error or an unreadable file ends it before anything is set up (no history
+// file made, no Qt). main ends them after the command: the history first, then the core
+// application. Asking for a step the command's table row does not name is a fault of the
+// program and aborts it.
+class Session {
+ public:
+  explicit Session(unsigned needs);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Makes the QCoreApplication, unless one exists already.
+  void StartCoreApplication();
+
+  // The history store; nullptr after "mivo-cli: " and the store's error on standard error
+  // (the command then ends with kExitHistory). Opened once: a second call gives the same
+  // store, or nullptr without a second message.
+  history::SqliteHistoryStore* History();
+
+  // The history store for a command that goes on without it: nullptr after the warning
+  // that names what is not kept.
+  history::SqliteHistoryStore* HistoryOrWarn();
+
+  // The batch options resolved, then the core application started: kExitOk with `options`
+  // filled, or kExitUsage (a bad port in the environment) or kExitFile (the password cannot
+  // be read) after a message.
+  int ReachPhone(const WrittenBatchOptions& written, BatchOptions& options);
+
+ private:
+  void Require(unsigned need) const;
+
+  unsigned m_needs;
+  std::unique_ptr<QCoreApplication> m_application;
+  std::optional<std::unique_ptr<history::SqliteHistoryStore>> m_history;
+};
+
+}  // namespace mivo::cli
