@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/config_line.h"
-#include "settings/headless_settings_ui.h"
+#include "settings/load_port.h"
 
 namespace mivo::cli {
 
@@ -18,10 +18,10 @@ struct BadLine {
 // "FILE:LINE: error CODE: TEXT: NAME=VALUE" (for code 203 the line as written).
 std::string FormatBadLine(const std::string& file, const BadLine& bad);
 
-// The settings port for a terminal: messages go to `err` prefixed by "mivo-cli: ",
+// The load port for a terminal: messages go to `err` prefixed by "mivo-cli: ",
 // bad lines are collected (and, when `reportBadLines`, printed to `err` at once),
 // and the setting error dialog answers `answer` (Skip keeps going, Close aborts).
-class ConsoleSettingsUi : public HeadlessSettingsUi {
+class ConsoleSettingsUi : public LoadPort {
  public:
   ConsoleSettingsUi(std::ostream& err, std::string file, SettingDialogResult answer,
                     bool reportBadLines);
