@@ -18,6 +18,7 @@
 #include "app/phone_preference.h"
 #include "app/safe_changes.h"
 #include "app/safe_changes_texts.h"
+#include "changes/change_groups.h"
 #include "changes/security_sources.h"
 #include "changes/settings_comparison.h"
 #include "changes/settings_text.h"
@@ -227,12 +228,16 @@ void CPhoneHistoryView::OpenAsDocument() {
   PhoneSettings& settings = document->Settings();
   settings = changes::SettingsFromText(revision->settingsText);
   // Security values are kept as digests only: those of the defaults or of what the phone
-  // connected now holds come back; the export asks about any other.
+  // connected now holds come back; the user is told which did not, and the export asks
+  // before it sends their defaults.
   CSafeChanges& safe = m_app.SafeChanges();
-  const std::optional<PhoneSettings> phone = safe.PhoneSettingsNow();
-  if (phone && safe.PhoneMac() == revision->info.mac && safe.Store() != nullptr) {
-    changes::RestoreSecuritySettings(settings, revision->security, *phone,
-                                     safe.Store()->DigestKey(), {});
+  std::optional<PhoneSettings> phone = safe.PhoneSettingsNow();
+  if (!phone || safe.PhoneMac() != revision->info.mac) phone.emplace();
+  std::vector<std::string> unrestored;
+  if (history::HistoryStore* store = safe.Store()) {
+    unrestored = changes::RestoreSecuritySettings(settings, revision->security, *phone,
+                                                  store->DigestKey(), {})
+                     .unknownNames;
   }
   settings.CommitAll();
   SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
@@ -240,6 +245,13 @@ void CPhoneHistoryView::OpenAsDocument() {
   // Written to its untitled file at once, as Save writes a new document, so that Export
   // has its file to read and nothing asks to save first.
   document->Save(false);
+  if (!unrestored.empty()) {
+    std::string list;
+    for (const std::string& name : unrestored) list += changes::SettingHeading(name) + "\n";
+    m_app.Messages().MessageBox(
+        messages::Format(texts::kNotRestored, revision->info.number, list.c_str()), kWarningCaption,
+        MessageIcon::kWarning);
+  }
 }
 
 }  // namespace mivo::app

@@ -1,12 +1,18 @@
 #include "app/safe_changes.h"
 
+#include <QTimer>
+#include <utility>
+
 #include "app/app_services.h"
 #include "app/mivo_form_view.h"
+#include "app/safe_changes_texts.h"
 #include "history/sqlite_history_store.h"
 #include "link/phone_link_status.h"
 #include "link/replies.h"
+#include "operations/audit_trail.h"
 #include "operations/log_history.h"
 #include "ports/command_ids.h"
+#include "settings/settings_messages.h"
 
 namespace mivo::app {
 namespace {
@@ -82,36 +88,52 @@ std::optional<PhoneSettings> CSafeChanges::PhoneSettingsNow() const {
   return m_phone;
 }
 
-void CSafeChanges::Audit(std::string operation, std::string result,
+void CSafeChanges::Audit(std::string_view operation, std::string result,
                          std::vector<std::string> changed) {
   history::HistoryStore* store = Store();
-  if (store == nullptr) return;
-  history::AuditEntry entry;
-  entry.stamp = history::CurrentStamp();
-  entry.mac = PhoneMac();
-  entry.operation = std::move(operation);
-  entry.result = std::move(result);
-  entry.changed = std::move(changed);
-  store->AddAudit(entry);
+  std::string problem = m_storeProblem;
+  if (store != nullptr) {
+    const history::Result<int64_t> added = operations::audit::Append(
+        *store, history::CurrentStamp(), PhoneMac(), operation, result, std::move(changed));
+    if (added) return;
+    problem = added.error();
+  }
+  // Told once the hook that wrote it has returned: the row may come from inside a reply or
+  // a link state change, where a modal box would open a loop in the middle of them.
+  const bool first = m_lostRows.empty();
+  m_lostRows += messages::Format(texts::kAuditRowLost, std::string(operation).c_str(),
+                                 result.c_str(), problem.c_str());
+  if (first) {
+    QTimer::singleShot(0, m_watch.get(), [this] {
+      const std::string rows = std::exchange(m_lostRows, {});
+      m_app.Messages().MessageBox(messages::Format(texts::kAuditNotKept, rows.c_str()),
+                                  kWarningCaption, MessageIcon::kWarning);
+    });
+  }
 }
 
 void CSafeChanges::OnLogEntry(int type) {
   // Exports write their own row (with the names of the settings they change).
-  if (type == kLogImport) Audit("import", "ok");
-  if (type == kLogFirmware) Audit("firmware", "ok");
-  if (type == operations::kLogFactoryReset) Audit("factory-reset", "ok");
+  const std::string ok(operations::audit::kOk);
+  if (type == kLogImport) Audit(operations::audit::kImport, ok);
+  if (type == kLogFirmware) Audit(operations::audit::kFirmware, ok);
+  if (type == operations::kLogFactoryReset) Audit(operations::audit::kFactoryReset, ok);
 }
 
 void CSafeChanges::OnTransferFailed(std::string operation, bool phoneReported) {
-  Audit(std::move(operation), phoneReported ? "phone error" : "link lost");
+  Audit(operation,
+        std::string(phoneReported ? operations::audit::kPhoneError : operations::audit::kLinkLost));
 }
 
-void CSafeChanges::OnAdminPasswordChanged() { Audit("admin-password", "ok"); }
+void CSafeChanges::OnAdminPasswordChanged() {
+  Audit(operations::audit::kAdminPassword, std::string(operations::audit::kOk));
+}
 
 void CSafeChanges::OnPhoneReply(const PhoneReply& reply) {
   if (!reply.Confirms("login")) return;
   const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
-  Audit("login", status == 0 ? "ok" : "refused");
+  Audit(operations::audit::kLogin,
+        std::string(status == 0 ? operations::audit::kOk : operations::audit::kRefused));
 }
 
 void CSafeChanges::OnLinkStateChanged(PhoneLinkState state) {
@@ -122,7 +144,9 @@ void CSafeChanges::OnLinkStateChanged(PhoneLinkState state) {
   if (LoggedIn(state)) m_loggedIn = true;
   if (state == PhoneLinkState::Offline && m_loggedIn) {
     m_loggedIn = false;
-    Audit("logout", last == PhoneLinkState::Closing ? "ok" : "link lost");
+    Audit(operations::audit::kLogout,
+          std::string(last == PhoneLinkState::Closing ? operations::audit::kOk
+                                                      : operations::audit::kLinkLost));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/safe_changes_options.h"
@@ -44,9 +45,10 @@ class CSafeChanges {
   // The MAC of the phone connected now as the history writes it; empty when unknown.
   std::string PhoneMac() const;
 
-  // One audit row, stamped now, for the phone connected now (empty `mac`: none). A store
-  // that cannot be used or refuses the row loses it silently: the program goes on.
-  void Audit(std::string operation, std::string result, std::vector<std::string> changed = {});
+  // One audit row, stamped now, for the phone connected now (empty `mac`: none). A row
+  // that a store cannot keep (or no store can be used) is lost, but never silently: a
+  // warning names it, once the hook that wrote it has returned; the program goes on.
+  void Audit(std::string_view operation, std::string result, std::vector<std::string> changed = {});
 
   // Hooks of the program: a log entry was added (its type), the admin password was
   // changed, a reply line or a link state change reached the views.
@@ -70,6 +72,7 @@ class CSafeChanges {
   std::string m_phoneMac;
   int m_lastState = 0;
   bool m_loggedIn = false;
+  std::string m_lostRows;  // audit rows not kept, not yet told
   std::unique_ptr<Watch> m_watch;
 };
 

@@ -1,10 +1,12 @@
 #include "cli/phone_audit.h"
 
+#include <csignal>
 #include <iostream>
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "history/revision_record.h"
+#include "operations/audit_trail.h"
 
 namespace mivo::cli {
 namespace {
@@ -31,6 +33,9 @@ std::string ResultOfStatus(int status) {
       return "phone error";
     case kExitNotAnswered:
       return "question refused";
+    case 128 + SIGINT:
+    case 128 + SIGTERM:
+      return std::string(operations::audit::kInterrupted);
     default:
       return "exit status " + std::to_string(status);
   }
@@ -50,13 +55,8 @@ std::unique_ptr<history::SqliteHistoryStore> OpenHistoryOrWarn() {
 void AppendAudit(history::HistoryStore* store, const std::string& mac, std::string operation,
                  std::string result, std::vector<std::string> changed) {
   if (store == nullptr) return;
-  history::AuditEntry entry;
-  entry.stamp = history::CurrentStamp();
-  entry.mac = mac;
-  entry.operation = std::move(operation);
-  entry.result = std::move(result);
-  entry.changed = std::move(changed);
-  const history::Result<int64_t> added = store->AddAudit(entry);
+  const history::Result<int64_t> added = operations::audit::Append(
+      *store, history::CurrentStamp(), mac, operation, std::move(result), std::move(changed));
   if (!added) Warn("no audit row: " + added.error());
 }
 
@@ -84,7 +84,8 @@ void AuditBatchCommand(const std::string& operation, int status,
       Warn("no revision: " + number.error());
     }
   }
-  AppendAudit(store.get(), mac, loginRefused ? "login" : operation, ResultOfStatus(status));
+  AppendAudit(store.get(), mac, loginRefused ? std::string(operations::audit::kLogin) : operation,
+              ResultOfStatus(status));
 }
 
 }  // namespace mivo::cli

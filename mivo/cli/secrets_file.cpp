@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 
-#include "changes/security_sources.h"
 #include "cli/output.h"
 #include "settings/settings_buffer.h"
 
@@ -54,13 +53,16 @@ std::optional<std::string> ReadOwnerOnlyFile(const std::string& path) {
   return text;
 }
 
-std::optional<std::string> ReadSecretsFile(const std::string& path) {
-  std::optional<std::string> text = ReadOwnerOnlyFile(path);
+std::optional<fleet::FleetSecrets> ReadSecretsFile(const std::string& path) {
+  const std::optional<std::string> text = ReadOwnerOnlyFile(path);
   if (!text) return std::nullopt;
-  if (const std::optional<std::string> problem = changes::SecretsProblem(*text)) {
-    return Refuse(path, *problem);
+  std::string error;
+  std::optional<fleet::FleetSecrets> secrets = fleet::FleetSecrets::Parse(*text, path, error);
+  if (!secrets) {
+    // The parser names the file at the start of its reason.
+    std::cerr << "mivo-cli: secrets file " << EscapeControlCharacters(error) << "; nothing sent\n";
   }
-  return text;
+  return secrets;
 }
 
 }  // namespace mivo::cli

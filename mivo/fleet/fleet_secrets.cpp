@@ -1,5 +1,7 @@
 #include "fleet/fleet_secrets.h"
 
+#include <algorithm>
+
 #include "changes/security_sources.h"
 #include "fleet/fleet_texts.h"
 #include "history/history_store.h"
@@ -72,6 +74,17 @@ std::vector<SourcedLine> FleetSecrets::LinesFor(std::string_view mac,
     }
   }
   return lines;
+}
+
+std::vector<std::string> FleetSecrets::Groups() const {
+  std::vector<std::string> groups;
+  for (const Line& line : m_lines) {
+    if (line.scope == Scope::kGroup &&
+        std::find(groups.begin(), groups.end(), line.key) == groups.end()) {
+      groups.push_back(line.key);
+    }
+  }
+  return groups;
 }
 
 }  // namespace mivo::fleet

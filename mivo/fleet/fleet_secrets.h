@@ -38,6 +38,9 @@ class FleetSecrets {
   // order they apply.
   std::vector<SourcedLine> LinesFor(std::string_view mac, std::string_view group) const;
 
+  // The groups that [group NAME] sections name, in file order, each once.
+  std::vector<std::string> Groups() const;
+
  private:
   enum class Scope { kAll, kGroup, kPhone };
   struct Line {

@@ -91,12 +91,20 @@ struct GuardedExportTest : OperationFixture {
     };
   }
 
-  // Starts a guarded export of a file holding `lines` on top of the defaults.
-  void Start(const std::string& lines, GuardedExportRequest request = {}) {
+  // Starts a guarded export of a file holding `lines` on top of the defaults; with
+  // `onDisk`, the file holds that instead by the time the export runs (edited after the
+  // document was read).
+  void Start(const std::string& lines, GuardedExportRequest request = {},
+             const std::optional<std::string>& onDisk = std::nullopt) {
     PhoneSettings settings = changes::SettingsFromText(lines);
-    const std::string path = dir.Write("PhoneCNF.txt", WriteToText(settings) + lines);
-    document.emplace(path, settings);
-    request.stamp = [] { return history::Stamp{"2024-05-01T10:00:00Z", "admin", "pc"}; };
+    const std::string text = WriteToText(settings) + lines;
+    const std::string path = dir.Write("PhoneCNF.txt", onDisk.value_or(text));
+    if (onDisk) {
+      document.emplace(path, settings, text);
+    } else {
+      document.emplace(path, settings);
+    }
+    request.record.stamp = [] { return history::Stamp{"2024-05-01T10:00:00Z", "admin", "pc"}; };
     run.emplace(ExportPorts{channel, link, ui, timers, tftp, files, displays, displays, buffer,
                             application},
                 &*store, std::move(request), *document);
@@ -169,36 +177,144 @@ TEST_F(GuardedExportTest, PlanThenBackupThenExportThenReadBack) {
             (std::vector<std::string>{std::string(texts::kPhoneBookEmpty), "Upload succeeded !"}));
 }
 
+// A document read once is planned and sent as it was read, whatever the file holds by
+// then; the file is neither read nor rewritten.
+TEST_F(GuardedExportTest, ADocumentReadOnceIsSentAsRead) {
+  ui.askAnswers.push_back(MessageAnswer::kOk);  // the empty phone book
+  const std::string edited = "DispWelcomeMsg=EDITED\r\nVDPTTL=7\r\n";
+  Start("DispWelcomeMsg=NEW\r\n", GuardedExportRequest::Export({}, {}), edited);
+  PhoneImports("");
+  ASSERT_EQ(run->report().changes.settings.size(), 1u);
+  EXPECT_EQ(run->report().changes.settings[0].after, "NEW");
+  ASSERT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
+  const std::string sent(buffer.Text());
+  EXPECT_NE(sent.find("DispWelcomeMsg=NEW\r\n"), std::string::npos);
+  EXPECT_EQ(sent.find("EDITED"), std::string::npos);
+  EXPECT_EQ(sent.find("VDPTTL=7"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(document->Path()), edited);
+}
+
+// SIGINT or SIGTERM: before the upload the run stops and sends nothing; after it, the
+// read-back is finished first, and a second signal ends the run at once with the export
+// recorded as interrupted (audit row and revision), never leaving the backup as the
+// phone's last known settings.
+TEST_F(GuardedExportTest, InterruptBeforeAndAfterTheUpload) {
+  const std::string file = "DispWelcomeMsg=NEW\r\n";
+  const std::string upload = "REQ upload " + dir.Path("PhoneCNF.txt") + "\r\n";
+
+  Start(file);
+  EXPECT_TRUE(run->Interrupt());  // during the import
+  EXPECT_EQ(run->outcome(), GuardedOutcome::kInterrupted);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(SentCount(upload), 0);
+  EXPECT_EQ(Audit().back().result, "interrupted, nothing sent");
+  EXPECT_TRUE(sqlite->Revisions(kMac)->empty());
+  // The command ends the session then; this test goes on on the same link.
+  link.SetLinkState(link::PhoneLinkState::Online);
+
+  ui.askAnswers = {MessageAnswer::kOk};  // the empty phone book
+  Start(file);
+  PhoneImports("");
+  ASSERT_EQ(SentCount(upload), 1);
+  EXPECT_FALSE(run->Interrupt());  // the read-back is finished first
+  Receive("CNF upload 0\r\n");
+  PhoneImports(file);
+  EXPECT_EQ(run->outcome(), GuardedOutcome::kVerified);
+  EXPECT_EQ(Audit().back().result, "ok");
+
+  ui.askAnswers = {MessageAnswer::kOk};
+  stream.sent.clear();
+  Start("DispWelcomeMsg=OTHER\r\n");
+  PhoneImports(file);
+  ASSERT_EQ(SentCount(upload), 1);
+  EXPECT_FALSE(run->Interrupt());
+  Receive("CNF upload 0\r\n");
+  EXPECT_TRUE(run->Interrupt());  // a second signal ends it during the read-back
+  EXPECT_EQ(run->outcome(), GuardedOutcome::kInterrupted);
+  const history::AuditEntry last = Audit().back();
+  EXPECT_EQ(last.result, "interrupted");
+  EXPECT_EQ(last.changed, (std::vector<std::string>{"DispWelcomeMsg"}));
+  const auto revisions = *sqlite->Revisions(kMac);
+  ASSERT_EQ(revisions.size(), 4u);  // backup, export; backup, interrupted export
+  EXPECT_EQ(revisions[2].operation, "backup");
+  EXPECT_EQ(revisions[3].operation, "export");
+  EXPECT_EQ(revisions[3].result, "interrupted");
+  const auto kept = *sqlite->FindRevision(kMac, 4);
+  EXPECT_NE(kept->settingsText.find("DispWelcomeMsg=OTHER"), std::string::npos);
+}
+
 // Each refusal comes after the import and sends nothing more.
 TEST_F(GuardedExportTest, RefusalsSendNothing) {
   const std::string secured = "Prof1_Authentication=AKM\r\nProf1_KeyASCIIpassword=k\r\n";
+  const std::string locked = "PhoneLockPW=1357\r\n";
+  // A stored revision's security settings, as digests of the store's key.
+  const auto revision = [this](std::string_view lines) {
+    return changes::DigestSecuritySettings(changes::SettingsFromText(lines), sqlite->DigestKey());
+  };
+  using Names = std::vector<std::string>;
   const struct {
     const char* name;
     std::string phone;
     std::string file;
     std::function<void(GuardedExportRequest&)> ask;
     GuardedOutcome outcome;
+    Names open;  // the security settings stopped
   } cases[] = {
       {"nothing to change",
        "VDPTTL=200\r\n",
        "VDPTTL=200\r\n",
        {},
-       GuardedOutcome::kNothingToChange},
-      {"profile 1 left open", secured, "VDPTTL=200\r\n", {}, GuardedOutcome::kSecurityRefused},
+       GuardedOutcome::kNothingToChange,
+       {}},
+      {"profile 1 left open",
+       secured,
+       "VDPTTL=200\r\n",
+       {},
+       GuardedOutcome::kSecurityRefused,
+       {"Prof1_Authentication"}},
       {"open refused when asked", secured, "VDPTTL=200\r\n",
-       [](GuardedExportRequest& r) { r.confirmOpenSecurity = [](auto&) { return false; }; },
-       GuardedOutcome::kSecurityRefused},
+       [](GuardedExportRequest& r) { r.policy.confirmOpenSecurity = [](auto&) { return false; }; },
+       GuardedOutcome::kSecurityRefused, Names{"Prof1_Authentication"}},
+      // The lock password is guarded as a profile's keys are.
+      {"lock password emptied",
+       locked,
+       "VDPTTL=200\r\n",
+       {},
+       GuardedOutcome::kSecurityRefused,
+       {"PhoneLockPW"}},
+      // A rollback whose revision held a lock password the history cannot tell...
+      {"rollback: lock password found nowhere", locked, "VDPTTL=200\r\n",
+       [&](GuardedExportRequest& r) {
+         r = GuardedExportRequest::Rollback(kMac, revision("PhoneLockPW=2468\r\n"), {}, {});
+       },
+       GuardedOutcome::kSecurityRefused, Names{"PhoneLockPW"}},
+      // ... and one to a revision from before security was set, which lowers it.
+      {"rollback to before security was set", secured + locked, "VDPTTL=200\r\n",
+       [&](GuardedExportRequest& r) {
+         r = GuardedExportRequest::Rollback(kMac, revision(""), {}, {});
+       },
+       GuardedOutcome::kSecurityRefused, Names{"Prof1_Authentication", "PhoneLockPW"}},
       {"another phone", "", "VDPTTL=200\r\n",
-       [](GuardedExportRequest& r) { r.expectedMac = "02:00:00:00:58:99"; },
-       GuardedOutcome::kDrift},
+       [](GuardedExportRequest& r) { r.policy.expectedMac = "02:00:00:00:58:99"; },
+       GuardedOutcome::kDrift, Names{}},
       {"settings changed", "", "VDPTTL=200\r\n",
-       [](GuardedExportRequest& r) { r.expectedPhoneDigest = std::string(64, '0'); },
-       GuardedOutcome::kDrift},
+       [](GuardedExportRequest& r) {
+         r.policy.expectedMac = kMac;
+         r.policy.expectedPhoneDigest = std::string(64, '0');
+       },
+       GuardedOutcome::kDrift, Names{}},
+      {"a plan that names no phone", "", "VDPTTL=200\r\n",
+       [this](GuardedExportRequest& r) {
+         r.policy.expectedPhoneDigest =
+             changes::SettingsDigest(PhoneSettings(), sqlite->DigestKey());
+       },
+       GuardedOutcome::kDrift, Names{}},
       {"other changes than planned", "", "VDPTTL=200\r\n",
-       [](GuardedExportRequest& r) { r.expectedChanges = changes::ChangeSet{}; },
-       GuardedOutcome::kDrift},
-      {"plan only", "", "VDPTTL=200\r\n", [](GuardedExportRequest& r) { r.planOnly = true; },
-       GuardedOutcome::kPlanned},
+       [](GuardedExportRequest& r) { r.policy.expectedChanges = changes::ChangeSet{}; },
+       GuardedOutcome::kDrift, Names{}},
+      {"plan only", "", "VDPTTL=200\r\n",
+       [](GuardedExportRequest& r) { r = GuardedExportRequest::Plan({}); },
+       GuardedOutcome::kPlanned, Names{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,6 +325,7 @@ TEST_F(GuardedExportTest, RefusalsSendNothing) {
     Start(c.file, request);
     PhoneImports(c.phone);
     EXPECT_EQ(run->outcome(), c.outcome);
+    EXPECT_EQ(run->report().openSecurity, c.open);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(run->report().backupRevision, 0);
     EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 0);
@@ -221,15 +338,15 @@ TEST_F(GuardedExportTest, RefusalsSendNothing) {
 TEST_F(GuardedExportTest, OpenSecurityGoesWhenGivenOrConfirmed) {
   const std::string secured = "Prof1_Authentication=AKM\r\nProf1_KeyASCIIpassword=k\r\n";
   ui.askAnswers = {MessageAnswer::kOk, MessageAnswer::kOk};  // the empty phone book
-  std::vector<int> asked;
+  std::vector<std::string> asked;
   GuardedExportRequest request;
-  request.confirmOpenSecurity = [&](const std::vector<int>& profiles) {
-    asked = profiles;
+  request.policy.confirmOpenSecurity = [&](const std::vector<std::string>& names) {
+    asked = names;
     return true;
   };
   Start("VDPTTL=200\r\n", request);
   PhoneImports(secured);
-  EXPECT_EQ(asked, (std::vector<int>{1}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Prof1_Authentication"}));
   EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
   Receive("CNF upload 0\r\n");
   // Open now; the ASCII key stays, as a HEX key type sends the HEX key only.
@@ -237,11 +354,10 @@ TEST_F(GuardedExportTest, OpenSecurityGoesWhenGivenOrConfirmed) {
   EXPECT_EQ(run->outcome(), GuardedOutcome::kVerified);
 
   stream.sent.clear();
-  GuardedExportRequest given;
-  given.securityGiven = {1};
-  Start(secured + "VDPTTL=200\r\n", given);
+  Start(secured + "VDPTTL=200\r\n",
+        GuardedExportRequest::Export(changes::SecurityNamesIn(secured), {}));
   PhoneImports(secured);
-  EXPECT_TRUE(run->report().openProfiles.empty());
+  EXPECT_TRUE(run->report().openSecurity.empty());
   EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
 }
 
@@ -256,16 +372,14 @@ TEST_F(GuardedExportTest, AtUploadDecidesOnTheTextSentAfterTheExportsQuestions) 
     ui.messages.clear();
     ui.askAnswers = {MessageAnswer::kOk};  // the empty phone book
     std::vector<std::string> asked;
-    GuardedExportRequest request;
-    request.atUpload = true;
-    request.readBack = false;
-    request.phoneSettings = changes::SettingsFromText(secured + "VDPTTL=100\r\n");
-    request.confirmOpenSecurity = [&](const std::vector<int>& profiles) {
-      // Asked after the export's own question.
-      asked = MessageTexts();
-      EXPECT_EQ(profiles, (std::vector<int>{1}));
-      return yes;
-    };
+    GuardedExportRequest request = GuardedExportRequest::WindowExport(
+        {true, false, true}, changes::SettingsFromText(secured + "VDPTTL=100\r\n"),
+        [&](const std::vector<std::string>& names) {
+          // Asked after the export's own question.
+          asked = MessageTexts();
+          EXPECT_EQ(names, (std::vector<std::string>{"Prof1_Authentication"}));
+          return yes;
+        });
     const size_t revisions = sqlite->Revisions(kMac)->size();
     Start("VDPTTL=200\r\n", request);
     EXPECT_EQ(SentCount("REQ import\r\n"), 0);
@@ -287,11 +401,9 @@ TEST_F(GuardedExportTest, AtUploadDecidesOnTheTextSentAfterTheExportsQuestions) 
   // Nothing to change is no stop for the Export button, and no backup is kept when told so.
   stream.sent.clear();
   ui.askAnswers = {MessageAnswer::kOk};
-  GuardedExportRequest same;
-  same.atUpload = true;
-  same.keepBackup = false;
-  same.phoneSettings = changes::SettingsFromText("VDPTTL=200\r\n");
-  Start("VDPTTL=200\r\n", same);
+  Start("VDPTTL=200\r\n",
+        GuardedExportRequest::WindowExport({false, true, true},
+                                           changes::SettingsFromText("VDPTTL=200\r\n"), {}));
   EXPECT_TRUE(run->report().changes.Empty());
   EXPECT_EQ(run->report().backupRevision, 0);
   EXPECT_EQ(SentCount("REQ upload " + document->Path() + "\r\n"), 1);
