@@ -30,6 +30,9 @@ done
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" ||
   { echo "package: Depends lacks the Qt libraries: $depends" >&2; exit 1; }
+# The shared store of several benches is reached through libpq.
+grep -q 'libpq5' <<<"$depends" ||
+  { echo "package: Depends lacks libpq5 (the shared store): $depends" >&2; exit 1; }
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "=== package: install, run and purge skipped (needs root)"

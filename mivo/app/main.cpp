@@ -42,7 +42,12 @@ int main(int argc, char* argv[]) {
       "phone-port", "Command channel TCP port (default 5001, or MIVO_PHONE_PORT).", "N");
   const QCommandLineOption tftpPort("tftp-port",
                                     "TFTP server UDP port (default 69, or MIVO_TFTP_PORT).", "N");
-  parser.addOptions({help, version, phone, phonePort, tftpPort});
+  const QCommandLineOption store(
+      "store",
+      "Where Phone History and the audit rows are kept: a PostgreSQL connection string or URI "
+      "that the site's benches share (default MIVO_STORE, else this user's history.sqlite).",
+      "URL");
+  parser.addOptions({help, version, phone, phonePort, tftpPort, store});
   parser.addPositionalArgument("FILE", "Configuration files to open, each in its own window.",
                                "[FILE...]");
   if (!parser.parse(arguments)) {
@@ -55,7 +60,8 @@ int main(int argc, char* argv[]) {
                  "  MIVO_PHONE_ADDRESS, MIVO_PHONE_PORT, MIVO_TFTP_PORT  as the options above "
                  "(options win)\n"
                  "  MIVO_ADMIN_STORE  file of the administrator password digest (default "
-                 "/var/lib/mivo/admin-password)\n";
+                 "/var/lib/mivo/admin-password)\n"
+                 "  MIVO_STORE  as --store (the option wins)\n";
     return 0;
   }
   if (parser.isSet(version)) {
@@ -82,6 +88,7 @@ int main(int argc, char* argv[]) {
     return kExitUsage;
   }
   options.files = parser.positionalArguments();
+  if (parser.isSet(store)) options.store = parser.value(store).toStdString();
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kAppName.data()));

@@ -47,6 +47,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
   m_ports = std::make_unique<AppPorts>(*this, *m_automaticImport);
   RegisterShellWindows(m_registry);
   m_safeChanges = std::make_unique<CSafeChanges>(*this);
+  m_safeChanges->SetStoreOption(m_options.store);
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
   }

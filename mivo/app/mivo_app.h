@@ -38,6 +38,7 @@ struct AppOptions {
   QStringList files;               // opened after start-up as Open opens them
   std::string adminStorePath;      // empty: MIVO_ADMIN_STORE or the machine-wide default
   std::string programPath;         // the running executable (empty: from Qt)
+  std::string store;               // --store: the shared store (empty: MIVO_STORE, else SQLite)
   bool runStartupSequence = true;  // tests that only need the windows leave it out
 };
 

@@ -6,7 +6,7 @@
 #include "app/app_services.h"
 #include "app/mivo_form_view.h"
 #include "app/safe_changes_texts.h"
-#include "history/sqlite_history_store.h"
+#include "history/store_location.h"
 #include "link/phone_link_status.h"
 #include "link/replies.h"
 #include "operations/audit_trail.h"
@@ -63,7 +63,7 @@ CSafeChanges::~CSafeChanges() = default;
 
 history::HistoryStore* CSafeChanges::Store() {
   if (m_store) return m_store.get();
-  auto opened = history::SqliteHistoryStore::OpenDefault();
+  auto opened = history::OpenHistoryStore(history::StoreLocation(m_storeOption));
   if (!opened) {
     m_storeProblem = opened.error();
     return nullptr;

@@ -31,6 +31,10 @@ class CSafeChanges {
 
   static SafeChangesOptions Options() { return SafeChangesOptions::Load(); }
 
+  // Where Store() opens the history: mivo's --store (empty: MIVO_STORE, else this user's
+  // SQLite file); see history::StoreLocation.
+  void SetStoreOption(std::string option) { m_storeOption = std::move(option); }
+
   // The store, opened at the first call; nullptr when it cannot be used (StoreProblem()
   // says why; a later call tries again).
   history::HistoryStore* Store();
@@ -68,6 +72,7 @@ class CSafeChanges {
   AppServices& m_app;
   std::unique_ptr<history::HistoryStore> m_store;
   std::string m_storeProblem;
+  std::string m_storeOption;
   std::optional<PhoneSettings> m_phone;
   std::string m_phoneMac;
   int m_lastState = 0;

@@ -1,9 +1,14 @@
 #include "changes/settings_digest.h"
 
 #include <nettle/hmac.h>
+#include <nettle/pbkdf2.h>
 #include <nettle/sha2.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
 
 #include "settings/setting_table.h"
 
@@ -33,14 +38,85 @@ int LastRowInUse(const PhoneSettings& settings) {
   return kRowPhBookCount + kRowsPerRecord * count;
 }
 
-}  // namespace
+bool IsStretchedKey(DigestKey key) {
+  return key.size() == kStretchedKeySize && key[0] == kStretchedKeyTag;
+}
 
-Digest SecurityValueDigest(DigestKey key, std::string_view name, std::string_view value) {
+// The security settings whose values are free text (passwords, keys): the ones a guess
+// cannot simply run through.
+bool HoldsFreeText(std::string_view name) {
+  static const std::set<std::string, std::less<>> names = [] {
+    std::set<std::string, std::less<>> found;
+    for (int row = 0; row < kSettingRowCount; ++row) {
+      const SettingParameter& parameter = SettingTable()[static_cast<size_t>(row)];
+      if (parameter.kind == kKindText && IsSecuritySetting(parameter.Name())) {
+        found.emplace(parameter.Name());
+      }
+    }
+    return found;
+  }();
+  return names.contains(name);
+}
+
+Digest PlainDigest(DigestKey key, std::string_view name, std::string_view value) {
   Hmac hmac(key);
   hmac.Update(name);
   hmac.Update("=");
   hmac.Update(value);
   return hmac.Finish();
+}
+
+Digest StretchedDigest(DigestKey secret, std::string_view name, std::string_view value) {
+  Hmac saltHmac(secret);
+  saltHmac.Update("salt\n");
+  saltHmac.Update(name);
+  const Digest salt = saltHmac.Finish();
+  Digest stretched{};
+  pbkdf2_hmac_sha256(value.size(), reinterpret_cast<const uint8_t*>(value.data()), kStretchRounds,
+                     salt.size(), salt.data(), stretched.size(), stretched.data());
+  Hmac hmac(secret);
+  hmac.Update(name);
+  hmac.Update("=");
+  hmac.Update(std::string_view(reinterpret_cast<const char*>(stretched.data()), stretched.size()));
+  return hmac.Finish();
+}
+
+// Stretched digests made by this process, by the plain digest of the same name and value
+// under the same secret (which names them without keeping the value).
+class StretchedCache {
+ public:
+  Digest Get(DigestKey secret, std::string_view name, std::string_view value) {
+    const Digest plain = PlainDigest(secret, name, value);
+    const std::string id(reinterpret_cast<const char*>(plain.data()), plain.size());
+    {
+      const std::lock_guard lock(m_mutex);
+      if (const auto found = m_digests.find(id); found != m_digests.end()) return found->second;
+    }
+    const Digest digest = StretchedDigest(secret, name, value);
+    const std::lock_guard lock(m_mutex);
+    if (m_digests.size() >= kCapacity) m_digests.clear();
+    m_digests.emplace(id, digest);
+    return digest;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 1 << 16;
+  std::mutex m_mutex;
+  std::unordered_map<std::string, Digest> m_digests;
+};
+
+StretchedCache& TheStretchedCache() {
+  static StretchedCache cache;
+  return cache;
+}
+
+}  // namespace
+
+Digest SecurityValueDigest(DigestKey key, std::string_view name, std::string_view value) {
+  if (!IsStretchedKey(key)) return PlainDigest(key, name, value);
+  const DigestKey secret = key.subspan(1);
+  if (value.empty() || !HoldsFreeText(name)) return PlainDigest(secret, name, value);
+  return TheStretchedCache().Get(secret, name, value);
 }
 
 SecurityDigests DigestSecuritySettings(const PhoneSettings& settings, DigestKey key) {
@@ -54,12 +130,19 @@ SecurityDigests DigestSecuritySettings(const PhoneSettings& settings, DigestKey 
 }
 
 std::string SettingsDigest(const PhoneSettings& settings, DigestKey key) {
-  Hmac hmac(key);
+  const bool stretched = IsStretchedKey(key);
+  Hmac hmac(stretched ? key.subspan(1) : key);
   const int last = LastRowInUse(settings);
   for (int row = 0; row <= last; ++row) {
-    hmac.Update(settings.Parameter(row).Name());
+    const std::string_view name = settings.Parameter(row).Name();
+    const std::string value = settings.CommittedValueText(row);
+    hmac.Update(name);
     hmac.Update("=");
-    hmac.Update(settings.CommittedValueText(row));
+    if (stretched && PhoneSettings::IsSecuritySetting(name)) {
+      hmac.Update(Hex(SecurityValueDigest(key, name, value)));
+    } else {
+      hmac.Update(value);
+    }
     hmac.Update("\n");
   }
   return Hex(hmac.Finish());

@@ -59,7 +59,7 @@ int RunApply(const ApplyOptions& options, Session& session) {
               << " changed since the plan was made; nothing was sent (make a new plan)\n";
     return kExitDrift;
   }
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   return RunGuarded(
       session, options.safe,

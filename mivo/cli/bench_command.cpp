@@ -75,7 +75,7 @@ int RunBench(const BenchOptions& options, Session& session) {
     std::cerr << "mivo-cli: bench: nothing sent; mend the inventory first\n";
     return status;
   }
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   BenchRequest request;
   if (const int status = session.ReachPhone(options.batch, request.batch); status != kExitOk) {

@@ -53,7 +53,7 @@ int RunConnect(const ConnectOptions& options, Session& session) {
   session.StartCoreApplication();
   operations::PhoneIdentity identity;
   const int status = ConnectToPhone(login, std::cout, std::cerr, &identity);
-  AuditBatchCommand("login", status, identity);
+  AuditBatchCommand(session, "login", status, identity);
   return status;
 }
 

@@ -50,7 +50,7 @@ class Diff {
     }
     if (!*found) {
       std::cerr << "mivo-cli: " << name.mac << "@" << name.number << ": no such revision in "
-                << EscapeControlCharacters(m_store->path()) << '\n';
+                << EscapeControlCharacters(m_store->Location()) << '\n';
       return kExitFile;
     }
     side.settings = changes::SettingsFromText((*found)->settingsText);
@@ -78,7 +78,7 @@ class Diff {
   }
 
   Session& m_session;
-  history::SqliteHistoryStore* m_store = nullptr;
+  history::HistoryStore* m_store = nullptr;
 };
 
 }  // namespace

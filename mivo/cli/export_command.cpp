@@ -36,7 +36,7 @@ int RunExport(const ExportOptions& options, Session& session) {
     return status;
   }
   // Without the history there is no backup: the export goes on only when told to.
-  history::SqliteHistoryStore* store = nullptr;
+  history::HistoryStore* store = nullptr;
   if (options.safe.withoutHistory) {
     store = session.HistoryOrWarn();
   } else if (store = session.History(); store == nullptr) {

@@ -4,11 +4,12 @@
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
+#include "history/store_location.h"
 
 namespace mivo::cli {
 
-std::unique_ptr<history::SqliteHistoryStore> OpenHistory() {
-  auto store = history::SqliteHistoryStore::OpenDefault();
+std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location) {
+  auto store = history::OpenHistoryStore(location);
   if (!store) {
     std::cerr << "mivo-cli: " << EscapeControlCharacters(store.error()) << '\n';
     return nullptr;

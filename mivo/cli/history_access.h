@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "history/sqlite_history_store.h"
+#include "history/history_store.h"
 
 namespace mivo::cli {
 
-// The history store of this user (history.sqlite in MIVO_STATE_DIR, XDG_STATE_HOME/mivo or
-// ~/.local/state/mivo, made when missing). nullptr after "mivo-cli: " and the store's
-// error on standard error; the command then ends with kExitHistory.
-std::unique_ptr<history::SqliteHistoryStore> OpenHistory();
+// The history store at `location` (history::OpenHistoryStore: empty for this user's
+// history.sqlite in MIVO_STATE_DIR, XDG_STATE_HOME/mivo or ~/.local/state/mivo, made when
+// missing; else a PostgreSQL store). nullptr after "mivo-cli: " and the store's error on
+// standard error; the command then ends with kExitHistory.
+std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location);
 
 // A MAC address given on the command line as NormalizeMac reads it; empty after a message
 // on standard error (a usage error).

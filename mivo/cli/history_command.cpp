@@ -27,7 +27,7 @@ int RunHistory(const HistoryOptions& options, Session& session) {
     mac = MacArgument(options.mac);
     if (mac.empty()) return kExitUsage;
   }
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   if (mac.empty()) {
     const history::Result<std::vector<history::PhoneInfo>> phones = store->Phones();

@@ -41,7 +41,7 @@ int RunLog(const LogOptions& options, Session& session) {
     }
     query.since = *since;
   }
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   const history::Result<std::vector<history::AuditEntry>> entries = store->Audit(query);
   if (!entries) return StoreFailure(entries.error());

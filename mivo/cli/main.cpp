@@ -31,9 +31,11 @@
 #include "cli/output.h"
 #include "cli/plan_command.h"
 #include "cli/render_command.h"
+#include "cli/report_command.h"
 #include "cli/rollback_command.h"
 #include "cli/session.h"
 #include "cli/show_command.h"
+#include "cli/store_command.h"
 #include "cli/tftp_serve_command.h"
 #include "cli/validate_command.h"
 
@@ -87,6 +89,10 @@ std::vector<Command> Commands() {
       Entry("show", "Print a revision of the history as a configuration file", SetupShow, RunShow,
             kNeedsHistory),
       Entry("log", "Print the audit log", SetupLog, RunLog, kNeedsHistory),
+      Entry("report", "Rebuild the bench report of some runs or the whole site from the store",
+            SetupReport, RunReport, kNeedsHistory),
+      Entry("store", "Show the store's schema and rows, or migrate it (administrators)", SetupStore,
+            RunStore, kNeedsHistory),
       Entry("connect", "Log in to the phone, print its MAC address and versions, log out",
             SetupConnect, RunConnect, kNeedsPhone),
       Entry("tftp-serve", "Run the TFTP server alone until interrupted", SetupTftpServe,
@@ -140,7 +146,21 @@ struct Parsed {
   CLI::App* command;
   unsigned needs;
   BoundRun run;
+  std::shared_ptr<std::string> store;  // --store of a command that uses the history
 };
+
+// --store of every command that uses the history.
+std::shared_ptr<std::string> AddStoreOption(CLI::App& command) {
+  auto store = std::make_shared<std::string>();
+  command
+      .add_option("--store", *store,
+                  "Where the history is: a PostgreSQL connection string or URI that a "
+                  "site's benches share (postgresql://bench@db.example/mivo, service=mivo; "
+                  "passwords only in ~/.pgpass or a service file). Default: MIVO_STORE, "
+                  "else this user's history.sqlite")
+      ->type_name("URL");
+  return store;
+}
 
 int Main(int argc, char** argv) {
   CLI::App app{"mivo-cli: configuration files of the Velto 5837 phone, without the GUI",
@@ -153,7 +173,10 @@ int Main(int argc, char** argv) {
   for (Command& command : Commands()) {
     CLI::App* parser = app.add_subcommand(command.name);
     formatter->Summarize(command.name, command.summary);
-    commands.push_back({parser, command.needs, command.setup(*parser)});
+    BoundRun run = command.setup(*parser);
+    std::shared_ptr<std::string> store;
+    if ((command.needs & kNeedsHistory) != 0) store = AddStoreOption(*parser);
+    commands.push_back({parser, command.needs, std::move(run), std::move(store)});
   }
   // Set after the commands were added, so that only the program's own help ends with it.
   app.footer(
@@ -169,7 +192,7 @@ int Main(int argc, char** argv) {
   int status = kExitOk;
   for (const Parsed& command : commands) {
     if (!command.command->parsed()) continue;
-    Session session(command.needs);
+    Session session(command.needs, command.store ? *command.store : std::string());
     status = command.run(session);
     break;
   }

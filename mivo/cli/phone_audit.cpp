@@ -5,7 +5,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
+#include "cli/session.h"
 #include "history/revision_record.h"
+#include "history/store_location.h"
 #include "operations/audit_trail.h"
 
 namespace mivo::cli {
@@ -43,8 +45,8 @@ std::string ResultOfStatus(int status) {
 
 }  // namespace
 
-std::unique_ptr<history::SqliteHistoryStore> OpenHistoryOrWarn() {
-  auto store = history::SqliteHistoryStore::OpenDefault();
+std::unique_ptr<history::HistoryStore> OpenHistoryOrWarn(const std::string& location) {
+  auto store = history::OpenHistoryStore(location);
   if (!store) {
     Warn(store.error() + "; the operation goes on without the history: no audit row, no revision");
     return nullptr;
@@ -60,7 +62,7 @@ void AppendAudit(history::HistoryStore* store, const std::string& mac, std::stri
   if (!added) Warn("no audit row: " + added.error());
 }
 
-void AuditBatchCommand(const std::string& operation, int status,
+void AuditBatchCommand(Session& session, const std::string& operation, int status,
                        const operations::PhoneIdentity& phone, const PhoneSettings* imported) {
   const std::string mac = history::NormalizeMac(phone.mac).value_or("");
   const bool loginRefused = status == kExitLoginRefused;
@@ -69,8 +71,8 @@ void AuditBatchCommand(const std::string& operation, int status,
   const bool bootCodeFirmware =
       operation == "firmware" && (status == kExitOk || status == kExitPhoneError);
   if (mac.empty() && !loginRefused && status != kExitBootCode && !bootCodeFirmware) return;
-  const auto store = OpenHistoryOrWarn();
-  if (!store) return;
+  history::HistoryStore* store = session.HistoryOrWarn();
+  if (store == nullptr) return;
   if (imported != nullptr && status == kExitOk && !mac.empty()) {
     history::NewRevision revision = history::MakeRevision(mac, *imported, store->DigestKey());
     revision.stamp = history::CurrentStamp();
@@ -84,7 +86,7 @@ void AuditBatchCommand(const std::string& operation, int status,
       Warn("no revision: " + number.error());
     }
   }
-  AppendAudit(store.get(), mac, loginRefused ? std::string(operations::audit::kLogin) : operation,
+  AppendAudit(store, mac, loginRefused ? std::string(operations::audit::kLogin) : operation,
               ResultOfStatus(status));
 }
 

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "history/sqlite_history_store.h"
+#include "history/history_store.h"
 #include "operations/connect_operation.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::cli {
+
+class Session;
 
 // The audit log and revisions of the commands that talk to the phone. The history never
 // stops such a command silently: a guarded export refuses to run without it (unless told
@@ -16,7 +18,7 @@ namespace mivo::cli {
 
 // The history store of this user for a command that goes on without it: nullptr after
 // "mivo-cli: warning: ..." on standard error naming what is not kept.
-std::unique_ptr<history::SqliteHistoryStore> OpenHistoryOrWarn();
+std::unique_ptr<history::HistoryStore> OpenHistoryOrWarn(const std::string& location);
 
 // Appends one audit row stamped now; a store that refuses it gives a warning. Does
 // nothing without a store.
@@ -28,7 +30,7 @@ void AppendAudit(history::HistoryStore* store, const std::string& mac, std::stri
 // login is a "login" row whatever the command; a command that never reached the phone
 // (a usage error, not connected before the mode) leaves no row. With `imported`, a
 // successful import also keeps the phone's settings as an "import" revision.
-void AuditBatchCommand(const std::string& operation, int status,
+void AuditBatchCommand(Session& session, const std::string& operation, int status,
                        const operations::PhoneIdentity& phone,
                        const PhoneSettings* imported = nullptr);
 

@@ -26,7 +26,7 @@ int RunPhoneOperation(Session& session, const WrittenBatchOptions& written, Batc
   BatchUi ui(std::cout, std::cerr, file, options.yes, options.showProgress);
   operations::PhoneIdentity identity;
   const int status = RunBatch(options, work, ui, std::cerr, &identity);
-  AuditBatchCommand(operation, status, identity, imported);
+  AuditBatchCommand(session, operation, status, identity, imported);
   return status;
 }
 

@@ -36,7 +36,7 @@ int RunPlan(const PlanOptions& options, Session& session) {
       status != kExitOk) {
     return status;
   }
-  history::SqliteHistoryStore* store = nullptr;
+  history::HistoryStore* store = nullptr;
   if (options.out.empty()) {
     store = session.HistoryOrWarn();
   } else if (store = session.History(); store == nullptr) {

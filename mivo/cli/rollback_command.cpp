@@ -33,14 +33,14 @@ void SetupRollback(CLI::App& command, RollbackOptions& options) {
 int RunRollback(const RollbackOptions& options, Session& session) {
   const std::string mac = MacArgument(options.mac);
   if (mac.empty()) return kExitUsage;
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   const history::Result<std::optional<history::Revision>> found =
       store->FindRevision(mac, options.to);
   if (!found) return StoreFailure(found.error());
   if (!*found) {
     std::cerr << "mivo-cli: " << mac << "@" << options.to << ": no such revision in "
-              << EscapeControlCharacters(store->path()) << '\n';
+              << EscapeControlCharacters(store->Location()) << '\n';
     return kExitFile;
   }
   const history::Revision& revision = **found;

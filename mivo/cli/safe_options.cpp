@@ -72,7 +72,7 @@ int RunGuarded(Session& session, const SafeOptions& written,
   const operations::GuardedExport* run = work.run();
   if (run == nullptr) {
     // The phone was never reached beyond the login: its audit row, if any, is the login's.
-    AuditBatchCommand(subject.operation, status, identity);
+    AuditBatchCommand(session, subject.operation, status, identity);
     return status;
   }
   if (finished != nullptr) *finished = run->report();

@@ -8,11 +8,14 @@
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
 #include "cli/phone_audit.h"
-#include "history/sqlite_history_store.h"
+#include "history/store_location.h"
 
 namespace mivo::cli {
 
-Session::Session(unsigned needs) : m_needs(needs) {}
+Session::Session(unsigned needs, std::string storeOption)
+    : m_needs(needs), m_storeOption(std::move(storeOption)) {}
+
+std::string Session::StoreLocation() const { return history::StoreLocation(m_storeOption); }
 
 Session::~Session() {
   m_history.reset();
@@ -30,15 +33,15 @@ void Session::StartCoreApplication() {
   if (!m_application) m_application = EnsureCoreApplication();
 }
 
-history::SqliteHistoryStore* Session::History() {
+history::HistoryStore* Session::History() {
   Require(kNeedsHistory);
-  if (!m_history) m_history = OpenHistory();
+  if (!m_history) m_history = OpenHistory(StoreLocation());
   return m_history->get();
 }
 
-history::SqliteHistoryStore* Session::HistoryOrWarn() {
+history::HistoryStore* Session::HistoryOrWarn() {
   Require(kNeedsHistory);
-  if (!m_history) m_history = OpenHistoryOrWarn();
+  if (!m_history) m_history = OpenHistoryOrWarn(StoreLocation());
   return m_history->get();
 }
 

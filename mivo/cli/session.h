@@ -2,9 +2,10 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "cli/batch_options.h"
-#include "history/sqlite_history_store.h"
+#include "history/history_store.h"
 
 class QCoreApplication;
 
@@ -28,7 +29,8 @@ enum Needs : unsigned {
 // program and aborts it.
 class Session {
  public:
-  explicit Session(unsigned needs);
+  // `storeOption`: the command's --store (empty: MIVO_STORE, else this user's SQLite file).
+  Session(unsigned needs, std::string storeOption = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -39,11 +41,14 @@ class Session {
   // The history store; nullptr after "mivo-cli: " and the store's error on standard error
   // (the command then ends with kExitHistory). Opened once: a second call gives the same
   // store, or nullptr without a second message.
-  history::SqliteHistoryStore* History();
+  history::HistoryStore* History();
 
   // The history store for a command that goes on without it: nullptr after the warning
   // that names what is not kept.
-  history::SqliteHistoryStore* HistoryOrWarn();
+  history::HistoryStore* HistoryOrWarn();
+
+  // Where the history is: --store, else MIVO_STORE, else empty for the SQLite file.
+  std::string StoreLocation() const;
 
   // The batch options resolved, then the core application started: kExitOk with `options`
   // filled, or kExitUsage (a bad port in the environment) or kExitFile (the password cannot
@@ -55,7 +60,8 @@ class Session {
 
   unsigned m_needs;
   std::unique_ptr<QCoreApplication> m_application;
-  std::optional<std::unique_ptr<history::SqliteHistoryStore>> m_history;
+  std::string m_storeOption;
+  std::optional<std::unique_ptr<history::HistoryStore>> m_history;
 };
 
 }  // namespace mivo::cli

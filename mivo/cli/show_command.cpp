@@ -30,14 +30,14 @@ int RunShow(const ShowOptions& options, Session& session) {
               << "\" names no revision: write MAC@N, e.g. 02:00:00:00:58:37@1\n";
     return kExitUsage;
   }
-  history::SqliteHistoryStore* store = session.History();
+  history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
   const history::Result<std::optional<history::Revision>> found =
       store->FindRevision(name->mac, name->number);
   if (!found) return StoreFailure(found.error());
   if (!*found) {
     std::cerr << "mivo-cli: " << name->mac << "@" << name->number << ": no such revision in "
-              << EscapeControlCharacters(store->path()) << '\n';
+              << EscapeControlCharacters(store->Location()) << '\n';
     return kExitFile;
   }
   const std::string& text = (*found)->settingsText;

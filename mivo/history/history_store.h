@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,9 +14,12 @@
 
 namespace mivo::history {
 
-// What went wrong in a store, as a sentence for the user.
+// What went wrong in a store, as a sentence for the user. `busy`: a write found
+// another process's write in progress and gave up after the store's write wait (see
+// HistoryStore::SetWriteWait); nothing was written and the same call may be tried again.
 struct StoreError {
   std::string message;
+  bool busy = false;
 };
 
 // A value, or the error that kept the store from giving it.
@@ -32,6 +36,8 @@ class Result {
   T* operator->() { return &std::get<0>(m_value); }
   const T* operator->() const { return &std::get<0>(m_value); }
   const std::string& error() const { return std::get<1>(m_value).message; }
+  // True for a failure that is only another process's write in the way (see StoreError).
+  bool busy() const { return !ok() && std::get<1>(m_value).busy; }
 
  private:
   std::variant<T, StoreError> m_value;
@@ -117,6 +123,8 @@ struct AuditQuery {
   std::string since;  // a time as in Stamp: rows from this time on
 };
 
+inline constexpr std::chrono::milliseconds kDefaultWriteWait{5000};
+
 // One run of the bench that provisions phones one after another.
 struct BenchRun {
   int64_t id = 0;
@@ -148,12 +156,96 @@ struct BenchPhone {
   bool operator==(const BenchPhone&) const = default;
 };
 
+// A bench PC as the site's store knows it: its host name and a label that tells two
+// benches of one host apart (empty for the only one), and the program's version.
+struct BenchIdentity {
+  std::string host;
+  std::string label;
+  std::string version;
+};
+
+// A phone to claim for a session: its MAC, the bench (RegisterBench's id), the port it
+// is on and the bench run.
+struct ClaimRequest {
+  std::string mac;  // as NormalizeMac gives it
+  int64_t bench = 0;
+  int port = 0;
+  std::optional<int64_t> run;
+};
+
+// What ClaimPhone found.
+struct Claim {
+  bool claimed = false;
+  int64_t session = 0;              // claimed: the new session
+  std::optional<int64_t> tookOver;  // claimed: the stale session of a gone bench replaced
+  // Not claimed: where the phone's active session is (bench host and label, port).
+  std::string activeHost;
+  std::string activeLabel;
+  int activePort = 0;
+};
+
+// One session: a phone handled at a bench port, from its claim to its release.
+struct Session {
+  int64_t id = 0;
+  std::string mac;
+  int64_t bench = 0;
+  std::string host;   // of the bench
+  std::string label;  // of the bench
+  int port = 0;
+  std::optional<int64_t> run;
+  std::string step;
+  std::string started;   // UTC as in Stamp
+  std::string finished;  // empty while active
+  std::string result;
+  std::string error;
+  bool active = false;
+  std::optional<int64_t> tookOver;
+};
+
+// Exactly one active session per phone across every bench that shares the store. A
+// bench claims a phone when the phone has told its MAC, before anything else is sent;
+// a phone claimed elsewhere is left alone. A session whose bench is gone (its process
+// or connection ended) is stale and taken over by the next claim, which records it.
+class SiteSessions {
+ public:
+  virtual ~SiteSessions() = default;
+
+  // The id of this bench (host and label), registered on first use; its heartbeat now.
+  virtual Result<int64_t> RegisterBench(const BenchIdentity& bench) = 0;
+  // Marks the bench alive now.
+  virtual Result<Done> Heartbeat(int64_t bench) = 0;
+  // Claims the phone: Claim::claimed with the new session, or where it is active now.
+  // An error for a MAC NormalizeMac would change, an unknown bench, or a store failure.
+  virtual Result<Claim> ClaimPhone(const ClaimRequest& request) = 0;
+  // The step the session is at ("plan", "export", ...), for whoever asks where a phone is.
+  virtual Result<Done> SetSessionStep(int64_t session, std::string_view step) = 0;
+  // Ends the session with its result and error; the phone may be claimed again at once.
+  // Releasing a session that is no longer active changes nothing.
+  virtual Result<Done> ReleasePhone(int64_t session, std::string_view result,
+                                    std::string_view error) = 0;
+  // The phone's sessions, oldest first (every phone's when `mac` is empty).
+  virtual Result<std::vector<Session>> SessionsOf(std::string_view mac) = 0;
+};
+
 // The history of each phone's settings and the audit log. Every write is one
 // transaction: it is there whole or not at all, also when the process is killed. A
 // store is used from one thread; several processes may share one store.
 class HistoryStore {
  public:
   virtual ~HistoryStore() = default;
+
+  // How long a call may wait for another process's write to end before it fails with
+  // Result::busy() (kDefaultWriteWait until set). A caller on an event loop that must not
+  // stall (a phone's keep-alive runs on it) sets a short wait, even zero, and on busy()
+  // tries the same call again from a timer: a busy call has changed nothing.
+  virtual void SetWriteWait(std::chrono::milliseconds wait) = 0;
+
+  // The site-wide sessions of phones, kept in the same store.
+  virtual SiteSessions& Sessions() = 0;
+
+  // Where the store is, for messages: the SQLite file's path, or the PostgreSQL database
+  // as "the store DB on HOST:PORT as USER" (never a password).
+  virtual const std::string& Location() const = 0;
 
   // The secret of this store's keyed digests (security settings of revisions, the
   // digest of a plan): made once with the store, the same for every process using it.

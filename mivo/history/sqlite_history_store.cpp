@@ -1,15 +1,15 @@
 #include "history/sqlite_history_store.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/random.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <thread>
 
 #include "changes/settings_digest.h"
+#include "history/digest_key_file.h"
+#include "history/owner_only_files.h"
+#include "history/owner_only_vfs.h"
 #include "history/revision_record.h"
 #include "history/sqlite_schema.h"
 #include "history/sqlite_statement.h"
@@ -18,24 +18,25 @@
 namespace mivo::history {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-constexpr size_t kKeySize = 32;
 // Far above any settings text; a larger size is a damaged row, not an allocation to try.
 constexpr int64_t kMaxContentSize = 1 << 20;
+constexpr size_t kPlainKeySize = 32;
 
-// Revision columns in the order RevisionFrom reads them.
+// The columns RevisionFrom reads, of revisions as `r`.
 constexpr const char* kRevisionColumns =
-    "r.mac, r.number, r.time, r.user, r.host, r.operation, r.result, r.firmware, r.bench_run";
+    "r.mac AS mac, r.number AS number, r.time AS time, r.user AS user, r.host AS host, "
+    "r.operation AS operation, r.result AS result, r.firmware AS firmware, "
+    "r.bench_run AS bench_run";
 
-RevisionInfo RevisionFrom(const Statement& row, int first = 0) {
+RevisionInfo RevisionFrom(const Statement& row) {
   RevisionInfo info;
-  info.mac = row.Text(first);
-  info.number = static_cast<int>(row.Integer(first + 1));
-  info.stamp = {row.Text(first + 2), row.Text(first + 3), row.Text(first + 4)};
-  info.operation = row.Text(first + 5);
-  info.result = row.Text(first + 6);
-  info.firmware = row.Text(first + 7);
-  if (!row.IsNull(first + 8)) info.benchRun = row.Integer(first + 8);
+  info.mac = row.Text("mac");
+  info.number = static_cast<int>(row.Integer("number"));
+  info.stamp = {row.Text("time"), row.Text("user"), row.Text("host")};
+  info.operation = row.Text("operation");
+  info.result = row.Text("result");
+  info.firmware = row.Text("firmware");
+  info.benchRun = row.OptionalInteger("bench_run");
   return info;
 }
 
@@ -60,42 +61,59 @@ std::vector<std::string> SplitNames(const std::string& joined) {
   return names;
 }
 
-// The file made with mode 0600 before SQLite opens it: SQLite would create it with the
-// process's umask, and its journal files take the database file's mode.
-bool CreateOwnerOnly(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  close(fd);
-  return true;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<SqliteHistoryStore>> SqliteHistoryStore::Open(const std::string& path) {
-  std::string error;
-  if (!CreateOwnerOnly(path, error)) return StoreError{"cannot open " + path + ": " + error};
+  if (const std::optional<std::string> problem = FolderProblem(FolderOf(path))) {
+    return StoreError{*problem};
+  }
+  // Every file SQLite may open beside the database, checked here for a message that
+  // says why; the file system below refuses them again should one appear later.
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const Result<bool> found = CheckOwnerOnlyFile(path + suffix);
+    if (!found) return StoreError{found.error()};
+  }
+  if (Result<Done> made = EnsureOwnerOnlyFile(path); !made) return StoreError{made.error()};
   sqlite3* db = nullptr;
-  const int status =
-      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int status = sqlite3_open_v2(
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+      OwnerOnlyVfsName());
   std::unique_ptr<SqliteHistoryStore> store(new SqliteHistoryStore(db, path));
   if (status != SQLITE_OK) return store->Failure("cannot open");
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (!Execute(db, "PRAGMA foreign_keys = ON", error)) return StoreError{path + ": " + error};
+  store->SetWriteWait(kDefaultWriteWait);
+  std::string error;
+  // secure_delete: what a migration removes (the digest key of an older file) is
+  // overwritten, not left in free pages.
+  if (!Execute(db, "PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON", error)) {
+    return StoreError{path + ": " + error};
+  }
+  bool keyLeftTheFile = false;
   // The schema first: a file that is refused must stay as it was, and the journal mode
   // below is written into the file.
-  if (Result<Done> migrated = MigrateSchema(db, path); !migrated) {
-    return StoreError{migrated.error()};
-  }
-  {
+  const Result<Done> migrated = MigrateSchema(db, path, [&](int64_t version) {
+    keyLeftTheFile = version > 0 && version < 3;
+    return store->SettleKey(version);
+  });
+  if (!migrated) return StoreError{migrated.error(), migrated.busy()};
+  // Switching a new file to the write-ahead log takes it whole for a moment: processes
+  // opening it at the same time find it busy, and the busy handler does not wait for
+  // that; they try again within the write wait.
+  for (const auto deadline = std::chrono::steady_clock::now() + kDefaultWriteWait;;) {
     Statement wal(db, "PRAGMA journal_mode = WAL");
     wal.Run();
-    if (!wal.ok()) return StoreError{path + ": " + wal.error()};
+    if (wal.ok()) break;
+    if (!wal.busy() || std::chrono::steady_clock::now() > deadline) {
+      return StoreError{path + ": " + wal.error(), wal.busy()};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!Execute(db, "PRAGMA synchronous = NORMAL", error)) return StoreError{path + ": " + error};
-  if (Result<Done> key = store->LoadOrMakeKey(); !key) return StoreError{key.error()};
+  if (keyLeftTheFile) {
+    // The pages that held the key, zeroed by the migration, into the file; the log that
+    // may still hold their old content emptied.
+    Statement checkpoint(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    checkpoint.Run();
+  }
   return store;
 }
 
@@ -107,34 +125,68 @@ Result<std::unique_ptr<SqliteHistoryStore>> SqliteHistoryStore::OpenDefault() {
 
 SqliteHistoryStore::~SqliteHistoryStore() { sqlite3_close_v2(m_db); }
 
-StoreError SqliteHistoryStore::Failure(const std::string& what) const {
-  return StoreError{m_path + ": " + what + ": " + sqlite3_errmsg(m_db)};
+void SqliteHistoryStore::SetWriteWait(std::chrono::milliseconds wait) {
+  sqlite3_busy_timeout(m_db, static_cast<int>(std::max<int64_t>(0, wait.count())));
 }
 
-Result<Done> SqliteHistoryStore::LoadOrMakeKey() {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    Statement select(m_db, "SELECT key FROM digest_key WHERE id = 1");
-    if (select.Step()) {
-      const std::string key = select.Text(0);
-      if (key.size() != kKeySize) return StoreError{m_path + ": the digest key is damaged"};
-      m_key.assign(key.begin(), key.end());
+StoreError SqliteHistoryStore::Failure(const std::string& what) const {
+  const int code = sqlite3_extended_errcode(m_db) & 0xFF;
+  return StoreError{m_path + ": " + what + ": " + sqlite3_errmsg(m_db),
+                    code == SQLITE_BUSY || code == SQLITE_LOCKED};
+}
+
+StoreError SqliteHistoryStore::Failure(const std::string& what, const Statement& failed) const {
+  return StoreError{m_path + ": " + what + ": " + failed.error(), failed.busy()};
+}
+
+StoreError SqliteHistoryStore::Failure(const std::string& what, const Transaction& failed) const {
+  return StoreError{m_path + ": " + what + ": " + failed.error(), failed.busy()};
+}
+
+Result<Done> SqliteHistoryStore::SettleKey(int64_t version) {
+  const std::string keyPath = KeyFilePath(m_path);
+  if (version >= 3 || version == 0) {
+    Result<std::optional<std::vector<uint8_t>>> found = ReadKeyFile(keyPath);
+    if (!found) return StoreError{found.error()};
+    if (*found) {
+      m_key = std::move(**found);
       return Done{};
     }
-    if (!select.ok()) return StoreError{m_path + ": " + select.error()};
-    std::string key(kKeySize, '\0');
-    if (getrandom(key.data(), key.size(), 0) != static_cast<ssize_t>(key.size())) {
-      return StoreError{m_path + ": no random bytes for the digest key"};
+    if (version != 0) {
+      return StoreError{"the digest key of " + m_path + " is missing: it is kept in " + keyPath +
+                        ", which is not there; without it no stored digest and no plan would "
+                        "match. Put the key file back beside the history (a copy of the "
+                        "history file alone does not carry it), or start a new history"};
     }
-    Transaction transaction(m_db);
-    // Another process may make it at the same time: the first one stays.
-    Statement insert(m_db, "INSERT OR IGNORE INTO digest_key (id, key) VALUES (1, ?)");
-    insert.BindBlob(1, key).Run();
-    if (!transaction.ok() || !insert.ok() || !transaction.Commit()) {
-      return StoreError{m_path + ": cannot store the digest key: " +
-                        (insert.ok() ? transaction.error() : insert.error())};
-    }
+    const Result<std::vector<uint8_t>> key = NewDigestKey();
+    if (!key) return StoreError{key.error()};
+    Result<std::vector<uint8_t>> written = WriteKeyFileOnce(keyPath, *key);
+    if (!written) return StoreError{written.error()};
+    m_key = std::move(*written);
+    return Done{};
   }
-  return StoreError{m_path + ": the digest key cannot be read back"};
+  // A file made before the key file: its key moves out (once; the migration step then
+  // drops it from the file) and keeps its plain digests, so what is stored still matches.
+  Statement select(m_db, "SELECT key FROM digest_key WHERE id = 1");
+  const bool found = select.Step();
+  std::string inside = found ? select.Text("key") : std::string();
+  if (!select.ok()) return Failure("cannot read the digest key", select);
+  std::vector<uint8_t> key(inside.begin(), inside.end());
+  if (!found) {
+    Result<std::vector<uint8_t>> fresh = NewDigestKey();
+    if (!fresh) return StoreError{fresh.error()};
+    key = std::move(*fresh);
+  } else if (key.size() != kPlainKeySize) {
+    return StoreError{m_path + ": the digest key is damaged"};
+  }
+  Result<std::vector<uint8_t>> written = WriteKeyFileOnce(keyPath, key);
+  if (!written) return StoreError{written.error()};
+  if (found && *written != key) {
+    return StoreError{keyPath + " holds another digest key than " + m_path +
+                      " does: the key file belongs to another history; move it away"};
+  }
+  m_key = std::move(*written);
+  return Done{};
 }
 
 Result<int64_t> SqliteHistoryStore::StoreContent(std::string_view bytes) {
@@ -148,18 +200,27 @@ Result<int64_t> SqliteHistoryStore::StoreContent(std::string_view bytes) {
   }
   deflated.resize(deflatedSize);
   Statement insert(m_db,
-                   "INSERT OR IGNORE INTO contents (sha256, size, deflated) VALUES (?, ?, ?)");
-  insert.Bind(1, sha256).Bind(2, static_cast<int64_t>(bytes.size())).BindBlob(3, deflated).Run();
-  Statement select(m_db, "SELECT id FROM contents WHERE sha256 = ?");
-  select.Bind(1, sha256);
-  if (!insert.ok() || !select.Step()) return Failure("cannot store a revision");
-  return select.Integer(0);
+                   "INSERT OR IGNORE INTO contents (sha256, size, deflated)"
+                   " VALUES (:sha256, :size, :deflated)");
+  insert.Bind(":sha256", sha256)
+      .Bind(":size", static_cast<int64_t>(bytes.size()))
+      .BindBlob(":deflated", deflated)
+      .Run();
+  if (!insert.ok()) return Failure("cannot store a revision", insert);
+  Statement select(m_db, "SELECT id FROM contents WHERE sha256 = :sha256");
+  select.Bind(":sha256", sha256);
+  const bool found = select.Step();
+  const int64_t id = found ? select.Integer("id") : 0;
+  if (!found || !select.ok()) return Failure("cannot store a revision", select);
+  return id;
 }
 
-std::optional<std::string> SqliteHistoryStore::Inflate(const Statement& row, int first) {
-  const std::string sha256 = row.Text(first);
-  const int64_t size = row.Integer(first + 1);
-  const std::string deflated = row.Text(first + 2);
+std::optional<std::string> SqliteHistoryStore::Inflate(const Statement& row,
+                                                       std::string_view prefix) {
+  const std::string name(prefix);
+  const std::string sha256 = row.Text(name + "_sha256");
+  const int64_t size = row.Integer(name + "_size");
+  const std::string deflated = row.Text(name + "_deflated");
   if (size < 0 || size > kMaxContentSize) return std::nullopt;
   std::string bytes(static_cast<size_t>(size), '\0');
   uLongf inflatedSize = bytes.size();
@@ -176,41 +237,40 @@ Result<int> SqliteHistoryStore::AddRevision(const NewRevision& revision) {
     return StoreError{m_path + ": revision refused: " + *problem};
   }
   Transaction transaction(m_db);
-  if (!transaction.ok()) return StoreError{m_path + ": " + transaction.error()};
+  if (!transaction.ok()) return Failure("cannot add a revision", transaction);
   const Result<int64_t> settings = StoreContent(revision.settingsText);
-  if (!settings) return StoreError{settings.error()};
+  if (!settings) return StoreError{settings.error(), settings.busy()};
   const Result<int64_t> security = StoreContent(EncodeSecurityDigests(revision.security));
-  if (!security) return StoreError{security.error()};
-  Statement next(m_db, "SELECT coalesce(max(number), 0) + 1 FROM revisions WHERE mac = ?");
-  next.Bind(1, revision.mac);
-  if (!next.Step()) return Failure("cannot number a revision");
-  const int64_t number = next.Integer(0);
-  Statement insert(
-      m_db,
-      "INSERT INTO revisions (mac, number, time, user, host, operation, result, "
-      "firmware, settings, security, bench_run) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  insert.Bind(1, revision.mac)
-      .Bind(2, number)
-      .Bind(3, revision.stamp.time)
-      .Bind(4, revision.stamp.user)
-      .Bind(5, revision.stamp.host)
-      .Bind(6, revision.operation)
-      .Bind(7, revision.result)
-      .Bind(8, revision.firmware)
-      .Bind(9, *settings)
-      .Bind(10, *security);
-  if (revision.benchRun) {
-    insert.Bind(11, *revision.benchRun);
-  } else {
-    insert.BindNull(11);
-  }
-  if (!insert.Run()) return StoreError{m_path + ": cannot add a revision: " + insert.error()};
-  if (!transaction.Commit()) return StoreError{m_path + ": " + transaction.error()};
+  if (!security) return StoreError{security.error(), security.busy()};
+  Statement next(m_db,
+                 "SELECT coalesce(max(number), 0) + 1 AS next FROM revisions WHERE mac = :mac");
+  next.Bind(":mac", revision.mac);
+  const bool numbered = next.Step();
+  const int64_t number = numbered ? next.Integer("next") : 0;
+  if (!numbered || !next.ok()) return Failure("cannot number a revision", next);
+  Statement insert(m_db,
+                   "INSERT INTO revisions (mac, number, time, user, host, operation, result, "
+                   "firmware, settings, security, bench_run) VALUES (:mac, :number, :time, "
+                   ":user, :host, :operation, :result, :firmware, :settings, :security, "
+                   ":bench_run)");
+  insert.Bind(":mac", revision.mac)
+      .Bind(":number", number)
+      .Bind(":time", revision.stamp.time)
+      .Bind(":user", revision.stamp.user)
+      .Bind(":host", revision.stamp.host)
+      .Bind(":operation", revision.operation)
+      .Bind(":result", revision.result)
+      .Bind(":firmware", revision.firmware)
+      .Bind(":settings", *settings)
+      .Bind(":security", *security)
+      .Bind(":bench_run", revision.benchRun);
+  if (!insert.Run()) return Failure("cannot add a revision", insert);
+  if (!transaction.Commit()) return Failure("cannot add a revision", transaction);
   return static_cast<int>(number);
 }
 
 Result<std::vector<PhoneInfo>> SqliteHistoryStore::Phones() {
-  Statement select(m_db, std::string("SELECT counts.revisions, ") + kRevisionColumns +
+  Statement select(m_db, std::string("SELECT counts.revisions AS revisions, ") + kRevisionColumns +
                              " FROM (SELECT mac, count(*) AS revisions, max(number) AS last"
                              " FROM revisions GROUP BY mac) AS counts"
                              " JOIN revisions AS r ON r.mac = counts.mac AND r.number = counts.last"
@@ -218,42 +278,45 @@ Result<std::vector<PhoneInfo>> SqliteHistoryStore::Phones() {
   std::vector<PhoneInfo> phones;
   while (select.Step()) {
     PhoneInfo phone;
-    phone.revisions = static_cast<int>(select.Integer(0));
-    phone.last = RevisionFrom(select, 1);
+    phone.revisions = static_cast<int>(select.Integer("revisions"));
+    phone.last = RevisionFrom(select);
     phone.mac = phone.last.mac;
     phones.push_back(std::move(phone));
   }
-  if (!select.ok()) return Failure("cannot list the phones");
+  if (!select.ok()) return Failure("cannot list the phones", select);
   return phones;
 }
 
 Result<std::vector<RevisionInfo>> SqliteHistoryStore::Revisions(std::string_view mac) {
   Statement select(m_db, std::string("SELECT ") + kRevisionColumns +
-                             " FROM revisions AS r WHERE r.mac = ? ORDER BY r.number");
-  select.Bind(1, mac);
+                             " FROM revisions AS r WHERE r.mac = :mac ORDER BY r.number");
+  select.Bind(":mac", mac);
   std::vector<RevisionInfo> revisions;
   while (select.Step()) revisions.push_back(RevisionFrom(select));
-  if (!select.ok()) return Failure("cannot list the revisions");
+  if (!select.ok()) return Failure("cannot list the revisions", select);
   return revisions;
 }
 
 Result<std::optional<Revision>> SqliteHistoryStore::FindRevision(std::string_view mac, int number) {
   Statement select(m_db, std::string("SELECT ") + kRevisionColumns +
-                             ", settings.sha256, settings.size, settings.deflated,"
-                             " security.sha256, security.size, security.deflated"
+                             ", settings.sha256 AS settings_sha256, settings.size AS settings_size,"
+                             " settings.deflated AS settings_deflated,"
+                             " security.sha256 AS security_sha256, security.size AS security_size,"
+                             " security.deflated AS security_deflated"
                              " FROM revisions AS r"
                              " JOIN contents AS settings ON settings.id = r.settings"
                              " JOIN contents AS security ON security.id = r.security"
-                             " WHERE r.mac = ? AND r.number = ?");
-  select.Bind(1, mac).Bind(2, static_cast<int64_t>(number));
+                             " WHERE r.mac = :mac AND r.number = :number");
+  select.Bind(":mac", mac).Bind(":number", static_cast<int64_t>(number));
   if (!select.Step()) {
-    if (!select.ok()) return Failure("cannot read a revision");
+    if (!select.ok()) return Failure("cannot read a revision", select);
     return std::optional<Revision>();
   }
   Revision revision;
   revision.info = RevisionFrom(select);
-  std::optional<std::string> settings = Inflate(select, 9);
-  std::optional<std::string> securityBytes = Inflate(select, 12);
+  std::optional<std::string> settings = Inflate(select, "settings");
+  std::optional<std::string> securityBytes = Inflate(select, "security");
+  if (!select.ok()) return Failure("cannot read a revision", select);
   std::optional<changes::SecurityDigests> security;
   if (securityBytes) security = DecodeSecurityDigests(*securityBytes);
   if (!settings || !security) {
@@ -270,70 +333,73 @@ Result<int64_t> SqliteHistoryStore::AddAudit(const AuditEntry& entry) {
     return StoreError{m_path + ": audit row refused: " + *problem};
   }
   Transaction transaction(m_db);
+  if (!transaction.ok()) return Failure("cannot add to the audit log", transaction);
   Statement insert(m_db,
                    "INSERT INTO audit (time, user, host, mac, operation, result, changed)"
-                   " VALUES (?, ?, ?, ?, ?, ?, ?)");
-  insert.Bind(1, entry.stamp.time)
-      .Bind(2, entry.stamp.user)
-      .Bind(3, entry.stamp.host)
-      .Bind(4, entry.mac)
-      .Bind(5, entry.operation)
-      .Bind(6, entry.result)
-      .Bind(7, JoinNames(entry.changed));
-  if (!transaction.ok() || !insert.Run() || !transaction.Commit()) {
-    return StoreError{m_path + ": cannot add to the audit log: " +
-                      (insert.ok() ? transaction.error() : insert.error())};
-  }
+                   " VALUES (:time, :user, :host, :mac, :operation, :result, :changed)");
+  insert.Bind(":time", entry.stamp.time)
+      .Bind(":user", entry.stamp.user)
+      .Bind(":host", entry.stamp.host)
+      .Bind(":mac", entry.mac)
+      .Bind(":operation", entry.operation)
+      .Bind(":result", entry.result)
+      .Bind(":changed", JoinNames(entry.changed));
+  if (!insert.Run()) return Failure("cannot add to the audit log", insert);
+  if (!transaction.Commit()) return Failure("cannot add to the audit log", transaction);
   return static_cast<int64_t>(sqlite3_last_insert_rowid(m_db));
 }
 
 Result<std::vector<AuditEntry>> SqliteHistoryStore::Audit(const AuditQuery& query) {
   Statement select(m_db,
                    "SELECT id, time, user, host, mac, operation, result, changed FROM audit"
-                   " WHERE (?1 = '' OR mac = ?1) AND (?2 = '' OR time >= ?2) ORDER BY id");
-  select.Bind(1, query.mac).Bind(2, query.since);
+                   " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                   " ORDER BY id");
+  select.Bind(":mac", query.mac).Bind(":since", query.since);
   std::vector<AuditEntry> entries;
   while (select.Step()) {
     AuditEntry entry;
-    entry.id = select.Integer(0);
-    entry.stamp = {select.Text(1), select.Text(2), select.Text(3)};
-    entry.mac = select.Text(4);
-    entry.operation = select.Text(5);
-    entry.result = select.Text(6);
-    entry.changed = SplitNames(select.Text(7));
+    entry.id = select.Integer("id");
+    entry.stamp = {select.Text("time"), select.Text("user"), select.Text("host")};
+    entry.mac = select.Text("mac");
+    entry.operation = select.Text("operation");
+    entry.result = select.Text("result");
+    entry.changed = SplitNames(select.Text("changed"));
     entries.push_back(std::move(entry));
   }
-  if (!select.ok()) return Failure("cannot read the audit log");
+  if (!select.ok()) return Failure("cannot read the audit log", select);
   return entries;
 }
 
 Result<int64_t> SqliteHistoryStore::StartBenchRun(std::string_view time) {
   Transaction transaction(m_db);
-  Statement insert(m_db, "INSERT INTO bench_runs (started) VALUES (?)");
-  insert.Bind(1, time);
-  if (!transaction.ok() || !insert.Run() || !transaction.Commit()) {
-    return Failure("cannot start a bench run");
-  }
+  if (!transaction.ok()) return Failure("cannot start a bench run", transaction);
+  Statement insert(m_db, "INSERT INTO bench_runs (started) VALUES (:started)");
+  insert.Bind(":started", time);
+  if (!insert.Run()) return Failure("cannot start a bench run", insert);
+  if (!transaction.Commit()) return Failure("cannot start a bench run", transaction);
   return static_cast<int64_t>(sqlite3_last_insert_rowid(m_db));
 }
 
 Result<Done> SqliteHistoryStore::EndBenchRun(int64_t id, std::string_view time) {
   Transaction transaction(m_db);
-  Statement update(m_db, "UPDATE bench_runs SET ended = ? WHERE id = ?");
-  update.Bind(1, time).Bind(2, id);
-  if (!transaction.ok() || !update.Run()) return Failure("cannot end a bench run");
+  if (!transaction.ok()) return Failure("cannot end a bench run", transaction);
+  Statement update(m_db, "UPDATE bench_runs SET ended = :ended WHERE id = :id");
+  update.Bind(":ended", time).Bind(":id", id);
+  if (!update.Run()) return Failure("cannot end a bench run", update);
   if (sqlite3_changes(m_db) != 1) {
     return StoreError{m_path + ": no bench run " + std::to_string(id)};
   }
-  if (!transaction.Commit()) return Failure("cannot end a bench run");
+  if (!transaction.Commit()) return Failure("cannot end a bench run", transaction);
   return Done{};
 }
 
 Result<std::vector<BenchRun>> SqliteHistoryStore::BenchRuns() {
   Statement select(m_db, "SELECT id, started, ended FROM bench_runs ORDER BY id");
   std::vector<BenchRun> runs;
-  while (select.Step()) runs.push_back({select.Integer(0), select.Text(1), select.Text(2)});
-  if (!select.ok()) return Failure("cannot list the bench runs");
+  while (select.Step()) {
+    runs.push_back({select.Integer("id"), select.Text("started"), select.Text("ended")});
+  }
+  if (!select.ok()) return Failure("cannot list the bench runs", select);
   return runs;
 }
 
@@ -342,30 +408,35 @@ Result<int64_t> SqliteHistoryStore::AddBenchPhone(const BenchPhone& phone) {
     return StoreError{m_path + ": cannot add a bench row: \"" + phone.mac + "\" is no MAC address"};
   }
   Transaction transaction(m_db);
-  Statement run(m_db, "SELECT count(*) FROM bench_runs WHERE id = ?");
-  run.Bind(1, phone.run);
-  if (!transaction.ok() || !run.Step()) return Failure("cannot add a bench row");
-  if (run.Integer(0) != 1)
-    return StoreError{m_path + ": no bench run " + std::to_string(phone.run)};
+  if (!transaction.ok()) return Failure("cannot add a bench row", transaction);
+  Statement run(m_db, "SELECT count(*) AS runs FROM bench_runs WHERE id = :run");
+  run.Bind(":run", phone.run);
+  const bool counted = run.Step();
+  const int64_t runs = counted ? run.Integer("runs") : 0;
+  if (!counted || !run.ok()) return Failure("cannot add a bench row", run);
+  if (runs != 1) return StoreError{m_path + ": no bench run " + std::to_string(phone.run)};
   Statement insert(m_db,
                    "INSERT INTO bench_phones (run, mac, group_name, time, result, step, error, "
                    "changed, firmware_before, firmware_after, firmware_action, duration_ms, "
-                   "revision, rendered_digest) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  insert.Bind(1, phone.run)
-      .Bind(2, phone.mac)
-      .Bind(3, phone.group)
-      .Bind(4, phone.time)
-      .Bind(5, phone.result)
-      .Bind(6, phone.step)
-      .Bind(7, phone.error)
-      .Bind(8, static_cast<int64_t>(phone.changed))
-      .Bind(9, phone.firmwareBefore)
-      .Bind(10, phone.firmwareAfter)
-      .Bind(11, phone.firmwareAction)
-      .Bind(12, phone.durationMs)
-      .Bind(13, static_cast<int64_t>(phone.revision))
-      .Bind(14, phone.renderedDigest);
-  if (!insert.Run() || !transaction.Commit()) return Failure("cannot add a bench row");
+                   "revision, rendered_digest) VALUES (:run, :mac, :group_name, :time, :result, "
+                   ":step, :error, :changed, :firmware_before, :firmware_after, "
+                   ":firmware_action, :duration_ms, :revision, :rendered_digest)");
+  insert.Bind(":run", phone.run)
+      .Bind(":mac", phone.mac)
+      .Bind(":group_name", phone.group)
+      .Bind(":time", phone.time)
+      .Bind(":result", phone.result)
+      .Bind(":step", phone.step)
+      .Bind(":error", phone.error)
+      .Bind(":changed", static_cast<int64_t>(phone.changed))
+      .Bind(":firmware_before", phone.firmwareBefore)
+      .Bind(":firmware_after", phone.firmwareAfter)
+      .Bind(":firmware_action", phone.firmwareAction)
+      .Bind(":duration_ms", phone.durationMs)
+      .Bind(":revision", static_cast<int64_t>(phone.revision))
+      .Bind(":rendered_digest", phone.renderedDigest);
+  if (!insert.Run()) return Failure("cannot add a bench row", insert);
+  if (!transaction.Commit()) return Failure("cannot add a bench row", transaction);
   return static_cast<int64_t>(sqlite3_last_insert_rowid(m_db));
 }
 
@@ -374,37 +445,39 @@ Result<std::vector<BenchPhone>> SqliteHistoryStore::BenchPhones(const std::vecto
   std::string sql =
       "SELECT id, run, mac, group_name, time, result, step, error, changed, firmware_before, "
       "firmware_after, firmware_action, duration_ms, revision, rendered_digest FROM bench_phones "
-      "WHERE (? = '' OR mac = ?)";
+      "WHERE (:mac = '' OR mac = :mac)";
   if (!runs.empty()) {
     sql += " AND run IN (";
-    for (size_t i = 0; i < runs.size(); ++i) sql += i == 0 ? "?" : ", ?";
+    for (size_t i = 0; i < runs.size(); ++i) {
+      sql += (i == 0 ? ":run" : ", :run") + std::to_string(i);
+    }
     sql += ")";
   }
   sql += " ORDER BY id";
   Statement select(m_db, sql);
-  select.Bind(1, mac).Bind(2, mac);
-  for (size_t i = 0; i < runs.size(); ++i) select.Bind(static_cast<int>(i) + 3, runs[i]);
+  select.Bind(":mac", mac);
+  for (size_t i = 0; i < runs.size(); ++i) select.Bind(":run" + std::to_string(i), runs[i]);
   std::vector<BenchPhone> phones;
   while (select.Step()) {
     BenchPhone phone;
-    phone.id = select.Integer(0);
-    phone.run = select.Integer(1);
-    phone.mac = select.Text(2);
-    phone.group = select.Text(3);
-    phone.time = select.Text(4);
-    phone.result = select.Text(5);
-    phone.step = select.Text(6);
-    phone.error = select.Text(7);
-    phone.changed = static_cast<int>(select.Integer(8));
-    phone.firmwareBefore = select.Text(9);
-    phone.firmwareAfter = select.Text(10);
-    phone.firmwareAction = select.Text(11);
-    phone.durationMs = select.Integer(12);
-    phone.revision = static_cast<int>(select.Integer(13));
-    phone.renderedDigest = select.Text(14);
+    phone.id = select.Integer("id");
+    phone.run = select.Integer("run");
+    phone.mac = select.Text("mac");
+    phone.group = select.Text("group_name");
+    phone.time = select.Text("time");
+    phone.result = select.Text("result");
+    phone.step = select.Text("step");
+    phone.error = select.Text("error");
+    phone.changed = static_cast<int>(select.Integer("changed"));
+    phone.firmwareBefore = select.Text("firmware_before");
+    phone.firmwareAfter = select.Text("firmware_after");
+    phone.firmwareAction = select.Text("firmware_action");
+    phone.durationMs = select.Integer("duration_ms");
+    phone.revision = static_cast<int>(select.Integer("revision"));
+    phone.renderedDigest = select.Text("rendered_digest");
     phones.push_back(std::move(phone));
   }
-  if (!select.ok()) return Failure("cannot read the bench rows");
+  if (!select.ok()) return Failure("cannot read the bench rows", select);
   return phones;
 }
 

@@ -10,18 +10,23 @@ struct sqlite3;
 
 namespace mivo::history {
 class Statement;
-}
+class Transaction;
+}  // namespace mivo::history
 
 namespace mivo::history {
 
 // The history in one SQLite file (write-ahead log, so readers and a writer do not block
 // each other, and a killed process leaves the last committed state). A writer waits up
-// to 5 s for another process's write to end.
-class SqliteHistoryStore : public HistoryStore {
+// to its write wait (5 s unless set) for another process's write to end. The digest key
+// lives in the key file beside it (digest_key_file.h), never inside.
+class SqliteHistoryStore : public HistoryStore, public SiteSessions {
  public:
   // Opens the database at `path`, creating it (mode 0600) when missing, and migrates
-  // its schema (MigrateSchema); makes the digest key on first use. An error says what
-  // failed and names the file.
+  // its schema (MigrateSchema). Refuses a folder others may write and any file of the
+  // history (database, journal, log, key file) that is a link, another user's or not
+  // 0600 (owner_only_files.h). The digest key: made with a new file; moved out of a file
+  // made before the key file (once, keeping its plain digests); a file whose key file
+  // is missing is refused. An error says what failed and names the file.
   static Result<std::unique_ptr<SqliteHistoryStore>> Open(const std::string& path);
   // Open on the path of PrepareHistoryPath: the store of this user.
   static Result<std::unique_ptr<SqliteHistoryStore>> OpenDefault();
@@ -31,6 +36,9 @@ class SqliteHistoryStore : public HistoryStore {
   SqliteHistoryStore& operator=(const SqliteHistoryStore&) = delete;
 
   changes::DigestKey DigestKey() const override { return m_key; }
+  void SetWriteWait(std::chrono::milliseconds wait) override;
+  SiteSessions& Sessions() override { return *this; }
+  const std::string& Location() const override { return m_path; }
   Result<int> AddRevision(const NewRevision& revision) override;
   Result<std::vector<PhoneInfo>> Phones() override;
   Result<std::vector<RevisionInfo>> Revisions(std::string_view mac) override;
@@ -44,17 +52,30 @@ class SqliteHistoryStore : public HistoryStore {
   Result<std::vector<BenchPhone>> BenchPhones(const std::vector<int64_t>& runs,
                                               std::string_view mac) override;
 
+  // Sessions of the benches of this PC: a session whose process no longer runs is stale.
+  Result<int64_t> RegisterBench(const BenchIdentity& bench) override;
+  Result<Done> Heartbeat(int64_t bench) override;
+  Result<Claim> ClaimPhone(const ClaimRequest& request) override;
+  Result<Done> SetSessionStep(int64_t session, std::string_view step) override;
+  Result<Done> ReleasePhone(int64_t session, std::string_view result,
+                            std::string_view error) override;
+  Result<std::vector<Session>> SessionsOf(std::string_view mac) override;
+
   const std::string& path() const { return m_path; }
 
  private:
   SqliteHistoryStore(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
-  Result<Done> LoadOrMakeKey();
+  // Inside the schema's migration: the key of a file of schema `version`.
+  Result<Done> SettleKey(int64_t version);
   // Keeps `bytes` once (deflated, by SHA-256) inside the caller's transaction; its id.
   Result<int64_t> StoreContent(std::string_view bytes);
-  // The content whose sha256, size and deflated bytes are the columns from `first` on;
-  // nullopt when they do not inflate to bytes of that size and digest.
-  static std::optional<std::string> Inflate(const Statement& row, int first);
+  // The content whose sha256, size and deflated bytes are the columns PREFIX_sha256,
+  // PREFIX_size and PREFIX_deflated; nullopt when they do not inflate to bytes of that
+  // size and digest.
+  static std::optional<std::string> Inflate(const Statement& row, std::string_view prefix);
   StoreError Failure(const std::string& what) const;
+  StoreError Failure(const std::string& what, const Statement& failed) const;
+  StoreError Failure(const std::string& what, const Transaction& failed) const;
 
   sqlite3* m_db;
   std::string m_path;

@@ -72,27 +72,68 @@ CREATE TABLE bench_phones (
   rendered_digest TEXT NOT NULL);
 CREATE INDEX bench_phones_by_mac ON bench_phones (mac, id);
 )sql",
+    // 2 -> 3: the digest key leaves the file for the key file beside it (the store has
+    // written it there before this step). The connection runs with secure_delete, so
+    // the key's bytes are overwritten, not only unlinked from the table.
+    R"sql(
+DROP TABLE digest_key;
+)sql",
+    // 3 -> 4: site-wide sessions. One active session per phone (the partial unique
+    // index); a session's process (pid and start time on this host) tells whether its
+    // bench is still there.
+    R"sql(
+CREATE TABLE benches (
+  id INTEGER PRIMARY KEY,
+  host TEXT NOT NULL,
+  label TEXT NOT NULL,
+  version TEXT NOT NULL,
+  heartbeat TEXT NOT NULL,
+  UNIQUE (host, label));
+CREATE TABLE ports (
+  id INTEGER PRIMARY KEY,
+  bench INTEGER NOT NULL REFERENCES benches (id),
+  port INTEGER NOT NULL,
+  UNIQUE (bench, port));
+CREATE TABLE sessions (
+  id INTEGER PRIMARY KEY,
+  mac TEXT NOT NULL,
+  bench INTEGER NOT NULL REFERENCES benches (id),
+  port INTEGER NOT NULL,
+  run INTEGER REFERENCES bench_runs (id),
+  step TEXT NOT NULL DEFAULT '',
+  started TEXT NOT NULL,
+  finished TEXT NOT NULL DEFAULT '',
+  result TEXT NOT NULL DEFAULT '',
+  error TEXT NOT NULL DEFAULT '',
+  active INTEGER NOT NULL,
+  holder_pid INTEGER NOT NULL,
+  holder_start TEXT NOT NULL,
+  took_over INTEGER REFERENCES sessions (id));
+CREATE UNIQUE INDEX sessions_one_active_per_mac ON sessions (mac) WHERE active;
+CREATE INDEX sessions_by_mac ON sessions (mac, id);
+)sql",
 };
 
 Result<int64_t> Pragma(sqlite3* db, const char* name) {
   Statement statement(db, std::string("PRAGMA ") + name);
   const bool row = statement.Step();
   if (!statement.ok()) return StoreError{statement.error()};
-  return row ? statement.Integer(0) : 0;
+  return row ? statement.Integer(name) : 0;
 }
 
 Result<bool> HasTables(sqlite3* db) {
-  Statement statement(db, "SELECT count(*) FROM sqlite_master");
+  Statement statement(db, "SELECT count(*) AS tables FROM sqlite_master");
   const bool row = statement.Step();
+  const bool some = row && statement.Integer("tables") > 0;
   if (!statement.ok()) return StoreError{statement.error()};
-  return row && statement.Integer(0) > 0;
+  return some;
 }
 
 }  // namespace
 
-Result<Done> MigrateSchema(sqlite3* db, const std::string& path) {
+Result<Done> MigrateSchema(sqlite3* db, const std::string& path, const BeforeMigration& before) {
   Transaction transaction(db);
-  if (!transaction.ok()) return StoreError{path + ": " + transaction.error()};
+  if (!transaction.ok()) return StoreError{path + ": " + transaction.error(), transaction.busy()};
   const Result<int64_t> version = Pragma(db, "user_version");
   const Result<int64_t> application = Pragma(db, "application_id");
   if (!version || !application) {
@@ -107,12 +148,13 @@ Result<Done> MigrateSchema(sqlite3* db, const std::string& path) {
                       "): it was written by a newer mivo; use that one, or another "
                       "MIVO_STATE_DIR"};
   }
-  if (*version == kSchemaVersion) return Done{};
   if (*version == 0) {
     const Result<bool> tables = HasTables(db);
     if (!tables) return StoreError{path + ": " + tables.error()};
     if (*tables) return StoreError{path + " is not a history database of mivo"};
   }
+  if (Result<Done> settled = before(*version); !settled) return settled;
+  if (*version == kSchemaVersion) return Done{};
   std::string error;
   for (int64_t step = *version; step < kSchemaVersion; ++step) {
     if (!Execute(db, kSteps[static_cast<size_t>(step)], error)) {

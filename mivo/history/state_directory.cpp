@@ -53,15 +53,21 @@ std::string StateDirectory() {
   return home.empty() ? std::string() : home + "/.local/state/mivo";
 }
 
+Result<Done> MakeStateFolder(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (const int error = MakeFolders(folder); error != 0) {
+    return StoreError{"cannot create the history folder " + folder + ": " + std::strerror(error)};
+  }
+  return Done{};
+}
+
 Result<std::string> PrepareHistoryPath() {
   std::string folder = StateDirectory();
   if (folder.empty()) {
     return StoreError{"no folder for the history: set MIVO_STATE_DIR or HOME"};
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (const int error = MakeFolders(folder); error != 0) {
-    return StoreError{"cannot create the history folder " + folder + ": " + std::strerror(error)};
-  }
+  if (Result<Done> made = MakeStateFolder(folder); !made) return StoreError{made.error()};
   return folder + "/" + kHistoryFileName;
 }
 

@@ -18,4 +18,8 @@ std::string StateDirectory();
 // the folder and why it cannot be made.
 Result<std::string> PrepareHistoryPath();
 
+// Makes `folder` and any missing parent with mode 0700 (a folder that exists keeps its
+// mode); an error names the folder and why it cannot be made.
+Result<Done> MakeStateFolder(std::string folder);
+
 }  // namespace mivo::history

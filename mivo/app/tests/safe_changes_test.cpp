@@ -222,6 +222,18 @@ class SafeChangesTest : public QObject {
     QSettings().clear();
   }
 
+  // mivo --store: Phone History and the audit rows use the store it names, not the file.
+  void storeOptionNamesTheStore() {
+    AppFixture fixture;
+    CSafeChanges& safe = fixture.app->SafeChanges();
+    safe.SetStoreOption("postgresql://bench:s3cret@localhost/mivo");
+    QVERIFY(safe.Store() == nullptr);
+    QVERIFY2(safe.StoreProblem().find("holds a password") != std::string::npos,
+             safe.StoreProblem().c_str());
+    safe.SetStoreOption("");
+    QVERIFY2(safe.Store() != nullptr, safe.StoreProblem().c_str());
+  }
+
   // Compare shows exactly the edited setting; Export from the window keeps a backup, sends,
   // reads back; Phone History shows both revisions and their difference; the backup opened
   // as a document and exported brings the phone back to its state file.

@@ -274,9 +274,9 @@ TEST_F(MivoCliTest, HelpAndUsageErrors) {
 
 // Every command of mivo-cli, in the order of its --help; scripts call them by these names.
 const char* const kCommands[] = {
-    "defaults", "check",      "normalize", "diff",     "history",       "show",  "log",
-    "connect",  "tftp-serve", "import",    "firmware", "factory-reset", "info",  "plan",
-    "export",   "apply",      "rollback",  "render",   "validate",      "bench",
+    "defaults", "check",   "normalize",  "diff",   "history",  "show",          "log",  "report",
+    "store",    "connect", "tftp-serve", "import", "firmware", "factory-reset", "info", "plan",
+    "export",   "apply",   "rollback",   "render", "validate", "bench",
 };
 
 // The program's help fits a terminal: one short line per command; each command's own help

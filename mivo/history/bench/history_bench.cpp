@@ -15,6 +15,7 @@
 
 #include "changes/change_render.h"
 #include "changes/settings_comparison.h"
+#include "changes/settings_digest.h"
 #include "changes/settings_text.h"
 #include "history/history_render.h"
 #include "history/revision_record.h"
@@ -190,5 +191,35 @@ void BM_DiffFirstAndLastRevision(benchmark::State& state) {
   state.counters["db_MB"] = History().DatabaseMegabytes();
 }
 BENCHMARK(BM_DiffFirstAndLastRevision)->Unit(benchmark::kMillisecond);
+
+// The security digests a fleet-wide plan makes: 500 phones, each with a lock password and
+// a WEP key of its own and the site's shared passphrase, the first time a process sees
+// the values (every iteration uses values not seen before, so none comes from the cache).
+void BM_FleetSecurityDigests(benchmark::State& state) {
+  History();
+  const auto store = OpenStore(state);
+  if (!store) return;
+  constexpr int kFleet = 500;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    for (int phone = 0; phone < kFleet; ++phone) {
+      state.PauseTiming();
+      char lock[16];
+      char wep[16];
+      std::snprintf(lock, sizeof lock, "%d%04d", round, phone);
+      std::snprintf(wep, sizeof wep, "%02X%08X", round & 0xFF, phone);
+      const PhoneSettings settings =
+          changes::SettingsFromText(std::string("PhoneLockPW=") + lock +
+                                    "\r\nProf1_Authentication=AKM\r\nProf1_KeyASCIIpassword=site "
+                                    "passphrase\r\nProf2_WEPkey1=" +
+                                    wep + "\r\n");
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(changes::DigestSecuritySettings(settings, store->DigestKey()));
+    }
+  }
+  state.counters["phones"] = kFleet;
+}
+BENCHMARK(BM_FleetSecurityDigests)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -52,7 +53,9 @@ TEST_F(HistoryTest, FilesItCannotUseAreRefusedAndLeftAsTheyWere) {
     std::string error;
   };
   const Case cases[] = {
-      {"newer", "", "", "has schema version 3, newer than this program knows (2)"},
+      {"newer", "", "",
+       "has schema version " + std::to_string(kSchemaVersion + 1) +
+           ", newer than this program knows (" + std::to_string(kSchemaVersion) + ")"},
       {"foreign tables", "CREATE TABLE notes (x TEXT)", "", "is not a history database"},
       {"foreign application", "PRAGMA application_id = 7; CREATE TABLE t (x)", "",
        "is not a history database"},
@@ -64,12 +67,13 @@ TEST_F(HistoryTest, FilesItCannotUseAreRefusedAndLeftAsTheyWere) {
     const std::string path = m_dir.Path(std::string(c.what) + ".sqlite");
     if (std::string(c.what) == "newer") {
       ASSERT_TRUE(SqliteHistoryStore::Open(path));
-      RunSql(path, "PRAGMA user_version = 3");
+      RunSql(path, "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1));
     } else if (!c.sql.empty()) {
       RunSql(path, c.sql);
     } else {
       testsupport::WriteFile(path, c.text);
     }
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);  // only its content is in question here
     const std::string before = ReadFile(path);
     const auto opened = SqliteHistoryStore::Open(path);
     ASSERT_FALSE(opened);
@@ -82,14 +86,19 @@ TEST_F(HistoryTest, FilesItCannotUseAreRefusedAndLeftAsTheyWere) {
 TEST_F(HistoryTest, AFileOfTheFirstSchemaIsMigratedWithItsRowsKept) {
   const std::string path = m_dir.Path("old.sqlite");
   ASSERT_TRUE(SqliteHistoryStore::Open(path));
-  // The layout of version 1: the bench rows' table did not exist yet.
+  // The layout of version 1: no bench rows' table yet, the digest key inside the file.
   RunSql(path,
-         "DROP TABLE bench_phones; PRAGMA user_version = 1; "
+         "DROP TABLE bench_phones; DROP TABLE sessions; DROP TABLE ports; DROP TABLE benches;"
+         " PRAGMA user_version = 1; "
+         "CREATE TABLE digest_key (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL);"
+         "INSERT INTO digest_key (id, key) VALUES (1, zeroblob(32));"
          "INSERT INTO bench_runs (started) VALUES ('2024-05-01T08:00:00Z')");
+  ASSERT_EQ(unlink(m_dir.Path("old.key").c_str()), 0);
   const auto opened = SqliteHistoryStore::Open(path);
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(PragmaOf(path, "user_version"), kSchemaVersion);
   EXPECT_EQ((*opened)->BenchRuns()->size(), 1u);
+  EXPECT_EQ((*opened)->DigestKey().size(), 32u);
   BenchPhone row;
   row.run = 1;
   row.mac = "02:00:00:00:58:37";

@@ -167,12 +167,14 @@ TEST_F(HistoryTest, ADamagedRevisionIsReportedNotReadAsSomethingElse) {
   EXPECT_TRUE(Store().FindRevision(kMac, 2));
 }
 
-TEST_F(HistoryTest, TheDigestKeyStaysWithTheFile) {
+TEST_F(HistoryTest, TheDigestKeyStaysWithTheHistoryInItsKeyFile) {
   const std::vector<uint8_t> key(Store().DigestKey().begin(), Store().DigestKey().end());
-  EXPECT_EQ(key.size(), 32u);
+  ASSERT_EQ(key.size(), changes::kStretchedKeySize);
+  EXPECT_EQ(key[0], changes::kStretchedKeyTag);
   const NewRevision revision = TestRevision(kMac, changes::kSecuredPhone);
   Add(revision);
   CloseStore();
+  EXPECT_EQ(ReadFile(m_dir.Path("history.key")).substr(0, 28), "mivo-digest-key 1 stretched ");
   EXPECT_TRUE(
       std::equal(key.begin(), key.end(), Store().DigestKey().begin(), Store().DigestKey().end()));
   EXPECT_EQ((*Store().FindRevision(kMac, 1))->security,
@@ -279,6 +281,42 @@ TEST_F(HistoryTest, BenchRowsAreKeptPerRunAndFoundByRunAndMac) {
   EXPECT_EQ(*Store().BenchPhones({}, kMac), std::vector<BenchPhone>{row});
   EXPECT_EQ(Store().BenchPhones({first, second}, "")->size(), 2u);
   EXPECT_TRUE(Store().BenchPhones({second}, kMac)->empty());
+}
+
+}  // namespace
+}  // namespace mivo::history
+
+namespace mivo::history {
+namespace {
+
+// A caller on an event loop sets a short write wait: a write that meets another
+// process's write returns at once as busy, changing nothing, and goes through when tried
+// again after that write ended.
+TEST_F(HistoryTest, AWriteThatMeetsAnotherWriteReportsBusyAtOnceAndChangesNothing) {
+  const AuditEntry entry{
+      0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "ok", {}};
+  ASSERT_TRUE(Store().AddAudit(entry));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  Store().SetWriteWait(std::chrono::milliseconds(0));
+  const Result<int64_t> blocked = Store().AddAudit(entry);
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.busy()) << blocked.error();
+  const Result<int> revision = Store().AddRevision(TestRevision(kMac, ""));
+  EXPECT_TRUE(revision.busy()) << revision.error();
+  EXPECT_EQ(Store().Audit({})->size(), 1u);  // reading goes on meanwhile
+
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_TRUE(Store().AddAudit(entry));
+  EXPECT_TRUE(Store().AddRevision(TestRevision(kMac, "")));
+  EXPECT_EQ(Store().Audit({})->size(), 2u);
+  AuditEntry refused = entry;
+  refused.mac = "not a mac";
+  const Result<int64_t> bad = Store().AddAudit(refused);
+  EXPECT_FALSE(bad.busy());  // refused for what it is: trying again would not help
 }
 
 }  // namespace

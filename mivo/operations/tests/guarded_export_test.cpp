@@ -25,6 +25,9 @@ class RecordingStore final : public history::HistoryStore {
       : m_store(store), m_stream(stream) {}
 
   changes::DigestKey DigestKey() const override { return m_store.DigestKey(); }
+  void SetWriteWait(std::chrono::milliseconds wait) override { m_store.SetWriteWait(wait); }
+  history::SiteSessions& Sessions() override { return m_store.Sessions(); }
+  const std::string& Location() const override { return m_store.Location(); }
   history::Result<int> AddRevision(const history::NewRevision& revision) override {
     sentBefore.push_back(m_stream.sent);
     return m_store.AddRevision(revision);
