@@ -90,19 +90,44 @@ std::optional<PhoneSettings> CSafeChanges::PhoneSettingsNow() const {
 
 void CSafeChanges::Audit(std::string_view operation, std::string result,
                          std::vector<std::string> changed) {
-  history::HistoryStore* store = Store();
-  std::string problem = m_storeProblem;
-  if (store != nullptr) {
-    const history::Result<int64_t> added = operations::audit::Append(
-        *store, history::CurrentStamp(), PhoneMac(), operation, result, std::move(changed));
-    if (added) return;
-    problem = added.error();
+  m_pendingRows.push_back({history::CurrentStamp(), PhoneMac(), std::string(operation),
+                           std::move(result), std::move(changed), 0});
+  if (m_pendingRows.size() == 1) WritePendingRows();
+}
+
+void CSafeChanges::WritePendingRows() {
+  while (!m_pendingRows.empty()) {
+    PendingRow& row = m_pendingRows.front();
+    history::HistoryStore* store = Store();
+    std::string problem = m_storeProblem;
+    if (store != nullptr) {
+      // Never wait inside the event loop (a phone's keep-alive runs on it): a history that
+      // another process is writing is tried again from a timer, for the store's write wait.
+      store->SetWriteWait(std::chrono::milliseconds(0));
+      const history::Result<int64_t> added = operations::audit::Append(
+          *store, row.stamp, row.mac, row.operation, row.result, row.changed);
+      store->SetWriteWait(history::kDefaultWriteWait);
+      if (added) {
+        m_pendingRows.pop_front();
+        continue;
+      }
+      if (added.busy() && ++row.tries < history::kDefaultWriteWait / kRowRetry) {
+        QTimer::singleShot(kRowRetry, m_watch.get(), [this] { WritePendingRows(); });
+        return;
+      }
+      problem = added.error();
+    }
+    TellLostRow(row, problem);
+    m_pendingRows.pop_front();
   }
+}
+
+void CSafeChanges::TellLostRow(const PendingRow& row, const std::string& problem) {
   // Told once the hook that wrote it has returned: the row may come from inside a reply or
   // a link state change, where a modal box would open a loop in the middle of them.
   const bool first = m_lostRows.empty();
-  m_lostRows += messages::Format(texts::kAuditRowLost, std::string(operation).c_str(),
-                                 result.c_str(), problem.c_str());
+  m_lostRows += messages::Format(texts::kAuditRowLost, row.operation.c_str(), row.result.c_str(),
+                                 problem.c_str());
   if (first) {
     QTimer::singleShot(0, m_watch.get(), [this] {
       const std::string rows = std::exchange(m_lostRows, {});
@@ -120,7 +145,7 @@ void CSafeChanges::OnLogEntry(int type) {
   if (type == operations::kLogFactoryReset) Audit(operations::audit::kFactoryReset, ok);
 }
 
-void CSafeChanges::OnTransferFailed(std::string operation, bool phoneReported) {
+void CSafeChanges::OnTransferFailed(std::string_view operation, bool phoneReported) {
   Audit(operation,
         std::string(phoneReported ? operations::audit::kPhoneError : operations::audit::kLinkLost));
 }

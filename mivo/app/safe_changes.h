@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,9 +51,11 @@ class CSafeChanges {
   // The MAC of the phone connected now as the history writes it; empty when unknown.
   std::string PhoneMac() const;
 
-  // One audit row, stamped now, for the phone connected now (empty `mac`: none). A row
-  // that a store cannot keep (or no store can be used) is lost, but never silently: a
-  // warning names it, once the hook that wrote it has returned; the program goes on.
+  // One audit row, stamped now, for the phone connected now (empty `mac`: none). Written
+  // without waiting: while another process writes the history, the row waits (after the
+  // rows before it) and is tried again from a timer. A row that a store cannot keep (or no
+  // store can be used) is lost, but never silently: a warning names it, once the hook that
+  // wrote it has returned; the program goes on.
   void Audit(std::string_view operation, std::string result, std::vector<std::string> changed = {});
 
   // Hooks of the program: a log entry was added (its type), the admin password was
@@ -61,13 +65,25 @@ class CSafeChanges {
   // mivo-cli writes it ("phone error" when the phone reported the failure, else "link
   // lost": the link went down or the phone stopped answering). A success is a row through
   // its log entry.
-  void OnTransferFailed(std::string operation, bool phoneReported);
+  void OnTransferFailed(std::string_view operation, bool phoneReported);
   void OnAdminPasswordChanged();
   void OnPhoneReply(const PhoneReply& reply);
   void OnLinkStateChanged(link::PhoneLinkState state);
 
  private:
   class Watch;
+  struct PendingRow {
+    history::Stamp stamp;
+    std::string mac;
+    std::string operation;
+    std::string result;
+    std::vector<std::string> changed;
+    int tries = 0;
+  };
+  static constexpr std::chrono::milliseconds kRowRetry{100};
+
+  void WritePendingRows();
+  void TellLostRow(const PendingRow& row, const std::string& problem);
 
   AppServices& m_app;
   std::unique_ptr<history::HistoryStore> m_store;
@@ -77,7 +93,8 @@ class CSafeChanges {
   std::string m_phoneMac;
   int m_lastState = 0;
   bool m_loggedIn = false;
-  std::string m_lostRows;  // audit rows not kept, not yet told
+  std::deque<PendingRow> m_pendingRows;  // audit rows waiting for the history, in order
+  std::string m_lostRows;                // audit rows not kept, not yet told
   std::unique_ptr<Watch> m_watch;
 };
 

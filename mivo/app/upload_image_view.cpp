@@ -10,6 +10,7 @@
 #include "app/safe_changes.h"
 #include "editors/field_widths.h"
 #include "link/qt/link_session.h"
+#include "operations/audit_trail.h"
 #include "operations/operation_texts.h"
 #include "ui_upload_image_view.h"
 
@@ -143,7 +144,7 @@ void CUploadImage::NoteUploadEnd() {
   if (outcome == Outcome::kRunning) return;
   m_uploadPending = false;
   if (outcome != Outcome::kSucceeded) {
-    m_app.SafeChanges().OnTransferFailed("firmware", outcome == Outcome::kFailed);
+    m_app.SafeChanges().OnTransferFailed(operations::audit::kFirmware, outcome == Outcome::kFailed);
   }
 }
 

@@ -69,7 +69,7 @@ void AuditBatchCommand(Session& session, const std::string& operation, int statu
   // Without the identity the phone was not reached, except when the login was refused and
   // in boot code mode, where the phone answers without a login.
   const bool bootCodeFirmware =
-      operation == "firmware" && (status == kExitOk || status == kExitPhoneError);
+      operation == operations::audit::kFirmware && (status == kExitOk || status == kExitPhoneError);
   if (mac.empty() && !loginRefused && status != kExitBootCode && !bootCodeFirmware) return;
   history::HistoryStore* store = session.HistoryOrWarn();
   if (store == nullptr) return;
@@ -77,7 +77,7 @@ void AuditBatchCommand(Session& session, const std::string& operation, int statu
     history::NewRevision revision = history::MakeRevision(mac, *imported, store->DigestKey());
     revision.stamp = history::CurrentStamp();
     revision.operation = std::string(history::kOperationImport);
-    revision.result = "ok";
+    revision.result = std::string(operations::audit::kOk);
     revision.firmware = phone.firmware;
     const history::Result<int> number = store->AddRevision(revision);
     if (number) {

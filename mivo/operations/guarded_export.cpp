@@ -51,9 +51,15 @@ class GuardedExport::UploadGate final : public ExportDocument {
   }
   void ConfirmPhonePaths() override { m_document.ConfirmPhonePaths(); }
   bool BeforeUpload(std::string_view text) override {
-    // Without atUpload the plan was made before the export started.
-    return (!m_owner.m_request.policy.atUpload || m_owner.Plan(text)) &&
-           m_document.BeforeUpload(text);
+    // Without atUpload the plan and the backup were made before the export started. At
+    // the upload the backup is tried once: the export's request cannot wait for it.
+    if (m_owner.m_request.policy.atUpload) {
+      if (!m_owner.Plan(text)) return false;
+      bool kept = false;
+      m_owner.KeepBackup(false, [&kept] { kept = true; });
+      if (!kept) return false;
+    }
+    return m_document.BeforeUpload(text);
   }
 
  private:
@@ -225,6 +231,12 @@ void GuardedExport::OnLinkStateChanged(link::PhoneLinkState state) {
 }
 
 void GuardedExport::OnTimer(int id) {
+  if (id == kHistoryRetryTimer) {
+    Hook([this] {
+      if (m_write) TryWrite();
+    });
+    return;
+  }
   // The import acts on its confirmation from a timer.
   Hook([&] {
     if (m_step == Step::kExporting) {
@@ -265,6 +277,7 @@ void GuardedExport::Advance() {
         break;
       }
       case Step::kIdle:
+      case Step::kRecording:
       case Step::kEnded:
         return;
     }
@@ -328,7 +341,9 @@ void GuardedExport::Evaluate() {
     Finish(GuardedOutcome::kStopped);
     return;
   }
-  if (Plan(*text)) StartExport();
+  if (!Plan(*text)) return;
+  m_step = Step::kRecording;  // no hook reaches the import while the backup is written
+  KeepBackup(true, [this] { StartExport(); });
 }
 
 bool GuardedExport::Plan(std::string_view text) {
@@ -363,7 +378,7 @@ bool GuardedExport::Plan(std::string_view text) {
     Finish(GuardedOutcome::kSecurityRefused);
     return false;
   }
-  return KeepBackup();
+  return true;
 }
 
 void GuardedExport::StartExport() {
@@ -379,21 +394,63 @@ void GuardedExport::StartExport() {
   m_sent = std::string(m_ports.buffer.Text());
 }
 
-bool GuardedExport::KeepBackup() {
-  if (m_store == nullptr || !m_request.policy.keepBackup) return true;
+namespace {
+
+template <typename T>
+int64_t ValueOf(const T& value) {
+  return static_cast<int64_t>(value);
+}
+
+}  // namespace
+
+void GuardedExport::KeepBackup(bool retry, const std::function<void()>& then) {
+  if (m_store == nullptr || !m_request.policy.keepBackup) {
+    then();
+    return;
+  }
   history::NewRevision backup = history::MakeRevision(m_report.mac, m_before, Key());
   backup.stamp = m_request.record.stamp();
   backup.operation = std::string(history::kOperationBackup);
   backup.result = std::string(audit::kOk);
   backup.firmware = m_report.firmware;
   backup.benchRun = m_request.record.benchRun;
-  const history::Result<int> number = m_store->AddRevision(backup);
-  if (!number) {
-    Finish(GuardedOutcome::kHistoryFailed, number.error());
-    return false;
+  Write(
+      [this, backup] {
+        const history::Result<int> number = m_store->AddRevision(backup);
+        return number ? WriteOutcome{true, false, {}, ValueOf(*number)}
+                      : WriteOutcome{false, number.busy(), number.error(), 0};
+      },
+      [this, then](const WriteOutcome& written) {
+        if (!written.ok) {
+          Finish(GuardedOutcome::kHistoryFailed, written.error);
+          return;
+        }
+        m_report.backupRevision = static_cast<int>(written.value);
+        then();
+      },
+      retry);
+}
+
+void GuardedExport::Write(std::function<WriteOutcome()> attempt,
+                          std::function<void(const WriteOutcome&)> then, bool retry) {
+  m_write = PendingWrite{std::move(attempt), std::move(then), 0, retry};
+  TryWrite();
+}
+
+void GuardedExport::TryWrite() {
+  m_ports.timers.StopTimer(kHistoryRetryTimer);
+  // Never wait inside the event loop: a busy history is tried again from the timer.
+  m_store->SetWriteWait(std::chrono::milliseconds(0));
+  const WriteOutcome written = m_write->attempt();
+  m_store->SetWriteWait(history::kDefaultWriteWait);
+  const int tries = static_cast<int>(history::kDefaultWriteWait.count() / kHistoryRetryMs);
+  if (written.busy && m_write->retry && !m_hurry && ++m_write->tries < tries) {
+    m_ports.timers.StartTimer(kHistoryRetryTimer, kHistoryRetryMs);
+    return;
   }
-  m_report.backupRevision = *number;
-  return true;
+  const std::function<void(const WriteOutcome&)> then = std::move(m_write->then);
+  m_write.reset();
+  then(written);
 }
 
 void GuardedExport::AfterExport() {
@@ -440,63 +497,105 @@ void GuardedExport::AfterReadBack() {
       readBack.Verified() ? GuardedOutcome::kVerified : GuardedOutcome::kReadBackDiffers;
   GuardedExportReport finished = m_report;
   finished.outcome = outcome;
-  RecordRevision(held, GuardedResultText(finished));
-  Finish(outcome);
+  m_step = Step::kRecording;  // no hook reaches the read-back while its revision is written
+  RecordRevision(held, GuardedResultText(finished), [this, outcome] { Finish(outcome); });
 }
 
-void GuardedExport::RecordRevision(const PhoneSettings& settings, const std::string& result) {
-  if (m_store == nullptr) return;
+void GuardedExport::RecordRevision(const PhoneSettings& settings, const std::string& result,
+                                   std::function<void()> then) {
+  if (m_store == nullptr) {
+    then();
+    return;
+  }
   history::NewRevision revision = history::MakeRevision(m_report.mac, settings, Key());
   revision.stamp = m_request.record.stamp();
   revision.operation = m_request.record.revisionOperation;
   revision.result = result;
   revision.firmware = m_report.firmware;
   revision.benchRun = m_request.record.benchRun;
-  const history::Result<int> number = m_store->AddRevision(revision);
-  if (number) {
-    m_report.revision = *number;
-    return;
-  }
-  m_report.historyWarnings.push_back(number.error());
-  m_report.notRecorded.emplace_back("revision");
+  Write(
+      [this, revision] {
+        const history::Result<int> number = m_store->AddRevision(revision);
+        return number ? WriteOutcome{true, false, {}, ValueOf(*number)}
+                      : WriteOutcome{false, number.busy(), number.error(), 0};
+      },
+      [this, then = std::move(then)](const WriteOutcome& written) {
+        if (written.ok) {
+          m_report.revision = static_cast<int>(written.value);
+        } else {
+          m_report.historyWarnings.push_back(written.error);
+          m_report.notRecorded.emplace_back("revision");
+        }
+        then();
+      });
 }
 
 bool GuardedExport::Interrupt() {
-  if (m_step == Step::kEnded) return true;
+  if (m_finished) return true;
   if (m_report.uploaded && !m_interruptPending) {
     m_interruptPending = true;
     return false;
   }
-  if (m_report.uploaded) {
+  m_hurry = true;
+  if (!m_report.uploaded) {
+    // Nothing was sent: a backup being written is given up, the export never starts.
+    if (!m_ending) {
+      m_ports.timers.StopTimer(kHistoryRetryTimer);
+      m_write.reset();
+      Finish(GuardedOutcome::kInterrupted);
+    }
+  } else if (!m_write && !m_ending) {
     // What the phone should hold now, not verified.
     PhoneSettings expected = m_before;
     changes::ApplyConfigurationText(expected, m_sent);
     GuardedExportReport interrupted = m_report;
     interrupted.outcome = GuardedOutcome::kInterrupted;
-    RecordRevision(expected, GuardedResultText(interrupted));
+    m_step = Step::kRecording;  // no hook reaches the export or the read-back any more
+    RecordRevision(expected, GuardedResultText(interrupted),
+                   [this] { Finish(GuardedOutcome::kInterrupted); });
   }
-  Finish(GuardedOutcome::kInterrupted);
-  return true;
+  // A row still waiting for a busy history is tried once more, now, and given up.
+  if (m_write) TryWrite();
+  return m_finished;
 }
 
 void GuardedExport::Finish(GuardedOutcome outcome, std::string problem) {
-  if (m_step == Step::kEnded) return;
+  if (m_ending) return;
+  m_ending = true;
   m_step = Step::kEnded;
   m_report.outcome = outcome;
   m_report.problem = std::move(problem);
   WriteAudit();
-  if (m_onFinished) m_onFinished();
 }
 
 void GuardedExport::WriteAudit() {
-  if (m_store == nullptr) return;
-  const history::Result<int64_t> added = audit::Append(
-      *m_store, m_request.record.stamp(), m_report.mac, m_request.record.auditOperation,
-      GuardedResultText(m_report),
-      m_report.uploaded ? m_report.changes.ChangedNames() : std::vector<std::string>());
-  if (added) return;
-  m_report.historyWarnings.push_back(added.error());
-  if (m_report.uploaded) m_report.notRecorded.emplace_back("audit row");
+  if (m_store == nullptr) {
+    EndRun();
+    return;
+  }
+  const std::vector<std::string> changed =
+      m_report.uploaded ? m_report.changes.ChangedNames() : std::vector<std::string>();
+  const history::Stamp stamp = m_request.record.stamp();
+  Write(
+      [this, changed, stamp] {
+        const history::Result<int64_t> added =
+            audit::Append(*m_store, stamp, m_report.mac, m_request.record.auditOperation,
+                          GuardedResultText(m_report), changed);
+        return added ? WriteOutcome{true, false, {}, *added}
+                     : WriteOutcome{false, added.busy(), added.error(), 0};
+      },
+      [this](const WriteOutcome& written) {
+        if (!written.ok) {
+          m_report.historyWarnings.push_back(written.error);
+          if (m_report.uploaded) m_report.notRecorded.emplace_back("audit row");
+        }
+        EndRun();
+      });
+}
+
+void GuardedExport::EndRun() {
+  m_finished = true;
+  if (m_onFinished) m_onFinished();
 }
 
 std::string GuardedResultText(const GuardedExportReport& report) {

@@ -193,6 +193,13 @@ struct GuardedExportReport {
 // sequence moves on only once the outermost hook has returned.
 class GuardedExport final : public OperationHooks {
  public:
+  // A write that finds the history busy (another process writing it) is tried again
+  // from this timer every kHistoryRetryMs, up to the store's default write wait in all,
+  // so that the event loop, and the phone's keep-alive with it, goes on meanwhile. A
+  // write never waits inside the loop.
+  static constexpr int kHistoryRetryTimer = 20;
+  static constexpr int kHistoryRetryMs = 100;
+
   // `store` may be null: then no backup, revision or audit row is kept (the caller
   // decided to go on without a history) and a request with expectedPhoneDigest ends
   // kHistoryFailed. `document` must outlive the run.
@@ -202,7 +209,8 @@ class GuardedExport final : public OperationHooks {
   GuardedExport(const GuardedExport&) = delete;
   GuardedExport& operator=(const GuardedExport&) = delete;
 
-  // Called once, when the outcome is no longer kRunning; may end the session.
+  // Called once, when the outcome is no longer kRunning (its rows written or given up);
+  // may end the session.
   void SetOnFinished(std::function<void()> onFinished) { m_onFinished = std::move(onFinished); }
 
   // Starts with the import. The outcome may be final when it returns (the import could
@@ -211,10 +219,12 @@ class GuardedExport final : public OperationHooks {
 
   // SIGINT or SIGTERM while the run goes on. Before the upload request, the run ends at
   // once, nothing more sent (kInterrupted, not uploaded). After it, the first call only
-  // notes it: the read-back is finished and the outcome is its own; a second call ends the
-  // run at once (kInterrupted, uploaded), its audit row and a revision of what the phone
-  // should now hold (not verified) recorded as interrupted. Returns true when the run
-  // ended; the caller then closes the link without waiting for the phone.
+  // notes it: the read-back and the history's rows are finished and the outcome is its
+  // own; a second call ends the run at once (kInterrupted, uploaded), its audit row and a
+  // revision of what the phone should now hold (not verified) recorded as interrupted.
+  // Once interrupted, each write of the history is tried once, never again later. Returns
+  // true when the run ended; the caller then closes the link without waiting for the
+  // phone.
   bool Interrupt();
 
   void OnPhoneReply(const PhoneReply& reply) override;
@@ -222,7 +232,11 @@ class GuardedExport final : public OperationHooks {
   void OnLinkStateChanged(link::PhoneLinkState state) override;
   void OnTimer(int id) override;
 
-  GuardedOutcome outcome() const { return m_report.outcome; }
+  // kRunning until the finished callback (the history's rows may still be written after
+  // the report holds the outcome).
+  GuardedOutcome outcome() const {
+    return m_finished ? m_report.outcome : GuardedOutcome::kRunning;
+  }
   const GuardedExportReport& report() const { return m_report; }
   // The phone's settings as first imported (valid from the plan on).
   const PhoneSettings& phoneSettings() const { return m_before; }
@@ -235,7 +249,9 @@ class GuardedExport final : public OperationHooks {
   const ExportOperation* exportOperation() const { return m_export ? &*m_export : nullptr; }
 
  private:
-  enum class Step { kIdle, kImporting, kExporting, kReadingBack, kEnded };
+  // kRecording: a revision (the backup, what the phone holds) is being written; kEnded:
+  // the outcome is final, the audit row is being written or was.
+  enum class Step { kIdle, kImporting, kExporting, kReadingBack, kRecording, kEnded };
   class ImportTarget;
   class UploadGate;
 
@@ -246,18 +262,42 @@ class GuardedExport final : public OperationHooks {
   // After the first import: the plan and its guards, the backup and the export request.
   void Evaluate();
   std::optional<std::string> ExportText();
-  // The plan of `text` against the phone's settings and its guards, then the backup;
-  // false after Finish when the export must not go on.
+  // The plan of `text` against the phone's settings and its guards; false after Finish
+  // when the export must not go on.
   bool Plan(std::string_view text);
   void StartExport();
-  bool KeepBackup();
+  // The backup revision, then `then`; Finish (kHistoryFailed) when it cannot be kept. With
+  // `retry`, a busy history is tried again from the timer; without, once.
+  void KeepBackup(bool retry, const std::function<void()>& then);
   void AfterExport();
   void AfterReadBack();
   // A revision of the phone's settings `settings` with the result `result`, after the
-  // upload; its failure is one of what was not recorded.
-  void RecordRevision(const PhoneSettings& settings, const std::string& result);
+  // upload, then `then`; its failure is one of what was not recorded.
+  void RecordRevision(const PhoneSettings& settings, const std::string& result,
+                      std::function<void()> then);
+  // The outcome is final: the audit row is written, then the finished callback.
   void Finish(GuardedOutcome outcome, std::string problem = {});
   void WriteAudit();
+  void EndRun();
+
+  // One write of the history: its result, whether it found the history busy, its value.
+  struct WriteOutcome {
+    bool ok = false;
+    bool busy = false;
+    std::string error;
+    int64_t value = 0;
+  };
+  struct PendingWrite {
+    std::function<WriteOutcome()> attempt;
+    std::function<void(const WriteOutcome&)> then;
+    int tries = 0;
+    bool retry = true;
+  };
+  // Tries `attempt` without waiting; while the history is busy, again from the timer (see
+  // kHistoryRetryTimer); then calls `then` with the last result.
+  void Write(std::function<WriteOutcome()> attempt, std::function<void(const WriteOutcome&)> then,
+             bool retry = true);
+  void TryWrite();
   changes::DigestKey Key() const;
 
   ExportPorts m_ports;
@@ -276,6 +316,10 @@ class GuardedExport final : public OperationHooks {
   std::string m_sent;
   GuardedExportReport m_report;
   bool m_interruptPending = false;
+  bool m_hurry = false;     // interrupted: every write is tried once
+  bool m_ending = false;    // Finish was called
+  bool m_finished = false;  // the finished callback was called
+  std::optional<PendingWrite> m_write;
   std::function<void()> m_onFinished;
 };
 

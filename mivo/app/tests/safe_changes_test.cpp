@@ -4,6 +4,8 @@
 
 #include "app/safe_changes.h"
 
+#include <sqlite3.h>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -509,6 +511,26 @@ class SafeChangesTest : public QObject {
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts[0].startsWith("The audit log did not keep:\nlogin, ok: "), qPrintable(texts[0]));
     QCOMPARE(fixture.dialogs.messages[0].icon, MessageIcon::kWarning);
+  }
+
+  // A history another process is writing holds no audit row up and stops no event loop:
+  // the login's row waits for it and is written once it is free, with no warning.
+  void auditRowsWaitForABusyHistory() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    const Phone phone;
+    Fixture fixture(phone);
+    history::HistoryStore* store = fixture.app->SafeChanges().Store();
+    QVERIFY(store != nullptr);
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(fixture.folder.Path("state/history.sqlite").c_str(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(fixture.ConnectAsAdmin());
+    QVERIFY(store->Audit({})->empty());
+    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(other);
+    QVERIFY(QTest::qWaitFor([&] { return !store->Audit({})->empty(); }, kLimitMs));
+    QCOMPARE(QString::fromStdString(store->Audit({})->front().operation), QString("login"));
+    QVERIFY(fixture.dialogs.MessageTexts().isEmpty());
   }
 
   // An import or a firmware upload that the phone ends with a failure is an audit row with

@@ -666,11 +666,13 @@ TEST_F(SafeCommands, SignalsDuringAnExportSendNothingOrAreRecorded) {
 // the command must not pass for done: it names what was not kept, status 14.
 TEST_F(SafeCommands, AChangeTheHistoryCannotKeepIsNotDone) {
   const std::string edited = Saved({{"DispWelcomeMsg", "HELLO"}});
-  const auto run = [&](const TempFolder& folder, const std::function<void()>& afterBackup) {
+  // Runs the export, `afterBackup` once the backup is kept; phonesim's log.
+  const auto run = [&](const TempFolder& folder,
+                       const std::function<void()>& afterBackup) -> std::string {
     auto phone = PhoneWith(folder, "");
     const auto cli = StartCli(folder, *phone, {"export", folder.Write("f.txt", edited), "--yes"});
     // The backup is kept before the upload request.
-    ASSERT_TRUE(testsupport::WaitUntil(
+    EXPECT_TRUE(testsupport::WaitUntil(
         [&] { return phone->Log().find("<- REQ upload") != std::string::npos; }));
     afterBackup();
     EXPECT_EQ(cli->Wait(), 14) << cli->ReadAll(true);
@@ -681,17 +683,23 @@ TEST_F(SafeCommands, AChangeTheHistoryCannotKeepIsNotDone) {
         << err;
     phone->Stop();
     EXPECT_NE(ReadFile(folder.Path("phone.state")).find("DispWelcomeMsg=HELLO"), std::string::npos);
+    return phone->Log();
   };
   RunSideBySide({
       [&] {
         SCOPED_TRACE("locked by another process");
         TempFolder folder;
         sqlite3* other = nullptr;
-        run(folder, [&] {
+        const std::string log = run(folder, [&] {
           ASSERT_EQ(sqlite3_open(folder.Path("state/history.sqlite").c_str(), &other), SQLITE_OK);
           ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         });
         sqlite3_close_v2(other);
+        // While the rows wait for the history, the phone keeps hearing its keep-alive.
+        const size_t readBack = log.rfind("-> CNF import");
+        ASSERT_NE(readBack, std::string::npos);
+        const size_t logout = log.find("<- REQ logout", readBack);
+        EXPECT_LT(log.find("<- REQ probe", readBack), logout) << log.substr(readBack);
       },
       [&] {
         SCOPED_TRACE("a filesystem that fills up");

@@ -25,10 +25,14 @@ class RecordingStore final : public history::HistoryStore {
       : m_store(store), m_stream(stream) {}
 
   changes::DigestKey DigestKey() const override { return m_store.DigestKey(); }
-  void SetWriteWait(std::chrono::milliseconds wait) override { m_store.SetWriteWait(wait); }
+  void SetWriteWait(std::chrono::milliseconds wait) override {
+    waits.push_back(wait);
+    m_store.SetWriteWait(wait);
+  }
   history::SiteSessions& Sessions() override { return m_store.Sessions(); }
   const std::string& Location() const override { return m_store.Location(); }
   history::Result<int> AddRevision(const history::NewRevision& revision) override {
+    if (busyWrites > 0) return Busy();
     sentBefore.push_back(m_stream.sent);
     return m_store.AddRevision(revision);
   }
@@ -41,6 +45,7 @@ class RecordingStore final : public history::HistoryStore {
     return m_store.FindRevision(mac, number);
   }
   history::Result<int64_t> AddAudit(const history::AuditEntry& entry) override {
+    if (busyWrites > 0) return Busy();
     return m_store.AddAudit(entry);
   }
   history::Result<std::vector<history::AuditEntry>> Audit(
@@ -66,8 +71,16 @@ class RecordingStore final : public history::HistoryStore {
 
   // What the channel had sent at each AddRevision.
   std::vector<std::vector<std::string>> sentBefore;
+  // The write waits set, in order; the next writes that find the history busy.
+  std::vector<std::chrono::milliseconds> waits;
+  int busyWrites = 0;
 
  private:
+  history::StoreError Busy() {
+    --busyWrites;
+    return history::StoreError{"another process is writing the history", true};
+  }
+
   history::HistoryStore& m_store;
   const link::testing::FakeStream& m_stream;
 };
@@ -244,6 +257,48 @@ TEST_F(GuardedExportTest, InterruptBeforeAndAfterTheUpload) {
   EXPECT_EQ(revisions[3].result, "interrupted");
   const auto kept = *sqlite->FindRevision(kMac, 4);
   EXPECT_NE(kept->settingsText.find("DispWelcomeMsg=OTHER"), std::string::npos);
+}
+
+// Another process writing the history never stops the event loop: each write is tried
+// without waiting, and again from a timer while the history is busy. The upload waits for
+// its backup; a change the history never keeps is reported as not recorded.
+TEST_F(GuardedExportTest, ABusyHistoryIsTriedAgainFromATimerNeverWaitedFor) {
+  const std::string upload = "REQ upload " + dir.Path("PhoneCNF.txt") + "\r\n";
+  const auto tick = [this] {
+    ASSERT_TRUE(timers.IsRunning(GuardedExport::kHistoryRetryTimer));
+    run->OnTimer(GuardedExport::kHistoryRetryTimer);
+  };
+  ui.askAnswers = {MessageAnswer::kOk};  // the empty phone book
+  Start("DispWelcomeMsg=NEW\r\n");
+  store->busyWrites = 3;
+  PhoneImports("");
+  EXPECT_EQ(SentCount(upload), 0);
+  tick();
+  tick();
+  EXPECT_EQ(SentCount(upload), 0);
+  tick();  // the fourth try keeps the backup
+  EXPECT_EQ(run->report().backupRevision, 1);
+  EXPECT_EQ(SentCount(upload), 1);
+  for (size_t i = 0; i < store->waits.size(); i += 2) {
+    EXPECT_EQ(store->waits[i], std::chrono::milliseconds(0));
+    EXPECT_EQ(store->waits[i + 1], history::kDefaultWriteWait);
+  }
+
+  Receive("CNF upload 0\r\n");
+  store->busyWrites = 1000;
+  PhoneImports("DispWelcomeMsg=NEW\r\n");
+  EXPECT_EQ(run->outcome(), GuardedOutcome::kRunning);
+  int ticks = 0;
+  while (timers.IsRunning(GuardedExport::kHistoryRetryTimer) && ticks < 1000) {
+    run->OnTimer(GuardedExport::kHistoryRetryTimer);
+    ++ticks;
+  }
+  // The revision and the audit row each tried for the store's write wait, then given up.
+  EXPECT_EQ(ticks, 2 * (history::kDefaultWriteWait.count() / GuardedExport::kHistoryRetryMs - 1));
+  EXPECT_EQ(run->outcome(), GuardedOutcome::kVerified);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(run->report().notRecorded, (std::vector<std::string>{"revision", "audit row"}));
+  EXPECT_TRUE(run->report().ChangedButNotRecorded());
 }
 
 // Each refusal comes after the import and sends nothing more.
