@@ -2,11 +2,15 @@
 
 #include <array>
 
-#include "changes/latin1.h"
 #include "changes/setting_places.h"
 #include "settings/phone_settings.h"
+#include "text/eight_bit.h"
 
 namespace mivo::changes {
+
+using text::JsonValue;
+using text::JsonWriter;
+
 namespace {
 
 constexpr std::array<std::string_view, 5> kRecordKeys = {"name", "office_number", "home_number",
@@ -54,7 +58,7 @@ bool ReadLatin1(const JsonValue& object, std::string_view key, std::string& out,
                 std::string& error) {
   const JsonValue* value = Typed(object, key, JsonValue::Type::kString, error);
   if (value == nullptr) return false;
-  std::optional<std::string> latin1 = Latin1FromUtf8(value->text);
+  std::optional<std::string> latin1 = text::Latin1FromUtf8(value->text);
   if (!latin1) {
     error = "member \"" + std::string(key) + "\" holds a character beyond Latin-1";
     return false;
@@ -78,7 +82,7 @@ bool ReadSetting(const JsonValue& object, SettingChange& change, std::string& er
   const JsonValue* security = Typed(object, "security", JsonValue::Type::kBool, error);
   if (name == nullptr || security == nullptr) return false;
   if (!PlaceOfName(name->text)) {
-    error = "unknown setting \"" + Utf8OrLatin1(name->text) + "\"";
+    error = "unknown setting \"" + text::Utf8OrLatin1(name->text) + "\"";
     return false;
   }
   change.name = name->text;
@@ -112,7 +116,7 @@ bool ReadPhoneBookChange(const JsonValue& object, PhoneBookChange& change, std::
   size_t kind = 0;
   while (kind < kRecordChangeWords.size() && kRecordChangeWords[kind] != word->text) ++kind;
   if (kind == kRecordChangeWords.size()) {
-    error = "unknown phone book change \"" + Utf8OrLatin1(word->text) + "\"";
+    error = "unknown phone book change \"" + text::Utf8OrLatin1(word->text) + "\"";
     return false;
   }
   change.kind = static_cast<RecordChange>(kind);

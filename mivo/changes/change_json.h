@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "changes/json_reader.h"
-#include "changes/json_writer.h"
 #include "changes/read_back.h"
 #include "changes/settings_comparison.h"
+#include "text/json_reader.h"
+#include "text/json_writer.h"
 
 namespace mivo::changes {
 
@@ -17,13 +17,13 @@ namespace mivo::changes {
 // "phone_book" (one object per entry: "change" added, removed or changed, and its "old"
 // and/or "new" entry with "name", "office_number", "home_number", "cell_number",
 // "email_address"). Values are converted from Latin-1; security values never appear.
-void WriteChangesMembers(JsonWriter& json, const ChangeSet& changes);
+void WriteChangesMembers(text::JsonWriter& json, const ChangeSet& changes);
 
 // A read-back as members of the JSON object being written: "verified" (true or false),
 // "rejected" (one object per setting the phone rejected: "name", "security", and "value"
 // unless a security setting) and "differences" (an object with the members of
 // WriteChangesMembers, "old" the value sent and "new" the value the phone holds).
-void WriteReadBackMembers(JsonWriter& json, const ReadBack& readBack);
+void WriteReadBackMembers(text::JsonWriter& json, const ReadBack& readBack);
 
 // The document of `mivo-cli diff --json`: "format": 1, "from" and "to" (what was
 // compared, as the user named it), then the members above. Ends with LF.
@@ -35,6 +35,6 @@ std::string RenderChangesJson(const ChangeSet& changes, std::string_view from, s
 // carries a value or a value of another setting missing, a text beyond Latin-1, an
 // unknown entry change, a "count" that does not match the changes. Tab, section and
 // label are not read: they follow from the name.
-bool ReadChangesMembers(const JsonValue& object, ChangeSet& changes, std::string& error);
+bool ReadChangesMembers(const text::JsonValue& object, ChangeSet& changes, std::string& error);
 
 }  // namespace mivo::changes

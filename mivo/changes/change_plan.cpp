@@ -4,6 +4,11 @@
 #include "changes/settings_digest.h"
 
 namespace mivo::changes {
+
+using text::JsonValue;
+using text::JsonWriter;
+using text::ParseJson;
+
 namespace {
 
 constexpr int64_t kPlanFormat = 1;

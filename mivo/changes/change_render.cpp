@@ -2,16 +2,17 @@
 
 #include "changes/change_groups.h"
 #include "changes/changes_texts.h"
-#include "changes/latin1.h"
 #include "changes/setting_places.h"
 #include "settings/settings_messages.h"
+#include "text/eight_bit.h"
+#include "text/terminal.h"
 
 namespace mivo::changes {
 namespace {
 
 // A value in double quotes, UTF-8, with ", \ and control characters escaped.
 std::string Quoted(std::string_view latin1) {
-  return "\"" + EscapeForTerminal(Utf8FromLatin1(latin1), '"') + "\"";
+  return text::QuotedForTerminal(text::Utf8FromLatin1(latin1));
 }
 
 std::string Heading(const SettingChange& change) { return SettingHeading(change.name); }

@@ -6,9 +6,9 @@
 #include "changes/change_plan.h"
 #include "changes/security_sources.h"
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "settings/regular_file.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -41,8 +41,8 @@ int RunApply(const ApplyOptions& options, Session& session) {
   const std::optional<changes::ChangePlan> plan =
       text ? changes::ReadPlan(*text, error) : std::nullopt;
   if (!plan) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(options.plan) << ": "
-              << (text ? "no plan: " + EscapeControlCharacters(error)
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.plan) << ": "
+              << (text ? "no plan: " + text::EscapeForTerminal(error)
                        : std::string("cannot be read as a regular file"))
               << '\n';
     return kExitFile;
@@ -55,7 +55,7 @@ int RunApply(const ApplyOptions& options, Session& session) {
     return status;
   }
   if (changes::Sha256Hex(target.fileText) != plan->targetSha256) {
-    std::cerr << "mivo-cli: refused: " << EscapeControlCharacters(plan->targetPath)
+    std::cerr << "mivo-cli: refused: " << text::EscapeForTerminal(plan->targetPath)
               << " changed since the plan was made; nothing was sent (make a new plan)\n";
     return kExitDrift;
   }

@@ -2,8 +2,9 @@
 
 #include <QTimer>
 
-#include "link/console_link_ui.h"
 #include "link/error_texts.h"
+#include "text/lines.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -11,10 +12,12 @@ namespace {
 constexpr int kBarWidth = 30;
 
 // Message texts may carry a peer's words (a TFTP error, a file name), so they are
-// escaped; trailing line breaks are dropped.
-std::string Printable(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  return link::EscapeForTerminal(text);
+// escaped; their own line breaks stay, trailing ones are dropped.
+std::string Printable(std::string_view message) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+    message.remove_suffix(1);
+  }
+  return text::EscapeForTerminal(message, text::LineBreaks::kKeep);
 }
 
 }  // namespace
@@ -44,12 +47,8 @@ void BatchUi::ShowSkippedImportLines(std::string_view lines) {
   EndBar();
   m_err << "mivo-cli: more errors in the imported settings format; these settings are ignored:"
         << std::endl;
-  std::size_t position = 0;
-  while (position < lines.size()) {
-    std::size_t end = lines.find("\r\n", position);
-    if (end == std::string_view::npos) end = lines.size();
-    m_err << "  " << Printable(lines.substr(position, end - position)) << '\n';
-    position = end + 2;
+  for (const std::string_view line : text::SplitLines(lines, text::LineEnd::kCrLf)) {
+    m_err << "  " << text::EscapeLatin1ForTerminal(line) << '\n';
   }
   m_err.flush();
 }
@@ -128,16 +127,12 @@ void BatchUi::MoveProgress(std::uint64_t position) { DrawBar(position, ""); }
 
 void BatchUi::RemoveProgress() { EndBar(); }
 
-void BatchUi::ShowUnknownSettings(std::string_view text) {
+void BatchUi::ShowUnknownSettings(std::string_view rejected) {
   EndBar();
   std::size_t count = 0;
-  std::size_t position = 0;
-  while (position < text.size()) {
-    std::size_t end = text.find("\r\n", position);
-    if (end == std::string_view::npos) end = text.size();
-    m_out << Printable(text.substr(position, end - position)) << '\n';
+  for (const std::string_view line : text::SplitLines(rejected, text::LineEnd::kCrLf)) {
+    m_out << text::EscapeLatin1ForTerminal(line) << '\n';
     ++count;
-    position = end + 2;
   }
   m_out.flush();
   m_err << "mivo-cli: the phone rejected " << count << (count == 1 ? " setting" : " settings")

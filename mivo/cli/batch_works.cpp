@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "changes/json_writer.h"
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
@@ -10,6 +9,8 @@
 #include "cli/settings_json.h"
 #include "link/console_link_ui.h"
 #include "settings/config_file.h"
+#include "text/json_writer.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -51,7 +52,7 @@ bool LogsOut(TransferOutcome outcome) {
 // out of range): the lines `check` would report are printed, so the user knows before an
 // export of the file stops at them.
 void CheckWrittenFile(const std::string& path) {
-  const std::string shown = EscapeControlCharacters(path);
+  const std::string shown = text::EscapeForTerminal(path);
   ConsoleSettingsUi check(std::cerr, shown, SettingDialogResult::kSkip, false);
   SettingsBuffer buffer;
   if (!ReadFile(path, buffer, check)) return;
@@ -60,7 +61,7 @@ void CheckWrittenFile(const std::string& path) {
   const std::size_t count = check.badLines().size();
   if (count == 0) return;
   for (const BadLine& bad : check.badLines()) {
-    std::cerr << EscapeControlCharacters(FormatBadLine(shown, bad)) << '\n';
+    std::cerr << text::EscapeForTerminal(FormatBadLine(shown, bad)) << '\n';
   }
   std::cerr << "mivo-cli: " << shown << ": " << count << (count == 1 ? " setting" : " settings")
             << " written as the phone sent " << (count == 1 ? "it" : "them")
@@ -125,7 +126,7 @@ int ImportWork::PrintInfo() {
   const auto fields = operations::FieldsInOrder(m_context->ui().currentSettings());
   if (m_json) {
     std::string out;
-    changes::JsonWriter json(out);
+    text::JsonWriter json(out);
     json.BeginObject();
     json.Member("format", 1);
     // The field names are the window's labels; the values the phone's Latin-1 texts.
@@ -134,7 +135,8 @@ int ImportWork::PrintInfo() {
     return PrintData(out + "\n");
   }
   for (const auto& field : fields) {
-    std::cout << FieldName(field.label) << ": " << link::EscapeForTerminal(field.value) << '\n';
+    std::cout << FieldName(field.label) << ": " << text::EscapeLatin1ForTerminal(field.value)
+              << '\n';
   }
   return StandardOutputWritten() ? kExitOk : kExitFile;
 }

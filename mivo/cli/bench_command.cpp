@@ -6,9 +6,9 @@
 
 #include "cli/bench_run.h"
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "fleet/bench_report.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -65,7 +65,7 @@ int RunBench(const BenchOptions& options, Session& session) {
   struct stat image {};
   if (!options.firmware.empty() &&
       (::stat(options.firmware.c_str(), &image) != 0 || !S_ISREG(image.st_mode))) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(options.firmware)
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.firmware)
               << ": no firmware image (not a regular file)\n";
     return kExitFile;
   }

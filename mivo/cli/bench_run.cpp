@@ -14,12 +14,13 @@
 #include "cli/exit_codes.h"
 #include "cli/export_target.h"
 #include "cli/guarded_work.h"
-#include "cli/output.h"
 #include "cli/signal_wait.h"
 #include "fleet/bench_plan.h"
 #include "fleet/bench_report.h"
 #include "operations/file_export_document.h"
 #include "settings/file_replace.h"
+#include "text/eight_bit.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -119,8 +120,10 @@ class Bench {
     const int last = revisions->empty() ? 0 : revisions->back().number;
     return fleet::AlreadyDone(*rows, last, digest);
   }
+  // `mac` is the phone's text when it is no MAC address; `step` is escaped already.
   void Step(const std::string& mac, const std::string& step) {
-    std::cerr << "mivo-cli: bench: " << mac << ": " << step << std::endl;
+    std::cerr << "mivo-cli: bench: " << text::EscapeLatin1ForTerminal(mac) << ": " << step
+              << std::endl;
   }
 
  private:
@@ -173,8 +176,9 @@ void BenchWork::Start(BatchContext& context) {
       m_sighting, [this] { return m_row != nullptr; }, alreadyDone);
   switch (m_decision.action) {
     case PhoneAction::kUploadFirmware:
-      m_bench.Step(m_sighting.mac,
-                   "firmware " + m_sighting.firmware + " -> " + m_bench.request().firmwareVersion);
+      m_bench.Step(m_sighting.mac, "firmware " +
+                                       text::EscapeLatin1ForTerminal(m_sighting.firmware) + " -> " +
+                                       text::EscapeForTerminal(m_bench.request().firmwareVersion));
       m_inner = std::make_unique<FirmwareWork>(m_bench.request().firmwareImage);
       m_inner->Start(context);
       return;
@@ -232,7 +236,7 @@ int Bench::Run() {
   std::cerr << "mivo-cli: bench: run " << m_runId << ": plug in a phone" << std::endl;
   while (!m_stop && (m_request.maxPhones == 0 || m_handled < m_request.maxPhones)) Visit();
   if (const auto ended = m_store.EndBenchRun(m_runId, history::CurrentStamp().time); !ended) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(ended.error()) << '\n';
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(ended.error()) << '\n';
     m_status = kExitHistory;
   }
   std::cerr << "mivo-cli: bench: run " << m_runId << " ended: " << m_done << " done, " << m_failed
@@ -256,7 +260,7 @@ bool Bench::Begin() {
   }
   const auto run = m_store.StartBenchRun(history::CurrentStamp().time);
   if (!run) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(run.error()) << '\n';
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(run.error()) << '\n';
     m_status = kExitHistory;
     return false;
   }
@@ -363,7 +367,7 @@ void Bench::AfterVisit(const BenchWork& work, int status, const std::string& mes
         m_uploaded = row.mac;
         m_uploadedBefore = row.firmwareBefore;
         m_firmwareStart = m_visitStart;
-        std::cerr << "mivo-cli: bench: " << row.mac
+        std::cerr << "mivo-cli: bench: " << text::EscapeLatin1ForTerminal(row.mac)
                   << ": firmware sent; waiting for the phone to restart" << std::endl;
         return;
       }
@@ -409,7 +413,7 @@ void Bench::AfterVisit(const BenchWork& work, int status, const std::string& mes
 void Bench::AddRow(history::BenchPhone row) {
   row.time = history::CurrentStamp().time;
   if (const auto added = m_store.AddBenchPhone(row); !added) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(added.error()) << '\n';
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(added.error()) << '\n';
     m_status = kExitHistory;
   }
   m_planner.Handled(row.mac);
@@ -422,11 +426,13 @@ void Bench::AddRow(history::BenchPhone row) {
     ++m_skipped;
   }
   std::ostringstream line;
-  line << "mivo-cli: bench: " << row.mac;
-  if (!row.group.empty()) line << " (" << EscapeControlCharacters(row.group) << ")";
+  line << "mivo-cli: bench: " << text::EscapeLatin1ForTerminal(row.mac);
+  if (!row.group.empty()) line << " (" << text::EscapeForTerminal(row.group) << ")";
   line << ": " << row.result;
   if (row.result == "provisioned") line << ", " << row.changed << " settings changed";
-  if (!row.step.empty()) line << " at " << row.step << ": " << EscapeControlCharacters(row.error);
+  if (!row.step.empty()) {
+    line << " at " << row.step << ": " << text::EscapeForTerminal(text::Utf8OrLatin1(row.error));
+  }
   line << " (" << row.durationMs << " ms); " << m_done << " done, " << m_failed << " failed, "
        << m_skipped << " skipped; unplug it and plug in the next phone";
   std::cerr << line.str() << std::endl;
@@ -441,7 +447,7 @@ bool Bench::WriteReport() {
   if (ReplaceFileContents(m_request.report, fleet::WriteReport(*m_format, m_runs, m_rows))) {
     return true;
   }
-  std::cerr << "mivo-cli: cannot write " << EscapeControlCharacters(m_request.report) << '\n';
+  std::cerr << "mivo-cli: cannot write " << text::EscapeForTerminal(m_request.report) << '\n';
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/output.h"
 #include "settings/config_file.h"
 #include "settings/phone_settings.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -21,7 +22,7 @@ int RunCheck(const CheckOptions& options) {
   // The export check: read into the settings buffer, check every line, store
   // nothing; every bad line is kept (Skip) so that all of them are reported.
   // The file name as shown in messages and FILE:LINE: lines.
-  const std::string shown = EscapeControlCharacters(options.file);
+  const std::string shown = text::EscapeForTerminal(options.file);
   ConsoleSettingsUi ui(std::cerr, shown, SettingDialogResult::kSkip, false);
   SettingsBuffer buffer;
   if (!ReadFile(options.file, buffer, ui)) return kExitFile;

@@ -12,6 +12,7 @@
 #include "operations/connect_operation.h"
 #include "operations/operation_texts.h"
 #include "settings/settings_buffer.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -95,11 +96,11 @@ int ConnectToPhone(const PhoneLogin& options, std::ostream& out, std::ostream& e
   if (operation.outcome() == operations::ConnectOutcome::kDone) {
     const operations::PhoneIdentity& phone = operation.identity();
     if (identity != nullptr) *identity = phone;
-    // The phone's own texts, so escaped like every peer text.
-    out << "MAC address: " << link::EscapeForTerminal(phone.mac) << "\n"
-        << "Firmware version: " << link::EscapeForTerminal(phone.firmware) << "\n"
-        << "BSP version: " << link::EscapeForTerminal(phone.bsp) << "\n"
-        << "Boot version: " << link::EscapeForTerminal(phone.boot) << std::endl;
+    // The phone's own texts (Latin-1), so escaped like every peer text.
+    out << "MAC address: " << text::EscapeLatin1ForTerminal(phone.mac) << "\n"
+        << "Firmware version: " << text::EscapeLatin1ForTerminal(phone.firmware) << "\n"
+        << "BSP version: " << text::EscapeLatin1ForTerminal(phone.bsp) << "\n"
+        << "Boot version: " << text::EscapeLatin1ForTerminal(phone.boot) << std::endl;
   }
   return ExitStatusOf(operation.outcome());
 }

@@ -15,7 +15,9 @@ struct BadLine {
   ParsedSettingLine line;
 };
 
-// "FILE:LINE: error CODE: TEXT: NAME=VALUE" (for code 203 the line as written).
+// "FILE:LINE: error CODE: TEXT: NAME=VALUE" (for code 203 the line as written), the file
+// name and the line's texts escaped for a terminal (the line's as UTF-8 where they are,
+// else as Latin-1). Escaping again changes nothing.
 std::string FormatBadLine(const std::string& file, const BadLine& bad);
 
 // The load port for a terminal: messages go to `err` prefixed by "mivo-cli: ",

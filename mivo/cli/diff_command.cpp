@@ -10,9 +10,9 @@
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "settings/config_file.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -45,12 +45,12 @@ class Diff {
     const history::Result<std::optional<history::Revision>> found =
         m_store->FindRevision(name.mac, name.number);
     if (!found) {
-      std::cerr << "mivo-cli: " << EscapeControlCharacters(found.error()) << '\n';
+      std::cerr << "mivo-cli: " << text::EscapeForTerminal(found.error()) << '\n';
       return kExitHistory;
     }
     if (!*found) {
       std::cerr << "mivo-cli: " << name.mac << "@" << name.number << ": no such revision in "
-                << EscapeControlCharacters(m_store->Location()) << '\n';
+                << text::EscapeForTerminal(m_store->Location()) << '\n';
       return kExitFile;
     }
     side.settings = changes::SettingsFromText((*found)->settingsText);
@@ -61,7 +61,7 @@ class Diff {
   // As Open reads a file: bad lines are reported and skipped, a phone book line past
   // PhBook_Count ends the reading.
   static int LoadFile(const std::string& file, Side& side) {
-    const std::string shown = EscapeControlCharacters(file);
+    const std::string shown = text::EscapeForTerminal(file);
     ConsoleSettingsUi ui(std::cerr, shown, SettingDialogResult::kSkip, true);
     SettingsBuffer buffer;
     if (!ReadFile(file, buffer, ui)) return kExitFile;

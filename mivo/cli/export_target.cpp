@@ -13,6 +13,7 @@
 #include "link/replies.h"
 #include "operations/operation_texts.h"
 #include "settings/config_file.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -27,7 +28,7 @@ int ReadDocument(const std::string& file, Target& target) {
     PhoneSettings unused;
     LoadBuffer(unused, LoadMode::kExport, *buffer, ui);
     if (!ui.badLines().empty()) {
-      std::cerr << "mivo-cli: " << file << ": " << ui.badLines().size()
+      std::cerr << "mivo-cli: " << text::EscapeForTerminal(file) << ": " << ui.badLines().size()
                 << (ui.badLines().size() == 1 ? " bad line" : " bad lines") << "; nothing exported"
                 << std::endl;
       return kExitBadLines;

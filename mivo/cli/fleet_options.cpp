@@ -3,18 +3,20 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/secrets_file.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
 const char kInventoryHelp[] =
-    " The inventory is CSV as spreadsheets write it: a header row naming the columns MAC, "
-    "Group, PhoneBook, RingList and settings of the configuration file (Prof1_SSID, "
-    "PhoneLockPW, ...); one row per phone. Each phone's file is BASE, then the lines of "
-    "DIR/GROUP.txt for its Group, then its non-empty cells (PhoneBook: a phone book CSV file "
-    "whose entries replace the phone book; RingList: the ring list file), then the lines of "
-    "--secrets for every phone, its group ([group NAME]) and its MAC ([MAC]).";
+    " The inventory is CSV as spreadsheets write it (UTF-8, else Windows-1252; cells "
+    "separated by commas, or by semicolons when the header row uses them; at most 1 MiB): a "
+    "header row naming the columns MAC, Group, PhoneBook, RingList and settings of the "
+    "configuration file (Prof1_SSID, PhoneLockPW, ...); one row per phone. Each phone's file "
+    "is BASE, then the lines of DIR/GROUP.txt for its Group, then its non-empty cells "
+    "(PhoneBook: a phone book CSV file whose entries replace the phone book; RingList: the "
+    "ring list file), then the lines of --secrets for every phone, its group ([group NAME]) "
+    "and its MAC ([MAC]).";
 
 void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets) {
   command.add_option("--inventory", options.inventory, "The inventory (CSV)")
@@ -37,7 +39,7 @@ void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets) {
 }
 
 void PrintErrors(const std::vector<std::string>& errors) {
-  for (const std::string& error : errors) std::cerr << EscapeControlCharacters(error) << '\n';
+  for (const std::string& error : errors) std::cerr << text::EscapeForTerminal(error) << '\n';
 }
 
 int ReadFleet(const FleetOptions& options, Fleet& fleet) {
@@ -46,7 +48,7 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet) {
   const std::optional<std::string> base = files(options.base);
   if (!inventory || !base) {
     std::cerr << "mivo-cli: "
-              << EscapeControlCharacters(!inventory ? options.inventory : options.base)
+              << text::EscapeForTerminal(!inventory ? options.inventory : options.base)
               << ": cannot be read\n";
     return kExitFile;
   }
@@ -58,7 +60,7 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet) {
     std::string error;
     fleet.secrets = fleet::FleetSecrets::Parse(*text, options.secrets, error);
     if (!fleet.secrets) {
-      std::cerr << EscapeControlCharacters(error) << '\n';
+      std::cerr << text::EscapeForTerminal(error) << '\n';
       return kExitBadLines;
     }
   }

@@ -6,8 +6,8 @@
 #include "changes/change_render.h"
 #include "changes/security_sources.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "settings/config_line.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -47,7 +47,7 @@ std::string OpenSecurityReason(const operations::GuardedExportReport& report,
   } else if (subject.revision) {
     why = subject.what + " is from before they were set";
   } else {
-    why = EscapeControlCharacters(subject.what) + " and --secrets do not give them";
+    why = text::EscapeForTerminal(subject.what) + " and --secrets do not give them";
   }
   return WouldBeSent(report) + ": " + why +
          "; give them with --secrets FILE (mode 0600), or --allow-open-security to send the "
@@ -89,7 +89,7 @@ void PrintGuardedReport(const operations::GuardedExportReport& report, const Rep
                                    : std::string();
   switch (report.outcome) {
     case GuardedOutcome::kNothingToChange:
-      Say("0 changes: the phone holds " + EscapeControlCharacters(subject.what) +
+      Say("0 changes: the phone holds " + text::EscapeForTerminal(subject.what) +
           " already; nothing was sent (--force exports anyway)");
       break;
     case GuardedOutcome::kSecurityRefused:
@@ -100,7 +100,7 @@ void PrintGuardedReport(const operations::GuardedExportReport& report, const Rep
       break;
     case GuardedOutcome::kHistoryFailed:
       Say("refused: the phone's settings cannot be kept as a backup revision: " +
-          EscapeControlCharacters(report.problem) + "; nothing was sent");
+          text::EscapeForTerminal(report.problem) + "; nothing was sent");
       break;
     case GuardedOutcome::kImportFailed:
       Say("the phone's settings could not be imported; nothing was sent");
@@ -135,7 +135,7 @@ void PrintGuardedReport(const operations::GuardedExportReport& report, const Rep
       break;
   }
   for (const std::string& warning : report.historyWarnings) {
-    Say("warning: history: " + EscapeControlCharacters(warning));
+    Say("warning: history: " + text::EscapeForTerminal(warning));
   }
   if (report.ChangedButNotRecorded()) {
     std::string lost;
@@ -151,7 +151,7 @@ void PrintGuardedReport(const operations::GuardedExportReport& report, const Rep
 
 void PrintGuardedJson(const operations::GuardedExportReport& report, const ReportSubject& subject) {
   std::string out;
-  changes::JsonWriter json(out);
+  text::JsonWriter json(out);
   json.BeginObject();
   json.Member("format", 1);
   json.Member("operation", subject.operation);

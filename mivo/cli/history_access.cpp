@@ -5,13 +5,14 @@
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "history/store_location.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
 std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location) {
   auto store = history::OpenHistoryStore(location);
   if (!store) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(store.error()) << '\n';
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(store.error()) << '\n';
     return nullptr;
   }
   return std::move(*store);
@@ -20,7 +21,7 @@ std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location) 
 std::string MacArgument(std::string_view text) {
   std::optional<std::string> mac = history::NormalizeMac(text);
   if (!mac) {
-    std::cerr << "mivo-cli: \"" << EscapeControlCharacters(text)
+    std::cerr << "mivo-cli: \"" << text::EscapeForTerminal(text)
               << "\" is no MAC address (12 hex digits, e.g. 02:00:00:00:58:37)\n";
     return {};
   }
@@ -33,7 +34,7 @@ int PrintData(std::string_view text) {
 }
 
 int StoreFailure(std::string_view error) {
-  std::cerr << "mivo-cli: " << EscapeControlCharacters(error) << '\n';
+  std::cerr << "mivo-cli: " << text::EscapeForTerminal(error) << '\n';
   return kExitHistory;
 }
 

@@ -5,9 +5,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "history/history_render.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -35,7 +35,7 @@ int RunLog(const LogOptions& options, Session& session) {
   if (!options.since.empty()) {
     const std::optional<std::string> since = history::NormalizeTime(options.since);
     if (!since) {
-      std::cerr << "mivo-cli: \"" << EscapeControlCharacters(options.since)
+      std::cerr << "mivo-cli: \"" << text::EscapeForTerminal(options.since)
                 << "\" is no time: write YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS] (UTC)\n";
       return kExitUsage;
     }

@@ -7,6 +7,7 @@
 #include "cli/output.h"
 #include "settings/config_file.h"
 #include "settings/phone_settings.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -38,7 +39,7 @@ int RunNormalize(const NormalizeOptions& options) {
       return kExitBadLines;
     case LoadOutcome::kStoppedAtPhoneBook:
       // Open stops here too; say so, since the lines from here on are not read.
-      std::cerr << "mivo-cli: " << options.file << ":" << stoppedAt
+      std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.file) << ":" << stoppedAt
                 << ": phone book line beyond PhBook_Count; this line and the rest of the file "
                    "are not read\n";
       break;

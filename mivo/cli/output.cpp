@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
-#include "link/console_link_ui.h"
 #include "ports/message_port.h"
 #include "settings/config_file.h"
 #include "settings/file_replace.h"
@@ -12,10 +11,6 @@
 #include "settings/settings_messages.h"
 
 namespace mivo::cli {
-
-std::string EscapeControlCharacters(std::string_view text) {
-  return link::EscapeForTerminal(text, link::LineBreaks::kEscape);
-}
 
 int WriteSettings(PhoneSettings& settings, const std::string& path, MessagePort& ui) {
   const std::string text = WriteToText(settings);

@@ -10,12 +10,6 @@ class PhoneSettings;
 
 namespace mivo::cli {
 
-// `text` with every control character (below 0x20, and 0x7F) written as an escape:
-// \n, \r, \t, else \xHH. Names and texts that come from outside (a file name, a
-// peer's message) are shown through it so that they stay on one line and cannot
-// drive the terminal. Other bytes, backslashes included, are kept as they are.
-std::string EscapeControlCharacters(std::string_view text);
-
 // Writes the settings as Save writes them: to the file `path` (replaced whole, or not at
 // all), or to standard output when path is empty. Returns kExitOk, or kExitFile when the
 // output cannot be written (for a file after Save's message through `ui`; standard output

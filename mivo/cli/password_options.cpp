@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "cli/exit_codes.h"
-#include "cli/output.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -89,7 +89,7 @@ int FromStandardInput(std::string& password, std::ostream& err) {
 }
 
 int FromFile(const std::string& path, std::string& password, std::ostream& err) {
-  const std::string shown = "mivo-cli: password file " + EscapeControlCharacters(path) + ": ";
+  const std::string shown = "mivo-cli: password file " + text::EscapeForTerminal(path) + ": ";
   // Without blocking: a FIFO or a device would otherwise hold the command before the
   // check below refuses it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

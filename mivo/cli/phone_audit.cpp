@@ -9,12 +9,13 @@
 #include "history/revision_record.h"
 #include "history/store_location.h"
 #include "operations/audit_trail.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
 
 void Warn(const std::string& what) {
-  std::cerr << "mivo-cli: warning: " << EscapeControlCharacters(what) << '\n';
+  std::cerr << "mivo-cli: warning: " << text::EscapeForTerminal(what) << '\n';
 }
 
 std::string ResultOfStatus(int status) {

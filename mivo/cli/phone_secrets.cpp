@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
-#include "cli/output.h"
 #include "cli/secrets_file.h"
 #include "fleet/fleet_render.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -30,8 +30,8 @@ int PhoneSecrets::Read(const std::string& path, const std::string& inventory,
   const std::vector<std::string> groups = secrets->m_secrets.Groups();
   if (inventory.empty()) {
     if (!groups.empty()) {
-      std::cerr << "mivo-cli: secrets file " << EscapeControlCharacters(path) << ": "
-                << EscapeControlCharacters(Sections(groups))
+      std::cerr << "mivo-cli: secrets file " << text::EscapeForTerminal(path) << ": "
+                << text::EscapeForTerminal(Sections(groups))
                 << (groups.size() == 1 ? " applies" : " apply")
                 << " to no phone without --inventory\n";
     }
@@ -39,12 +39,12 @@ int PhoneSecrets::Read(const std::string& path, const std::string& inventory,
   }
   const std::optional<std::string> bytes = fleet::DiskFiles()(inventory);
   if (!bytes) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(inventory) << ": cannot be read\n";
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(inventory) << ": cannot be read\n";
     return kExitFile;
   }
   fleet::InventoryRead read = fleet::ReadInventory(*bytes, inventory);
   for (const std::string& error : read.errors) {
-    std::cerr << EscapeControlCharacters(error) << '\n';
+    std::cerr << text::EscapeForTerminal(error) << '\n';
   }
   if (!read.errors.empty()) return kExitBadLines;
   secrets->m_inventory = std::move(read.inventory);
@@ -57,8 +57,8 @@ std::string PhoneSecrets::LinesFor(std::string_view mac) const {
     if (const fleet::InventoryRow* row = m_inventory->Find(mac)) {
       group = row->group;
     } else if (!m_secrets.Groups().empty()) {
-      std::cerr << "mivo-cli: secrets file " << EscapeControlCharacters(m_path) << ": the phone "
-                << mac << " is not in " << EscapeControlCharacters(m_inventory->path)
+      std::cerr << "mivo-cli: secrets file " << text::EscapeForTerminal(m_path) << ": the phone "
+                << mac << " is not in " << text::EscapeForTerminal(m_inventory->path)
                 << ": no [group] section applies to it\n";
     }
   }

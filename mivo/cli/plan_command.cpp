@@ -8,9 +8,9 @@
 #include "changes/security_sources.h"
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -55,7 +55,7 @@ int RunPlan(const PlanOptions& options, Session& session) {
   const changes::ChangePlan plan{report.mac, report.phoneDigest, absolute, sha256, report.changes};
   const std::string document = changes::WritePlan(plan);
   if (!options.out.empty() && !ReplaceFileContents(options.out, document)) {
-    std::cerr << "mivo-cli: cannot write " << EscapeControlCharacters(options.out) << '\n';
+    std::cerr << "mivo-cli: cannot write " << text::EscapeForTerminal(options.out) << '\n';
     return kExitFile;
   }
   PrintOpenSecurityNote(report, subject);

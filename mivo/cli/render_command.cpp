@@ -4,8 +4,8 @@
 
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -31,7 +31,7 @@ int RunRender(const RenderOptions& options) {
   const fleet::InventoryRow* row = fleet.inventory.Find(mac);
   if (row == nullptr) {
     std::cerr << "mivo-cli: " << mac << ": not in "
-              << EscapeControlCharacters(options.fleet.inventory) << '\n';
+              << text::EscapeForTerminal(options.fleet.inventory) << '\n';
     return kExitUsage;
   }
   const fleet::RenderedPhone rendered = fleet::RenderPhone(fleet.inventory, *row, fleet.templates);
@@ -39,7 +39,7 @@ int RunRender(const RenderOptions& options) {
   if (!rendered.errors.empty()) return kExitBadLines;
   if (options.output.empty()) return PrintData(rendered.text);
   if (!ReplaceFileContents(options.output, rendered.text)) {
-    std::cerr << "mivo-cli: cannot write " << EscapeControlCharacters(options.output) << '\n';
+    std::cerr << "mivo-cli: cannot write " << text::EscapeForTerminal(options.output) << '\n';
     return kExitFile;
   }
   return kExitOk;

@@ -10,6 +10,7 @@
 #include "fleet/bench_report.h"
 #include "history/report_lock.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -36,7 +37,7 @@ int RunReport(const ReportOptions& options, Session& session) {
   if (!options.since.empty()) {
     const std::optional<std::string> time = history::NormalizeTime(options.since);
     if (!time) {
-      std::cerr << "mivo-cli: \"" << EscapeControlCharacters(options.since)
+      std::cerr << "mivo-cli: \"" << text::EscapeForTerminal(options.since)
                 << "\" is no time: write YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS] (UTC)\n";
       return kExitUsage;
     }
@@ -46,7 +47,7 @@ int RunReport(const ReportOptions& options, Session& session) {
   if (!options.output.empty()) {
     const std::optional<fleet::ReportFormat> named = fleet::ReportFormatOf(options.output);
     if (!named) {
-      std::cerr << "mivo-cli: " << EscapeControlCharacters(options.output)
+      std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.output)
                 << ": a report is FILE.csv or FILE.json\n";
       return kExitUsage;
     }
@@ -72,11 +73,11 @@ int RunReport(const ReportOptions& options, Session& session) {
   const history::Result<history::ReportFileLock> lock =
       history::ReportFileLock::Take(options.output);
   if (!lock) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(lock.error()) << '\n';
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(lock.error()) << '\n';
     return kExitFile;
   }
   if (!ReplaceFileContents(options.output, text)) {
-    std::cerr << "mivo-cli: cannot write " << EscapeControlCharacters(options.output) << '\n';
+    std::cerr << "mivo-cli: cannot write " << text::EscapeForTerminal(options.output) << '\n';
     return kExitFile;
   }
   return kExitOk;

@@ -5,9 +5,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -40,7 +40,7 @@ int RunRollback(const RollbackOptions& options, Session& session) {
   if (!found) return StoreFailure(found.error());
   if (!*found) {
     std::cerr << "mivo-cli: " << mac << "@" << options.to << ": no such revision in "
-              << EscapeControlCharacters(store->Location()) << '\n';
+              << text::EscapeForTerminal(store->Location()) << '\n';
     return kExitFile;
   }
   const history::Revision& revision = **found;

@@ -9,15 +9,17 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/output.h"
+#include "changes/security_sources.h"
 #include "settings/settings_buffer.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
 
 std::nullopt_t Refuse(const std::string& path, const std::string& why) {
-  std::cerr << "mivo-cli: secrets file " << EscapeControlCharacters(path) << ": " << why
-            << "; nothing sent\n";
+  // `why` may quote a line of the file.
+  std::cerr << "mivo-cli: secrets file " << text::EscapeForTerminal(path) << ": "
+            << text::EscapeForTerminal(why) << "; nothing sent\n";
   return std::nullopt;
 }
 
@@ -60,7 +62,7 @@ std::optional<fleet::FleetSecrets> ReadSecretsFile(const std::string& path) {
   std::optional<fleet::FleetSecrets> secrets = fleet::FleetSecrets::Parse(*text, path, error);
   if (!secrets) {
     // The parser names the file at the start of its reason.
-    std::cerr << "mivo-cli: secrets file " << EscapeControlCharacters(error) << "; nothing sent\n";
+    std::cerr << "mivo-cli: secrets file " << text::EscapeForTerminal(error) << "; nothing sent\n";
   }
   return secrets;
 }

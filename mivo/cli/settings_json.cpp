@@ -3,10 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "changes/json_writer.h"
 #include "changes/settings_comparison.h"
 #include "settings/config_file.h"
 #include "settings/phone_settings.h"
+#include "text/json_writer.h"
+#include "text/lines.h"
 
 namespace mivo::cli {
 namespace {
@@ -20,18 +21,14 @@ constexpr std::string_view kPhoneBookCount = "PhBook_Count";
 std::string RenderSettingsJson(PhoneSettings& settings, SettingsUi& ui) {
   // Save's own text decides which settings appear (no security settings, no addresses a
   // profile takes from its DHCP client), so the JSON never shows more than a saved file.
-  const std::string text = WriteToText(settings, &ui);
+  const std::string saved = WriteToText(settings, &ui);
   std::string out;
-  changes::JsonWriter json(out);
+  text::JsonWriter json(out);
   json.BeginObject();
   json.Member("format", 1);
   json.Key("settings");
   json.BeginObject();
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + at, end - at);
-    at = end + 2;
+  for (const std::string_view line : text::SplitLines(saved, text::LineEnd::kCrLf)) {
     const std::size_t equals = line.find('=');
     const std::string_view name = line.substr(0, equals);
     // The entries follow the count; they are listed under "phone_book".

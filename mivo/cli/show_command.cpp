@@ -5,9 +5,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
-#include "cli/output.h"
 #include "cli/session.h"
 #include "settings/file_replace.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -26,7 +26,7 @@ void SetupShow(CLI::App& command, ShowOptions& options) {
 int RunShow(const ShowOptions& options, Session& session) {
   const std::optional<history::RevisionName> name = history::ParseRevisionName(options.revision);
   if (!name) {
-    std::cerr << "mivo-cli: \"" << EscapeControlCharacters(options.revision)
+    std::cerr << "mivo-cli: \"" << text::EscapeForTerminal(options.revision)
               << "\" names no revision: write MAC@N, e.g. 02:00:00:00:58:37@1\n";
     return kExitUsage;
   }
@@ -37,13 +37,13 @@ int RunShow(const ShowOptions& options, Session& session) {
   if (!found) return StoreFailure(found.error());
   if (!*found) {
     std::cerr << "mivo-cli: " << name->mac << "@" << name->number << ": no such revision in "
-              << EscapeControlCharacters(store->Location()) << '\n';
+              << text::EscapeForTerminal(store->Location()) << '\n';
     return kExitFile;
   }
   const std::string& text = (*found)->settingsText;
   if (options.output.empty()) return PrintData(text);
   if (!ReplaceFileContents(options.output, text)) {
-    std::cerr << "mivo-cli: cannot write " << EscapeControlCharacters(options.output) << '\n';
+    std::cerr << "mivo-cli: cannot write " << text::EscapeForTerminal(options.output) << '\n';
     return kExitFile;
   }
   return kExitOk;

@@ -10,6 +10,7 @@
 #include "history/pg_schema.h"
 #include "history/postgres_history_store.h"
 #include "history/sqlite_schema.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
@@ -44,7 +45,7 @@ int SqliteStore(const StoreOptions& options, Session& session) {
   const std::string counts = Counts(*store, error);
   if (!error.empty()) return StoreFailure(error);
   std::ostringstream out;
-  out << "store: " << EscapeControlCharacters(store->Location())
+  out << "store: " << text::EscapeForTerminal(store->Location())
       << "\nschema version: " << history::kSchemaVersion << " (this program's)\n";
   if (options.action == "status") out << counts;
   return PrintData(out.str());
@@ -60,7 +61,7 @@ int PostgresStore(const StoreOptions& options, const std::string& location) {
         !granted) {
       return StoreFailure(granted.error());
     }
-    return PrintData("store: " + EscapeControlCharacters((*store)->where()) +
+    return PrintData("store: " + text::EscapeForTerminal((*store)->where()) +
                      "\nschema version: " + std::to_string(*(*store)->SchemaVersion()) + "\n");
   }
   auto store = PostgresHistoryStore::Open(location, PostgresHistoryStore::Schema::kAsFound);
@@ -68,7 +69,7 @@ int PostgresStore(const StoreOptions& options, const std::string& location) {
   const history::Result<int> version = (*store)->SchemaVersion();
   if (!version) return StoreFailure(version.error());
   std::ostringstream out;
-  out << "store: " << EscapeControlCharacters((*store)->where()) << "\nschema version: " << *version
+  out << "store: " << text::EscapeForTerminal((*store)->where()) << "\nschema version: " << *version
       << " (this program's: " << history::kPgSchemaVersion << ")\n";
   if (*version == 0) {
     out << "no schema yet: an administrator runs mivo-cli store migrate\n";

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
-#include "cli/output.h"
+#include "text/terminal.h"
 
 namespace mivo::cli {
 
@@ -26,7 +26,7 @@ int RunValidate(const ValidateOptions& options) {
   const int rendered = ValidateAll(fleet);
   const int total = status != kExitOk ? status : rendered;
   if (total == kExitOk) {
-    std::cerr << "mivo-cli: " << EscapeControlCharacters(options.fleet.inventory) << ": "
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.fleet.inventory) << ": "
               << fleet.inventory.rows.size() << " phones, every file good\n";
   }
   return total;

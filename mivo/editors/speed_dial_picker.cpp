@@ -10,6 +10,7 @@
 #include "pages/speed_dial_page_logic.h"
 #include "pages/speed_dial_texts.h"
 #include "ports/message_port.h"
+#include "text/eight_bit.h"
 #include "ui_speed_dial_picker.h"
 
 namespace mivo::editors {
@@ -89,8 +90,8 @@ void SpeedDialPicker::ChooseCell(int row, int column) {
       break;
   }
   const std::string question =
-      texts::Format(texts::kPickerConfirm, ToUtf8(FromLatin1(choice.name)).c_str(),
-                    ToUtf8(FromLatin1(choice.number)).c_str());
+      texts::Format(texts::kPickerConfirm, text::Utf8FromLatin1(choice.name).c_str(),
+                    text::Utf8FromLatin1(choice.number).c_str());
   // The box runs a nested loop: the window may be closed meanwhile, and further clicks
   // wait for the answer.
   QPointer<SpeedDialPicker> guard(this);

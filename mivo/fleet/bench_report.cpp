@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "changes/json_reader.h"
-#include "changes/json_writer.h"
-#include "pages/phone_book_csv.h"
+#include "text/csv.h"
+#include "text/eight_bit.h"
+#include "text/json_reader.h"
+#include "text/json_writer.h"
 
 namespace mivo::fleet {
 namespace {
@@ -13,16 +14,6 @@ namespace {
 constexpr std::string_view kCsvHeader =
     "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,DurationMs,"
     "Run";
-
-std::string CsvCell(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
@@ -45,24 +36,28 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   if (format == ReportFormat::kCsv) {
     out = std::string(kCsvHeader) + "\r\n";
     for (const history::BenchPhone& row : rows) {
+      // UTF-8 throughout: the group as the inventory named it, the phone's Latin-1 texts
+      // converted, and an error (which may quote either) read as UTF-8 where it is.
       const std::vector<std::string> cells = {row.mac,
-                                              row.group,
+                                              text::Utf8OrLatin1(row.group),
                                               row.time,
                                               row.result,
                                               row.step,
-                                              row.error,
+                                              text::Utf8OrLatin1(row.error),
                                               std::to_string(row.changed),
-                                              row.firmwareBefore,
-                                              row.firmwareAfter,
+                                              text::Utf8FromLatin1(row.firmwareBefore),
+                                              text::Utf8FromLatin1(row.firmwareAfter),
                                               row.firmwareAction,
                                               std::to_string(row.durationMs),
                                               std::to_string(row.run)};
-      for (size_t i = 0; i < cells.size(); ++i) out += (i == 0 ? "" : ",") + CsvCell(cells[i]);
+      for (size_t i = 0; i < cells.size(); ++i) {
+        out += (i == 0 ? "" : ",") + text::CsvCellText(cells[i]);
+      }
       out += "\r\n";
     }
     return out;
   }
-  changes::JsonWriter json(out);
+  text::JsonWriter json(out);
   json.BeginObject();
   json.Member("format", int64_t{1});
   json.Key("runs");
@@ -74,11 +69,11 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   for (const history::BenchPhone& row : rows) {
     json.BeginObject();
     json.Member("mac", row.mac);
-    json.MemberLatin1("group", row.group);
+    json.Member("group", row.group);
     json.Member("time", row.time);
     json.Member("result", row.result);
     json.Member("step", row.step);
-    json.MemberLatin1("error", row.error);
+    json.Member("error", row.error);
     json.Member("changed", int64_t{row.changed});
     json.MemberLatin1("firmware_before", row.firmwareBefore);
     json.MemberLatin1("firmware_after", row.firmwareAfter);
@@ -93,36 +88,34 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   return out;
 }
 
-std::vector<int64_t> RunsOfReport(ReportFormat format, std::string_view text) {
+std::vector<int64_t> RunsOfReport(ReportFormat format, std::string_view report) {
   std::vector<int64_t> runs;
   auto add = [&runs](int64_t run) {
     if (run > 0 && std::find(runs.begin(), runs.end(), run) == runs.end()) runs.push_back(run);
   };
   if (format == ReportFormat::kJson) {
     std::string error;
-    const std::optional<changes::JsonValue> document = changes::ParseJson(text, error);
-    const changes::JsonValue* list = document ? document->Find("runs") : nullptr;
+    const std::optional<text::JsonValue> document = text::ParseJson(report, error);
+    const text::JsonValue* list = document ? document->Find("runs") : nullptr;
     if (list == nullptr) return runs;
-    for (const changes::JsonValue& item : list->items) {
+    for (const text::JsonValue& item : list->items) {
       if (const std::optional<int64_t> run = item.Integer()) add(*run);
     }
     return runs;
   }
-  size_t position = 0;
+  // Only the Run column is read back, digits or nothing: the ' a cell may have been given
+  // for a spreadsheet never reaches a run number, and an error cell's line breaks stay
+  // inside their record.
+  text::CsvReader records(report, ',');
   bool header = true;
-  while (position < text.size()) {
-    const size_t end = std::min(text.find('\n', position), text.size());
-    std::string_view line = text.substr(position, end - position);
-    position = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  while (const std::optional<text::CsvRecord> record = records.Next()) {
     if (header) {
-      if (line != kCsvHeader) return runs;
+      if (record->text != kCsvHeader) return runs;
       header = false;
       continue;
     }
-    const std::optional<std::vector<editors::CsvCell>> cells = editors::SplitCsvCells(line);
-    if (!cells || cells->size() != 12) continue;
-    const std::string& cell = cells->back().value;
+    if (record->cells.size() != 12) continue;
+    const std::string& cell = record->cells.back().value;
     if (!cell.empty() && std::all_of(cell.begin(), cell.end(),
                                      [](unsigned char c) { return std::isdigit(c) != 0; })) {
       add(std::stoll(cell));

@@ -4,9 +4,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "fleet/fleet_texts.h"
 #include "pages/phone_book_csv.h"
@@ -14,8 +12,10 @@
 #include "settings/config_line.h"
 #include "settings/load_port.h"
 #include "settings/phone_settings.h"
+#include "settings/regular_file.h"
 #include "settings/settings_buffer.h"
 #include "settings/settings_messages.h"
+#include "text/lines.h"
 
 namespace mivo::fleet {
 namespace {
@@ -42,16 +42,11 @@ bool IsPhoneBookKey(std::string_view key) { return key.starts_with(kPhoneBookPre
 class LayeredFile {
  public:
   // The lines of a file: each physical line (CR, LF or CR LF ends one).
-  void AddFile(std::string_view text, const std::string& name) {
+  void AddFile(std::string_view contents, const std::string& name) {
     std::vector<SourcedLine> lines;
-    size_t position = 0;
-    int number = 0;
-    while (position < text.size()) {
-      size_t end = text.find_first_of("\r\n", position);
-      if (end == std::string_view::npos) end = text.size();
-      lines.push_back({std::string(text.substr(position, end - position)),
-                       name + ":" + std::to_string(++number)});
-      position = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+    text::LineReader reader(contents, text::LineEnd::kAny);
+    while (const std::optional<text::TextLine> line = reader.Next()) {
+      lines.push_back({std::string(line->text), name + ":" + std::to_string(line->number)});
     }
     AddLayer(lines);
   }
@@ -136,15 +131,13 @@ std::string RelativeTo(const std::string& inventory, const std::string& path) {
 
 }  // namespace
 
-FileSource DiskFiles() {
-  return [](const std::string& path) -> std::optional<std::string> {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) return std::nullopt;
-    return text.str();
+FileSource DiskFiles(std::size_t maxSize) {
+  return [maxSize](const std::string& path) -> std::optional<std::string> {
+    const std::optional<RegularFile> file = OpenRegularFile(path);
+    if (!file) return std::nullopt;
+    std::string bytes;
+    if (!file->ReadAtMost(maxSize + 1, bytes)) return std::nullopt;
+    return bytes;
   };
 }
 

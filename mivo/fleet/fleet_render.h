@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,7 +15,12 @@ namespace mivo::fleet {
 
 // Reads a whole file; nullopt when it cannot be read. Tests give files from memory.
 using FileSource = std::function<std::optional<std::string>(const std::string& path)>;
-FileSource DiskFiles();
+
+// Files from disk: regular files only (a FIFO or device is never waited for), each read
+// up to `maxSize` + 1 bytes, so that a larger file costs no more memory than that and its
+// reader refuses it by its size (the inventory, a phone book file, a template that would
+// not fit into a configuration file) without taking it in whole.
+FileSource DiskFiles(std::size_t maxSize = kMaxInventorySize);
 
 // What a phone's configuration file is made of: the base template (a configuration
 // file), the folder of the group templates (DIR/GROUP.txt: only the lines a group

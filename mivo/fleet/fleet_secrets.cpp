@@ -6,10 +6,13 @@
 #include "fleet/fleet_texts.h"
 #include "history/history_store.h"
 #include "settings/config_line.h"
+#include "text/eight_bit.h"
+#include "text/lines.h"
+#include "text/utf8.h"
 
 namespace mivo::fleet {
 
-std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view text, const std::string& path,
+std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view contents, const std::string& path,
                                                 std::string& error) {
   FleetSecrets secrets;
   // The lines as the check sees them: a section header becomes a comment, so that the
@@ -17,15 +20,13 @@ std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view text, const std
   std::string checked;
   Scope scope = Scope::kAll;
   std::string key;
-  size_t position = 0;
-  int number = 0;
-  while (position < text.size()) {
-    size_t end = text.find_first_of("\r\n", position);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view raw = text.substr(position, end - position);
-    // CR LF ends one line, as does CR or LF alone.
-    position = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
-    ++number;
+  // Group names are UTF-8, as the inventory gives them; a file saved by an editor on
+  // Windows in its 8-bit code page names them in Windows-1252.
+  const bool utf8 = text::IsValidUtf8(contents);
+  text::LineReader lines(contents, text::LineEnd::kAny);
+  while (const std::optional<text::TextLine> read = lines.Next()) {
+    const std::string_view raw = read->text;
+    const int number = read->number;
     const std::string_view line = TrimBlanks(raw);
     if (line.starts_with('[')) {
       // A section header: [group NAME] or [MAC].
@@ -35,7 +36,8 @@ std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view text, const std
         const std::string_view inner = TrimBlanks(line.substr(1, line.size() - 2));
         if (inner.starts_with("group ") && !TrimBlanks(inner.substr(6)).empty()) {
           sectionScope = Scope::kGroup;
-          sectionKey = std::string(TrimBlanks(inner.substr(6)));
+          const std::string_view group = TrimBlanks(inner.substr(6));
+          sectionKey = utf8 ? std::string(group) : text::Utf8FromWindows1252(group);
         } else if (const std::optional<std::string> mac = history::NormalizeMac(inner)) {
           sectionScope = Scope::kPhone;
           sectionKey = *mac;

@@ -18,7 +18,8 @@ struct SourcedLine {
 // of the security list, for every phone, for the phones of a group, or for one phone:
 //
 //   PhoneLockPW=2468          (every phone)
-//   [group Sales]             (the phones whose Group is Sales, exactly)
+//   [group Sales]             (the phones whose Group is Sales, exactly; UTF-8, or
+//                              Windows-1252 in a file that is no UTF-8)
 //   Prof1_KeyASCIIpassword=...
 //   [02:00:00:00:58:37]       (one phone, by its MAC address)
 //   Prof1_KeyASCIIpassword=...

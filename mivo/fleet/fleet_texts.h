@@ -21,12 +21,18 @@ inline constexpr std::string_view kPhoneBookColumn =
 inline constexpr std::string_view kStatusColumn =
     "column %s: a status line of the phone, not a setting";
 inline constexpr std::string_view kQuoteNotClosed = "a quoted cell is not closed";
+inline constexpr std::string_view kTextAfterQuote =
+    "text after the closing quote of a quoted cell (a quote inside a cell is written twice)";
+inline constexpr std::string_view kLineBreakInCell =
+    "column %s: the cell holds a line break; a cell of the inventory is one line";
 inline constexpr std::string_view kTooManyCells = "%d cells, the header row names %d columns";
 inline constexpr std::string_view kNoMac = "no MAC address";
 inline constexpr std::string_view kBadMac = "column MAC: \"%s\" is no MAC address";
 inline constexpr std::string_view kMacTwice = "MAC %s: also in row %d";
 inline constexpr std::string_view kNotLatin1 =
     "column %s: holds a character the phone cannot hold (only Latin-1)";
+inline constexpr std::string_view kControlCharacter =
+    "column %s: holds the control character %s, which the phone cannot hold";
 inline constexpr std::string_view kBadGroup = "column Group: \"%s\" cannot name a file";
 inline constexpr std::string_view kColumnError = "column %s: %s";
 

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <optional>
 
-#include "changes/latin1.h"
 #include "fleet/fleet_texts.h"
 #include "history/history_store.h"
-#include "pages/phone_book_csv.h"
 #include "settings/config_line.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
 #include "settings/settings_messages.h"
+#include "text/csv.h"
+#include "text/eight_bit.h"
+#include "text/lines.h"
+#include "text/terminal.h"
+#include "text/utf8.h"
 
 namespace mivo::fleet {
 namespace {
@@ -25,6 +29,16 @@ struct Column {
   std::string name;    // kSetting: the schema's spelling
 };
 
+// The first control character of a UTF-8 text (C0, DEL or C1; a tab only unless
+// `tabAllowed`), if any.
+std::optional<char32_t> FirstControl(std::string_view utf8, bool tabAllowed = false) {
+  for (const char32_t c : text::CodePointsFromUtf8(utf8)) {
+    if (c == '\t' && tabAllowed) continue;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return c;
+  }
+  return std::nullopt;
+}
+
 std::string Lowered(std::string_view text) {
   std::string lowered(text);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(),
@@ -34,8 +48,7 @@ std::string Lowered(std::string_view text) {
 
 class Reader {
  public:
-  Reader(const std::string& path, editors::CsvEncoding encoding)
-      : m_path(path), m_encoding(encoding) {}
+  explicit Reader(const std::string& path) : m_path(path) {}
 
   void Error(int line, const std::string& text) {
     m_errors.push_back(m_path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
@@ -43,10 +56,10 @@ class Reader {
   }
 
   // The header row; false when no row can be read after it.
-  bool ReadHeader(const std::vector<editors::CsvCell>& cells, int line) {
+  bool ReadHeader(const std::vector<text::CsvCell>& cells, int line) {
     std::map<std::string, bool> seen;
     bool mac = false;
-    for (const editors::CsvCell& cell : cells) {
+    for (const text::CsvCell& cell : cells) {
       Column column;
       column.header = std::string(TrimBlanks(cell.value));
       const std::string lowered = Lowered(column.header);
@@ -85,9 +98,9 @@ class Reader {
     return mac;
   }
 
-  void ReadRow(const std::vector<editors::CsvCell>& cells, int line) {
+  void ReadRow(const std::vector<text::CsvCell>& cells, int line) {
     if (std::all_of(cells.begin(), cells.end(),
-                    [](const editors::CsvCell& cell) { return TrimBlanks(cell.value).empty(); })) {
+                    [](const text::CsvCell& cell) { return TrimBlanks(cell.value).empty(); })) {
       return;
     }
     InventoryRow row;
@@ -99,7 +112,7 @@ class Reader {
       if (i >= m_columns.size() || m_columns[i].kind == ColumnKind::kNone) {
         if (i >= m_columns.size()) {
           const auto used = static_cast<int>(std::find_if(cells.rbegin(), cells.rend(),
-                                                          [](const editors::CsvCell& cell) {
+                                                          [](const text::CsvCell& cell) {
                                                             return !TrimBlanks(cell.value).empty();
                                                           })
                                                  .base() -
@@ -128,26 +141,34 @@ class Reader {
   std::vector<std::string> TakeErrors() { return std::move(m_errors); }
 
  private:
-  // A cell's text for a message: control characters and quotes escaped.
-  std::string Shown(std::string_view text) const {
-    return changes::EscapeForTerminal(m_encoding == editors::CsvEncoding::kUtf8
-                                          ? std::string(text)
-                                          : changes::Utf8FromLatin1(text));
+  // A cell's text for a message: control characters escaped.
+  static std::string Shown(std::string_view cell) { return text::EscapeForTerminal(cell); }
+
+  // The Latin-1 text the phone gets for a setting cell; nullopt after the message when the
+  // phone cannot hold it.
+  std::optional<std::string> PhoneText(const Column& column, const std::string& value, int line) {
+    std::optional<std::string> latin1 = text::Latin1FromUtf8(value);
+    if (!latin1) {
+      Error(line, messages::Format(texts::kNotLatin1, column.header.c_str()));
+      return std::nullopt;
+    }
+    if (const std::optional<char32_t> control = FirstControl(value, true)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*control));
+      Error(line, messages::Format(texts::kControlCharacter, column.header.c_str(), code));
+      return std::nullopt;
+    }
+    return latin1;
   }
 
   bool TakeCell(const Column& column, const std::string& value, int line, InventoryRow& row) {
-    std::string latin1 = value;
-    if (m_encoding == editors::CsvEncoding::kUtf8) {
-      const std::optional<std::string> converted = changes::Latin1FromUtf8(value);
-      if (!converted) {
-        Error(line, messages::Format(texts::kNotLatin1, column.header.c_str()));
-        return false;
-      }
-      latin1 = *converted;
+    if (value.find_first_of("\r\n") != std::string::npos) {
+      Error(line, messages::Format(texts::kLineBreakInCell, column.header.c_str()));
+      return false;
     }
     switch (column.kind) {
       case ColumnKind::kMac: {
-        const std::optional<std::string> mac = history::NormalizeMac(latin1);
+        const std::optional<std::string> mac = history::NormalizeMac(value);
         if (!mac) {
           Error(line, messages::Format(texts::kBadMac, Shown(value).c_str()));
           return false;
@@ -156,14 +177,13 @@ class Reader {
         return true;
       }
       case ColumnKind::kGroup:
-        if (latin1 == "." || latin1 == ".." ||
-            std::any_of(latin1.begin(), latin1.end(), [](unsigned char c) {
-              return c < 0x20 || c == 0x7F || c == '/' || c == '\\';
-            })) {
+        // The group names a file and a section of the secrets, in UTF-8 as written.
+        if (value == "." || value == ".." || FirstControl(value) ||
+            value.find_first_of("/\\") != std::string::npos) {
           Error(line, messages::Format(texts::kBadGroup, Shown(value).c_str()));
           return false;
         }
-        row.group = latin1;
+        row.group = value;
         return true;
       case ColumnKind::kPhoneBook:
         row.phoneBook = value;
@@ -172,15 +192,17 @@ class Reader {
         row.ringList = value;
         return true;
       case ColumnKind::kSetting: {
+        const std::optional<std::string> latin1 = PhoneText(column, value, line);
+        if (!latin1) return false;
         // The cell is checked as the export check checks the line NAME=VALUE.
         ParsedSettingLine parsed;
-        ParseLine(column.name + "=" + latin1, m_settings, parsed);
+        ParseLine(column.name + "=" + *latin1, m_settings, parsed);
         if (parsed.code != 0) {
           const std::string reason(messages::CheckCodeText(parsed.code));
           Error(line, messages::Format(texts::kColumnError, column.header.c_str(), reason.c_str()));
           return false;
         }
-        row.values.push_back({column.name, latin1});
+        row.values.push_back({column.name, *latin1});
         return true;
       }
       case ColumnKind::kNone:
@@ -190,7 +212,6 @@ class Reader {
   }
 
   const std::string& m_path;
-  editors::CsvEncoding m_encoding;
   PhoneSettings m_settings;
   std::vector<Column> m_columns;
   std::map<std::string, int> m_macLines;
@@ -209,50 +230,60 @@ const InventoryRow* Inventory::Find(std::string_view mac) const {
 InventoryRead ReadInventory(std::string_view bytes, const std::string& path) {
   InventoryRead read;
   read.inventory.path = path;
-  const editors::CsvText file = editors::DecodeCsvFile(bytes);
-  Reader reader(path, file.encoding);
+  const text::CsvFileText file = text::DecodeCsvBytes(bytes, kMaxInventorySize);
+  Reader reader(path);
   switch (file.status) {
-    case editors::CsvStatus::kOk:
+    case text::CsvFileStatus::kOk:
       break;
-    case editors::CsvStatus::kEmpty:
+    case text::CsvFileStatus::kEmpty:
       reader.Error(0, std::string(texts::kEmpty));
       break;
-    case editors::CsvStatus::kTooLarge:
+    case text::CsvFileStatus::kTooLarge:
       reader.Error(0, std::string(texts::kTooLarge));
       break;
-    case editors::CsvStatus::kUtf16:
+    case text::CsvFileStatus::kUtf16:
       reader.Error(0, std::string(texts::kUtf16));
       break;
-    case editors::CsvStatus::kNotUtf8:
-      reader.Error(file.record, std::string(texts::kNotUtf8));
+    case text::CsvFileStatus::kNotUtf8:
+      reader.Error(file.line, std::string(texts::kNotUtf8));
       break;
   }
+  // Spreadsheets on Windows save 8-bit CSV in Windows-1252; from here on every cell is
+  // UTF-8, and only the settings are made Latin-1, for the phone.
+  const std::string csv = file.status != text::CsvFileStatus::kOk ? std::string()
+                          : file.utf8                             ? std::string(file.text)
+                                      : text::Utf8FromWindows1252(file.text);
+  // Spreadsheets in many European locales separate cells by semicolons; the header row,
+  // the first line that is not blank, tells which.
+  char separator = ',';
+  text::LineReader lines(csv, text::LineEnd::kLf);
+  while (const std::optional<text::TextLine> line = lines.Next()) {
+    if (TrimBlanks(line->text).empty()) continue;
+    separator = text::CsvSeparatorOf(line->text);
+    break;
+  }
   bool header = false;
-  size_t position = 0;
-  int line = 0;
-  const std::string_view text = file.text;
-  while (file.status == editors::CsvStatus::kOk && position < text.size()) {
-    const size_t end = std::min(text.find('\n', position), text.size());
-    std::string_view content = text.substr(position, end - position);
-    position = end + 1;
-    ++line;
-    if (content.ends_with('\r')) content.remove_suffix(1);
-    if (TrimBlanks(content).empty()) continue;
-    const std::optional<std::vector<editors::CsvCell>> cells = editors::SplitCsvCells(content);
-    if (!cells) {
-      reader.Error(line, std::string(texts::kQuoteNotClosed));
+  text::CsvReader records(csv, separator);
+  while (const std::optional<text::CsvRecord> record = records.Next()) {
+    if (TrimBlanks(record->text).empty()) continue;
+    if (record->problem != text::CsvRecord::Problem::kNone) {
+      reader.Error(record->line,
+                   std::string(record->problem == text::CsvRecord::Problem::kQuoteNotClosed
+                                   ? texts::kQuoteNotClosed
+                                   : texts::kTextAfterQuote));
       if (!header) break;
       continue;
     }
     if (!header) {
       header = true;
-      if (!reader.ReadHeader(*cells, line)) break;
+      if (!reader.ReadHeader(record->cells, record->line)) break;
       continue;
     }
-    reader.ReadRow(*cells, line);
+    reader.ReadRow(record->cells, record->line);
   }
-  if (file.status == editors::CsvStatus::kOk && !header)
+  if (file.status == text::CsvFileStatus::kOk && !header) {
     reader.Error(0, std::string(texts::kEmpty));
+  }
   read.inventory.rows = reader.TakeRows();
   read.errors = reader.TakeErrors();
   return read;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,10 @@ struct RowValue {
 struct InventoryRow {
   int line = 0;                  // the row's line in the file, from 1 (the header row is line 1)
   std::string mac;               // as history::NormalizeMac writes it
-  std::string group;             // empty: the base template alone
+  std::string group;             // UTF-8; empty: the base template alone
   std::vector<RowValue> values;  // the non-empty setting cells, in column order
-  std::string phoneBook;         // a phone book CSV file, as written in the cell
-  std::string ringList;          // a ring list file, as written in the cell
+  std::string phoneBook;         // a phone book CSV file, as written in the cell (UTF-8)
+  std::string ringList;          // a ring list file, as written in the cell (UTF-8)
 };
 
 struct Inventory {
@@ -39,17 +40,25 @@ struct InventoryRead {
   std::vector<std::string> errors;
 };
 
+// The largest inventory read (1 MiB).
+inline constexpr std::size_t kMaxInventorySize = std::size_t{1} << 20;
+
 // Reads an inventory as spreadsheet programs write CSV: a header row, then one row per
-// phone; UTF-8 with or without a byte order mark, or 8-bit Latin-1 when it is no UTF-8;
-// cells quoted or not (a quoted cell may hold commas and doubled quotes); lines ending
-// in CR LF or LF; empty lines and rows of empty cells skipped. Columns, named in the
-// header row ignoring case and surrounding blanks: MAC (required), Group, PhoneBook,
-// RingList and settings of the schema (phone book records and their count excepted);
-// an empty header cell names no column, and its cells must be empty. A non-empty
-// setting cell sets that phone's value and is checked as the export check checks its
-// line; empty cells set nothing. Refused: unknown or repeated columns, a row with a MAC
+// phone; UTF-8 with or without a byte order mark, or, when it is no UTF-8, 8-bit
+// Windows-1252 (as spreadsheets on Windows save it); cells separated by commas, or by
+// semicolons when the header row's first separator is one; cells quoted or not (a quoted
+// cell may hold separators and doubled quotes); lines ending in CR LF or LF; empty lines
+// and rows of empty cells skipped. Columns, named in the header row ignoring case and
+// surrounding blanks: MAC (required), Group, PhoneBook, RingList and settings of the
+// schema (phone book records and their count excepted); an empty header cell names no
+// column, and its cells must be empty. A non-empty setting cell sets that phone's value
+// (in Latin-1, as the phone holds it) and is checked as the export check checks its
+// line; empty cells set nothing. Group, PhoneBook and RingList stay UTF-8, as file names
+// and the secrets' sections are. Refused: unknown or repeated columns, a row with a MAC
 // that is missing, malformed or in an earlier row, cells the header row has no column
-// for, values the check refuses or that Latin-1 cannot hold, a quote not closed.
+// for, values the check refuses, that Latin-1 cannot hold or that hold a control
+// character, a cell holding a line break, a quote not closed, more than
+// kMaxInventorySize bytes.
 InventoryRead ReadInventory(std::string_view bytes, const std::string& path);
 
 }  // namespace mivo::fleet

@@ -2,24 +2,22 @@
 
 #include <algorithm>
 
-#include "changes/json_writer.h"
-#include "changes/latin1.h"
+#include "text/eight_bit.h"
+#include "text/json_writer.h"
+#include "text/terminal.h"
+#include "text/utf8.h"
 
 namespace mivo::history {
 namespace {
 
-using changes::JsonWriter;
+using text::JsonWriter;
 using Row = std::vector<std::string>;
 
-std::string Cell(std::string_view text) {
-  return changes::EscapeForTerminal(changes::Utf8OrLatin1(text));
+std::string Cell(std::string_view stored) {
+  return text::EscapeForTerminal(text::Utf8OrLatin1(stored));
 }
 
-// Display width of a UTF-8 cell: its characters (continuation bytes do not count).
-size_t Width(const std::string& cell) {
-  return static_cast<size_t>(
-      std::count_if(cell.begin(), cell.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
+size_t Width(const std::string& cell) { return text::Utf8CharacterCount(cell); }
 
 // Columns separated by two blanks, each as wide as its widest cell; the last column is
 // not padded.

@@ -1,24 +1,11 @@
 #pragma once
 
 #include <ostream>
-#include <string>
 #include <string_view>
 
 #include "link/link_ports.h"
 
 namespace mivo::link {
-
-enum class LineBreaks {
-  kKeep,    // line feeds and tabs stay, CR LF counts as a line feed: for messages
-  kEscape,  // written as \n, \r and \t: for a name that must stay on one line
-};
-
-// The text with every other control character (below 0x20, 0x7F, and the C1 controls:
-// a byte of 0x80 to 0x9F that is no part of a UTF-8 character, or U+0080 to U+009F in
-// UTF-8) written as "\xnn" per byte, so that a text from outside (a peer's message, a
-// file name) cannot drive the terminal. Other bytes, backslashes and UTF-8 characters
-// included, are kept as they are.
-std::string EscapeForTerminal(std::string_view text, LineBreaks lineBreaks = LineBreaks::kKeep);
 
 // Message boxes and error dialogs as lines of text, for programs without windows. Never
 // blocks. Counts what it has shown so a caller can tell whether anything went wrong.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "operations/operation_texts.h"
+#include "text/lines.h"
 
 namespace mivo::operations {
 namespace {
@@ -115,18 +116,15 @@ void ClearSettingsFields(CurrentSettings& fields) {
 
 }  // namespace
 
-std::vector<SettingRecord> ParseSettingRecords(std::string_view text) {
+std::vector<SettingRecord> ParseSettingRecords(std::string_view received) {
   std::vector<SettingRecord> records;
-  std::size_t position = 0;
-  while (position < text.size()) {
-    const std::size_t end = text.find("\r\n", position);
-    if (end == std::string_view::npos) break;  // a line without CR LF is not taken
-    const std::string_view line = text.substr(position, end - position);
-    position = end + 2;
+  text::LineReader lines(received, text::LineEnd::kCrLf);
+  while (const std::optional<text::TextLine> line = lines.Next()) {
+    if (line->end.empty()) break;  // a line without CR LF is not taken
     SettingRecord record;
     bool inValue = false;
     std::size_t kept = 0;
-    for (const char c : line) {
+    for (const char c : line->text) {
       if (c == '=') {
         inValue = true;
         continue;

@@ -8,6 +8,7 @@
 #include "operations/operation_texts.h"
 #include "settings/config_file.h"
 #include "settings/settings_messages.h"
+#include "text/lines.h"
 
 namespace mivo::operations {
 
@@ -69,16 +70,12 @@ class GuardedExport::UploadGate final : public ExportDocument {
 
 namespace {
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t position = 0;
-  while (position < text.size()) {
-    size_t end = text.find("\r\n", position);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > position) lines.emplace_back(text.substr(position, end - position));
-    position = end + 2;
+std::vector<std::string> Lines(std::string_view lines) {
+  std::vector<std::string> kept;
+  for (const std::string_view line : text::SplitLines(lines, text::LineEnd::kCrLf)) {
+    if (!line.empty()) kept.emplace_back(line);
   }
-  return lines;
+  return kept;
 }
 
 }  // namespace

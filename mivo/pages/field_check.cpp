@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pages/editor_texts.h"
+#include "text/utf8.h"
 
 namespace mivo::editors {
 
@@ -33,8 +34,8 @@ bool FieldCheck::OnChange(std::u32string_view text, MessagePort& messages) {
     return true;
   }
   // The message box runs a nested loop; the texts it shows are copies.
-  const std::string message =
-      texts::Format(texts::kInvalidCharacter, m_label.c_str(), ToUtf8(check.offending).c_str());
+  const std::string message = texts::Format(texts::kInvalidCharacter, m_label.c_str(),
+                                            text::Utf8FromCodePoints(check.offending).c_str());
   messages.MessageBox(message, {}, MessageIcon::kNone);
   return false;
 }

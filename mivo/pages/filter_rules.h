@@ -80,14 +80,6 @@ struct ChangeCheckResult {
 
 ChangeCheckResult ChangeCheck(std::u32string_view text, bool star, FilterKind kind);
 
-// UTF-8 of a text, for messages.
-std::string ToUtf8(std::u32string_view text);
-// The characters of a UTF-8 text, read without checks: each sequence is as long as its
-// first byte says, a stray continuation byte opens a two-byte sequence, and a sequence cut
-// off at the end ends with the bytes there are. Never fails; for texts that are UTF-8 by
-// origin (expat's output, a path from a file dialog).
-std::u32string FromUtf8(std::string_view text);
-
 // The phone's 8-bit texts are Latin-1: each byte is the code point of the same number.
 std::u32string FromLatin1(std::string_view text);
 // Characters above U+00FF, which an 8-bit text cannot hold, become '?'.

@@ -7,15 +7,18 @@
 
 #include "pages/editor_texts.h"
 #include "pages/filter_rules.h"
+#include "text/csv.h"
+#include "text/eight_bit.h"
+#include "text/lines.h"
+#include "text/utf8.h"
 
 namespace mivo::editors {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kNumberCharacters = "0123456789*#";
 constexpr std::string_view kBlanks = " \t";
 
-using Cell = CsvCell;  // value: unquoted contents, label included
+using Cell = text::CsvCell;  // value: unquoted contents, label included
 
 // Walks the lines the loading pass reads: (line, record number) for each non-empty line,
 // skipping empty lines or stopping at the first one after an entry. Empty lines before the
@@ -23,22 +26,16 @@ using Cell = CsvCell;  // value: unquoted contents, label included
 // The line `header` (a record number, 0 for none) is passed over and is no entry.
 template <typename Visit>
 void ForEachLine(std::string_view text, const CsvRules& rules, int header, Visit visit) {
-  size_t position = 0;
-  int record = 0;
+  text::LineReader lines(text, text::LineEnd::kLf);
   bool seenEntry = false;
-  while (position < text.size()) {
-    const size_t end = std::min(text.find('\n', position), text.size());
-    std::string_view line = text.substr(position, end - position);
-    position = end + 1;
-    ++record;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty()) {
+  while (const std::optional<text::TextLine> line = lines.Next()) {
+    if (line->text.empty()) {
       if (rules.stopAtEmptyLine && seenEntry) return;
       continue;
     }
-    if (record == header) continue;
+    if (line->number == header) continue;
     seenEntry = true;
-    if (!visit(line, record)) return;
+    if (!visit(line->text, line->number)) return;
   }
 }
 
@@ -50,42 +47,6 @@ std::pair<std::string_view, int> FirstLine(std::string_view text) {
     return false;
   });
   return first;
-}
-
-// Splits a line into cells; nullopt for a quoted cell that is not closed or is followed
-// by anything but a comma.
-std::optional<std::vector<Cell>> SplitCells(std::string_view line) {
-  std::vector<Cell> cells;
-  size_t i = 0;
-  while (true) {
-    Cell cell;
-    cell.start = i;
-    if (i < line.size() && line[i] == '"') {
-      cell.quoted = true;
-      ++i;
-      while (true) {
-        if (i >= line.size()) return std::nullopt;
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            cell.value += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        cell.value += line[i++];
-      }
-      if (i < line.size() && line[i] != ',') return std::nullopt;
-    } else {
-      const size_t end = std::min(line.find(',', i), line.size());
-      cell.value = std::string(line.substr(i, end - i));
-      i = end;
-    }
-    cells.push_back(std::move(cell));
-    if (i >= line.size()) return cells;
-    ++i;  // the comma
-  }
 }
 
 bool IsEmptyCell(const Cell& cell) { return cell.value.empty(); }
@@ -106,54 +67,14 @@ std::string Lowered(std::string_view text, std::string_view dropped) {
   return out;
 }
 
-// The length of the UTF-8 sequence that `lead` begins, 0 for a byte no sequence begins with.
-size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The offset of the first byte that is not part of well-formed UTF-8 (no overlong forms,
-// no surrogates, nothing above U+10FFFF); npos when the whole text is UTF-8.
-size_t FirstNonUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = Utf8Length(lead);
-    if (length == 0 || i + length > text.size()) return i;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
-    }
-    // Overlong forms, surrogates and code points above U+10FFFF show in the second byte.
-    const auto second = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
-      return i;
-    }
-    i += length;
-  }
-  return std::string_view::npos;
-}
-
-// The characters of a value as the file's encoding gives them.
+// The characters of a value as the file's encoding gives them: an 8-bit file comes from
+// a Windows program, whose code page puts quotes, dashes and the euro sign at 0x80 to
+// 0x9F, so a message names those characters as the user typed them.
 std::u32string Characters(std::string_view value, CsvEncoding encoding) {
-  if (encoding == CsvEncoding::kUtf8) return FromUtf8(value);
+  if (encoding == CsvEncoding::kUtf8) return text::CodePointsFromUtf8(value);
   std::u32string characters;
-  for (char ch : value) characters += static_cast<char32_t>(static_cast<unsigned char>(ch));
+  for (char ch : value) characters += text::Windows1252Character(static_cast<unsigned char>(ch));
   return characters;
-}
-
-// What a byte 0x80..0x9F of an 8-bit file most likely means: such files come from Windows
-// programs, whose code page puts quotes, dashes and the euro sign there. Only used to name
-// the character in a message.
-char32_t WindowsCharacter(char32_t ch) {
-  static constexpr std::array<char16_t, 32> kWindows1252 = {
-      u'\u20AC', 0x81,      u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-      u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', 0x8D,      u'\u017D', 0x8F,
-      0x90,      u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
-      u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', 0x9D,      u'\u017E', u'\u0178'};
-  return ch >= 0x80 && ch <= 0x9F ? kWindows1252[ch - 0x80] : ch;
 }
 
 // The character as a message shows it: "\"é\" (U+00E9)", or "U+0009" when it has no
@@ -162,7 +83,7 @@ std::string DescribeCharacter(char32_t ch) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
   if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) return code;
-  return "\"" + ToUtf8(std::u32string(1, ch)) + "\" (" + code + ")";
+  return "\"" + text::Utf8FromCodePoints(std::u32string(1, ch)) + "\" (" + code + ")";
 }
 
 bool IsNumberField(int field) { return field >= 1 && field <= 3; }
@@ -200,8 +121,7 @@ bool TakeValue(std::string_view value, int field, CsvEncoding encoding, const Cs
         return false;
       }
     } else if (!IsTextCharacter(ch, rules)) {
-      record = Refused(CsvProblem::kCharacter, field,
-                       encoding == CsvEncoding::kLatin1 ? WindowsCharacter(ch) : ch);
+      record = Refused(CsvProblem::kCharacter, field, ch);
       return false;
     }
   }
@@ -294,7 +214,7 @@ bool LooksLikeHeader(const std::vector<Cell>& cells) {
 Layout FindLayout(const CsvText& file, CsvCheck& check) {
   Layout layout;
   const auto [line, record] = FirstLine(file.text);
-  const std::optional<std::vector<Cell>> cells = SplitCells(line);
+  const std::optional<std::vector<Cell>> cells = text::SplitCsvLine(line);
   // A first cell with the name's label in any case is the phone book's own format (a
   // label in the wrong case is then refused with that format's hint).
   if (record == 0 || !cells ||
@@ -308,8 +228,8 @@ Layout FindLayout(const CsvText& file, CsvCheck& check) {
   }
   layout.kind = CsvLayout::kHeader;
   layout.headerRecord = record;
-  const auto refuse = [&](CsvProblem problem, std::string cell) {
-    check.record = record;
+  const auto refuse = [&check, headerRecord = record](CsvProblem problem, std::string cell) {
+    check.record = headerRecord;
     check.problem = problem;
     check.cell = std::move(cell);
   };
@@ -340,7 +260,7 @@ Layout FindLayout(const CsvText& file, CsvCheck& check) {
 
 Record ReadRecord(std::string_view line, const Layout& layout, CsvEncoding encoding,
                   const CsvRules& rules) {
-  const std::optional<std::vector<Cell>> cells = SplitCells(line);
+  const std::optional<std::vector<Cell>> cells = text::SplitCsvLine(line);
   if (!cells) return Refused(CsvProblem::kFormat);
   Record record = layout.kind == CsvLayout::kLabelled
                       ? ReadLabelled(line, *cells, encoding, rules)
@@ -372,33 +292,28 @@ std::string LayoutHint(const CsvCheck& check) {
 
 }  // namespace
 
-std::optional<std::vector<CsvCell>> SplitCsvCells(std::string_view line) {
-  return SplitCells(line);
-}
-
 CsvText DecodeCsvFile(std::string_view bytes) {
+  const text::CsvFileText file = text::DecodeCsvBytes(bytes, kMaxCsvFileSize);
   CsvText result;
-  if (bytes.size() > kMaxCsvFileSize) {
-    result.status = CsvStatus::kTooLarge;
-    return result;
+  result.encoding = file.utf8 ? CsvEncoding::kUtf8 : CsvEncoding::kLatin1;
+  result.record = file.line;
+  result.text = std::string(file.text);
+  switch (file.status) {
+    case text::CsvFileStatus::kOk:
+      break;
+    case text::CsvFileStatus::kEmpty:
+      result.status = CsvStatus::kEmpty;
+      break;
+    case text::CsvFileStatus::kTooLarge:
+      result.status = CsvStatus::kTooLarge;
+      break;
+    case text::CsvFileStatus::kUtf16:
+      result.status = CsvStatus::kUtf16;
+      break;
+    case text::CsvFileStatus::kNotUtf8:
+      result.status = CsvStatus::kNotUtf8;
+      break;
   }
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    result.status = CsvStatus::kUtf16;
-    return result;
-  }
-  const bool bom = bytes.starts_with(kUtf8Bom);
-  if (bom) bytes.remove_prefix(kUtf8Bom.size());
-  const size_t bad = FirstNonUtf8(bytes);
-  if (bom && bad != std::string_view::npos) {
-    result.status = CsvStatus::kNotUtf8;
-    result.record = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + bad, '\n'));
-    return result;
-  }
-  // Without a byte order mark, a file that is UTF-8 throughout is taken for UTF-8: 8-bit
-  // text that happens to be valid UTF-8 needs letter pairs no name holds ("Ã©").
-  result.encoding = bad == std::string_view::npos ? CsvEncoding::kUtf8 : CsvEncoding::kLatin1;
-  result.text = std::string(bytes);
-  if (result.text.empty()) result.status = CsvStatus::kEmpty;
   return result;
 }
 
@@ -517,18 +432,8 @@ std::string FormatCsvLine(const PhoneBookEntry& entry) {
   std::string line;
   for (int field = 0; field < kPhoneBookFieldCount; ++field) {
     if (field > 0) line += ',';
-    const std::string cell = std::string(kPhoneBookCsvLabel[static_cast<size_t>(field)]) +
-                             entry.fields[static_cast<size_t>(field)];
-    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
-      line += cell;
-      continue;
-    }
-    line += '"';
-    for (char ch : cell) {
-      if (ch == '"') line += '"';
-      line += ch;
-    }
-    line += '"';
+    line += text::CsvCellText(std::string(kPhoneBookCsvLabel[static_cast<size_t>(field)]) +
+                              entry.fields[static_cast<size_t>(field)]);
   }
   line += "\r\n";
   return line;

@@ -23,8 +23,9 @@
 // - rows of plain values in the field order: name, office, home and cellphone number,
 //   e-mail address (trailing columns may be left out).
 // Plain values carry no label; blanks around a number are dropped. A file is UTF-8 when it
-// begins with a UTF-8 byte order mark or is valid UTF-8 throughout, else Latin-1 (8-bit).
-// A character that the phone book cannot hold is reported, never replaced.
+// begins with a UTF-8 byte order mark or is valid UTF-8 throughout, else 8-bit text as
+// Windows programs save it (Windows-1252, which is Latin-1 but for 0x80 to 0x9F). A
+// character that the phone book cannot hold is reported, never replaced.
 
 namespace mivo::editors {
 
@@ -44,6 +45,7 @@ enum class CsvStatus {
   kNotUtf8,   // a UTF-8 byte order mark, then bytes that are not UTF-8; see record
 };
 
+// kLatin1: 8-bit text, read as Windows-1252 (what the phone book holds is the same bytes).
 enum class CsvEncoding { kLatin1, kUtf8 };
 
 inline constexpr size_t kMaxCsvFileSize = 1 << 20;
@@ -57,18 +59,6 @@ struct CsvText {
   std::string text;
 };
 CsvText DecodeCsvFile(std::string_view bytes);
-
-// One cell of a line as spreadsheet programs write it: unquoted contents ("" inside
-// quotes read as one quote), whether it was quoted, and its offset in the line.
-struct CsvCell {
-  std::string value;
-  bool quoted = false;
-  size_t start = 0;
-};
-
-// Splits one line (without its line end) at commas outside quotes; nullopt for a quoted
-// cell that is not closed or is followed by anything but a comma.
-std::optional<std::vector<CsvCell>> SplitCsvCells(std::string_view line);
 
 // The field a spreadsheet's column header names, compared ignoring case, blanks and
 // "-_.:" (so "E-mail", "eMail:" and "email" are one name): Name, Full Name, Contact;

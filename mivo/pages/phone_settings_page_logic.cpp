@@ -6,6 +6,7 @@
 #include "pages/phone_options_rows.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_validation.h"
+#include "text/utf8.h"
 
 namespace mivo::editors {
 namespace {
@@ -113,11 +114,11 @@ void PhoneSettingsPageLogic::RefreshFromDocument(MessagePort& messages) {
   m_pathText = std::string(m_settings.WorkingText(kRowLocalRingListFilename));
   for (int i = 0; i < kPhoneSettingsFieldCount; ++i) {
     const auto field = static_cast<PhoneSettingsField>(i);
-    const std::string text = FieldText(field);
+    const std::string value = FieldText(field);
     // The path is UTF-8 bytes; only what the user picked in a file dialog can hold more
     // than ASCII, since the field's check refuses it when typed.
-    Check(field).Accept(field == PhoneSettingsField::kRingListPath ? FromUtf8(text)
-                                                                   : FromLatin1(text));
+    Check(field).Accept(field == PhoneSettingsField::kRingListPath ? text::CodePointsFromUtf8(value)
+                                                                   : FromLatin1(value));
   }
   const std::string current = CurrentRingToneText(m_settings);
   const bool unchanged = RingToneUnchanged(m_settings);
@@ -145,15 +146,15 @@ bool PhoneSettingsPageLogic::OnFieldChanged(PhoneSettingsField field, std::u32st
   return true;
 }
 
-void PhoneSettingsPageLogic::TakeFieldText(PhoneSettingsField field, std::u32string_view text) {
+void PhoneSettingsPageLogic::TakeFieldText(PhoneSettingsField field, std::u32string_view typed) {
   const int row = PhoneSettingsFieldRow(field);
   if (IsNumber(field)) {
-    m_settings.SetWorkingNumber(row, DecimalValue(text));
+    m_settings.SetWorkingNumber(row, DecimalValue(typed));
   } else if (field == PhoneSettingsField::kRingListPath) {
-    m_pathText = ToUtf8(text);
+    m_pathText = text::Utf8FromCodePoints(typed);
     if (m_pathText != m_settings.WorkingText(row)) m_settings.SetWorkingText(row, m_pathText);
   } else {
-    m_settings.SetWorkingText(row, ToLatin1(text));
+    m_settings.SetWorkingText(row, ToLatin1(typed));
   }
 }
 
@@ -169,7 +170,7 @@ void PhoneSettingsPageLogic::ChooseRingTone(int position) {
 void PhoneSettingsPageLogic::ChooseRingListFile(const std::string& path, MessagePort& messages) {
   m_pathText = SetRingListPath(m_settings, path, m_ringList, m_ringTones, m_display, m_application,
                                messages);
-  Check(PhoneSettingsField::kRingListPath).Accept(FromUtf8(m_pathText));
+  Check(PhoneSettingsField::kRingListPath).Accept(text::CodePointsFromUtf8(m_pathText));
 }
 
 bool PhoneSettingsPageLogic::StoreIntoDocument(MessagePort& messages) {

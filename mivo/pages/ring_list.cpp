@@ -12,6 +12,7 @@
 #include "pages/filter_rules.h"
 #include "pages/phone_settings_texts.h"
 #include "settings/regular_file.h"
+#include "text/utf8.h"
 
 namespace mivo::editors {
 namespace {
@@ -42,15 +43,7 @@ RingElement ElementOf(const XML_Char* name) {
 }
 
 // expat hands over UTF-8; the phone's texts are Latin-1.
-std::string Utf8ToLatin1(std::string_view text) { return ToLatin1(FromUtf8(text)); }
-
-// The first `bytes` bytes of a UTF-8 text, shortened so that no character is cut.
-std::string Utf8Prefix(std::string_view text, size_t bytes) {
-  if (text.size() <= bytes) return std::string(text);
-  size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end));
-}
+std::string Utf8ToLatin1(std::string_view utf8) { return ToLatin1(text::CodePointsFromUtf8(utf8)); }
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** /*attributes*/) {
   auto& state = *static_cast<Collection*>(data);
@@ -92,7 +85,7 @@ void XMLCALL OnEnd(void* data, const XML_Char* /*name*/) {
         state.list->displayNames.push_back(
             Utf8ToLatin1(state.text).substr(0, kRingDisplayNameLength));
       } else if (state.current == RingElement::kFileName) {
-        state.list->fileNames.push_back(Utf8Prefix(state.text, kRingFileNameLength));
+        state.list->fileNames.emplace_back(text::Utf8Prefix(state.text, kRingFileNameLength));
       }
     });
   }

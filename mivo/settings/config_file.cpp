@@ -9,6 +9,7 @@
 #include "settings/regular_file.h"
 #include "settings/settings_messages.h"
 #include "settings/settings_ui.h"
+#include "text/utf8.h"
 
 namespace mivo {
 namespace {
@@ -86,27 +87,27 @@ std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, 
   buffer.Clear();
   // Never more than the buffer's text capacity plus one byte, to tell a file that has
   // grown since it was checked.
-  std::string text;
-  if (!file->ReadAtMost(SettingsBuffer::kCapacity + 1, text)) {
+  std::string contents;
+  if (!file->ReadAtMost(SettingsBuffer::kCapacity + 1, contents)) {
     Warn(ui, std::string(messages::kUnableToRead));
     return std::nullopt;
   }
-  if (text.size() > SettingsBuffer::kCapacity) {
+  if (contents.size() > SettingsBuffer::kCapacity) {
     Warn(ui, messages::Format(messages::kFileTooLarge, kBufferKBytes));
     return std::nullopt;
   }
-  if (text.find('\0') != std::string::npos) {
+  if (contents.find('\0') != std::string::npos) {
     Warn(ui, messages::Format(messages::kZeroByteInFile, path.c_str()));
     return std::nullopt;
   }
   // Editors on Windows may start a UTF-8 file with a byte order mark; it is no part of the
   // first line.
-  if (text.starts_with(kByteOrderMark)) {
-    text.erase(0, kByteOrderMark.size());
+  if (contents.starts_with(text::kUtf8ByteOrderMark)) {
+    contents.erase(0, text::kUtf8ByteOrderMark.size());
     if (byteOrderMark != nullptr) *byteOrderMark = true;
   }
-  buffer.Assign(text);
-  return text.size();
+  buffer.Assign(contents);
+  return contents.size();
 }
 
 namespace {
@@ -267,9 +268,10 @@ bool LoadFile(PhoneSettings& settings, LoadMode mode, const std::string& path,
     case LoadOutcome::kCompleted:
       break;
   }
-  const std::string text =
-      (byteOrderMark ? std::string(kByteOrderMark) : std::string()) + std::string(buffer.Text());
-  if (!ReplaceFileContents(path, text)) {
+  const std::string contents =
+      (byteOrderMark ? std::string(text::kUtf8ByteOrderMark) : std::string()) +
+      std::string(buffer.Text());
+  if (!ReplaceFileContents(path, contents)) {
     Warn(ui, messages::Format(messages::kUnableToWrite, path.c_str()));
     return false;
   }

@@ -27,9 +27,6 @@ enum class LoadOutcome {
   kAborted,             // the user closed the setting error dialog (failure)
 };
 
-// The UTF-8 byte order mark some editors put at the start of a text file.
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // Check file: the file must open for reading as a regular file (a folder, FIFO or device
 // is refused without waiting on it) and be smaller than 30720 bytes. On failure shows
 // "Unable to read the Configuration File !" or "Configuration file size exceeds the

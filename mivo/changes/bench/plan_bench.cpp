@@ -6,7 +6,7 @@
 #include <string>
 
 #include "changes/change_plan.h"
-#include "changes/json_reader.h"
+#include "text/json_reader.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void BM_ParseWideObject(benchmark::State& state) {
   const std::string text = ObjectOfMembers(state.range(0));
   for (auto _ : state) {
     std::string error;
-    benchmark::DoNotOptimize(ParseJson(text, error));
+    benchmark::DoNotOptimize(mivo::text::ParseJson(text, error));
   }
   state.SetComplexityN(static_cast<int64_t>(text.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

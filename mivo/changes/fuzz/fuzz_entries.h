@@ -9,8 +9,4 @@ namespace mivo::changes::fuzz {
 // written bytes read as the same plan and write as the same bytes. Aborts otherwise.
 void ReadPlanEntry(const uint8_t* data, size_t size);
 
-// Parses a JSON document: never reads out of bounds; a document that parses keeps its
-// strings valid UTF-8. Aborts otherwise.
-void ParseJsonEntry(const uint8_t* data, size_t size);
-
 }  // namespace mivo::changes::fuzz

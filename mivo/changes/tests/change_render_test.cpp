@@ -4,11 +4,14 @@
 
 #include "changes/change_groups.h"
 #include "changes/change_json.h"
-#include "changes/json_reader.h"
 #include "changes/testing/settings_builder.h"
+#include "text/json_reader.h"
 
 namespace mivo::changes {
 namespace {
+
+using text::JsonValue;
+using text::ParseJson;
 
 // One change of every kind, with values that need escaping or converting.
 ChangeSet EveryKind() {
@@ -38,7 +41,7 @@ TEST(ChangeRender, TextGroupsByTabWithSecurityLoweringFirst) {
             "  Profile 1 / Authentication Type (Prof1_Authentication): changes (security "
             "setting, value not shown)\n"
             "Phone Settings\n"
-            "  Welcome Message (DispWelcomeMsg): \"VELTO\" -> \"A\\x09B\\\\\\x1B\"\n"
+            "  Welcome Message (DispWelcomeMsg): \"VELTO\" -> \"A\\tB\\\\\\x1B\"\n"
             "Phone Book\n"
             "  changed \"Ann\": Office Number \"100\" -> \"101\"\n"
             "  removed \"Bob\": Office Number \"200\"\n"

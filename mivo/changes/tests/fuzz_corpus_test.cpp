@@ -14,12 +14,11 @@ namespace {
 void RunEntries(const std::string& input) {
   const auto* data = reinterpret_cast<const uint8_t*>(input.data());
   fuzz::ReadPlanEntry(data, input.size());
-  fuzz::ParseJsonEntry(data, input.size());
 }
 
 // Nasty inputs through the fuzz targets' entries: under the sanitizer build any read
 // out of bounds fails the test, and a broken invariant aborts it.
-TEST(FuzzCorpus, PlanReaderAndJsonParserSurviveNastyInputs) {
+TEST(FuzzCorpus, PlanReaderSurvivesNastyInputs) {
   const std::vector<std::string> inputs = {
       "",
       "{",
@@ -47,7 +46,7 @@ TEST(FuzzCorpus, SeedFilesOfTheFuzzers) {
     RunEntries(std::string(std::istreambuf_iterator<char>(file), {}));
     ++seen;
   }
-  EXPECT_GE(seen, 2);
+  EXPECT_GE(seen, 1);
 }
 
 }  // namespace

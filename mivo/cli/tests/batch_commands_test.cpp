@@ -83,8 +83,8 @@ TEST_F(BatchCommands, ExportThenImportBringsTheValuesBack) {
 }
 
 // The phone's texts are Latin-1 and may hold control characters: the JSON object holds
-// them as characters (in UTF-8), the terminal gets the control characters, C1 ones
-// included, escaped.
+// them as characters (in UTF-8), the terminal gets them in UTF-8 with the control
+// characters, C1 ones included, escaped.
 TEST_F(BatchCommands, PhoneTextsAreValidJsonAndHarmlessOnATerminal) {
   Phone phone(folder,
               {"--hardware-info", "B\xfcro \x9b[2J \x1b[0m \"q\\", "--domain", "\xe9t\xe9"});
@@ -100,8 +100,44 @@ TEST_F(BatchCommands, PhoneTextsAreValidJsonAndHarmlessOnATerminal) {
 
   const CliRun text = phone.Cli("info");
   EXPECT_EQ(text.status, 0) << text.err;
-  EXPECT_NE(text.out.find("Hardware Info: B\xfcro \\x9b[2J \\x1b[0m \"q\\\n"), std::string::npos)
+  EXPECT_NE(text.out.find("Hardware Info: B\xc3\xbcro \\x9B[2J \\x1B[0m \"q\\\n"),
+            std::string::npos)
       << text.out;
+}
+
+// A control character of a phone's text is shown the same way wherever mivo-cli prints it:
+// connect prints the firmware text as the phone answers it, history as an import stored it.
+TEST_F(BatchCommands, ConnectAndHistoryEscapeEveryControlCharacterAlike) {
+  std::string firmware = "P006";
+  for (int c = 1; c < 0x20; ++c) {
+    // The firmware text of the phone's answer is a run of characters other than white
+    // space (tab to CR).
+    if (c < '\t' || c > '\r') firmware += static_cast<char>(c);
+  }
+  for (int c = 0x7F; c < 0xA0; ++c) firmware += static_cast<char>(c);
+  firmware += "\xFC";
+  Phone phone(folder, {"--firmware-version", firmware});
+  ASSERT_TRUE(phone.Ready());
+  const CliRun connect = phone.Cli("connect");
+  ASSERT_EQ(connect.status, 0) << connect.err;
+  const std::string label = "Firmware version: ";
+  const size_t at = connect.out.find(label);
+  ASSERT_NE(at, std::string::npos) << connect.out;
+  const std::string shown =
+      connect.out.substr(at + label.size(), connect.out.find('\n', at) - at - label.size());
+  EXPECT_EQ(shown.substr(0, 20), "P006\\x01\\x02\\x03\\x04");
+  EXPECT_NE(shown.find("\\x08\\x0E"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\\x1F\\x7F\\x80"), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\\x9F\xC3\xBC")) << shown;
+
+  ASSERT_EQ(phone.Cli("import -o " + folder.Path("back.txt")).status, 0);
+  const CliRun history = phone.Local("history 02:00:00:00:58:37");
+  ASSERT_EQ(history.status, 0) << history.err;
+  EXPECT_NE(history.out.find(shown), std::string::npos) << history.out;
+  for (const CliRun* run : {&connect, &history}) {
+    EXPECT_EQ(run->out.find_first_of(std::string("\x1B\x07\x9B", 3)), std::string::npos);
+    EXPECT_TRUE(QUtf8StringView(QByteArray::fromStdString(run->out)).isValidUtf8());
+  }
 }
 
 // A confirmation of 0 after a write that failed (too large for the buffer) or never came

@@ -104,11 +104,17 @@ class Bench {
   // log captured. The bench finds it when it listens: it tries every second.
   std::unique_ptr<ChildProcess> Plug(int phone, const std::string& firmware,
                                      const std::vector<std::string>& options = {}) {
+    return PlugAs(Mac(phone), firmware, m_folder.Path("phone-" + std::to_string(phone)), options);
+  }
+  // A phone that answers getmac with `mac`, whatever text that is.
+  std::unique_ptr<ChildProcess> PlugAs(const std::string& mac, const std::string& firmware,
+                                       const std::string& state,
+                                       const std::vector<std::string>& options = {}) {
     std::vector<std::string> argv = {
         PHONESIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(m_port),
         "--tftp-port",    m_tftpPort, "-v",
-        "--mac",          Mac(phone), "--firmware-version",
-        firmware,         "--state",  m_folder.Path("phone-" + std::to_string(phone))};
+        "--mac",          mac,        "--firmware-version",
+        firmware,         "--state",  state};
     argv.insert(argv.end(), options.begin(), options.end());
     auto process = std::make_unique<ChildProcess>(argv, true);
     EXPECT_TRUE(process->Started());
@@ -245,6 +251,44 @@ TEST(BenchTest, TwentyPhonesFromOneSpreadsheetReportedAndResumedAfterSigterm) {
   // The history names the run that set each phone.
   const CliRun history = RunCli(folder, "history " + Mac(2) + " --json");
   EXPECT_NE(history.out.find("\"bench_run\": 1"), std::string::npos) << history.out;
+}
+
+// A phone's texts reach the operator's terminal escaped: a getmac answer that is no MAC
+// address and a firmware text could otherwise set the window title, clear the screen or
+// repaint a line that said "failed".
+TEST(BenchTest, APhonesTextsReachTheTerminalEscaped) {
+  TempFolder folder;
+  folder.Write("base.txt", "Prof1_Name=Office\r\n");
+  std::filesystem::create_directory(folder.path() / "groups");
+  folder.Write("p006_new.bin", std::string(3000, 'F'));
+  folder.Write("secrets", "PhoneLockPW=1357\n");
+  ::chmod(folder.Path("secrets").c_str(), 0600);
+  folder.Write("inv.csv", "MAC\r\n" + Mac(1) + "\r\n");
+  Bench bench(folder);
+  bench.Start();
+  {
+    const size_t before = bench.Rows();
+    auto process =
+        bench.PlugAs("\x1B]0;owned\x07\x1B[2J", kNewFirmware, folder.Path("phone-title"));
+    EXPECT_TRUE(WaitUntil([&] { return bench.Rows() > before; }, 60000)) << bench.Err();
+    process->Stop();
+  }
+  {
+    // CSI (C1) cursor up, then erase the line: a repainted line.
+    auto process = bench.Plug(1,
+                              "P006\x9B"
+                              "1A\x1B[2Kok");
+    EXPECT_TRUE(WaitUntil([&] { return Count(bench.Err(), "firmware sent") > 0; }, 60000))
+        << bench.Err();
+    process->Stop();
+  }
+  bench.Stop();
+  const std::string err = bench.Err();
+  EXPECT_EQ(err.find_first_of(std::string("\x1B\x07\x9B", 3)), std::string::npos) << err;
+  EXPECT_NE(err.find("mivo-cli: bench: \\x1B]0;owned\\x07\\x1B[2J: not in inventory"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find(": firmware P006\\x9B1A\\x1B[2Kok -> P006.2.0\n"), std::string::npos) << err;
 }
 
 TEST(BenchTest, RenderAndValidateWorkOfflineAndRefuseBadRows) {

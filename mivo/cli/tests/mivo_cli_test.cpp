@@ -1,5 +1,6 @@
 // Runs the real mivo-cli program, as scripts do, and checks its output and status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <iterator>
@@ -97,7 +98,7 @@ TEST_F(MivoCliTest, CheckEscapesControlCharactersOfTheFileName) {
   const std::string file = WriteFile("two\nlines\t\x1b[31m.txt",
                                      "VDPTTL=999\r\nPhBook_Count=1\r\nPhBook_Name=a\r\n"
                                      "PhBook_EmailAddr=b\r\nPhBook_Name=c\r\n");
-  const std::string shown = Path("two\\nlines\\t\\x1b[31m.txt");
+  const std::string shown = Path("two\\nlines\\t\\x1B[31m.txt");
   const ProgramRun run = Cli({"check", file});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, shown + ":1: error 2: Number is out of range.: VDPTTL=999\n" + shown +
@@ -105,6 +106,42 @@ TEST_F(MivoCliTest, CheckEscapesControlCharactersOfTheFileName) {
   EXPECT_EQ(run.err, "mivo-cli: " + shown +
                          ":5: phone book line beyond PhBook_Count; this line and the rest of the "
                          "file are not checked\n");
+}
+
+TEST_F(MivoCliTest, CheckEscapesTheBadLinesOfTheFile) {
+  // A bad line's name and value come from the file: they cannot drive the terminal either.
+  const std::string file = WriteFile("escapes.txt",
+                                     "VDPTTL=9\x1b[2J\r\nNo\x1b]0;x\x07Such=1\r\n"
+                                     "just \x9b"
+                                     "1A\r\nProf1_SSID=" +
+                                         std::string(33, '\xe9') + "\r\n");
+  const ProgramRun run = Cli({"check", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.out, file + ":1: error 202: Setting value is not available.: VDPTTL=9\\x1B[2J\n" + file +
+                   ":2: error 201: Unknown setting parameter.: No\\x1B]0;x\\x07Such=1\n" + file +
+                   ":3: error 203: No equal sign '=' between setting parameter and setting value.: "
+                   "just \\x9B1A\n" +
+                   file + ":4: error 1: String length is too long.: Prof1_SSID=" +
+                   // The file's 8-bit letters in UTF-8.
+                   [] {
+                     std::string letters;
+                     for (int i = 0; i < 33; ++i) letters += "\xc3\xa9";
+                     return letters;
+                   }() +
+                   "\n" + file + ": 4 bad lines\n");
+}
+
+TEST_F(MivoCliTest, ASecretsFilesRefusedLineIsShownEscaped) {
+  const std::string secrets = WriteFile("fleet.secrets", "No\x1b]0;owned\x07Such=1\n");
+  ASSERT_EQ(::chmod(secrets.c_str(), 0600), 0);
+  const std::string file = WriteFile("cfg.txt", "Prof1_Name=Office\r\n");
+  // Refused before any phone is reached; the endpoint is loopback all the same.
+  const ProgramRun run =
+      Cli({"export", file, "--secrets", secrets, "--phone", "127.0.0.1", "--phone-port", "9"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "mivo-cli: secrets file " + secrets +
+                         ": line 1: No\\x1B]0;owned\\x07Such is no setting; nothing sent\n");
 }
 
 TEST_F(MivoCliTest, CheckSaysWhyWhenStandardOutputFails) {

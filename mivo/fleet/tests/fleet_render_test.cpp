@@ -5,6 +5,8 @@
 #include <map>
 
 #include "fleet/bench_report.h"
+#include "testsupport/temp_folder.h"
+#include "text/utf8.h"
 
 namespace mivo::fleet {
 namespace {
@@ -91,6 +93,53 @@ TEST_F(RenderTest, ValidateNamesWhereEachBadValueCameFrom) {
   EXPECT_EQ(errors[7], base);
 }
 
+TEST_F(RenderTest, AGroupNamedBeyondAsciiFindsItsTemplateAndSecretsInEveryEncoding) {
+  // The group's file name is UTF-8, as file names are here.
+  files.files["groups/B\xC3\xBCro.txt"] = "DispWelcomeMsg=Office\n";
+  struct Case {
+    const char* what;
+    std::string inventory;
+    std::string secrets;
+  };
+  const Case cases[] = {
+      {"both UTF-8", "MAC,Group\n02:00:00:00:00:01,B\xC3\xBCro\n",
+       "[group B\xC3\xBCro]\nPhoneLockPW=2468\n"},
+      {"a Windows-1252 inventory", "MAC,Group\n02:00:00:00:00:01,B\xFCro\n",
+       "[group B\xC3\xBCro]\nPhoneLockPW=2468\n"},
+      {"a Windows-1252 secrets file", "\xEF\xBB\xBFMAC,Group\n02:00:00:00:00:01,B\xC3\xBCro\n",
+       "[group B\xFCro]\nPhoneLockPW=2468\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    secrets = FleetSecrets::Parse(c.secrets, "secrets", error);
+    ASSERT_TRUE(secrets) << error;
+    templates.secrets = &*secrets;
+    const Inventory inventory = Read(c.inventory);
+    ASSERT_EQ(inventory.rows.size(), 1u);
+    const RenderedPhone rendered = RenderPhone(inventory, inventory.rows[0], templates);
+    ASSERT_TRUE(rendered.errors.empty()) << rendered.errors.front();
+    EXPECT_NE(rendered.text.find("DispWelcomeMsg=Office\r\n"), std::string::npos);
+    EXPECT_NE(rendered.text.find("PhoneLockPW=2468\r\n"), std::string::npos);
+  }
+}
+
+TEST(DiskFilesTest, ReadsNoMoreThanOneByteBeyondTheLimit) {
+  const testsupport::TempFolder folder;
+  const std::string large = folder.Write("large.csv", std::string(5000, 'x'));
+  const std::string small = folder.Write("small.csv", "MAC\n");
+  const FileSource files = DiskFiles(100);
+  EXPECT_EQ(files(large), std::string(101, 'x'));
+  EXPECT_EQ(files(small), "MAC\n");
+  EXPECT_FALSE(files(folder.Path("missing.csv")));
+  EXPECT_FALSE(files(folder.path().string()));
+  // What an inventory larger than the limit says, read through the files.
+  const std::string inventory =
+      folder.Write("inv.csv", "MAC\n" + std::string(kMaxInventorySize, '\n'));
+  EXPECT_EQ(ReadInventory(*DiskFiles()(inventory), "inv.csv").errors,
+            std::vector<std::string>{"inv.csv: larger than 1 MiB"});
+}
+
 TEST_F(RenderTest, ARenderedFileTooLargeForTheSettingsBufferIsRefused) {
   std::string many;
   for (int i = 0; i < 1200; ++i) many += "# a comment line of some length\r\n";
@@ -151,6 +200,41 @@ TEST(BenchReportTest, ReportsNameTheirRunsSoThatARunCanGoOnWithThem) {
   EXPECT_EQ(ReportFormatOf("r.JSON"), ReportFormat::kJson);
   EXPECT_EQ(ReportFormatOf("r.csv"), ReportFormat::kCsv);
   EXPECT_FALSE(ReportFormatOf("r.txt"));
+}
+
+TEST(BenchReportTest, CsvReportsAreUtf8AndNoCellOfThemIsAFormula) {
+  history::BenchPhone row;
+  row.run = 7;
+  row.mac = "02:00:00:00:00:01";
+  row.group = "B\xC3\xBCro";  // UTF-8, as the inventory gives it
+  row.result = "failed";
+  row.step = "firmware";
+  row.error = "-2+3 is no version";
+  row.firmwareBefore = "=HYPERLINK(\"http://x\",\"P006\xFC\")";  // the phone's Latin-1
+  row.firmwareAfter = "@SUM(1)";
+  history::BenchPhone older = row;
+  older.group = "Caf\xE9";  // kept in Latin-1 by an earlier bench
+  older.error = "+SUM(1,1)\r\n\tsecond line";
+  older.firmwareBefore = "\tP006";
+  older.firmwareAfter = "P006.1.20";
+  const std::string csv = WriteReport(ReportFormat::kCsv, {7}, {row, older});
+  EXPECT_TRUE(text::IsValidUtf8(csv));
+  EXPECT_EQ(csv,
+            "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,"
+            "DurationMs,Run\r\n"
+            "02:00:00:00:00:01,B\xC3\xBCro,,failed,firmware,'-2+3 is no version,0,"
+            "\"'=HYPERLINK(\"\"http://x\"\",\"\"P006\xC3\xBC\"\")\",'@SUM(1),,0,7\r\n"
+            "02:00:00:00:00:01,Caf\xC3\xA9,,failed,firmware,\"'+SUM(1,1)\r\n\tsecond line\",0,"
+            "'\tP006,P006.1.20,,0,7\r\n");
+  // The bench reads back its runs; a cell's line break or ' never gets in the way.
+  EXPECT_EQ(RunsOfReport(ReportFormat::kCsv, csv), std::vector<int64_t>{7});
+  // JSON keeps every text exact.
+  const std::string json = WriteReport(ReportFormat::kJson, {7}, {row});
+  EXPECT_NE(json.find("\"group\": \"B\xC3\xBCro\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"error\": \"-2+3 is no version\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"firmware_before\": \"=HYPERLINK(\\\"http://x\\\",\\\"P006\xC3\xBC\\\")\""),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace

@@ -89,6 +89,105 @@ TEST(InventoryTest, SpreadsheetFilesAreReadAndEveryProblemIsNamedWithItsRowAndCo
   }
 }
 
+struct EncodingCase {
+  const char* what;
+  std::string csv;
+  std::vector<std::string> errors;  // exact messages, in order
+  std::string group;                // of the first row read, when there is no error
+  std::string value;                // its DispWelcomeMsg as the phone gets it
+};
+
+TEST(InventoryTest, SpreadsheetEncodingsReachThePhoneInLatin1AndTheFilesInUtf8) {
+  const std::string header = "MAC,Group,DispWelcomeMsg\n02:00:00:00:00:01,";
+  const EncodingCase cases[] = {
+      {"UTF-8: the group stays UTF-8, the value becomes Latin-1",
+       header + "B\xC3\xBCro,Caf\xC3\xA9\n",
+       {},
+       "B\xC3\xBCro",
+       "Caf\xE9"},
+      {"UTF-8: a group beyond Latin-1 names files and sections all the same",
+       header + "\xE6\x9D\xB1\xE4\xBA\xAC,x\n",
+       {},
+       "\xE6\x9D\xB1\xE4\xBA\xAC",
+       "x"},
+      {"Windows-1252: letters as Latin-1 has them, the group in UTF-8",
+       header + "B\xFCro,Caf\xE9\n",
+       {},
+       "B\xC3\xBCro",
+       "Caf\xE9"},
+      {"Windows-1252: the euro sign is no Latin-1 control byte but refused",
+       header + "Lab,5\x80\n",
+       {"inv.csv:2: column DispWelcomeMsg: holds a character the phone cannot hold (only "
+        "Latin-1)"},
+       "",
+       ""},
+      {"Windows-1252: a curly quote is refused too",
+       header + "Lab,O\x92"
+                "Brien\n",
+       {"inv.csv:2: column DispWelcomeMsg: holds a character the phone cannot hold (only "
+        "Latin-1)"},
+       "",
+       ""},
+      {"Windows-1252: a byte the code page leaves undefined is a control character",
+       header + "Lab,a\x81\n",
+       {"inv.csv:2: column DispWelcomeMsg: holds the control character U+0081, which the phone "
+        "cannot hold"},
+       "",
+       ""},
+      {"UTF-8: a C1 control",
+       header + "Lab,a\xC2\x9B"
+                "2J\n",
+       {"inv.csv:2: column DispWelcomeMsg: holds the control character U+009B, which the phone "
+        "cannot hold"},
+       "",
+       ""},
+      {"an escape sequence",
+       header + "Lab,\x1B[2J\n",
+       {"inv.csv:2: column DispWelcomeMsg: holds the control character U+001B, which the phone "
+        "cannot hold"},
+       "",
+       ""},
+      {"semicolons, as spreadsheets in many locales save CSV",
+       "MAC;Group;DispWelcomeMsg\r\n02:00:00:00:00:01;Lab;\"Hi; you\"\r\n",
+       {},
+       "Lab",
+       "Hi; you"},
+      {"semicolons: a comma is text", "MAC;DispWelcomeMsg\n02:00:00:00:00:01;1,5\n", {}, "", "1,5"},
+      {"a quoted line break is read and refused, the next row counts its lines",
+       header + "Lab,\"two\nlines\"\n02:00:00:00:00:02,Lab,ok\n",
+       {"inv.csv:2: column DispWelcomeMsg: the cell holds a line break; a cell of the inventory "
+        "is one line"},
+       "",
+       ""},
+      {"text after a closing quote",
+       header + "\"Lab\"x,ok\n",
+       {"inv.csv:2: text after the closing quote of a quoted cell (a quote inside a cell is "
+        "written twice)"},
+       "",
+       ""},
+      {"larger than 1 MiB",
+       std::string(kMaxInventorySize + 1, ','),
+       {"inv.csv: larger than 1 MiB"},
+       "",
+       ""},
+  };
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InventoryRead read = ReadInventory(c.csv, "inv.csv");
+    EXPECT_EQ(read.errors, c.errors);
+    if (!c.errors.empty()) continue;
+    ASSERT_FALSE(read.inventory.rows.empty());
+    const InventoryRow& row = read.inventory.rows.front();
+    EXPECT_EQ(row.group, c.group);
+    ASSERT_EQ(row.values.size(), 1u);
+    EXPECT_EQ(row.values[0].value, c.value);
+  }
+  // The row after a cell of two lines is read, at its own line.
+  const InventoryRead read = ReadInventory(cases[10].csv, "inv.csv");
+  ASSERT_EQ(read.inventory.rows.size(), 1u);
+  EXPECT_EQ(read.inventory.rows[0].line, 4);
+}
+
 TEST(InventoryTest, RowsHoldTheSchemaNamesLatin1ValuesAndFileColumns) {
   const InventoryRead read = ReadInventory(
       "MAC,Group,prof1_ssid,DispWelcomeMsg,PhoneBook,RingList,PhoneLockPW\r\n"

@@ -11,6 +11,7 @@
 #include "pages/ring_list.h"
 #include "pages/ring_tone_list.h"
 #include "settings/phone_settings.h"
+#include "text/utf8.h"
 
 namespace mivo::editors::fuzz {
 namespace {
@@ -97,21 +98,15 @@ int FuzzFilterRules(const uint8_t* data, size_t size) {
 }
 
 int FuzzRingList(const uint8_t* data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
   RingList list;
-  const RingListParse parse = ParseRingList(text, list);
+  const RingListParse parse = ParseRingList(file, list);
   for (const std::string& name : list.displayNames) {
     Require(name.size() <= kRingDisplayNameLength, "display names of at most 19 characters");
   }
   for (const std::string& name : list.fileNames) {
     Require(name.size() <= kRingFileNameLength, "file names of at most 126 bytes");
-    size_t last = name.size();
-    while (last > 0 && (static_cast<unsigned char>(name[last - 1]) & 0xC0) == 0x80) --last;
-    if (last > 0) {
-      const auto lead = static_cast<unsigned char>(name[last - 1]);
-      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      Require(name.size() - (last - 1) == length, "file names end with a whole character");
-    }
+    Require(text::IsValidUtf8(name), "file names are UTF-8, never cut inside a character");
   }
   if (parse.status == RingListParse::kOk) {
     Require(list.displayNames.size() == list.fileNames.size(), "a list pairs every name");

@@ -4,6 +4,7 @@
 
 #include "pages/field_check.h"
 #include "ports/testing/fake_messages.h"
+#include "text/utf8.h"
 
 namespace mivo::editors {
 namespace {
@@ -101,33 +102,21 @@ TEST(DecideTyped, Table) {
   }
 }
 
-// Texts that are UTF-8 by origin are read without checks; broken input still gives
-// characters, never a failure, and the Latin-1 form marks what it cannot hold.
-TEST(FromUtf8, SequencesByTheirFirstByte) {
+// A field's characters in the phone's 8-bit text: what Latin-1 cannot hold is marked.
+TEST(ToLatin1, MarksWhatLatin1CannotHold) {
   struct Case {
     const char* what;
-    std::string text;
     std::u32string characters;
     std::string latin1;
   };
   const Case cases[] = {
-      {"ASCII", "ring.xml", U"ring.xml", "ring.xml"},
-      {"two bytes", "Caf\xC3\xA9", U"Caf\u00E9", "Caf\xE9"},
-      {"three bytes",
-       "\xE2\x82\xAC"
-       "5",
-       U"\u20AC5", "?5"},
-      {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600", "?"},
-      {"stray continuation byte takes the next byte",
-       "\x80"
-       "A",
-       U"\x01", "\x01"},
-      {"sequence cut off at the end", "A\xE2\x82", U"A\x82", "A\x82"},
+      {"ASCII", U"ring.xml", "ring.xml"},
+      {"a Latin-1 letter", U"Caf\u00E9", "Caf\xE9"},
+      {"beyond Latin-1", U"\u20AC5", "?5"},
+      {"beyond the first plane", U"\U0001F600", "?"},
+      {"what no UTF-8 text held", U"A\uFFFD", "A?"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FromUtf8(c.text), c.characters) << c.what;
-    EXPECT_EQ(ToLatin1(FromUtf8(c.text)), c.latin1) << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EQ(ToLatin1(c.characters), c.latin1) << c.what;
 }
 
 TEST(FieldCheck, RefusedChangeShowsTheMessageAndKeepsTheLastAcceptedText) {
@@ -165,12 +154,13 @@ TEST(FieldCheck, OnlyWhatAChangeBringsInIsJudged) {
   name.Accept(steps[0].text);
   for (const Step& step : steps) {
     messages.shown.clear();
-    EXPECT_EQ(name.OnChange(step.text, messages), step.accepted) << ToUtf8(step.text);
+    EXPECT_EQ(name.OnChange(step.text, messages), step.accepted)
+        << text::Utf8FromCodePoints(step.text);
     if (step.accepted) {
-      EXPECT_TRUE(messages.shown.empty()) << ToUtf8(step.text);
+      EXPECT_TRUE(messages.shown.empty()) << text::Utf8FromCodePoints(step.text);
       EXPECT_EQ(name.LastAccepted(), step.text);
     } else {
-      ASSERT_EQ(messages.shown.size(), 1u) << ToUtf8(step.text);
+      ASSERT_EQ(messages.shown.size(), 1u) << text::Utf8FromCodePoints(step.text);
       EXPECT_EQ(messages.shown[0].text,
                 "Name Edit : You Input the Invalidate character : " + std::string(step.offending));
       EXPECT_EQ(name.LastAccepted(), U"Ao\u00eb");

@@ -7,6 +7,7 @@
 #include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 #include "temp_dir.h"
+#include "text/utf8.h"
 
 namespace mivo::editors {
 namespace {
@@ -77,7 +78,8 @@ TEST_F(PhoneSettingsPageTest, TypedFieldsAreCheckedAndWrittenAtOnce) {
        "/no/such.xml"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.field)) + " " + ToUtf8(c.typed));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.field)) + " " +
+                 text::Utf8FromCodePoints(c.typed));
     const size_t boxes = messages.shown.size();
     EXPECT_EQ(Type(c.field, c.typed), c.accepted);
     EXPECT_EQ(settings.WorkingValueText(c.row), c.stored);

@@ -1,8 +1,8 @@
 // The layering of mivo's sources, read from their includes: no more than three units (a
-// unit is x.h with x.cpp) reach each other, and only the program's start-up includes the
-// application class; tests, fuzz targets, benchmarks and test fakes are left out of those
-// two. No file, tests included, takes anything from another folder's tests/. The tree is
-// the one this test was built from (MIVO_SOURCE_DIR).
+// unit is x.h with x.cpp) reach each other, the text toolkit stands below everything else,
+// and only the program's start-up includes the application class; tests, fuzz targets, benchmarks
+// and test fakes are left out of those two. No file, tests included, takes anything from another
+// folder's tests/. The tree is the one this test was built from (MIVO_SOURCE_DIR).
 
 #include <gtest/gtest.h>
 
@@ -160,6 +160,30 @@ TEST(IncludeLayering, NoFileReachesIntoAnotherFoldersTests) {
   EXPECT_EQ(Joined(ReachesIntoTests(files)), "");
 }
 
+// "file -> included" for each include of another folder of mivo by a file of `folder`
+// (its tests, fuzz targets and test support included): a folder that every core stands on
+// stands on nothing of theirs.
+std::vector<std::string> IncludesBeyond(
+    const std::map<std::string, std::vector<std::string>>& files, const std::string& folder) {
+  std::vector<std::string> found;
+  const std::string prefix = folder + "/";
+  for (const auto& [file, included] : files) {
+    if (!file.starts_with(prefix)) continue;
+    for (const std::string& target : included) {
+      const std::size_t slash = target.find('/');
+      if (slash == std::string::npos || target.starts_with(prefix)) continue;
+      if (fs::exists(kRoot / target.substr(0, slash))) found.push_back(file + " -> " + target);
+    }
+  }
+  return found;
+}
+
+TEST(IncludeLayering, TheTextToolkitIncludesNoOtherFolder) {
+  const auto files = ReadIncludes(kRoot, true);
+  ASSERT_TRUE(files.contains("text/utf8.cpp"));
+  EXPECT_EQ(Joined(IncludesBeyond(files, "text")), "");
+}
+
 // The guard itself: only a file inside the same tests/ folder may include from it.
 TEST(IncludeLayering, FindsIncludesIntoAnotherFoldersTests) {
   const std::map<std::string, std::vector<std::string>> files = {
@@ -172,6 +196,19 @@ TEST(IncludeLayering, FindsIncludesIntoAnotherFoldersTests) {
             (std::vector<std::string>{"app/tests/c_test.cpp -> editors/tests/input.h",
                                       "link/fuzz/entries.cpp -> link/tests/fakes.h",
                                       "operations/tests/b_test.cpp -> link/tests/fakes.h"}));
+}
+
+// The guard itself: an include of another folder is found, the folder's own and a
+// library's are not.
+TEST(IncludeLayering, FindsIncludesBeyondAFolder) {
+  const std::map<std::string, std::vector<std::string>> files = {
+      {"text/csv.cpp", {"text/csv.h", "settings/config_line.h", "gtest/gtest.h"}},
+      {"text/tests/csv_test.cpp", {"ports/testing/fake_messages.h", "text/csv.h"}},
+      {"settings/config_file.cpp", {"text/utf8.h"}},
+  };
+  EXPECT_EQ(IncludesBeyond(files, "text"),
+            (std::vector<std::string>{"text/csv.cpp -> settings/config_line.h",
+                                      "text/tests/csv_test.cpp -> ports/testing/fake_messages.h"}));
 }
 
 // The guard itself: a circle of four units is found, one of three passes.

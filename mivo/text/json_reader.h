@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mivo::changes {
+namespace mivo::text {
 
 struct JsonMember;
 
@@ -37,4 +37,4 @@ struct JsonMember {
 // that names a member twice, nesting deeper than 64. Never reads past `text`.
 std::optional<JsonValue> ParseJson(std::string_view text, std::string& error);
 
-}  // namespace mivo::changes
+}  // namespace mivo::text

@@ -1,10 +1,10 @@
-#include "changes/json_writer.h"
+#include "text/json_writer.h"
 
 #include <cstdio>
 
-#include "changes/latin1.h"
+#include "text/eight_bit.h"
 
-namespace mivo::changes {
+namespace mivo::text {
 
 void JsonWriter::BeforeValue() {
   if (m_afterKey) {
@@ -117,4 +117,4 @@ void JsonWriter::Null() {
   m_out += "null";
 }
 
-}  // namespace mivo::changes
+}  // namespace mivo::text

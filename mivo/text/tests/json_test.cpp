@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "changes/json_reader.h"
-#include "changes/json_writer.h"
-#include "changes/latin1.h"
+#include "text/json_reader.h"
+#include "text/json_writer.h"
 
-namespace mivo::changes {
+namespace mivo::text {
 namespace {
 
 TEST(JsonWriter, EscapesWhatJsonAsksAndConvertsLatin1) {
@@ -90,16 +89,5 @@ TEST(JsonReader, AcceptsJsonAndRefusesTheRest) {
   EXPECT_FALSE(value->items[2].Integer());  // not a whole number literal
 }
 
-TEST(Latin1, ConversionsBothWays) {
-  EXPECT_EQ(Utf8FromLatin1("a\xE9\xFF"), "a\xC3\xA9\xC3\xBF");
-  EXPECT_EQ(Latin1FromUtf8("a\xC3\xA9\xC3\xBF"), "a\xE9\xFF");
-  EXPECT_FALSE(Latin1FromUtf8("\xE2\x82\xAC"));  // the euro sign is beyond Latin-1
-  EXPECT_FALSE(Latin1FromUtf8("\xE9"));
-  EXPECT_EQ(Utf8OrLatin1("\xC3\xA9"), "\xC3\xA9");
-  EXPECT_EQ(Utf8OrLatin1("\xE9"), "\xC3\xA9");
-  EXPECT_EQ(EscapeForTerminal("a\"b\\c\x1B[31m\xC2\x9B\xC3\xA9\xFF", '"'),
-            "a\\\"b\\\\c\\x1B[31m\\x9B\xC3\xA9\\xFF");
-}
-
 }  // namespace
-}  // namespace mivo::changes
+}  // namespace mivo::text

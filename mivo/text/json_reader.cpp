@@ -1,11 +1,11 @@
-#include "changes/json_reader.h"
+#include "text/json_reader.h"
 
 #include <charconv>
 #include <unordered_set>
 
-#include "changes/latin1.h"
+#include "text/utf8.h"
 
-namespace mivo::changes {
+namespace mivo::text {
 namespace {
 
 constexpr int kMaxDepth = 64;
@@ -147,24 +147,6 @@ class Parser {
     return true;
   }
 
-  static void AppendUtf8(std::string& out, uint32_t point) {
-    if (point < 0x80) {
-      out += static_cast<char>(point);
-    } else if (point < 0x800) {
-      out += static_cast<char>(0xC0 | (point >> 6));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-      out += static_cast<char>(0xE0 | (point >> 12));
-      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (point >> 18));
-      out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-  }
-
   bool Escape(std::string& out) {
     const char c = Peek();
     ++m_at;
@@ -295,4 +277,4 @@ std::optional<JsonValue> ParseJson(std::string_view text, std::string& error) {
   return Parser(text, error).Document();
 }
 
-}  // namespace mivo::changes
+}  // namespace mivo::text

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mivo::changes {
+namespace mivo::text {
 
 // A small JSON writer for the outputs of mivo-cli and the plan file: objects and
 // arrays indented by two blanks, members in the order written, strings escaped as
@@ -65,4 +65,4 @@ class JsonWriter {
   bool m_afterKey = false;
 };
 
-}  // namespace mivo::changes
+}  // namespace mivo::text

@@ -1,6 +1,0 @@
-#include "changes/fuzz/fuzz_entries.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  mivo::changes::fuzz::ParseJsonEntry(data, size);
-  return 0;
-}
