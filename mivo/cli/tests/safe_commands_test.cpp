@@ -755,16 +755,25 @@ TEST_F(SafeCommands, ApplySendsWhatWasPlannedOnly) {
   EXPECT_EQ(Text(changed[0]), "DispWelcomeMsg");
 
   // Plans that must not be applied, refused before any phone is reached.
-  std::string noMac = ReadFile(plan);
-  noMac.replace(noMac.find(kMac), std::string(kMac).size(), "");
+  const auto withMac = [&](const std::string& mac) {
+    std::string text = ReadFile(plan);
+    text.replace(text.find(kMac), std::string(kMac).size(), mac);
+    return text;
+  };
   const std::string fifo = folder.Path("fifo.json");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = folder.Path("huge.json");
+  std::filesystem::copy_file(plan, huge);
+  std::filesystem::resize_file(huge, 2 << 20);
   const struct {
     std::string path;
     const char* error;
   } refused[] = {
-      {folder.Write("no-mac.json", noMac), "not the MAC address"},
-
+      {folder.Write("no-mac.json", withMac("")), "\"mac\" is not the MAC address of a phone"},
+      {folder.Write("bad-mac.json", withMac("02:00:00:00:58")), "\"mac\" is not the MAC address"},
+      {fifo, "cannot be read as a regular file"},
+      {"/dev/zero", "cannot be read as a regular file"},
+      {huge, "larger than any plan (1 MiB)"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.path);
