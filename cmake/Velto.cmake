@@ -106,3 +106,20 @@ function(velto_check_no_qt)
     endforeach()
   endforeach()
 endfunction()
+
+# velto_system_library(TARGET MODULE ARCHIVE): TARGET links the system library of
+# pkg-config MODULE: its archive (ARCHIVE, e.g. libsqlite3.a) into a program whose
+# property VELTO_STATIC_SYSTEM_LIBRARIES is ON, its shared library into every other one.
+# A program that must start fast sets it: loading and relocating shared libraries is most
+# of what such a program's start costs.
+function(velto_system_library target module archive)
+  if(TARGET ${target})
+    return()
+  endif()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(${target}_shared REQUIRED IMPORTED_TARGET GLOBAL ${module})
+  find_library(${target}_ARCHIVE NAMES ${archive} REQUIRED)
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(${target} INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:VELTO_STATIC_SYSTEM_LIBRARIES>>,${${target}_ARCHIVE},PkgConfig::${target}_shared>")
+endfunction()

@@ -10,10 +10,11 @@ packages=(
   # build
   cmake ninja-build g++ qt6-base-dev libexpat1-dev nettle-dev libnl-route-3-dev
   libgtest-dev libgmock-dev libcli11-dev libinih-dev libbenchmark-dev pkg-config
-  # the history of phones' settings: SQLite, its contents deflated with zlib; the store a
-  # site's benches share: PostgreSQL through libpq, a throwaway server in the tests
-  # (initdb/pg_ctl, certificates made with openssl, run as a system user made by useradd)
-  libsqlite3-dev sqlite3 zlib1g-dev libpq-dev postgresql-15 openssl passwd
+  # the history of phones' settings: SQLite, its contents zstd frames (most a delta against
+  # an earlier revision; zlib for what earlier versions wrote); the store a site's benches
+  # share: PostgreSQL through libpq, a throwaway server in the tests (initdb/pg_ctl,
+  # certificates made with openssl, run as a system user made by useradd)
+  libsqlite3-dev sqlite3 zlib1g-dev libzstd-dev libpq-dev postgresql-15 openssl passwd
   # test peers and tools
   curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils xclip imagemagick
   iperf3 iputils-ping valgrind

@@ -17,7 +17,8 @@ deb=$(bash scripts/package.sh "$@" | tail -n 1)
 echo "=== package: $deb"
 dpkg-deb --info "$deb"
 contents=$(dpkg-deb --contents "$deb")
-for path in /usr/bin/mivo /usr/bin/mivo-cli /usr/bin/phonesim /usr/bin/valmor-tool \
+for path in /usr/bin/mivo /usr/bin/mivo-cli /usr/libexec/mivo/mivo-cli-whole /usr/bin/phonesim \
+            /usr/bin/valmor-tool \
             /usr/bin/valmor-tap /usr/bin/nexinst \
             /usr/share/applications/org.velto.mivo.desktop \
             /usr/share/metainfo/org.velto.mivo.metainfo.xml \

@@ -62,14 +62,18 @@ CSafeChanges::CSafeChanges(AppServices& app)
 CSafeChanges::~CSafeChanges() = default;
 
 history::HistoryStore* CSafeChanges::Store() {
-  if (m_store) return m_store.get();
-  auto opened = history::OpenHistoryStore(history::StoreLocation(m_storeOption));
+  std::string location = history::StoreLocation(m_storeOption);
+  if (location.empty()) location = SavedStoreLocation();
+  if (m_store && location == m_storeLocation) return m_store.get();
+  if (m_store) m_storesBefore.push_back(std::move(m_store));
+  auto opened = history::OpenHistoryStore(location);
   if (!opened) {
     m_storeProblem = opened.error();
     return nullptr;
   }
   m_storeProblem.clear();
   m_store = std::move(*opened);
+  m_storeLocation = location;
   return m_store.get();
 }
 

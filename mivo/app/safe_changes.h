@@ -33,12 +33,13 @@ class CSafeChanges {
 
   static SafeChangesOptions Options() { return SafeChangesOptions::Load(); }
 
-  // Where Store() opens the history: mivo's --store (empty: MIVO_STORE, else this user's
-  // SQLite file); see history::StoreLocation.
+  // Where Store() opens the history: mivo's --store (empty: MIVO_STORE, else the store
+  // chosen in Safe Changes Options, else this user's SQLite file).
   void SetStoreOption(std::string option) { m_storeOption = std::move(option); }
 
-  // The store, opened at the first call; nullptr when it cannot be used (StoreProblem()
-  // says why; a later call tries again).
+  // The store, opened at the first call and again when the place above changed (a store
+  // opened before stays open until the program ends: an export under way keeps it);
+  // nullptr when it cannot be used (StoreProblem() says why; a later call tries again).
   history::HistoryStore* Store();
   const std::string& StoreProblem() const { return m_storeProblem; }
 
@@ -87,6 +88,8 @@ class CSafeChanges {
 
   AppServices& m_app;
   std::unique_ptr<history::HistoryStore> m_store;
+  std::string m_storeLocation;  // of m_store
+  std::vector<std::unique_ptr<history::HistoryStore>> m_storesBefore;
   std::string m_storeProblem;
   std::string m_storeOption;
   std::optional<PhoneSettings> m_phone;

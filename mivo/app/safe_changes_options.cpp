@@ -1,8 +1,11 @@
 #include "app/safe_changes_options.h"
 
 #include <QSettings>
+#include <optional>
 
 #include "app/safe_changes_texts.h"
+#include "history/postgres_history_store.h"
+#include "settings/settings_messages.h"
 #include "ui_safe_changes_options.h"
 
 namespace mivo::app {
@@ -11,6 +14,7 @@ namespace {
 constexpr const char* kBackupKey = "SafeChanges/Backup";
 constexpr const char* kReadBackKey = "SafeChanges/ReadBack";
 constexpr const char* kAskSecurityKey = "SafeChanges/AskOpenSecurity";
+constexpr const char* kStoreKey = "SafeChanges/Store";
 
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -34,8 +38,14 @@ void SafeChangesOptions::Save() const {
   profile.setValue(kAskSecurityKey, askOpenSecurity);
 }
 
+std::string SavedStoreLocation() { return QSettings().value(kStoreKey).toString().toStdString(); }
+
+void SaveStoreLocation(const std::string& location) {
+  QSettings().setValue(kStoreKey, QString::fromStdString(location));
+}
+
 CSafeChangesOptionsDialog::CSafeChangesOptionsDialog(const SafeChangesOptions& options,
-                                                     QWidget* parent)
+                                                     const std::string& store, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CSafeChangesOptionsDialog>()) {
   m_ui->setupUi(this);
   setObjectName("SafeChangesOptions");
@@ -46,6 +56,23 @@ CSafeChangesOptionsDialog::CSafeChangesOptionsDialog(const SafeChangesOptions& o
   m_ui->backup->setChecked(options.backup);
   m_ui->readBack->setChecked(options.readBack);
   m_ui->askSecurity->setChecked(options.askOpenSecurity);
+  m_ui->storeGroup->setTitle(Text(texts::kOptionStoreGroup));
+  m_ui->storeFile->setText(Text(texts::kOptionStoreFile));
+  m_ui->storeShared->setText(Text(texts::kOptionStoreShared));
+  m_ui->storeLocation->setPlaceholderText(Text(texts::kOptionStoreExample));
+  m_ui->storeNote->setText(Text(texts::kOptionStoreNote));
+  m_ui->storeLocation->setText(QString::fromStdString(store));
+  (store.empty() ? m_ui->storeFile : m_ui->storeShared)->setChecked(true);
+  m_ui->storeProblem->hide();
+  connect(m_ui->storeShared, &QRadioButton::toggled, this,
+          &CSafeChangesOptionsDialog::ShowStoreChoice);
+  connect(m_ui->storeLocation, &QLineEdit::textEdited, m_ui->storeProblem, &QLabel::hide);
+  ShowStoreChoice();
+}
+
+void CSafeChangesOptionsDialog::ShowStoreChoice() {
+  m_ui->storeLocation->setEnabled(m_ui->storeShared->isChecked());
+  m_ui->storeProblem->hide();
 }
 
 CSafeChangesOptionsDialog::~CSafeChangesOptionsDialog() = default;
@@ -54,9 +81,35 @@ SafeChangesOptions CSafeChangesOptionsDialog::Options() const {
   return {m_ui->backup->isChecked(), m_ui->readBack->isChecked(), m_ui->askSecurity->isChecked()};
 }
 
+std::string CSafeChangesOptionsDialog::StoreLocation() const {
+  if (!m_ui->storeShared->isChecked()) return {};
+  return m_ui->storeLocation->text().trimmed().toStdString();
+}
+
+void CSafeChangesOptionsDialog::accept() {
+  std::optional<std::string> problem;
+  if (m_ui->storeShared->isChecked()) {
+    const std::string location = StoreLocation();
+    if (location.empty()) {
+      problem = std::string(texts::kOptionStoreMissing);
+    } else if (const auto unusable = history::SharedStoreProblem(location)) {
+      problem = messages::Format(texts::kOptionStoreUnusable, unusable->c_str());
+    }
+  }
+  if (problem) {
+    m_ui->storeProblem->setText(QString::fromStdString(*problem));
+    m_ui->storeProblem->show();
+    m_ui->storeLocation->setFocus();
+    return;
+  }
+  QDialog::accept();
+}
+
 void EditSafeChangesOptions(QWidget* parent) {
-  CSafeChangesOptionsDialog dialog(SafeChangesOptions::Load(), parent);
-  if (dialog.exec() == QDialog::Accepted) dialog.Options().Save();
+  CSafeChangesOptionsDialog dialog(SafeChangesOptions::Load(), SavedStoreLocation(), parent);
+  if (dialog.exec() != QDialog::Accepted) return;
+  dialog.Options().Save();
+  SaveStoreLocation(dialog.StoreLocation());
 }
 
 }  // namespace mivo::app

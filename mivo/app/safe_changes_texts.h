@@ -51,6 +51,19 @@ inline constexpr std::string_view kOptionReadBack =
     "&Read the settings back after every export and list the differences";
 inline constexpr std::string_view kOptionAskSecurity =
     "&Ask before an export leaves a secured network profile Open";
+inline constexpr std::string_view kOptionStoreGroup =
+    "Where Phone History and the audit rows are kept";
+inline constexpr std::string_view kOptionStoreFile = "This &PC's history file";
+inline constexpr std::string_view kOptionStoreShared =
+    "A &store the site's benches share (PostgreSQL connection string or URI):";
+inline constexpr std::string_view kOptionStoreExample =
+    "postgresql://bench@db.example/mivo or service=mivo";
+inline constexpr std::string_view kOptionStoreNote =
+    "Passwords only in ~/.pgpass or a service file, never here. mivo --store or MIVO_STORE, "
+    "when given, wins over this choice.";
+inline constexpr std::string_view kOptionStoreMissing =
+    "Enter the connection string or URI of the shared store.";
+inline constexpr std::string_view kOptionStoreUnusable = "This store cannot be used: %s";
 
 inline constexpr std::string_view kHistoryTitle = "Phone History";
 inline constexpr std::string_view kHistoryPhones = "Phones :";

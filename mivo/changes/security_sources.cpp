@@ -4,6 +4,7 @@
 
 #include "changes/changes_texts.h"
 #include "changes/setting_places.h"
+#include "settings/check_problem.h"
 #include "settings/config_line.h"
 #include "settings/setting_table.h"
 #include "settings/settings_messages.h"
@@ -130,7 +131,7 @@ std::optional<std::string> SecretsProblem(std::string_view text) {
     } else if (!parsed.security) {
       problem = messages::Format(texts::kSecretNotSecurity, number, parsed.name.c_str());
     } else if (parsed.code != kCheckAccepted) {
-      const std::string reason(messages::CheckCodeText(parsed.code));
+      const std::string reason = messages::CheckProblemText(parsed.code, parsed.name);
       problem =
           messages::Format(texts::kSecretBadValue, number, parsed.name.c_str(), reason.c_str());
     }

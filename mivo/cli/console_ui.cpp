@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "settings/check_problem.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
 #include "text/eight_bit.h"
@@ -15,7 +16,7 @@ std::string FormatBadLine(const std::string& file, const BadLine& bad) {
   };
   std::string line = text::EscapeForTerminal(file) + ":" + std::to_string(bad.lineNumber) +
                      ": error " + std::to_string(bad.line.code) + ": " +
-                     std::string(messages::CheckCodeText(bad.line.code)) + ": " +
+                     messages::CheckProblemText(bad.line.code, bad.line.name) + ": " +
                      shown(bad.line.name);
   if (bad.line.code != kCheckNoEqualSign) line += "=" + shown(bad.line.value);
   return line;

@@ -15,15 +15,24 @@ const char kInventoryHelp[] =
     "configuration file (Prof1_SSID, PhoneLockPW, ...); one row per phone. Each phone's file "
     "is BASE, then the lines of DIR/GROUP.txt for its Group, then its non-empty cells "
     "(PhoneBook: a phone book CSV file whose entries replace the phone book; RingList: the "
-    "ring list file), then the lines of --secrets for every phone, its group ([group NAME]) "
-    "and its MAC ([MAC]).";
+    "ring list file), then the lines of --secrets for every phone, its group ([group NAME], "
+    "ignoring case) and its MAC ([MAC]); a section that matches no phone, a section given "
+    "twice and a setting set twice in one section are errors. An inventory whose cells hold "
+    "security settings must be mode 0600, as the secrets file.";
 
-void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets) {
-  command.add_option("--inventory", options.inventory, "The inventory (CSV)")
-      ->required()
-      ->type_name("INV");
+void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets, bool required) {
+  if (CLI::Option* shared = command.get_option_no_throw("--inventory")) {
+    // The command's other options take an inventory already (the safe changes, for the
+    // groups of their secrets): one option, whose value the fleet's options see too.
+    shared->each([&options](const std::string& path) { options.inventory = path; });
+    if (required) shared->required();
+  } else {
+    command.add_option("--inventory", options.inventory, "The inventory (CSV)")
+        ->required(required)
+        ->type_name("INV");
+  }
   command.add_option("--template", options.base, "The base template (a configuration file)")
-      ->required()
+      ->required(required)
       ->type_name("BASE");
   command
       .add_option("--group-dir", options.groupDir,
@@ -42,18 +51,40 @@ void PrintErrors(const std::vector<std::string>& errors) {
   for (const std::string& error : errors) std::cerr << text::EscapeForTerminal(error) << '\n';
 }
 
-int ReadFleet(const FleetOptions& options, Fleet& fleet) {
-  const fleet::FileSource files = fleet::DiskFiles();
-  const std::optional<std::string> inventory = files(options.inventory);
-  const std::optional<std::string> base = files(options.base);
+int ReadFleet(const FleetOptions& options, Fleet& fleet, const std::string* onlyMac) {
+  const std::optional<OwnedText> inventory =
+      ReadFileWithOwner(options.inventory, fleet::kMaxInventorySize);
+  const std::optional<std::string> base = fleet::DiskFiles()(options.base);
   if (!inventory || !base) {
     std::cerr << "mivo-cli: "
               << text::EscapeForTerminal(!inventory ? options.inventory : options.base)
               << ": cannot be read\n";
     return kExitFile;
   }
-  fleet::InventoryRead read = fleet::ReadInventory(*inventory, options.inventory);
-  PrintErrors(read.errors);
+  fleet::InventoryRead read = fleet::ReadInventory(inventory->text, options.inventory);
+  if (!read.inventory.securityColumns.empty() && inventory->notOwnerOnly) {
+    // Values of the security list in cells are secrets as those of the secrets file are.
+    std::string columns;
+    for (const std::string& column : read.inventory.securityColumns) {
+      columns += (columns.empty() ? "" : ", ") + column;
+    }
+    std::cerr << "mivo-cli: inventory " << text::EscapeForTerminal(options.inventory)
+              << ": it holds security settings (" << columns << ") and " << *inventory->notOwnerOnly
+              << ", or move them to the secrets file\n";
+    return kExitFile;
+  }
+  bool refused = !read.errors.empty();
+  if (onlyMac == nullptr) {
+    PrintErrors(read.errors);
+  } else if (read.ErrorsConcern(*onlyMac)) {
+    PrintErrors(read.errors);
+  } else if (!read.errors.empty()) {
+    std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.inventory) << ": "
+              << read.errors.size()
+              << (read.errors.size() == 1 ? " error in another row" : " errors in other rows")
+              << " (validate lists them)\n";
+    refused = false;
+  }
   if (!options.secrets.empty()) {
     const std::optional<std::string> text = ReadOwnerOnlyFile(options.secrets);
     if (!text) return kExitFile;
@@ -69,13 +100,14 @@ int ReadFleet(const FleetOptions& options, Fleet& fleet) {
   fleet.templates.baseText = *base;
   fleet.templates.groupDir = options.groupDir;
   fleet.templates.secrets = fleet.secrets ? &*fleet.secrets : nullptr;
-  return read.errors.empty() ? kExitOk : kExitBadLines;
+  return refused ? kExitBadLines : kExitOk;
 }
 
-int ValidateAll(const Fleet& fleet) {
-  const std::vector<std::string> errors = fleet::ValidateFleet(fleet.inventory, fleet.templates);
-  PrintErrors(errors);
-  return errors.empty() ? kExitOk : kExitBadLines;
+int ValidateAll(const Fleet& fleet, bool notes) {
+  const fleet::FleetCheck check = fleet::ValidateFleet(fleet.inventory, fleet.templates);
+  PrintErrors(check.errors);
+  if (notes) PrintErrors(check.notes);
+  return check.errors.empty() ? kExitOk : kExitBadLines;
 }
 
 }  // namespace mivo::cli

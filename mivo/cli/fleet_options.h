@@ -10,8 +10,8 @@
 
 namespace mivo::cli {
 
-// What render, validate and bench share: a fleet of phones from one inventory (a
-// spreadsheet's CSV) and templates.
+// What render, validate, plan (its fleet form) and bench share: a fleet of phones from one
+// inventory (a spreadsheet's CSV) and templates.
 
 // How the inventory and templates make each phone's file, at the end of each command's help.
 extern const char kInventoryHelp[];
@@ -23,8 +23,10 @@ struct FleetOptions {
   std::string secrets;
 };
 
-// Adds --inventory, --template and --group-dir; with `secrets`, --secrets too.
-void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets);
+// Adds --inventory, --template and --group-dir (the first two required unless
+// `required` is false); with `secrets`, --secrets too. A command that has an --inventory
+// option already keeps it, and `options.inventory` gets its value as well.
+void AddFleetOptions(CLI::App& command, FleetOptions& options, bool secrets, bool required = true);
 
 // The inventory, templates and secrets, read and checked.
 struct Fleet {
@@ -36,11 +38,16 @@ struct Fleet {
 // Each error on its own line of standard error.
 void PrintErrors(const std::vector<std::string>& errors);
 
-// Reads the fleet; kExitOk, kExitFile (a file cannot be read) or kExitBadLines (the
-// inventory or the secrets are refused) after the messages on standard error.
-int ReadFleet(const FleetOptions& options, Fleet& fleet);
+// Reads the fleet; kExitOk, kExitFile (a file cannot be read, or the inventory holds
+// security settings and others than its owner may read or write it) or kExitBadLines
+// (the inventory or the secrets are refused) after the messages on standard error. With
+// `onlyMac`, the inventory's errors count only where they concern that phone
+// (InventoryRead::ErrorsConcern): only those are printed, and a note says how many
+// other errors there are.
+int ReadFleet(const FleetOptions& options, Fleet& fleet, const std::string* onlyMac = nullptr);
 
-// Every row rendered and checked; the errors on standard error.
-int ValidateAll(const Fleet& fleet);
+// Every row rendered and checked, the secrets' sections matched; the errors on standard
+// error. With `notes`, validate's notes follow them.
+int ValidateAll(const Fleet& fleet, bool notes = false);
 
 }  // namespace mivo::cli

@@ -4,13 +4,12 @@
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
-#include "history/store_location.h"
 #include "text/terminal.h"
 
 namespace mivo::cli {
 
-std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location) {
-  auto store = history::OpenHistoryStore(location);
+std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location, StoreOpener open) {
+  auto store = open(location);
   if (!store) {
     std::cerr << "mivo-cli: " << text::EscapeForTerminal(store.error()) << '\n';
     return nullptr;

@@ -4,15 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "cli/session.h"
 #include "history/history_store.h"
 
 namespace mivo::cli {
 
-// The history store at `location` (history::OpenHistoryStore: empty for this user's
-// history.sqlite in MIVO_STATE_DIR, XDG_STATE_HOME/mivo or ~/.local/state/mivo, made when
-// missing; else a PostgreSQL store). nullptr after "mivo-cli: " and the store's error on
-// standard error; the command then ends with kExitHistory.
-std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location);
+// The history store at `location` as `open` opens it (history::OpenHistoryStore: empty
+// for this user's history.sqlite in MIVO_STATE_DIR, XDG_STATE_HOME/mivo or
+// ~/.local/state/mivo, made when missing; else a PostgreSQL store). nullptr after
+// "mivo-cli: " and the store's error on standard error; the command then ends with
+// kExitHistory.
+std::unique_ptr<history::HistoryStore> OpenHistory(const std::string& location, StoreOpener open);
 
 // A MAC address given on the command line as NormalizeMac reads it; empty after a message
 // on standard error (a usage error).

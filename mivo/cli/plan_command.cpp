@@ -22,14 +22,19 @@ void SetupPlan(CLI::App& command, PlanOptions& options) {
                   "only; \"0 changes\" when the phone holds FILE already. Nothing but the import "
                   "reaches the phone; FILE is not rewritten. --out keeps the plan, with a "
                   "digest of the phone's settings, for apply.") +
-      kSafeCommandStatuses);
-  command.add_option("FILE", options.file, "Configuration file to plan the export of")->required();
+      kSafeCommandStatuses + kFleetPlanHelp);
+  command.add_option("FILE", options.file, "Configuration file to plan the export of");
   command.add_option("--out", options.out, "Write the plan (JSON) to PLAN for apply")
       ->type_name("PLAN");
   AddSafeOptions(command, options.safe, false);
+  AddFleetPlanOptions(command, options.fleet);
 }
 
 int RunPlan(const PlanOptions& options, Session& session) {
+  if (const std::optional<int> status =
+          RunFleetPlanIfAsked(options.fleet, options.safe, options.file, options.out, session)) {
+    return *status;
+  }
   Target target;
   if (const int status =
           LoadTarget(options.file, options.safe.secrets, options.safe.inventory, target);

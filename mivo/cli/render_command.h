@@ -7,11 +7,13 @@
 
 namespace mivo::cli {
 
-// render MAC and the fleet options [-o FILE]: the file the phone MAC gets from the inventory.
+// render MAC and the fleet options [-o FILE] [--explain]: the file the phone MAC gets from
+// the inventory, or where each of its lines comes from.
 struct RenderOptions {
   FleetOptions fleet;
   std::string mac;
   std::string output;
+  bool explain = false;
 };
 
 void SetupRender(CLI::App& command, RenderOptions& options);

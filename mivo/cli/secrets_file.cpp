@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,26 +24,53 @@ std::nullopt_t Refuse(const std::string& path, const std::string& why) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> ReadOwnerOnlyFile(const std::string& path) {
-  // Opening a FIFO would wait for a writer: look first. The checks below look at the file
-  // opened, not at whatever the path names a moment later.
-  struct stat named {};
-  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-    return Refuse(path, "not a regular file");
-  }
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
-  if (!file) return Refuse(path, std::strerror(errno));
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0) return Refuse(path, std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return Refuse(path, "not a regular file");
-  if (info.st_uid != ::geteuid()) return Refuse(path, "not owned by the user running mivo-cli");
+std::optional<std::string> OwnerOnlyProblem(const struct stat& info) {
+  if (info.st_uid != ::geteuid()) return std::string("not owned by the user running mivo-cli");
   if ((info.st_mode & 077) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    return Refuse(path, std::string("others than its owner may read or write it (mode ") + mode +
-                            "); make it mode 0600");
+    return std::string("others than its owner may read or write it (mode ") + mode +
+           "); make it mode 0600";
+  }
+  return std::nullopt;
+}
+
+// Opens a regular file for reading; the checks after it look at the file opened, not at
+// whatever the path names a moment later.
+std::unique_ptr<FILE, int (*)(FILE*)> OpenRegular(const std::string& path, struct stat& info,
+                                                  std::string& why) {
+  std::unique_ptr<FILE, int (*)(FILE*)> none(nullptr, &std::fclose);
+  // Opening a FIFO would wait for a writer: look first.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    why = "not a regular file";
+    return none;
+  }
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
+  if (!file) {
+    why = std::strerror(errno);
+    return none;
+  }
+  if (::fstat(::fileno(file.get()), &info) != 0) {
+    why = std::strerror(errno);
+    return none;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = "not a regular file";
+    return none;
+  }
+  return file;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadOwnerOnlyFile(const std::string& path) {
+  struct stat info {};
+  std::string why;
+  const auto file = OpenRegular(path, info, why);
+  if (!file) return Refuse(path, why);
+  if (const std::optional<std::string> problem = OwnerOnlyProblem(info)) {
+    return Refuse(path, *problem);
   }
   if (info.st_size >= static_cast<off_t>(kSettingsBufferSize)) {
     return Refuse(path, "30720 bytes or more");
@@ -53,6 +81,24 @@ std::optional<std::string> ReadOwnerOnlyFile(const std::string& path) {
   }
   if (text.find('\0') != std::string::npos) return Refuse(path, "it holds a zero byte");
   return text;
+}
+
+std::optional<OwnedText> ReadFileWithOwner(const std::string& path, size_t maxSize) {
+  struct stat info {};
+  std::string why;
+  const auto file = OpenRegular(path, info, why);
+  if (!file) return std::nullopt;
+  OwnedText read;
+  read.notOwnerOnly = OwnerOnlyProblem(info);
+  char chunk[65536];
+  size_t got = 0;
+  while (read.text.size() <= maxSize &&
+         (got = std::fread(chunk, 1, std::min(sizeof chunk, maxSize + 1 - read.text.size()),
+                           file.get())) > 0) {
+    read.text.append(chunk, got);
+  }
+  if (std::ferror(file.get()) != 0) return std::nullopt;
+  return read;
 }
 
 std::optional<fleet::FleetSecrets> ReadSecretsFile(const std::string& path) {

@@ -19,4 +19,15 @@ std::optional<fleet::FleetSecrets> ReadSecretsFile(const std::string& path);
 // layout, such as the fleet's secrets file).
 std::optional<std::string> ReadOwnerOnlyFile(const std::string& path);
 
+// A regular file read through one descriptor, at most `maxSize` + 1 bytes (a larger file
+// is its reader's to refuse), and why it is no file of the user's own that nobody else
+// may read or write (the rule of ReadOwnerOnlyFile), if it is not: for a file that may or
+// may not hold secrets, which only its contents tell. nullopt when it cannot be read (no
+// message).
+struct OwnedText {
+  std::string text;
+  std::optional<std::string> notOwnerOnly;
+};
+std::optional<OwnedText> ReadFileWithOwner(const std::string& path, size_t maxSize);
+
 }  // namespace mivo::cli

@@ -4,12 +4,16 @@
 #include <optional>
 #include <string>
 
-#include "cli/batch_options.h"
 #include "history/history_store.h"
 
-class QCoreApplication;
-
 namespace mivo::cli {
+
+struct BatchOptions;         // batch_session.h
+struct WrittenBatchOptions;  // batch_options.h
+
+// Opens the history store at a location as history::StoreLocation gives it.
+using StoreOpener =
+    history::Result<std::unique_ptr<history::HistoryStore>> (*)(const std::string& location);
 
 // The shared steps a command of mivo-cli may need, named in the command table of main.cpp.
 enum Needs : unsigned {
@@ -26,11 +30,14 @@ enum Needs : unsigned {
 // so that a usage error or an unreadable file ends it before anything is set up (no history
 // file made, no Qt). main ends them after the command: the history first, then the core
 // application. Asking for a step the command's table row does not name is a fault of the
-// program and aborts it.
+// program and aborts it. The steps of a command that talks to the phone are in
+// session_phone.cpp, apart from the rest, so that a program without the phone's commands
+// (front_main.cpp) links no Qt.
 class Session {
  public:
-  // `storeOption`: the command's --store (empty: MIVO_STORE, else this user's SQLite file).
-  Session(unsigned needs, std::string storeOption = {});
+  // `storeOption`: the command's --store (empty: MIVO_STORE, else this user's SQLite file);
+  // `openStore` opens the history at that location.
+  Session(unsigned needs, std::string storeOption, StoreOpener openStore);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -59,8 +66,9 @@ class Session {
   void Require(unsigned need) const;
 
   unsigned m_needs;
-  std::unique_ptr<QCoreApplication> m_application;
+  std::shared_ptr<void> m_application;  // the QCoreApplication, once started
   std::string m_storeOption;
+  StoreOpener m_openStore;
   std::optional<std::unique_ptr<history::HistoryStore>> m_history;
 };
 

@@ -4,10 +4,16 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <unordered_map>
 
 #include "fleet/fleet_texts.h"
+#include "link/error_texts.h"
+#include "operations/named_files.h"
 #include "pages/phone_book_csv.h"
+#include "settings/check_problem.h"
 #include "settings/config_file.h"
 #include "settings/config_line.h"
 #include "settings/load_port.h"
@@ -38,7 +44,9 @@ std::string LineKey(std::string_view text) {
 
 bool IsPhoneBookKey(std::string_view key) { return key.starts_with(kPhoneBookPrefix); }
 
-// A configuration text as lines, each with its origin; later layers replace lines.
+// A configuration text as lines, each with its origin; later layers replace lines. Each
+// setting other than the phone book's stands on at most one line, so a line is found by
+// its key.
 class LayeredFile {
  public:
   // The lines of a file: each physical line (CR, LF or CR LF ends one).
@@ -46,87 +54,173 @@ class LayeredFile {
     std::vector<SourcedLine> lines;
     text::LineReader reader(contents, text::LineEnd::kAny);
     while (const std::optional<text::TextLine> line = reader.Next()) {
-      lines.push_back({std::string(line->text), name + ":" + std::to_string(line->number)});
+      lines.push_back({std::string(line->text), name + ":" + std::to_string(line->number), "", ""});
     }
     AddLayer(lines);
   }
 
   // A layer: its phone book lines, if any, replace the whole phone book; every other
-  // setting replaces the lines of the same setting.
+  // setting replaces the line of the same setting.
   void AddLayer(const std::vector<SourcedLine>& layer) {
-    const bool phoneBook = std::any_of(layer.begin(), layer.end(), [](const SourcedLine& line) {
-      return IsPhoneBookKey(LineKey(line.text));
-    });
-    if (phoneBook) {
-      std::erase_if(m_lines,
-                    [](const SourcedLine& line) { return IsPhoneBookKey(LineKey(line.text)); });
+    std::vector<std::string> keys;
+    keys.reserve(layer.size());
+    for (const SourcedLine& line : layer) keys.push_back(LineKey(line.text));
+    const auto book = std::find_if(keys.begin(), keys.end(),
+                                   [](const std::string& key) { return IsPhoneBookKey(key); });
+    if (book != keys.end()) {
+      const SourcedLine& by = layer[static_cast<size_t>(book - keys.begin())];
+      for (Entry& entry : m_entries) {
+        if (!entry.alive || !IsPhoneBookKey(entry.key)) continue;
+        entry.alive = false;
+        m_replacements.push_back({"phone book", by, entry.line});
+      }
     }
-    for (const SourcedLine& line : layer) {
-      const std::string key = LineKey(line.text);
-      if (key.empty() || IsPhoneBookKey(key)) {
-        m_lines.push_back(line);
-        continue;
+    for (size_t i = 0; i < layer.size(); ++i) {
+      const std::string& key = keys[i];
+      if (!key.empty() && !IsPhoneBookKey(key)) {
+        const auto [at, added] = m_byKey.emplace(key, m_entries.size());
+        if (!added) {
+          Entry& entry = m_entries[at->second];
+          m_replacements.push_back(
+              {std::string(TrimBlanks(layer[i].text.substr(0, layer[i].text.find('=')))), layer[i],
+               std::move(entry.line)});
+          entry.line = layer[i];
+          continue;
+        }
       }
-      const auto first = std::find_if(m_lines.begin(), m_lines.end(), [&](const SourcedLine& old) {
-        return LineKey(old.text) == key;
-      });
-      if (first == m_lines.end()) {
-        m_lines.push_back(line);
-        continue;
-      }
-      *first = line;
-      m_lines.erase(
-          std::remove_if(first + 1, m_lines.end(),
-                         [&](const SourcedLine& old) { return LineKey(old.text) == key; }),
-          m_lines.end());
+      m_entries.push_back({layer[i], key, true});
     }
   }
 
-  std::string Text() const {
-    std::string text;
-    for (const SourcedLine& line : m_lines) text += line.text + "\r\n";
-    return text;
+  std::vector<SourcedLine> Lines() const {
+    std::vector<SourcedLine> lines;
+    lines.reserve(m_entries.size());
+    for (const Entry& entry : m_entries) {
+      if (entry.alive) lines.push_back(entry.line);
+    }
+    return lines;
   }
-  // The origin of the physical line `number` (from 1) of Text().
-  const std::string& Origin(int number) const {
-    static const std::string kNone;
-    return number >= 1 && static_cast<size_t>(number) <= m_lines.size()
-               ? m_lines[static_cast<size_t>(number - 1)].origin
-               : kNone;
-  }
+  std::vector<Replacement> TakeReplacements() { return std::move(m_replacements); }
 
  private:
-  std::vector<SourcedLine> m_lines;
+  struct Entry {
+    SourcedLine line;
+    std::string key;
+    bool alive = true;
+  };
+  std::vector<Entry> m_entries;
+  std::unordered_map<std::string, size_t> m_byKey;
+  std::vector<Replacement> m_replacements;
 };
 
 // Collects the bad lines of the export check.
 class CheckUi final : public LoadPort {
  public:
   void MessageBox(std::string_view text, std::string_view, MessageIcon) override {
-    notes.emplace_back(text);
+    notes.push_back(OneLine(text));
   }
   MessageAnswer Ask(std::string_view text, std::string_view, MessageIcon,
                     MessageButtons buttons) override {
-    notes.emplace_back(text);
+    notes.push_back(OneLine(text));
     return UnansweredBox(buttons);
   }
-  void ErrorDialog(int code, std::string_view, std::string_view) override {
-    notes.emplace_back(messages::CheckCodeText(code));
+  void ErrorDialog(int code, std::string_view, std::string_view extra) override {
+    std::string text(link::ErrorText(code));
+    if (!extra.empty()) text += " " + std::string(extra);
+    notes.push_back(OneLine(text));
   }
   SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
                                        const SettingErrorContext& context) override {
-    bad.emplace_back(context.lineNumber, line.code);
+    bad.push_back({context.lineNumber, line.code, line.name});
     return {SettingDialogResult::kSkip, {}};
   }
 
-  std::vector<std::pair<int, int>> bad;  // line number, error code
-  std::vector<std::string> notes;        // messages of the load (a file too large, ...)
+  struct Bad {
+    int line = 0;
+    int code = 0;
+    std::string name;
+  };
+  std::vector<Bad> bad;
+  std::vector<std::string> notes;  // messages of the load (a file too large, ...) and checks
+
+ private:
+  // A message box's text on one line: its line breaks become blanks.
+  static std::string OneLine(std::string_view text) {
+    std::string line;
+    for (const char c : text) {
+      if (c == '\n' || c == '\r') {
+        if (!line.empty() && line.back() != ' ') line += ' ';
+      } else {
+        line += c;
+      }
+    }
+    return line;
+  }
 };
 
 std::string RelativeTo(const std::string& inventory, const std::string& path) {
   const std::filesystem::path file(path);
   if (file.is_absolute()) return path;
   return (std::filesystem::path(inventory).parent_path() / file).lexically_normal().string();
+}
+
+// The layers of the row's group, cells, files and secrets over the base template.
+std::vector<std::string> LayFile(const Inventory& inventory, const InventoryRow& row,
+                                 const FleetTemplates& templates, LayeredFile& file) {
+  std::vector<std::string> errors;
+  const std::string origin = inventory.path + ":" + std::to_string(row.line);
+  const std::string at = origin + ": ";
+  file.AddFile(templates.baseText, templates.basePath);
+  if (!row.group.empty()) {
+    if (templates.groupDir.empty()) {
+      errors.push_back(at + messages::Format(texts::kNoGroupDir, row.group.c_str()));
+    } else {
+      const std::string path = templates.groupDir + "/" + row.group + ".txt";
+      if (const std::optional<std::string> text = templates.files(path)) {
+        file.AddFile(*text, path);
+      } else {
+        errors.push_back(
+            at + messages::Format(texts::kGroupUnreadable, row.group.c_str(), path.c_str()));
+      }
+    }
+  }
+  std::vector<SourcedLine> cells;
+  for (const RowValue& value : row.values) {
+    cells.push_back({value.name + "=" + value.value, origin, value.name, ""});
+  }
+  if (!row.ringList.empty()) {
+    const std::string path = RelativeTo(inventory.path, row.ringList);
+    if (!templates.files(path)) {
+      errors.push_back(at + messages::Format(texts::kFileUnreadable, "RingList", path.c_str()));
+    }
+    cells.push_back({"LocalRingListFilename=" + path, origin, "RingList", ""});
+  }
+  file.AddLayer(cells);
+  if (!row.phoneBook.empty()) {
+    const std::string path = RelativeTo(inventory.path, row.phoneBook);
+    const std::optional<std::string> bytes = templates.files(path);
+    if (!bytes) {
+      errors.push_back(at + messages::Format(texts::kFileUnreadable, "PhoneBook", path.c_str()));
+    } else {
+      const editors::CsvLoad load = editors::ReadPhoneBookCsv(*bytes, path, editors::CsvRules{});
+      if (!load.refusal.empty()) {
+        errors.push_back(at +
+                         messages::Format(texts::kColumnError, "PhoneBook", load.refusal.c_str()));
+      } else {
+        std::vector<SourcedLine> book{{"PhBook_Count=" + std::to_string(load.loaded.entries.size()),
+                                       origin, "PhoneBook", ""}};
+        for (const editors::PhoneBookEntry& entry : load.loaded.entries) {
+          for (size_t field = 0; field < kRecordNames.size(); ++field) {
+            book.push_back({std::string(kRecordNames[field]) + "=" + entry.fields[field], origin,
+                            "PhoneBook", ""});
+          }
+        }
+        file.AddLayer(book);
+      }
+    }
+  }
+  if (templates.secrets != nullptr) file.AddLayer(templates.secrets->LinesFor(row.mac, row.group));
+  return errors;
 }
 
 }  // namespace
@@ -142,60 +236,15 @@ FileSource DiskFiles(std::size_t maxSize) {
 }
 
 RenderedPhone RenderPhone(const Inventory& inventory, const InventoryRow& row,
-                          const FleetTemplates& templates) {
+                          const FleetTemplates& templates, PhoneSettings* document) {
   RenderedPhone rendered;
   const std::string at = inventory.path + ":" + std::to_string(row.line) + ": ";
   LayeredFile file;
-  file.AddFile(templates.baseText, templates.basePath);
-  if (!row.group.empty()) {
-    if (templates.groupDir.empty()) {
-      rendered.errors.push_back(at + messages::Format(texts::kNoGroupDir, row.group.c_str()));
-    } else {
-      const std::string path = templates.groupDir + "/" + row.group + ".txt";
-      if (const std::optional<std::string> text = templates.files(path)) {
-        file.AddFile(*text, path);
-      } else {
-        rendered.errors.push_back(
-            at + messages::Format(texts::kGroupUnreadable, row.group.c_str(), path.c_str()));
-      }
-    }
-  }
-  std::vector<SourcedLine> cells;
-  for (const RowValue& value : row.values) {
-    cells.push_back({value.name + "=" + value.value, at + "column " + value.name});
-  }
-  if (!row.ringList.empty()) {
-    cells.push_back({"LocalRingListFilename=" + RelativeTo(inventory.path, row.ringList),
-                     at + "column RingList"});
-  }
-  file.AddLayer(cells);
-  if (!row.phoneBook.empty()) {
-    const std::string path = RelativeTo(inventory.path, row.phoneBook);
-    const std::optional<std::string> bytes = templates.files(path);
-    if (!bytes) {
-      rendered.errors.push_back(
-          at + messages::Format(texts::kFileUnreadable, "PhoneBook", path.c_str()));
-    } else {
-      const editors::CsvLoad load = editors::ReadPhoneBookCsv(*bytes, path, editors::CsvRules{});
-      if (!load.refusal.empty()) {
-        rendered.errors.push_back(
-            at + messages::Format(texts::kColumnError, "PhoneBook", load.refusal.c_str()));
-      } else {
-        const std::string origin = at + "column PhoneBook";
-        std::vector<SourcedLine> book{
-            {"PhBook_Count=" + std::to_string(load.loaded.entries.size()), origin}};
-        for (const editors::PhoneBookEntry& entry : load.loaded.entries) {
-          for (size_t field = 0; field < kRecordNames.size(); ++field) {
-            book.push_back({std::string(kRecordNames[field]) + "=" + entry.fields[field], origin});
-          }
-        }
-        file.AddLayer(book);
-      }
-    }
-  }
-  if (templates.secrets != nullptr) file.AddLayer(templates.secrets->LinesFor(row.mac, row.group));
+  rendered.errors = LayFile(inventory, row, templates, file);
+  rendered.lines = file.Lines();
+  rendered.replacements = file.TakeReplacements();
+  for (const SourcedLine& line : rendered.lines) rendered.text += line.text + "\r\n";
 
-  rendered.text = file.Text();
   auto buffer = std::make_unique<SettingsBuffer>();
   if (!buffer->Assign(rendered.text) || rendered.text.size() >= kSettingsBufferSize) {
     rendered.errors.push_back(
@@ -203,27 +252,86 @@ RenderedPhone RenderPhone(const Inventory& inventory, const InventoryRow& row,
     return rendered;
   }
   CheckUi ui;
-  PhoneSettings unused;
-  LoadBuffer(unused, LoadMode::kExport, *buffer, ui);
-  for (const auto& [number, code] : ui.bad) {
+  std::unique_ptr<PhoneSettings> own;
+  if (document == nullptr) {
+    own = std::make_unique<PhoneSettings>();
+    document = own.get();
+  }
+  // As the export check reads the file, keeping the values: the files they name are
+  // checked next.
+  LoadBuffer(*document, LoadMode::kOpen, *buffer, ui);
+  for (const CheckUi::Bad& bad : ui.bad) {
     // A line of a template or secrets file names its file and line; a cell its row and
     // column. Never the value: it may be a secret.
-    rendered.errors.push_back(file.Origin(number) + ": " +
-                              std::string(messages::CheckCodeText(code)));
+    const SourcedLine* line =
+        bad.line >= 1 && static_cast<size_t>(bad.line) <= rendered.lines.size()
+            ? &rendered.lines[static_cast<size_t>(bad.line - 1)]
+            : nullptr;
+    rendered.errors.push_back((line != nullptr ? line->Where() : inventory.path) + ": " +
+                              messages::CheckProblemText(bad.code, bad.name));
   }
+  document->CommitAll();
+  SyncPhoneBookAndSpeedDial(*document, SyncMode::kCommit, nullptr);
+  if (ui.bad.empty()) operations::CheckNamedFiles(*document, ui);
   for (const std::string& message : ui.notes) rendered.errors.push_back(at + message);
   return rendered;
 }
 
-std::vector<std::string> ValidateFleet(const Inventory& inventory,
-                                       const FleetTemplates& templates) {
-  std::vector<std::string> errors;
+void GroupLineNotes::Add(const InventoryRow& row, const RenderedPhone& rendered) {
+  if (row.group.empty() || m_templates.groupDir.empty()) return;
+  const std::string prefix = m_templates.groupDir + "/" + row.group + ".txt:";
+  Group& group = m_groups[row.group];
+  ++group.phones;
+  std::set<std::string> seen;  // a phone counts once per line
+  for (const Replacement& replacement : rendered.replacements) {
+    if (!replacement.replaced.origin.starts_with(prefix) ||
+        replacement.by.origin.starts_with(prefix)) {
+      continue;
+    }
+    // The phone book lines of a group are one note.
+    const bool book = replacement.name == "phone book";
+    const std::string key = book ? prefix + "phone book" : replacement.replaced.origin;
+    if (!seen.insert(key).second) continue;
+    auto [at, added] = group.lines.try_emplace(key);
+    if (added) {
+      at->second.order = m_order++;
+      at->second.replacement = replacement;
+    }
+    ++at->second.phones;
+  }
+}
+
+std::vector<std::string> GroupLineNotes::Notes() const {
+  std::vector<std::pair<int, std::string>> notes;
+  for (const auto& [name, group] : m_groups) {
+    for (const auto& [key, line] : group.lines) {
+      if (line.phones != group.phones) continue;
+      const Replacement& r = line.replacement;
+      const std::string what = r.name == "phone book" ? "the phone book" : r.name;
+      notes.emplace_back(
+          line.order,
+          messages::Format(texts::kGroupLineReplaced, r.replaced.origin.c_str(), name.c_str(),
+                           group.phones, what.c_str(), r.by.Explained().c_str()));
+    }
+  }
+  std::sort(notes.begin(), notes.end());
+  std::vector<std::string> texts;
+  for (auto& note : notes) texts.push_back(std::move(note.second));
+  return texts;
+}
+
+FleetCheck ValidateFleet(const Inventory& inventory, const FleetTemplates& templates) {
+  FleetCheck check;
+  if (templates.secrets != nullptr) check.errors = templates.secrets->Unmatched(inventory);
+  GroupLineNotes replaced(templates);
   for (const InventoryRow& row : inventory.rows) {
     RenderedPhone rendered = RenderPhone(inventory, row, templates);
-    errors.insert(errors.end(), std::make_move_iterator(rendered.errors.begin()),
-                  std::make_move_iterator(rendered.errors.end()));
+    check.errors.insert(check.errors.end(), std::make_move_iterator(rendered.errors.begin()),
+                        std::make_move_iterator(rendered.errors.end()));
+    replaced.Add(row, rendered);
   }
-  return errors;
+  check.notes = replaced.Notes();
+  return check;
 }
 
 }  // namespace mivo::fleet

@@ -43,9 +43,35 @@ inline constexpr std::string_view kFileUnreadable = "column %s: %s cannot be rea
 inline constexpr std::string_view kRenderedTooLarge =
     "the rendered file is %d bytes, more than a configuration file holds (30719)";
 inline constexpr std::string_view kNotInInventory = "%s: not in the inventory";
+// render --explain.
+inline constexpr std::string_view kSecretNotShown = " (a security setting: value not shown)";
+inline constexpr std::string_view kReplacedHeading = "Replaced:";
+inline constexpr std::string_view kMoreLines = " and %d more lines";
+// The fleet form of plan.
+inline constexpr std::string_view kPlanBasedOn = "based on ";
+inline constexpr std::string_view kPlanRevision = "revision %d of %s";
+inline constexpr std::string_view kPlanNeverSeen = "new (never seen)";
+inline constexpr std::string_view kPlanErrors = "not planned: its file has errors";
+inline constexpr std::string_view kPlanRecapErrors = "errors";
+inline constexpr std::string_view kPlanOpenProfiles =
+    "An export would be refused: profiles %s would be left with the default security settings";
+inline constexpr std::string_view kPlanRecap = "Recap:";
+inline constexpr std::string_view kPlanTotals =
+    "%d phones: %d with changes, %d unchanged, %d never seen, %d with errors; %d would lower "
+    "security";
+// Notes of validate.
+inline constexpr std::string_view kGroupLineReplaced =
+    "%s: note: every phone of group %s (%d) replaces %s, e.g. %s; a change of this line "
+    "reaches no phone";
 
 // The secrets file of a fleet; each message follows "SECRETS:LINE: ".
 inline constexpr std::string_view kBadSection =
     "a section is [MAC] or [group NAME], with a MAC address of 12 hex digits";
+inline constexpr std::string_view kSectionTwice = "section %s: also at line %d";
+inline constexpr std::string_view kSettingTwice = "%s: set twice in one section (also at line %d)";
+inline constexpr std::string_view kGroupSectionUnmatched =
+    "section %s: no phone of the inventory is in this group";
+inline constexpr std::string_view kMacSectionUnmatched =
+    "section %s: no phone of the inventory has this MAC address";
 
 }  // namespace mivo::fleet::texts

@@ -8,6 +8,7 @@
 
 #include "fleet/fleet_texts.h"
 #include "history/history_store.h"
+#include "settings/check_problem.h"
 #include "settings/config_line.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
@@ -53,6 +54,7 @@ class Reader {
   void Error(int line, const std::string& text) {
     m_errors.push_back(m_path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
                        text);
+    m_errorLines.push_back(m_rowLine);
   }
 
   // The header row; false when no row can be read after it.
@@ -105,6 +107,8 @@ class Reader {
     }
     InventoryRow row;
     row.line = line;
+    m_rowLine = line;
+    const RowEnd end{*this, row};
     bool good = true;
     for (size_t i = 0; i < cells.size(); ++i) {
       const std::string value(TrimBlanks(cells[i].value));
@@ -134,13 +138,32 @@ class Reader {
       Error(line, messages::Format(texts::kMacTwice, row.mac.c_str(), at->second));
       return;
     }
-    if (good) m_rows.push_back(std::move(row));
+    if (good) {
+      m_rows.push_back(std::move(row));
+      row = {};  // taken: nothing for RowEnd to keep as refused
+    }
   }
 
-  std::vector<InventoryRow> TakeRows() { return std::move(m_rows); }
-  std::vector<std::string> TakeErrors() { return std::move(m_errors); }
+  void Finish(InventoryRead& read) {
+    read.inventory.rows = std::move(m_rows);
+    read.inventory.refused = std::move(m_refused);
+    read.inventory.securityColumns = std::move(m_securityColumns);
+    read.errors = std::move(m_errors);
+    read.errorLines = std::move(m_errorLines);
+  }
 
  private:
+  // At the end of ReadRow, however it ends: a row not taken is kept as refused, and
+  // later errors are the file's again.
+  struct RowEnd {
+    Reader& reader;
+    InventoryRow& row;
+    ~RowEnd() {
+      if (row.line != 0) reader.m_refused.push_back(std::move(row));
+      reader.m_rowLine = 0;
+    }
+  };
+
   // A cell's text for a message: control characters escaped.
   static std::string Shown(std::string_view cell) { return text::EscapeForTerminal(cell); }
 
@@ -192,13 +215,18 @@ class Reader {
         row.ringList = value;
         return true;
       case ColumnKind::kSetting: {
+        if (IsSecuritySetting(column.name) &&
+            std::find(m_securityColumns.begin(), m_securityColumns.end(), column.name) ==
+                m_securityColumns.end()) {
+          m_securityColumns.push_back(column.name);
+        }
         const std::optional<std::string> latin1 = PhoneText(column, value, line);
         if (!latin1) return false;
         // The cell is checked as the export check checks the line NAME=VALUE.
         ParsedSettingLine parsed;
         ParseLine(column.name + "=" + *latin1, m_settings, parsed);
         if (parsed.code != 0) {
-          const std::string reason(messages::CheckCodeText(parsed.code));
+          const std::string reason = messages::CheckProblemText(parsed.code, column.name);
           Error(line, messages::Format(texts::kColumnError, column.header.c_str(), reason.c_str()));
           return false;
         }
@@ -216,7 +244,11 @@ class Reader {
   std::vector<Column> m_columns;
   std::map<std::string, int> m_macLines;
   std::vector<InventoryRow> m_rows;
+  std::vector<InventoryRow> m_refused;
+  std::vector<std::string> m_securityColumns;
   std::vector<std::string> m_errors;
+  std::vector<int> m_errorLines;
+  int m_rowLine = 0;  // the row ReadRow reads; 0 outside it
 };
 
 }  // namespace
@@ -284,9 +316,21 @@ InventoryRead ReadInventory(std::string_view bytes, const std::string& path) {
   if (file.status == text::CsvFileStatus::kOk && !header) {
     reader.Error(0, std::string(texts::kEmpty));
   }
-  read.inventory.rows = reader.TakeRows();
-  read.errors = reader.TakeErrors();
+  reader.Finish(read);
   return read;
+}
+
+bool InventoryRead::ErrorsConcern(std::string_view mac) const {
+  for (size_t i = 0; i < errors.size(); ++i) {
+    const int line = i < errorLines.size() ? errorLines[i] : 0;
+    if (line == 0) return true;
+    const auto row =
+        std::find_if(inventory.refused.begin(), inventory.refused.end(),
+                     [&](const InventoryRow& refused) { return refused.line == line; });
+    // A MAC given twice is reported at the later row, which is refused with that MAC.
+    if (row != inventory.refused.end() && row->mac == mac) return true;
+  }
+  return false;
 }
 
 }  // namespace mivo::fleet

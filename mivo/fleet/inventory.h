@@ -27,6 +27,12 @@ struct InventoryRow {
 struct Inventory {
   std::string path;  // as given; file names in cells are relative to its folder
   std::vector<InventoryRow> rows;
+  // The rows refused for an error, as far as they were read (the MAC may be empty, a
+  // bad cell is missing): to tell whose errors are whose, never to render.
+  std::vector<InventoryRow> refused;
+  // The columns of the security list (PhoneLockPW, ...) that hold a value in some row, in
+  // column order: the file then holds secrets.
+  std::vector<std::string> securityColumns;
 
   // The row of `mac` (as NormalizeMac writes it); nullptr when the inventory has none.
   const InventoryRow* Find(std::string_view mac) const;
@@ -38,6 +44,13 @@ struct Inventory {
 struct InventoryRead {
   Inventory inventory;
   std::vector<std::string> errors;
+  // For each of `errors`, in the same order: the line of the row it is about, or 0 for an
+  // error of the file as a whole (its encoding, its header row), which is every phone's.
+  std::vector<int> errorLines;
+
+  // Whether the errors leave the phone `mac` (as NormalizeMac writes it) without one sure
+  // row: an error of the file as a whole, or of a row with that MAC.
+  bool ErrorsConcern(std::string_view mac) const;
 };
 
 // The largest inventory read (1 MiB).

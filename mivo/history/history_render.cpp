@@ -129,41 +129,99 @@ std::string RenderRevisionsJson(std::string_view mac, const std::vector<Revision
   return out + "\n";
 }
 
-std::string RenderAuditText(const std::vector<AuditEntry>& entries) {
-  std::vector<Row> rows;
-  for (const AuditEntry& entry : entries) {
-    rows.push_back({Cell(entry.stamp.time), entry.mac.empty() ? "-" : Cell(entry.mac),
-                    Cell(entry.operation), Cell(entry.result), Cell(entry.stamp.user),
-                    Cell(entry.stamp.host), Joined(entry.changed)});
+namespace {
+
+const Row kAuditHeader = {"TIME (UTC)", "MAC", "OPERATION", "RESULT", "USER", "HOST", "CHANGED"};
+
+Row AuditRow(const AuditEntry& entry) {
+  return {Cell(entry.stamp.time), entry.mac.empty() ? "-" : Cell(entry.mac),
+          Cell(entry.operation),  Cell(entry.result),
+          Cell(entry.stamp.user), Cell(entry.stamp.host),
+          Joined(entry.changed)};
+}
+
+}  // namespace
+
+AuditTextStream::AuditTextStream() {
+  for (const std::string& title : kAuditHeader) m_widths.push_back(Width(title));
+}
+
+void AuditTextStream::Measure(const AuditEntry& entry) {
+  m_any = true;
+  const Row row = AuditRow(entry);
+  for (size_t column = 0; column < row.size(); ++column) {
+    m_widths[column] = std::max(m_widths[column], Width(row[column]));
   }
-  return Table({"TIME (UTC)", "MAC", "OPERATION", "RESULT", "USER", "HOST", "CHANGED"}, rows);
+}
+
+std::string AuditTextStream::Lined(const std::vector<std::string>& row) const {
+  std::string out;
+  for (size_t column = 0; column < row.size(); ++column) {
+    out += row[column];
+    const size_t width = Width(row[column]);
+    // A row added after the measuring may be wider: it keeps two blanks at least.
+    if (column + 1 < row.size()) out.append(std::max(m_widths[column], width) - width + 2, ' ');
+  }
+  return out + '\n';
+}
+
+std::string AuditTextStream::Header() const { return m_any ? Lined(kAuditHeader) : std::string(); }
+
+std::string AuditTextStream::Line(const AuditEntry& entry) const { return Lined(AuditRow(entry)); }
+
+AuditJsonStream::AuditJsonStream() : m_json(m_out) {}
+
+std::string AuditJsonStream::Begin() {
+  m_json.BeginObject();
+  m_json.Member("format", 1);
+  m_json.Key("entries");
+  m_json.BeginArray();
+  return Take();
+}
+
+std::string AuditJsonStream::Entry(const AuditEntry& entry) {
+  m_json.BeginObject();
+  m_json.Member("id", entry.id);
+  m_json.Member("time", entry.stamp.time);
+  m_json.Member("user", entry.stamp.user);
+  m_json.Member("host", entry.stamp.host);
+  m_json.Member("mac", entry.mac);
+  m_json.Member("operation", entry.operation);
+  m_json.Member("result", entry.result);
+  m_json.Key("changed");
+  m_json.BeginArray();
+  for (const std::string& name : entry.changed) m_json.String(name);
+  m_json.EndArray();
+  m_json.EndObject();
+  return Take();
+}
+
+std::string AuditJsonStream::End() {
+  m_json.EndArray();
+  m_json.EndObject();
+  m_out += '\n';
+  return Take();
+}
+
+std::string AuditJsonStream::Take() {
+  std::string piece;
+  piece.swap(m_out);
+  return piece;
+}
+
+std::string RenderAuditText(const std::vector<AuditEntry>& entries) {
+  AuditTextStream table;
+  for (const AuditEntry& entry : entries) table.Measure(entry);
+  std::string out = table.Header();
+  for (const AuditEntry& entry : entries) out += table.Line(entry);
+  return out;
 }
 
 std::string RenderAuditJson(const std::vector<AuditEntry>& entries) {
-  std::string out;
-  JsonWriter json(out);
-  json.BeginObject();
-  json.Member("format", 1);
-  json.Key("entries");
-  json.BeginArray();
-  for (const AuditEntry& entry : entries) {
-    json.BeginObject();
-    json.Member("id", entry.id);
-    json.Member("time", entry.stamp.time);
-    json.Member("user", entry.stamp.user);
-    json.Member("host", entry.stamp.host);
-    json.Member("mac", entry.mac);
-    json.Member("operation", entry.operation);
-    json.Member("result", entry.result);
-    json.Key("changed");
-    json.BeginArray();
-    for (const std::string& name : entry.changed) json.String(name);
-    json.EndArray();
-    json.EndObject();
-  }
-  json.EndArray();
-  json.EndObject();
-  return out + "\n";
+  AuditJsonStream json;
+  std::string out = json.Begin();
+  for (const AuditEntry& entry : entries) out += json.Entry(entry);
+  return out + json.End();
 }
 
 }  // namespace mivo::history

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "history/history_store.h"
+#include "text/json_writer.h"
 
 namespace mivo::history {
 
@@ -28,5 +29,39 @@ std::string RenderAuditText(const std::vector<AuditEntry>& entries);
 // {"format": 1, "entries": [{"id", "time", "user", "host", "mac", "operation", "result",
 // "changed": [names]}]}
 std::string RenderAuditJson(const std::vector<AuditEntry>& entries);
+
+// The two renderings above a row at a time, for a log too long to hold (HistoryStore::
+// ForEachAudit): the same bytes, in pieces. The table: every row measured first, then
+// the header (nothing when no row was measured) and each row's line.
+class AuditTextStream {
+ public:
+  AuditTextStream();
+  void Measure(const AuditEntry& entry);
+  std::string Header() const;
+  std::string Line(const AuditEntry& entry) const;
+
+ private:
+  std::string Lined(const std::vector<std::string>& row) const;
+
+  std::vector<size_t> m_widths;
+  bool m_any = false;
+};
+
+// The JSON document: Begin, Entry for each row, End.
+class AuditJsonStream {
+ public:
+  AuditJsonStream();
+  AuditJsonStream(const AuditJsonStream&) = delete;
+  AuditJsonStream& operator=(const AuditJsonStream&) = delete;
+  std::string Begin();
+  std::string Entry(const AuditEntry& entry);
+  std::string End();
+
+ private:
+  std::string Take();
+
+  std::string m_out;  // what the writer wrote since the last piece
+  text::JsonWriter m_json;
+};
 
 }  // namespace mivo::history

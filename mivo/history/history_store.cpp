@@ -45,6 +45,19 @@ bool IsRevisionOperation(std::string_view operation) {
          operation == kOperationImport || operation == kOperationRollback;
 }
 
+Result<Done> HistoryStore::ForEachAudit(const AuditQuery& query,
+                                        const std::function<bool(const AuditEntry&)>& row) {
+  const Result<std::vector<AuditEntry>> entries = Audit(query);
+  if (!entries) return StoreError{entries.error()};
+  const size_t skipped = query.last > 0 && entries->size() > static_cast<size_t>(query.last)
+                             ? entries->size() - static_cast<size_t>(query.last)
+                             : 0;
+  for (size_t i = skipped; i < entries->size(); ++i) {
+    if (!row((*entries)[i])) break;
+  }
+  return Done{};
+}
+
 std::optional<std::string> NormalizeMac(std::string_view text) {
   std::string digits;
   char separator = '\0';

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,6 +122,7 @@ struct AuditEntry {
 struct AuditQuery {
   std::string mac;    // as NormalizeMac gives it
   std::string since;  // a time as in Stamp: rows from this time on
+  int64_t last = 0;   // only the last `last` rows that match (still oldest first); 0: all
 };
 
 inline constexpr std::chrono::milliseconds kDefaultWriteWait{5000};
@@ -268,6 +270,12 @@ class HistoryStore {
   virtual Result<int64_t> AddAudit(const AuditEntry& entry) = 0;
   // Audit rows in the order they were added.
   virtual Result<std::vector<AuditEntry>> Audit(const AuditQuery& query) = 0;
+  // The same rows handed to `row` one at a time as they are read, so that a log of any
+  // length needs no more memory than a row; `row` returning false stops the reading (no
+  // error). A row added meanwhile may be handed too. The backends read in pieces; this
+  // fallback (for stores of tests) reads them all with Audit first.
+  virtual Result<Done> ForEachAudit(const AuditQuery& query,
+                                    const std::function<bool(const AuditEntry&)>& row);
 
   virtual Result<int64_t> StartBenchRun(std::string_view time) = 0;
   virtual Result<Done> EndBenchRun(int64_t id, std::string_view time) = 0;

@@ -113,6 +113,16 @@ CREATE TRIGGER audit_append_only BEFORE UPDATE OR DELETE ON audit
 CREATE TRIGGER audit_not_truncated BEFORE TRUNCATE ON audit
   FOR EACH STATEMENT EXECUTE FUNCTION mivo_append_only();
 )sql",
+    // 1 -> 2: contents as zstd frames, a phone's revision mostly as a delta against an
+    // earlier content kept whole (its base); rows written before keep their deflated
+    // bytes (format 0, content_codec.h). The bytes are compressed already: kept as they
+    // are, out of line when long.
+    R"sql(
+ALTER TABLE contents RENAME COLUMN deflated TO data;
+ALTER TABLE contents ADD COLUMN format integer NOT NULL DEFAULT 0;
+ALTER TABLE contents ADD COLUMN base bigint REFERENCES contents (id);
+ALTER TABLE contents ALTER COLUMN data SET STORAGE EXTERNAL;
+)sql",
 };
 
 constexpr const char* kGrants = R"sql(
@@ -152,7 +162,7 @@ Result<Done> GrantBenchRole(PGconn* connection, const std::string& where) {
   return Done{};
 }
 
-Result<Done> MigratePgSchema(PGconn* connection, const std::string& where) {
+Result<Done> MigratePgSchema(PGconn* connection, const std::string& where, int target) {
   std::string error;
   const auto fail = [&](const std::string& what) {
     std::string ignored;
@@ -170,11 +180,11 @@ Result<Done> MigratePgSchema(PGconn* connection, const std::string& where) {
                 ", newer than this program knows (" + std::to_string(kPgSchemaVersion) +
                 "): it was migrated by a newer mivo; use that one");
   }
-  if (*version == kPgSchemaVersion) {
+  if (*version >= target) {
     PgExecute(connection, "COMMIT", error);
     return Done{};
   }
-  for (int step = *version; step < kPgSchemaVersion; ++step) {
+  for (int step = *version; step < target; ++step) {
     if (!PgExecute(connection, kSteps[static_cast<size_t>(step)], error)) {
       return fail("migration to schema version " + std::to_string(step + 1) + " failed: " + error +
                   (error.find("permission denied") != std::string::npos
@@ -183,7 +193,7 @@ Result<Done> MigratePgSchema(PGconn* connection, const std::string& where) {
     }
   }
   PgStatement stamp(connection, "UPDATE mivo_schema SET version = :version WHERE id = 1");
-  stamp.Bind(":version", static_cast<int64_t>(kPgSchemaVersion));
+  stamp.Bind(":version", static_cast<int64_t>(target));
   if (!stamp.Run()) return fail(stamp.error());
   if (!PgExecute(connection, kGrants, error)) return fail("cannot grant the bench role: " + error);
   if (!PgExecute(connection, "COMMIT", error)) return fail(error);

@@ -1,12 +1,12 @@
 #include "history/postgres_history_store.h"
 
 #include <libpq-fe.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "changes/settings_digest.h"
+#include "history/content_codec.h"
 #include "history/digest_key_file.h"
 #include "history/owner_only_files.h"
 #include "history/pg_schema.h"
@@ -17,7 +17,6 @@
 namespace mivo::history {
 namespace {
 
-constexpr int64_t kMaxContentSize = 1 << 20;
 // Session locks: "MI" in the top bits, the MAC's 48 bits below.
 constexpr int64_t kSessionLockBase = 0x4D49LL << 48;
 constexpr const char* kLockNotAvailable = "55P03";
@@ -38,6 +37,15 @@ std::string SessionColumns() {
          kUtc + ") AS started, coalesce(to_char(s.finished AT TIME ZONE 'UTC', " + kUtc +
          "), '') AS finished, s.result AS result, s.error AS error, s.active AS active, "
          "s.took_over AS took_over";
+}
+
+// The content whose columns are PREFIX_sha256, PREFIX_size, PREFIX_format, PREFIX_data;
+// nullopt when they are NULL (no such row).
+std::optional<StoredContent> ContentFrom(const PgStatement& rows, int row,
+                                         const std::string& prefix) {
+  if (!rows.OptionalInteger(row, prefix + "_size")) return std::nullopt;
+  return StoredContent{rows.Text(row, prefix + "_sha256"), rows.Integer(row, prefix + "_size"),
+                       rows.Integer(row, prefix + "_format"), rows.Bytes(row, prefix + "_data")};
 }
 
 RevisionInfo RevisionFrom(const PgStatement& rows, int row) {
@@ -101,28 +109,29 @@ int64_t SessionLock(std::string_view mac) {
   return kSessionLockBase | value;
 }
 
-// Whether a connection string or URI holds a password; nullopt when libpq cannot read it.
-std::optional<bool> HoldsPassword(const std::string& location, std::string& error) {
+}  // namespace
+
+std::optional<std::string> SharedStoreProblem(const std::string& location) {
   char* message = nullptr;
   PQconninfoOption* options = PQconninfoParse(location.c_str(), &message);
   if (options == nullptr) {
-    error = message != nullptr ? message : "not a connection string or URI";
+    std::string error = message != nullptr ? message : "not a connection string or URI";
     PQfreemem(message);
     while (!error.empty() && error.back() == '\n') error.pop_back();
-    return std::nullopt;
+    return "the store \"" + location + "\" cannot be read: " + error;
   }
-  bool found = false;
+  bool password = false;
   for (PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
     if (std::string_view(option->keyword) == "password" && option->val != nullptr &&
         *option->val != '\0') {
-      found = true;
+      password = true;
     }
   }
   PQconninfoFree(options);
-  return found;
+  if (!password) return std::nullopt;
+  return "the store's location holds a password: keep it in libpq's password file (~/.pgpass) "
+         "or a service file, never on the command line, in MIVO_STORE or in mivo's options";
 }
-
-}  // namespace
 
 std::string StoreKeyPath() {
   const char* path = std::getenv("MIVO_STORE_KEY");
@@ -133,14 +142,10 @@ std::string StoreKeyPath() {
 
 Result<std::unique_ptr<PostgresHistoryStore>> PostgresHistoryStore::Open(
     const std::string& location, Schema schema) {
-  std::string error;
-  const std::optional<bool> password = HoldsPassword(location, error);
-  if (!password) return StoreError{"the store \"" + location + "\" cannot be read: " + error};
-  if (*password) {
-    return StoreError{
-        "the store's location holds a password: keep it in libpq's password file "
-        "(~/.pgpass) or a service file, never on the command line or in MIVO_STORE"};
+  if (const std::optional<std::string> problem = SharedStoreProblem(location)) {
+    return StoreError{*problem};
   }
+  std::string error;
   // Defaults first: what the location names overrides them.
   const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {"10", "mivo", location.c_str(), nullptr};
@@ -265,22 +270,55 @@ Result<std::vector<std::pair<std::string, int64_t>>> PostgresHistoryStore::Count
   return counts;
 }
 
-Result<int64_t> PostgresHistoryStore::StoreContent(std::string_view bytes) {
+Result<std::optional<PostgresHistoryStore::DeltaBase>> PostgresHistoryStore::DeltaBaseOf(
+    std::string_view mac) {
+  // The base of the phone's last settings: that content itself when it is kept whole.
+  PgStatement select(m_connection,
+                     "SELECT base.id AS id, base.sha256 AS base_sha256, base.size AS base_size,"
+                     " base.format AS base_format, base.data AS base_data FROM revisions AS r"
+                     " JOIN contents AS last ON last.id = r.settings"
+                     " JOIN contents AS base ON base.id = coalesce(last.base, last.id)"
+                     " WHERE r.mac = :mac ORDER BY r.number DESC LIMIT 1");
+  select.Bind(":mac", mac);
+  if (!select.Run()) return Failure("cannot read the last revision", select);
+  if (select.Rows() == 0) return std::optional<DeltaBase>();
+  const std::optional<StoredContent> base = ContentFrom(select, 0, "base");
+  const std::optional<std::string> text = base ? UnpackContent(*base) : std::nullopt;
+  // A damaged or newer base is no base: the revision is kept whole.
+  if (!text) return std::optional<DeltaBase>();
+  return std::optional<DeltaBase>(DeltaBase{select.Integer(0, "id"), *text, base->data.size()});
+}
+
+Result<int64_t> PostgresHistoryStore::StoreContent(std::string_view bytes,
+                                                   std::string_view deltaOf) {
   const std::string sha256 = changes::Sha256Hex(bytes);
-  std::string deflated(compressBound(bytes.size()), '\0');
-  uLongf deflatedSize = deflated.size();
-  if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflatedSize,
-                reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return StoreError{m_where + ": cannot deflate a revision"};
+  PgStatement known(m_connection, "SELECT id FROM contents WHERE sha256 = :sha256");
+  known.Bind(":sha256", sha256);
+  if (!known.Run()) return Failure("cannot store a revision", known);
+  if (known.Rows() == 1) return known.Integer(0, "id");
+  std::optional<std::string> data;
+  std::optional<int64_t> base;
+  if (!deltaOf.empty()) {
+    const Result<std::optional<DeltaBase>> found = DeltaBaseOf(deltaOf);
+    if (!found) return StoreError{found.error(), found.busy()};
+    if (*found) {
+      data = PackDelta(bytes, (*found)->text, (*found)->storedSize);
+      if (data) base = (*found)->id;
+    }
   }
-  deflated.resize(deflatedSize);
+  if (!data) data = PackWhole(bytes);
+  if (!data) return StoreError{m_where + ": cannot compress a revision"};
+  // Another bench may keep the same bytes at the same moment: one row, the first.
   PgStatement insert(m_connection,
-                     "INSERT INTO contents (sha256, size, deflated) VALUES (:sha256, :size,"
-                     " :deflated) ON CONFLICT (sha256) DO NOTHING");
+                     "INSERT INTO contents (sha256, size, format, base, data)"
+                     " VALUES (:sha256, :size, :format, :base, :data)"
+                     " ON CONFLICT (sha256) DO NOTHING");
   insert.Bind(":sha256", sha256)
       .Bind(":size", static_cast<int64_t>(bytes.size()))
-      .BindBytes(":deflated", deflated);
+      .Bind(":format",
+            static_cast<int64_t>(base ? ContentFormat::kZstdDelta : ContentFormat::kZstd))
+      .Bind(":base", base)
+      .BindBytes(":data", *data);
   if (!insert.Run()) return Failure("cannot store a revision", insert);
   PgStatement select(m_connection, "SELECT id FROM contents WHERE sha256 = :sha256");
   select.Bind(":sha256", sha256);
@@ -293,7 +331,7 @@ Result<int> PostgresHistoryStore::AddRevision(const NewRevision& revision) {
     return StoreError{m_where + ": revision refused: " + *problem};
   }
   return InTransaction<int>("cannot add a revision", [&]() -> Result<int> {
-    const Result<int64_t> settings = StoreContent(revision.settingsText);
+    const Result<int64_t> settings = StoreContent(revision.settingsText, revision.mac);
     if (!settings) return StoreError{settings.error(), settings.busy()};
     const Result<int64_t> security = StoreContent(EncodeSecurityDigests(revision.security));
     if (!security) return StoreError{security.error(), security.busy()};
@@ -356,37 +394,28 @@ Result<std::vector<RevisionInfo>> PostgresHistoryStore::Revisions(std::string_vi
 
 Result<std::optional<Revision>> PostgresHistoryStore::FindRevision(std::string_view mac,
                                                                    int number) {
-  PgStatement select(m_connection,
-                     std::string("SELECT ") + kRevisionColumns +
-                         ", settings.sha256 AS settings_sha256, settings.size AS settings_size,"
-                         " settings.deflated AS settings_deflated,"
-                         " security.sha256 AS security_sha256, security.size AS security_size,"
-                         " security.deflated AS security_deflated"
-                         " FROM revisions AS r"
-                         " JOIN contents AS settings ON settings.id = r.settings"
-                         " JOIN contents AS security ON security.id = r.security"
-                         " WHERE r.mac = :mac AND r.number = :number");
+  std::string sql = std::string("SELECT ") + kRevisionColumns;
+  for (const char* content : {"settings", "settings_base", "security"}) {
+    for (const char* column : {"sha256", "size", "format", "data"}) {
+      sql += std::string(", ") + content + "." + column + " AS " + content + "_" + column;
+    }
+  }
+  sql +=
+      " FROM revisions AS r"
+      " JOIN contents AS settings ON settings.id = r.settings"
+      " LEFT JOIN contents AS settings_base ON settings_base.id = settings.base"
+      " JOIN contents AS security ON security.id = r.security"
+      " WHERE r.mac = :mac AND r.number = :number";
+  PgStatement select(m_connection, sql);
   select.Bind(":mac", mac).Bind(":number", static_cast<int64_t>(number));
   if (!select.Run()) return Failure("cannot read a revision", select);
   if (select.Rows() == 0) return std::optional<Revision>();
-  const auto inflate = [&](const std::string& prefix) -> std::optional<std::string> {
-    const std::string sha256 = select.Text(0, prefix + "_sha256");
-    const int64_t size = select.Integer(0, prefix + "_size");
-    const std::string deflated = select.Bytes(0, prefix + "_deflated");
-    if (size < 0 || size > kMaxContentSize) return std::nullopt;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    uLongf inflatedSize = bytes.size();
-    if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &inflatedSize,
-                   reinterpret_cast<const Bytef*>(deflated.data()), deflated.size()) != Z_OK ||
-        inflatedSize != bytes.size() || changes::Sha256Hex(bytes) != sha256) {
-      return std::nullopt;
-    }
-    return bytes;
-  };
   Revision revision;
   revision.info = RevisionFrom(select, 0);
-  std::optional<std::string> settings = inflate("settings");
-  std::optional<std::string> securityBytes = inflate("security");
+  const std::optional<StoredContent> settingsBase = ContentFrom(select, 0, "settings_base");
+  std::optional<std::string> settings =
+      UnpackContent(*ContentFrom(select, 0, "settings"), settingsBase ? &*settingsBase : nullptr);
+  std::optional<std::string> securityBytes = UnpackContent(*ContentFrom(select, 0, "security"));
   if (!select.ok()) return Failure("cannot read a revision", select);
   std::optional<changes::SecurityDigests> security;
   if (securityBytes) security = DecodeSecurityDigests(*securityBytes);
@@ -419,25 +448,56 @@ Result<int64_t> PostgresHistoryStore::AddAudit(const AuditEntry& entry) {
 }
 
 Result<std::vector<AuditEntry>> PostgresHistoryStore::Audit(const AuditQuery& query) {
-  PgStatement select(m_connection,
-                     "SELECT id, time, \"user\", host, mac, operation, result, changed FROM audit"
-                     " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
-                     " ORDER BY id");
-  select.Bind(":mac", query.mac).Bind(":since", query.since);
-  if (!select.Run()) return Failure("cannot read the audit log", select);
   std::vector<AuditEntry> entries;
-  for (int row = 0; row < select.Rows(); ++row) {
-    AuditEntry entry;
-    entry.id = select.Integer(row, "id");
-    entry.stamp = {select.Text(row, "time"), select.Text(row, "user"), select.Text(row, "host")};
-    entry.mac = select.Text(row, "mac");
-    entry.operation = select.Text(row, "operation");
-    entry.result = select.Text(row, "result");
-    entry.changed = SplitNames(select.Text(row, "changed"));
-    entries.push_back(std::move(entry));
-  }
-  if (!select.ok()) return Failure("cannot read the audit log", select);
+  const Result<Done> read = ForEachAudit(query, [&entries](const AuditEntry& entry) {
+    entries.push_back(entry);
+    return true;
+  });
+  if (!read) return StoreError{read.error()};
   return entries;
+}
+
+Result<Done> PostgresHistoryStore::ForEachAudit(const AuditQuery& query,
+                                                const std::function<bool(const AuditEntry&)>& row) {
+  // libpq holds a statement's rows whole: the log is read a page at a time, each after
+  // the last row of the one before, from the first row of the window asked for.
+  constexpr int64_t kPage = 1000;
+  int64_t after = 0;
+  if (query.last > 0) {
+    PgStatement first(m_connection,
+                      "SELECT MIN(id) AS first FROM (SELECT id FROM audit"
+                      " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                      " ORDER BY id DESC LIMIT CAST(:last AS bigint)) AS newest");
+    first.Bind(":mac", query.mac).Bind(":since", query.since).Bind(":last", query.last);
+    if (!first.Run() || first.Rows() != 1) return Failure("cannot read the audit log", first);
+    const std::optional<int64_t> id = first.OptionalInteger(0, "first");
+    if (!id) return Done{};
+    after = *id - 1;
+  }
+  for (;;) {
+    PgStatement select(m_connection,
+                       "SELECT id, time, \"user\", host, mac, operation, result, changed FROM audit"
+                       " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                       " AND id > CAST(:after AS bigint) ORDER BY id LIMIT CAST(:page AS bigint)");
+    select.Bind(":mac", query.mac)
+        .Bind(":since", query.since)
+        .Bind(":after", after)
+        .Bind(":page", kPage);
+    if (!select.Run()) return Failure("cannot read the audit log", select);
+    for (int i = 0; i < select.Rows(); ++i) {
+      AuditEntry entry;
+      entry.id = select.Integer(i, "id");
+      entry.stamp = {select.Text(i, "time"), select.Text(i, "user"), select.Text(i, "host")};
+      entry.mac = select.Text(i, "mac");
+      entry.operation = select.Text(i, "operation");
+      entry.result = select.Text(i, "result");
+      entry.changed = SplitNames(select.Text(i, "changed"));
+      after = entry.id;
+      if (!row(entry)) return Done{};
+    }
+    if (!select.ok()) return Failure("cannot read the audit log", select);
+    if (select.Rows() < kPage) return Done{};
+  }
 }
 
 Result<int64_t> PostgresHistoryStore::StartBenchRun(std::string_view time) {

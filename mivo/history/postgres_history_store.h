@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ class PostgresHistoryStore : public HistoryStore, public SiteSessions {
   Result<std::optional<Revision>> FindRevision(std::string_view mac, int number) override;
   Result<int64_t> AddAudit(const AuditEntry& entry) override;
   Result<std::vector<AuditEntry>> Audit(const AuditQuery& query) override;
+  Result<Done> ForEachAudit(const AuditQuery& query,
+                            const std::function<bool(const AuditEntry&)>& row) override;
   Result<int64_t> StartBenchRun(std::string_view time) override;
   Result<Done> EndBenchRun(int64_t id, std::string_view time) override;
   Result<std::vector<BenchRun>> BenchRuns() override;
@@ -71,7 +74,17 @@ class PostgresHistoryStore : public HistoryStore, public SiteSessions {
   PostgresHistoryStore(PGconn* connection, std::string where)
       : m_connection(connection), m_where(std::move(where)) {}
   Result<Done> SettleKey();
-  Result<int64_t> StoreContent(std::string_view bytes);
+  // As SqliteHistoryStore's: a content kept whole that a new one may be a delta against.
+  struct DeltaBase {
+    int64_t id = 0;
+    std::string text;
+    size_t storedSize = 0;
+  };
+  Result<std::optional<DeltaBase>> DeltaBaseOf(std::string_view mac);
+  // Keeps `bytes` once (by SHA-256) inside the caller's transaction; its id. With
+  // `deltaOf` (a MAC) new bytes are kept as a delta against that phone's last settings
+  // when that saves enough, else whole.
+  Result<int64_t> StoreContent(std::string_view bytes, std::string_view deltaOf = {});
   // BEGIN ... COMMIT around `work`; ROLLBACK when it fails.
   template <typename T, typename Work>
   Result<T> InTransaction(const char* what, Work work);
@@ -83,6 +96,11 @@ class PostgresHistoryStore : public HistoryStore, public SiteSessions {
   std::vector<uint8_t> m_key;
   std::map<int64_t, std::string> m_held;  // this connection's sessions: MAC by session
 };
+
+// Why `location` cannot name a shared store, before any connection: libpq cannot read it
+// as a connection string or URI, or it holds a password (passwords stay in libpq's
+// password or service file). nullopt when it may be tried.
+std::optional<std::string> SharedStoreProblem(const std::string& location);
 
 // The key file of the shared store's digest key: $MIVO_STORE_KEY, else store.key in
 // the state folder (StateDirectory).

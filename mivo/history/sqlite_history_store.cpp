@@ -1,12 +1,12 @@
 #include "history/sqlite_history_store.h"
 
 #include <sqlite3.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <thread>
 
 #include "changes/settings_digest.h"
+#include "history/content_codec.h"
 #include "history/digest_key_file.h"
 #include "history/owner_only_files.h"
 #include "history/owner_only_vfs.h"
@@ -18,8 +18,6 @@
 namespace mivo::history {
 namespace {
 
-// Far above any settings text; a larger size is a damaged row, not an allocation to try.
-constexpr int64_t kMaxContentSize = 1 << 20;
 constexpr size_t kPlainKeySize = 32;
 
 // The columns RevisionFrom reads, of revisions as `r`.
@@ -27,6 +25,14 @@ constexpr const char* kRevisionColumns =
     "r.mac AS mac, r.number AS number, r.time AS time, r.user AS user, r.host AS host, "
     "r.operation AS operation, r.result AS result, r.firmware AS firmware, "
     "r.bench_run AS bench_run";
+
+// The content whose columns are PREFIX_sha256, PREFIX_size, PREFIX_format, PREFIX_data;
+// nullopt when they are NULL (no such row).
+std::optional<StoredContent> ContentFrom(const Statement& row, const std::string& prefix) {
+  if (!row.OptionalInteger(prefix + "_size")) return std::nullopt;
+  return StoredContent{row.Text(prefix + "_sha256"), row.Integer(prefix + "_size"),
+                       row.Integer(prefix + "_format"), row.Text(prefix + "_data")};
+}
 
 RevisionInfo RevisionFrom(const Statement& row) {
   RevisionInfo info;
@@ -189,47 +195,55 @@ Result<Done> SqliteHistoryStore::SettleKey(int64_t version) {
   return Done{};
 }
 
-Result<int64_t> SqliteHistoryStore::StoreContent(std::string_view bytes) {
-  const std::string sha256 = changes::Sha256Hex(bytes);
-  std::string deflated(compressBound(bytes.size()), '\0');
-  uLongf deflatedSize = deflated.size();
-  if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflatedSize,
-                reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return StoreError{m_path + ": cannot deflate a revision"};
-  }
-  deflated.resize(deflatedSize);
-  Statement insert(m_db,
-                   "INSERT OR IGNORE INTO contents (sha256, size, deflated)"
-                   " VALUES (:sha256, :size, :deflated)");
-  insert.Bind(":sha256", sha256)
-      .Bind(":size", static_cast<int64_t>(bytes.size()))
-      .BindBlob(":deflated", deflated)
-      .Run();
-  if (!insert.ok()) return Failure("cannot store a revision", insert);
-  Statement select(m_db, "SELECT id FROM contents WHERE sha256 = :sha256");
-  select.Bind(":sha256", sha256);
+Result<std::optional<SqliteHistoryStore::DeltaBase>> SqliteHistoryStore::DeltaBaseOf(
+    std::string_view mac) {
+  // The base of the phone's last settings: that content itself when it is kept whole.
+  Statement select(m_db,
+                   "SELECT base.id AS id, base.sha256 AS base_sha256, base.size AS base_size,"
+                   " base.format AS base_format, base.data AS base_data FROM revisions AS r"
+                   " JOIN contents AS last ON last.id = r.settings"
+                   " JOIN contents AS base ON base.id = coalesce(last.base, last.id)"
+                   " WHERE r.mac = :mac ORDER BY r.number DESC LIMIT 1");
+  select.Bind(":mac", mac);
   const bool found = select.Step();
-  const int64_t id = found ? select.Integer("id") : 0;
-  if (!found || !select.ok()) return Failure("cannot store a revision", select);
-  return id;
+  if (!select.ok()) return Failure("cannot read the last revision", select);
+  if (!found) return std::optional<DeltaBase>();
+  const std::optional<StoredContent> base = ContentFrom(select, "base");
+  const std::optional<std::string> text = base ? UnpackContent(*base) : std::nullopt;
+  // A damaged or newer base is no base: the revision is kept whole.
+  if (!text) return std::optional<DeltaBase>();
+  return std::optional<DeltaBase>(DeltaBase{select.Integer("id"), *text, base->data.size()});
 }
 
-std::optional<std::string> SqliteHistoryStore::Inflate(const Statement& row,
-                                                       std::string_view prefix) {
-  const std::string name(prefix);
-  const std::string sha256 = row.Text(name + "_sha256");
-  const int64_t size = row.Integer(name + "_size");
-  const std::string deflated = row.Text(name + "_deflated");
-  if (size < 0 || size > kMaxContentSize) return std::nullopt;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  uLongf inflatedSize = bytes.size();
-  if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &inflatedSize,
-                 reinterpret_cast<const Bytef*>(deflated.data()), deflated.size()) != Z_OK ||
-      inflatedSize != bytes.size() || changes::Sha256Hex(bytes) != sha256) {
-    return std::nullopt;
+Result<int64_t> SqliteHistoryStore::StoreContent(std::string_view bytes, std::string_view deltaOf) {
+  const std::string sha256 = changes::Sha256Hex(bytes);
+  Statement known(m_db, "SELECT id FROM contents WHERE sha256 = :sha256");
+  known.Bind(":sha256", sha256);
+  if (known.Step()) return known.Integer("id");
+  if (!known.ok()) return Failure("cannot store a revision", known);
+  std::optional<std::string> data;
+  std::optional<int64_t> base;
+  if (!deltaOf.empty()) {
+    const Result<std::optional<DeltaBase>> found = DeltaBaseOf(deltaOf);
+    if (!found) return StoreError{found.error(), found.busy()};
+    if (*found) {
+      data = PackDelta(bytes, (*found)->text, (*found)->storedSize);
+      if (data) base = (*found)->id;
+    }
   }
-  return bytes;
+  if (!data) data = PackWhole(bytes);
+  if (!data) return StoreError{m_path + ": cannot compress a revision"};
+  Statement insert(m_db,
+                   "INSERT INTO contents (sha256, size, format, base, data)"
+                   " VALUES (:sha256, :size, :format, :base, :data)");
+  insert.Bind(":sha256", sha256)
+      .Bind(":size", static_cast<int64_t>(bytes.size()))
+      .Bind(":format",
+            static_cast<int64_t>(base ? ContentFormat::kZstdDelta : ContentFormat::kZstd))
+      .Bind(":base", base)
+      .BindBlob(":data", *data);
+  if (!insert.Run()) return Failure("cannot store a revision", insert);
+  return static_cast<int64_t>(sqlite3_last_insert_rowid(m_db));
 }
 
 Result<int> SqliteHistoryStore::AddRevision(const NewRevision& revision) {
@@ -238,7 +252,7 @@ Result<int> SqliteHistoryStore::AddRevision(const NewRevision& revision) {
   }
   Transaction transaction(m_db);
   if (!transaction.ok()) return Failure("cannot add a revision", transaction);
-  const Result<int64_t> settings = StoreContent(revision.settingsText);
+  const Result<int64_t> settings = StoreContent(revision.settingsText, revision.mac);
   if (!settings) return StoreError{settings.error(), settings.busy()};
   const Result<int64_t> security = StoreContent(EncodeSecurityDigests(revision.security));
   if (!security) return StoreError{security.error(), security.busy()};
@@ -298,15 +312,19 @@ Result<std::vector<RevisionInfo>> SqliteHistoryStore::Revisions(std::string_view
 }
 
 Result<std::optional<Revision>> SqliteHistoryStore::FindRevision(std::string_view mac, int number) {
-  Statement select(m_db, std::string("SELECT ") + kRevisionColumns +
-                             ", settings.sha256 AS settings_sha256, settings.size AS settings_size,"
-                             " settings.deflated AS settings_deflated,"
-                             " security.sha256 AS security_sha256, security.size AS security_size,"
-                             " security.deflated AS security_deflated"
-                             " FROM revisions AS r"
-                             " JOIN contents AS settings ON settings.id = r.settings"
-                             " JOIN contents AS security ON security.id = r.security"
-                             " WHERE r.mac = :mac AND r.number = :number");
+  std::string sql = std::string("SELECT ") + kRevisionColumns;
+  for (const char* content : {"settings", "settings_base", "security"}) {
+    for (const char* column : {"sha256", "size", "format", "data"}) {
+      sql += std::string(", ") + content + "." + column + " AS " + content + "_" + column;
+    }
+  }
+  sql +=
+      " FROM revisions AS r"
+      " JOIN contents AS settings ON settings.id = r.settings"
+      " LEFT JOIN contents AS settings_base ON settings_base.id = settings.base"
+      " JOIN contents AS security ON security.id = r.security"
+      " WHERE r.mac = :mac AND r.number = :number";
+  Statement select(m_db, sql);
   select.Bind(":mac", mac).Bind(":number", static_cast<int64_t>(number));
   if (!select.Step()) {
     if (!select.ok()) return Failure("cannot read a revision", select);
@@ -314,8 +332,10 @@ Result<std::optional<Revision>> SqliteHistoryStore::FindRevision(std::string_vie
   }
   Revision revision;
   revision.info = RevisionFrom(select);
-  std::optional<std::string> settings = Inflate(select, "settings");
-  std::optional<std::string> securityBytes = Inflate(select, "security");
+  const std::optional<StoredContent> settingsBase = ContentFrom(select, "settings_base");
+  std::optional<std::string> settings =
+      UnpackContent(*ContentFrom(select, "settings"), settingsBase ? &*settingsBase : nullptr);
+  std::optional<std::string> securityBytes = UnpackContent(*ContentFrom(select, "security"));
   if (!select.ok()) return Failure("cannot read a revision", select);
   std::optional<changes::SecurityDigests> security;
   if (securityBytes) security = DecodeSecurityDigests(*securityBytes);
@@ -350,12 +370,26 @@ Result<int64_t> SqliteHistoryStore::AddAudit(const AuditEntry& entry) {
 }
 
 Result<std::vector<AuditEntry>> SqliteHistoryStore::Audit(const AuditQuery& query) {
+  std::vector<AuditEntry> entries;
+  const Result<Done> read = ForEachAudit(query, [&entries](const AuditEntry& entry) {
+    entries.push_back(entry);
+    return true;
+  });
+  if (!read) return StoreError{read.error()};
+  return entries;
+}
+
+Result<Done> SqliteHistoryStore::ForEachAudit(const AuditQuery& query,
+                                              const std::function<bool(const AuditEntry&)>& row) {
+  // One statement stepped row by row: SQLite hands each row as it reads it.
   Statement select(m_db,
                    "SELECT id, time, user, host, mac, operation, result, changed FROM audit"
                    " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                   " AND (:last = 0 OR id >= (SELECT MIN(id) FROM (SELECT id FROM audit"
+                   " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                   " ORDER BY id DESC LIMIT :last)))"
                    " ORDER BY id");
-  select.Bind(":mac", query.mac).Bind(":since", query.since);
-  std::vector<AuditEntry> entries;
+  select.Bind(":mac", query.mac).Bind(":since", query.since).Bind(":last", query.last);
   while (select.Step()) {
     AuditEntry entry;
     entry.id = select.Integer("id");
@@ -364,10 +398,10 @@ Result<std::vector<AuditEntry>> SqliteHistoryStore::Audit(const AuditQuery& quer
     entry.operation = select.Text("operation");
     entry.result = select.Text("result");
     entry.changed = SplitNames(select.Text("changed"));
-    entries.push_back(std::move(entry));
+    if (!row(entry)) return Done{};
   }
   if (!select.ok()) return Failure("cannot read the audit log", select);
-  return entries;
+  return Done{};
 }
 
 Result<int64_t> SqliteHistoryStore::StartBenchRun(std::string_view time) {

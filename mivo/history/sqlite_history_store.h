@@ -45,6 +45,8 @@ class SqliteHistoryStore : public HistoryStore, public SiteSessions {
   Result<std::optional<Revision>> FindRevision(std::string_view mac, int number) override;
   Result<int64_t> AddAudit(const AuditEntry& entry) override;
   Result<std::vector<AuditEntry>> Audit(const AuditQuery& query) override;
+  Result<Done> ForEachAudit(const AuditQuery& query,
+                            const std::function<bool(const AuditEntry&)>& row) override;
   Result<int64_t> StartBenchRun(std::string_view time) override;
   Result<Done> EndBenchRun(int64_t id, std::string_view time) override;
   Result<std::vector<BenchRun>> BenchRuns() override;
@@ -67,12 +69,20 @@ class SqliteHistoryStore : public HistoryStore, public SiteSessions {
   SqliteHistoryStore(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
   // Inside the schema's migration: the key of a file of schema `version`.
   Result<Done> SettleKey(int64_t version);
-  // Keeps `bytes` once (deflated, by SHA-256) inside the caller's transaction; its id.
-  Result<int64_t> StoreContent(std::string_view bytes);
-  // The content whose sha256, size and deflated bytes are the columns PREFIX_sha256,
-  // PREFIX_size and PREFIX_deflated; nullopt when they do not inflate to bytes of that
-  // size and digest.
-  static std::optional<std::string> Inflate(const Statement& row, std::string_view prefix);
+  // A content kept whole that a new content may be a delta against: its id, its text
+  // and how many bytes its row keeps.
+  struct DeltaBase {
+    int64_t id = 0;
+    std::string text;
+    size_t storedSize = 0;
+  };
+  // The base of the settings of the phone's last revision; nullopt for a phone without
+  // a revision or whose base cannot be read.
+  Result<std::optional<DeltaBase>> DeltaBaseOf(std::string_view mac);
+  // Keeps `bytes` once (by SHA-256) inside the caller's transaction; its id. With
+  // `deltaOf` (a MAC) new bytes are kept as a delta against that phone's last settings
+  // when that saves enough (content_codec.h), else whole.
+  Result<int64_t> StoreContent(std::string_view bytes, std::string_view deltaOf = {});
   StoreError Failure(const std::string& what) const;
   StoreError Failure(const std::string& what, const Statement& failed) const;
   StoreError Failure(const std::string& what, const Transaction& failed) const;

@@ -112,6 +112,14 @@ CREATE TABLE sessions (
 CREATE UNIQUE INDEX sessions_one_active_per_mac ON sessions (mac) WHERE active;
 CREATE INDEX sessions_by_mac ON sessions (mac, id);
 )sql",
+    // 4 -> 5: contents as zstd frames, a phone's revision mostly as a delta against an
+    // earlier content kept whole (its base). Rows written before keep their deflated
+    // bytes and are read as they were (format 0, content_codec.h).
+    R"sql(
+ALTER TABLE contents RENAME COLUMN deflated TO data;
+ALTER TABLE contents ADD COLUMN format INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE contents ADD COLUMN base INTEGER REFERENCES contents (id);
+)sql",
 };
 
 Result<int64_t> Pragma(sqlite3* db, const char* name) {
@@ -131,7 +139,17 @@ Result<bool> HasTables(sqlite3* db) {
 
 }  // namespace
 
-Result<Done> MigrateSchema(sqlite3* db, const std::string& path, const BeforeMigration& before) {
+Result<Done> MigrateSchema(sqlite3* db, const std::string& path, const BeforeMigration& before,
+                           int target) {
+  // A file of this program's schema needs no write: its version and application id are
+  // read without the write lock a migration takes, so that reading the history never
+  // waits for a bench's write. Any other file goes the way below, which reads them again
+  // under that lock.
+  const Result<int64_t> current = Pragma(db, "user_version");
+  if (current && *current == kSchemaVersion && target == kSchemaVersion) {
+    const Result<int64_t> application = Pragma(db, "application_id");
+    if (application && *application == kApplicationId) return before(*current);
+  }
   Transaction transaction(db);
   if (!transaction.ok()) return StoreError{path + ": " + transaction.error(), transaction.busy()};
   const Result<int64_t> version = Pragma(db, "user_version");
@@ -154,16 +172,16 @@ Result<Done> MigrateSchema(sqlite3* db, const std::string& path, const BeforeMig
     if (*tables) return StoreError{path + " is not a history database of mivo"};
   }
   if (Result<Done> settled = before(*version); !settled) return settled;
-  if (*version == kSchemaVersion) return Done{};
+  if (*version >= target) return Done{};
   std::string error;
-  for (int64_t step = *version; step < kSchemaVersion; ++step) {
+  for (int64_t step = *version; step < target; ++step) {
     if (!Execute(db, kSteps[static_cast<size_t>(step)], error)) {
       return StoreError{path + ": migration to schema version " + std::to_string(step + 1) +
                         " failed: " + error};
     }
   }
   const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                            "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+                            "; PRAGMA user_version = " + std::to_string(target);
   if (!Execute(db, stamp.c_str(), error) || !transaction.Commit()) {
     return StoreError{path + ": " + (error.empty() ? transaction.error() : error)};
   }

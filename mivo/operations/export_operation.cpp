@@ -5,13 +5,11 @@
 
 #include "link/link_texts.h"
 #include "link/replies.h"
+#include "operations/named_files.h"
 #include "operations/operation_texts.h"
 #include "operations/status_tables.h"
-#include "pages/ring_list.h"
 #include "settings/config_file.h"
-#include "settings/regular_file.h"
 #include "settings/settings_messages.h"
-#include "settings/settings_validation.h"
 
 namespace mivo::operations {
 namespace {
@@ -33,17 +31,6 @@ class FlagScope {
  private:
   bool& m_flag;
 };
-
-// Whether the ring list file at `ringList` names `toneFile` (as the Phone Settings tab
-// makes a tone's path of it). A list that cannot be read names nothing.
-bool RingListNames(const std::string& ringList, const std::string& toneFile, MessagePort& ui) {
-  if (ringList.empty()) return false;
-  editors::RingList list;
-  if (!editors::ReadRingList(ringList, list, ui)) return false;
-  return std::any_of(list.fileNames.begin(), list.fileNames.end(), [&](const std::string& name) {
-    return editors::RingToneFilePath(ringList, name) == toneFile;
-  });
-}
 
 std::string ValueOf(const PhoneSettings& settings, std::string_view name) {
   const int row = settings.FindParameter(name);
@@ -208,37 +195,17 @@ bool ExportOperation::AppendSecuritySettings(const PhoneSettings& settings) {
 // The files the settings name for the phone to read, before anything is asked or sent.
 bool ExportOperation::CheckNamedFiles(ExportDocument& document, const PhoneSettings& settings) {
   m_namedFiles.clear();
-  std::vector<std::string> files;
-  const std::string ringTone = ValueOf(settings, "RingToneFile");
-  if (!ringTone.empty()) {
-    const std::string ringList = ValueOf(settings, "LocalRingListFilename");
-    if (!RingListNames(ringList, ringTone, m_ports.ui)) {
-      m_ports.ui.MessageBox(
-          messages::Format(texts::kRingToneNotListed, ringTone.c_str(), ringList.c_str()),
-          kWarningCaption, MessageIcon::kWarning);
-      return false;
-    }
-    if (!IsReadableRegularFile(ringTone)) {
-      m_ports.ui.MessageBox(messages::Format(messages::kRingToneMissing, ringTone.c_str()),
-                            kWarningCaption, MessageIcon::kWarning);
-      return false;
-    }
-    files.push_back(ringTone);
-  }
-  if (IsEnabled(settings, "NewFirmwareImageUpgrade")) {
-    const std::string image = ValueOf(settings, "NewFirmwareImageFilename");
-    if (!CheckFirmwareImageFile(image, m_ports.ui)) return false;
-    files.push_back(image);
-  }
+  std::optional<std::vector<std::string>> files = operations::CheckNamedFiles(settings, m_ports.ui);
+  if (!files) return false;
   const std::vector<std::string> fromPhone = document.UnconfirmedPhonePaths();
   bool asked = false;
-  for (const std::string& file : files) {
+  for (const std::string& file : *files) {
     if (std::find(fromPhone.begin(), fromPhone.end(), file) == fromPhone.end()) continue;
     if (!Ask(messages::Format(texts::kSendFileFromPhone, file.c_str()))) return false;
     asked = true;
   }
   if (asked) document.ConfirmPhonePaths();
-  m_namedFiles = std::move(files);
+  m_namedFiles = std::move(*files);
   return true;
 }
 

@@ -50,6 +50,9 @@ expect "mivo-cli v" "validate"
 expect "mivo-cli bench --max" "--max-phones"
 expect "mivo-cli bench --inventory $dir/c" "$dir/cfg.txt"
 expect "mivo-cli render --template $dir/c" "$dir/cfg.txt"
+expect "mivo-cli render --ex" "--explain"
+expect "mivo-cli plan --inv" "--inventory"
+expect "mivo-cli plan --li" "--limit"
 
 complete -p mivo-cli | grep -q -- '-F _mivo_cli mivo-cli' ||
   { echo "FAIL: the completion is not registered for mivo-cli" >&2; failed=1; }

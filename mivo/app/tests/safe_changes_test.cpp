@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
@@ -221,6 +223,64 @@ class SafeChangesTest : public QObject {
     dialog.Options().Save();
     QCOMPARE(SafeChangesOptions::Load(), (SafeChangesOptions{false, false, true}));
     QVERIFY(!(SafeChangesOptions{false, false, false}.AnyOn()));
+    QSettings().clear();
+  }
+
+  // The store chosen in the dialog: this PC's file or a shared store, never a location with
+  // a password (the dialog stays open and says why); Phone History and the audit rows then
+  // use it, from the next use on; mivo --store wins over it.
+  void optionsChooseTheStore() {
+    QSettings().clear();
+    unsetenv("MIVO_STORE");
+    QCOMPARE(QString::fromStdString(SavedStoreLocation()), QString());
+    CSafeChangesOptionsDialog dialog(SafeChangesOptions{}, "");
+    auto* file = dialog.findChild<QRadioButton*>("storeFile");
+    auto* shared = dialog.findChild<QRadioButton*>("storeShared");
+    auto* location = dialog.findChild<QLineEdit*>("storeLocation");
+    auto* problem = dialog.findChild<QLabel*>("storeProblem");
+    QVERIFY(file && shared && location && problem);
+    QVERIFY(file->isChecked() && !location->isEnabled());
+    dialog.show();
+    shared->setChecked(true);
+    QVERIFY(location->isEnabled());
+    struct Refused {
+      const char* location;
+      std::string_view says;
+    };
+    for (const Refused& refused : {Refused{"", texts::kOptionStoreMissing},
+                                   Refused{"postgresql://bench:s3cret@db/mivo", "holds a password"},
+                                   Refused{"host=db port", "cannot be read"}}) {
+      location->setText(refused.location);
+      dialog.accept();
+      QVERIFY2(dialog.isVisible(), refused.location);
+      QVERIFY2(problem->isVisibleTo(&dialog) && problem->text().contains(Q(refused.says)),
+               qPrintable(problem->text()));
+      QVERIFY(!problem->text().contains("s3cret"));
+    }
+    location->setText(" service=mivo ");
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QString::fromStdString(dialog.StoreLocation()), QString("service=mivo"));
+    CSafeChangesOptionsDialog again(SafeChangesOptions{}, "service=mivo");
+    QVERIFY(again.findChild<QRadioButton*>("storeShared")->isChecked());
+    QCOMPARE(again.findChild<QLineEdit*>("storeLocation")->text(), QString("service=mivo"));
+
+    // The saved choice is where the program's store is: a server that is not there (a
+    // Unix socket folder that does not exist) is tried and named; --store wins over it.
+    AppFixture fixture;
+    CSafeChanges& safe = fixture.app->SafeChanges();
+    QVERIFY2(safe.Store() != nullptr, safe.StoreProblem().c_str());
+    SaveStoreLocation("host=" + fixture.folder.Path("no-server") + " dbname=mivo");
+    QVERIFY(safe.Store() == nullptr);
+    QVERIFY2(safe.StoreProblem().find("cannot connect to the store") != std::string::npos,
+             safe.StoreProblem().c_str());
+    safe.SetStoreOption("postgresql://bench:s3cret@localhost/mivo");
+    QVERIFY(safe.Store() == nullptr);
+    QVERIFY2(safe.StoreProblem().find("holds a password") != std::string::npos,
+             safe.StoreProblem().c_str());
+    safe.SetStoreOption("");
+    SaveStoreLocation("");
+    QVERIFY2(safe.Store() != nullptr, safe.StoreProblem().c_str());
     QSettings().clear();
   }
 
@@ -604,7 +664,7 @@ class SafeChangesTest : public QObject {
     QVERIFY(history != nullptr && history->Revisions().topLevelItemCount() == 2);
     history->Revisions().topLevelItem(0)->setSelected(true);
     history->Revisions().topLevelItem(1)->setSelected(true);
-    CSafeChangesOptionsDialog options(SafeChangesOptions{});
+    CSafeChangesOptionsDialog options(SafeChangesOptions{}, "postgresql://bench1@db.example/mivo");
 
     for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
       const QString size = QString("-%1x%2.png").arg(screen.width()).arg(screen.height());

@@ -306,7 +306,7 @@ TEST(BenchTest, RenderAndValidateWorkOfflineAndRefuseBadRows) {
                               folder.Path("inv.csv") +
                               ":4: MAC 02:00:00:00:00:01: also in row 2\n");
   const CliRun render = RunCli(folder, "render " + fleet + " 020000000001");
-  EXPECT_EQ(render.status, 1);  // the inventory has errors; the phone's own row is good
+  EXPECT_EQ(render.status, 1);  // its MAC stands in two rows: no one file
   EXPECT_EQ(render.out, "");
 
   folder.Write("inv.csv", "MAC,Prof1_SSID\r\n02:00:00:00:00:01,a\r\n");

@@ -14,6 +14,7 @@
 #include "changes/testing/settings_builder.h"
 #include "history/revision_record.h"
 #include "history/sqlite_history_store.h"
+#include "history/sqlite_schema.h"
 #include "settings/config_file.h"
 #include "testsupport/child_process.h"
 #include "testsupport/temp_folder.h"
@@ -266,6 +267,22 @@ TEST_F(HistoryCommandsTest, LogSelectsByPhoneAndTime) {
   EXPECT_EQ(changed, (QJsonArray{"Prof1_SSID", "VDP"}));
   EXPECT_EQ(Cli({"log", "--since", "last week"}).status, 2);
   EXPECT_EQ(Cli({"log", "--mac", "02:00"}).status, 2);
+
+  // The last rows only, still oldest first; the columns as wide as those rows need.
+  const ProgramRun last = Cli({"log", "--limit", "2"});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(last.out,
+            "TIME (UTC)            MAC                OPERATION  RESULT  USER   HOST  CHANGED\n"
+            "2024-05-02T10:00:00Z  02:00:00:00:58:38  export     ok      admin  pc1   "
+            "Prof1_SSID,VDP\n"
+            "2024-05-03T10:00:00Z  02:00:00:00:58:37  plan       ok      admin  pc2   -\n");
+  const QJsonArray lastOfPhone =
+      ParseJson(Cli({"log", "--json", "--limit", "1", "--mac", "02:00:00:00:58:37"}).out)
+          .value("entries")
+          .toArray();
+  ASSERT_EQ(lastOfPhone.size(), 1);
+  EXPECT_EQ(lastOfPhone[0].toObject().value("operation").toString(), "plan");
+  EXPECT_EQ(Cli({"log", "--limit", "0"}).status, 2);
 }
 
 TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
@@ -273,7 +290,9 @@ TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
   m_store.reset();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((StateDir() + "/history.sqlite").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string newer = std::to_string(history::kSchemaVersion + 1);
+  ASSERT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + newer).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"history"},
@@ -282,7 +301,7 @@ TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
                                              {"diff", std::string(kMac) + "@1", "x.txt"}}) {
     const ProgramRun run = Cli(args);
     EXPECT_EQ(run.status, 9) << args[0];
-    EXPECT_NE(run.err.find("has schema version 5, newer than this program knows"),
+    EXPECT_NE(run.err.find("has schema version " + newer + ", newer than this program knows"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");
@@ -292,6 +311,62 @@ TEST_F(HistoryCommandsTest, AStoreItCannotUseEndsEveryStoreCommandWithStatus9) {
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_NE(help.out.find("Exit status: 0 done"), std::string::npos) << command;
   }
+}
+
+// mivo-cli answers diff, history and show on this user's history file itself, with what
+// the whole program would answer, and hands every other command line to the whole
+// program: a copy of it without the whole program beside it still answers those, and
+// says for the others that it cannot run it.
+TEST_F(HistoryCommandsTest, TheHistorysQuestionsAreAnsweredAsTheWholeProgramAnswersThem) {
+  FillHistory();
+  m_store.reset();
+  const std::string file = Write("a.txt", "Prof1_SSID=net\r\n");
+  const std::string first = std::string(kMac) + "@1";
+  const std::vector<std::vector<std::string>> questions = {
+      {"history"},
+      {"history", kMac, "--json"},
+      {"history", "nonsense"},
+      {"show", first},
+      {"show", std::string(kMac) + "@9"},
+      {"diff", first, std::string(kMac) + "@2"},
+      {"diff", file, first, "--json"},
+      {"diff", first},
+      {"show", "--help"},
+      {"diff", "--bogus", first, first},
+  };
+  const std::string front = Path("alone/mivo-cli");
+  std::filesystem::create_directories(Path("alone"));
+  std::filesystem::copy_file(MIVO_CLI_PROGRAM, front);
+  for (const std::vector<std::string>& args : questions) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    std::vector<std::string> whole = {MIVO_CLI_WHOLE_PROGRAM};
+    whole.insert(whole.end(), args.begin(), args.end());
+    const ProgramRun expected = testsupport::RunProgram(whole);
+    const ProgramRun answered = Cli(args);
+    EXPECT_EQ(answered.status, expected.status);
+    EXPECT_EQ(answered.out, expected.out);
+    EXPECT_EQ(answered.err, expected.err);
+    std::vector<std::string> alone = {front};
+    alone.insert(alone.end(), args.begin(), args.end());
+    EXPECT_EQ(testsupport::RunProgram(alone).out, expected.out);
+  }
+
+  const std::vector<std::vector<std::string>> others = {
+      {"--version"},
+      {"log"},
+      {"history", "--store", "service=mivo"},
+      {"show", "--store=service=mivo", first},
+  };
+  for (const std::vector<std::string>& args : others) {
+    std::vector<std::string> alone = {front};
+    alone.insert(alone.end(), args.begin(), args.end());
+    const ProgramRun run = testsupport::RunProgram(alone);
+    EXPECT_EQ(run.status, 127) << args[0];
+    EXPECT_NE(run.err.find("mivo-cli: cannot run " + Path("alone/")), std::string::npos) << run.err;
+  }
+  setenv("MIVO_STORE", "service=mivo", 1);
+  EXPECT_EQ(testsupport::RunProgram({front, "history"}).status, 127);
+  unsetenv("MIVO_STORE");
 }
 
 }  // namespace

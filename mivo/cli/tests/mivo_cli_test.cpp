@@ -81,9 +81,9 @@ TEST_F(MivoCliTest, CheckReportsEveryBadLineAndKeepsTheFile) {
       ":4: error 201: Unknown setting parameter.: NoSuch=1\n" + file +
       ":6: error 203: No equal sign '=' between setting parameter and setting value.: just "
       "words\n" +
-      file + ":7: error 1: String length is too long.: Prof1_SSID=" + std::string(33, 'x') + "\n" +
-      file + ":8: error 2: Number is out of range.: VDPTTL=999\n" + file +
-      ":9: error 3: Incorrect IP address format.: Prof1_IPaddress=192.168.1.0\n" + file +
+      file + ":7: error 1: String length is too long. (at most 32 characters): Prof1_SSID=" +
+      std::string(33, 'x') + "\n" + file + ":8: error 2: Number is out of range.: VDPTTL=999\n" +
+      file + ":9: error 3: Incorrect IP address format.: Prof1_IPaddress=192.168.1.0\n" + file +
       ": 6 bad lines\n";
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(ReadFile(file), text);
@@ -122,7 +122,8 @@ TEST_F(MivoCliTest, CheckEscapesTheBadLinesOfTheFile) {
                    ":2: error 201: Unknown setting parameter.: No\\x1B]0;x\\x07Such=1\n" + file +
                    ":3: error 203: No equal sign '=' between setting parameter and setting value.: "
                    "just \\x9B1A\n" +
-                   file + ":4: error 1: String length is too long.: Prof1_SSID=" +
+                   file +
+                   ":4: error 1: String length is too long. (at most 32 characters): Prof1_SSID=" +
                    // The file's 8-bit letters in UTF-8.
                    [] {
                      std::string letters;

@@ -2,13 +2,18 @@
 // commands see the whole site, `store status|migrate`, and `report` rebuilt from the
 // store. Against the test run's own PostgreSQL server.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "changes/settings_digest.h"
+#include "changes/settings_text.h"
 #include "fleet/bench_report.h"
+#include "history/pg_schema.h"
 #include "history/report_lock.h"
 #include "history/revision_record.h"
 #include "history/store_location.h"
@@ -21,8 +26,39 @@ namespace {
 
 using testsupport::ProgramRun;
 
+const std::string kVersion = std::to_string(history::kPgSchemaVersion);
+
 bool Holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// The first column of the first row of `sql` in `database`, as text.
+std::string QueryText(const std::string& database, const std::string& sql) {
+  PGconn* connection = PQconnectdb(testsupport::SocketLocation(database).c_str());
+  PGresult* result = PQexec(connection, sql.c_str());
+  std::string value = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+  EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQresultErrorMessage(result);
+  PQclear(result);
+  PQfinish(connection);
+  return value;
+}
+
+// The SQL that keeps `text` in contents as the first schema did: deflated with zlib, once
+// per SHA-256; its id is then (SELECT id FROM contents WHERE sha256 = ...).
+std::string FirstSchemaContent(std::string_view text, std::string& sha256) {
+  sha256 = changes::Sha256Hex(text);
+  std::string deflated(compressBound(text.size()), '\0');
+  uLongf size = deflated.size();
+  EXPECT_EQ(
+      compress2(reinterpret_cast<Bytef*>(deflated.data()), &size,
+                reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_DEFAULT_COMPRESSION),
+      Z_OK);
+  deflated.resize(size);
+  return "INSERT INTO contents (sha256, size, deflated) VALUES ('" + sha256 + "', " +
+         std::to_string(text.size()) + ", '\\x" +
+         changes::Hex(
+             std::span(reinterpret_cast<const uint8_t*>(deflated.data()), deflated.size())) +
+         "') ON CONFLICT (sha256) DO NOTHING; ";
 }
 
 class StoreCommandsTest : public ::testing::Test {
@@ -30,7 +66,8 @@ class StoreCommandsTest : public ::testing::Test {
   void SetUp() override {
     setenv("MIVO_STATE_DIR", m_dir.Path("state").c_str(), 1);
     unsetenv("MIVO_STORE");
-    m_location = testsupport::SocketLocation(testsupport::NewDatabase("cli"));
+    m_database = testsupport::NewDatabase("cli");
+    m_location = testsupport::SocketLocation(m_database);
   }
 
   ProgramRun Cli(std::vector<std::string> args) const {
@@ -64,6 +101,7 @@ class StoreCommandsTest : public ::testing::Test {
   }
 
   testsupport::TempFolder m_dir;
+  std::string m_database;
   std::string m_location;
 };
 
@@ -74,17 +112,84 @@ TEST_F(StoreCommandsTest, AnAdministratorMigratesTheStoreAndItsStatusSaysSo) {
   EXPECT_TRUE(Holds(before.out, "store migrate")) << before.out;
   const ProgramRun migrated = Cli({"store", "migrate", "--store", m_location});
   EXPECT_EQ(migrated.status, 0) << migrated.err;
-  EXPECT_TRUE(Holds(migrated.out, "schema version: 1")) << migrated.out;
+  EXPECT_TRUE(Holds(migrated.out, "schema version: " + kVersion)) << migrated.out;
   setenv("MIVO_STORE", m_location.c_str(), 1);  // the environment names it as well
   const ProgramRun after = Cli({"store", "status"});
   unsetenv("MIVO_STORE");
   EXPECT_EQ(after.status, 0) << after.err;
-  EXPECT_TRUE(Holds(after.out, "schema version: 1 (this program's: 1)")) << after.out;
+  EXPECT_TRUE(
+      Holds(after.out, "schema version: " + kVersion + " (this program's: " + kVersion + ")"))
+      << after.out;
   EXPECT_TRUE(Holds(after.out, "revisions: 0")) << after.out;
   // Without --store or MIVO_STORE the SQLite file stays the store, as before.
   const ProgramRun local = Cli({"store", "status"});
   EXPECT_EQ(local.status, 0) << local.err;
   EXPECT_TRUE(Holds(local.out, "state/history.sqlite")) << local.out;
+}
+
+// A site's store as the first schema left it, with a revision as that version kept it:
+// `store migrate` brings it up to date, its revision reads as before, and the next
+// revision of the phone is kept as a delta against it.
+TEST_F(StoreCommandsTest, AStoreOfTheFirstSchemaIsMigratedByStoreMigrateWithItsRowsKept) {
+  PGconn* connection = PQconnectdb(m_location.c_str());
+  const history::Result<history::Done> made = history::MigratePgSchema(connection, "v1", 1);
+  PQfinish(connection);
+  ASSERT_TRUE(made) << made.error();
+  const std::string mac = "02:00:00:00:01:01";
+  history::NewRevision first = history::MakeRevision(
+      mac, changes::SettingsFromText("Prof1_SSID=first\r\nDispWelcomeMsg=Hello\r\n"),
+      std::vector<uint8_t>(32, 0));
+  std::string settings;
+  std::string security;
+  const std::string contents =
+      FirstSchemaContent(first.settingsText, settings) +
+      FirstSchemaContent(history::EncodeSecurityDigests(first.security), security);
+  ASSERT_EQ(testsupport::RunAsSuperuser(
+                m_database,
+                contents +
+                    "INSERT INTO revisions (mac, number, time, \"user\", host, operation, result,"
+                    " firmware, settings, security) VALUES ('" +
+                    mac +
+                    "', 1, '2024-05-01T08:00:00Z', 'admin', 'pc-a', 'backup', 'ok', 'P006.1.20',"
+                    " (SELECT id FROM contents WHERE sha256 = '" +
+                    settings +
+                    "'),"
+                    " (SELECT id FROM contents WHERE sha256 = '" +
+                    security + "'))"),
+            "");
+
+  const ProgramRun status = Cli({"store", "status", "--store", m_location});
+  EXPECT_EQ(status.status, 9);
+  EXPECT_TRUE(Holds(status.out, "schema version: 1 (this program's: " + kVersion + ")"))
+      << status.out;
+  const ProgramRun migrated = Cli({"store", "migrate", "--store", m_location});
+  EXPECT_EQ(migrated.status, 0) << migrated.err;
+  EXPECT_TRUE(Holds(migrated.out, "schema version: " + kVersion)) << migrated.out;
+  const ProgramRun show = Cli({"show", mac + "@1", "--store", m_location});
+  EXPECT_EQ(show.status, 0) << show.err;
+  EXPECT_EQ(show.out, first.settingsText);
+
+  {
+    auto store = history::OpenHistoryStore(m_location);
+    ASSERT_TRUE(store) << store.error();
+    history::NewRevision second = history::MakeRevision(
+        mac, changes::SettingsFromText("Prof1_SSID=second\r\nDispWelcomeMsg=Hello\r\n"),
+        (*store)->DigestKey());
+    second.security = first.security;  // the same secrets, digested with the first key
+    second.stamp = {"2024-05-02T08:00:00Z", "bench", "pc-a"};
+    second.operation = "export";
+    second.result = "ok";
+    ASSERT_EQ(*(*store)->AddRevision(second), 2);
+  }
+  EXPECT_EQ(QueryText(m_database,
+                      "SELECT c.format || ' ' || (c.base = r1.settings) FROM revisions AS r"
+                      " JOIN contents AS c ON c.id = r.settings JOIN revisions AS r1"
+                      " ON r1.mac = r.mac AND r1.number = 1 WHERE r.number = 2"),
+            "2 true");
+  const ProgramRun diff = Cli({"diff", mac + "@1", mac + "@2", "--store", m_location});
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  EXPECT_TRUE(Holds(diff.out, "\"first\" -> \"second\"")) << diff.out;
+  EXPECT_TRUE(Holds(diff.out, "1 change")) << diff.out;
 }
 
 TEST_F(StoreCommandsTest, TheHistoryCommandsSeeWhatEveryBenchWrote) {

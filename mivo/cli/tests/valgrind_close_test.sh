@@ -26,7 +26,9 @@ for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(head -1 "$work/port")
 [ -n "$port" ] || { echo "FAIL: phonesim did not start"; exit 1; }
 
-MIVO_ADMIN_STORE="$work/no-store" MIVO_STATE_DIR="$work/state" valgrind -q --error-exitcode=99 "$cli" info --password tarbu \
+# mivo-cli runs its whole program in its place for info: valgrind follows it there.
+MIVO_ADMIN_STORE="$work/no-store" MIVO_STATE_DIR="$work/state" valgrind -q --trace-children=yes \
+  --error-exitcode=99 "$cli" info --password tarbu \
   --phone 127.0.0.1 --phone-port "$port" --tftp-port "$tftp_port" >"$work/out" 2>"$work/err"
 status=$?
 cat "$work/err"

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "fleet/bench_report.h"
+#include "fleet/fleet_explain.h"
 #include "testsupport/temp_folder.h"
 #include "text/utf8.h"
 
@@ -79,7 +81,7 @@ TEST_F(RenderTest, ValidateNamesWhereEachBadValueCameFrom) {
       "MAC,Group,PhoneBook\n02:00:00:00:00:01,Bad,\n02:00:00:00:00:02,Nobody,\n"
       "02:00:00:00:00:03,,bad-book.csv\n02:00:00:00:00:04,,missing.csv\n");
   templates.baseText += "Prof2_IPaddress=1.2.3\r\n";
-  const std::vector<std::string> errors = ValidateFleet(inventory, templates);
+  const std::vector<std::string> errors = ValidateFleet(inventory, templates).errors;
   const std::string base = "base.txt:11: Incorrect IP address format.";
   ASSERT_EQ(errors.size(), 8u);
   // In the order of the rendered file: the group's line stands where the base's stood.
@@ -165,8 +167,16 @@ TEST(FleetSecretsTest, SectionsAndLinesAreCheckedWithoutShowingValues) {
        "address of 12 hex digits"},
       {"[group A]\nProf1_SSID=open\n",
        "s: line 2: Prof1_SSID is no security setting; a secrets file holds only those"},
+      {"[group Lab]\nPhoneLockPW=1\n[02:00:00:00:00:01]\nPhoneLockPW=2\n[group LAB]\n",
+       "s:5: section [group LAB]: also at line 1"},
+      {"[02:00:00:00:00:01]\n[0200.0000.0001]\n", "s:2: section [0200.0000.0001]: also at line 1"},
+      {"PhoneLockPW=1\n[group A]\nPhoneLockPW=2\nphonelockpw = 3\n",
+       "s:4: phonelockpw: set twice in one section (also at line 3)"},
+      {"PhoneLockPW=1\nPhoneLockPW=2\n[group A]\n",
+       "s:2: PhoneLockPW: set twice in one section (also at line 1)"},
       {"PhoneLockPW=12345678901234567890\n",
-       "s: line 1: the value of PhoneLockPW is refused: String length is too long."},
+       "s: line 1: the value of PhoneLockPW is refused: String length is too long. (at most 10 "
+       "characters)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -175,6 +185,139 @@ TEST(FleetSecretsTest, SectionsAndLinesAreCheckedWithoutShowingValues) {
     EXPECT_EQ(secrets.has_value(), c.error.empty());
     EXPECT_EQ(error, c.error);
   }
+}
+
+// Which sections of a secrets file reach which phones: group names ignoring case as
+// columns are matched, and every section must reach a phone, or its phones would get
+// the lines for every phone instead.
+TEST(FleetSecretsTest, SectionsMatchGroupsIgnoringCaseAndASectionForNoPhoneIsAnError) {
+  const InventoryRead read = ReadInventory(
+      "MAC,Group,VDPTTL\n02:00:00:00:00:01,Lab,\n02:00:00:00:00:02,Sales,\n"
+      "02:00:00:00:00:03,Desk,999\n",
+      "inv.csv");
+  ASSERT_EQ(read.inventory.rows.size(), 2u);  // the Desk phone's row is refused
+  struct Case {
+    const char* secrets;
+    std::vector<std::string> unmatched;
+    std::string lab;  // the lines the Lab phone gets
+  };
+  const Case cases[] = {
+      {"PhoneLockPW=1\n[group lab]\nPhoneLockPW=2\n", {}, "PhoneLockPW=1|PhoneLockPW=2|"},
+      {"PhoneLockPW=1\n[group LAB ]\nPhoneLockPW=2\n[02-00-00-00-00-02]\nPhoneLockPW=3\n",
+       {},
+       "PhoneLockPW=1|PhoneLockPW=2|"},
+      // A row refused for a bad cell still has its section: no second error for it.
+      {"[group desk]\nPhoneLockPW=4\n[02:00:00:00:00:03]\nPhoneLockPW=5\n", {}, ""},
+      {"PhoneLockPW=1\n[group Labs]\nPhoneLockPW=2\n[02:00:00:00:01:09]\nPhoneLockPW=3\n",
+       {"s:2: section [group Labs]: no phone of the inventory is in this group",
+        "s:4: section [02:00:00:00:01:09]: no phone of the inventory has this MAC address"},
+       "PhoneLockPW=1|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secrets);
+    std::string error;
+    const std::optional<FleetSecrets> secrets = FleetSecrets::Parse(c.secrets, "s", error);
+    ASSERT_TRUE(secrets) << error;
+    EXPECT_EQ(secrets->Unmatched(read.inventory), c.unmatched);
+    std::string lab;
+    for (const SourcedLine& line : secrets->LinesFor("02:00:00:00:00:01", "Lab")) {
+      lab += line.text + "|";
+    }
+    EXPECT_EQ(lab, c.lab);
+  }
+}
+
+// The files a phone's settings name are checked before any phone is touched, as the
+// export checks them; the RingList and PhoneBook cells must name files that exist.
+TEST(RenderFilesTest, FilesTheSettingsNameAreCheckedAsTheExportChecksThem) {
+  testsupport::TempFolder folder;
+  const std::string dir = folder.path().string();
+  std::filesystem::create_directory(folder / "rings");
+  folder.Write("rings/list.xml",
+               "<VeltoIPPhoneRingList><Ring><DisplayName>Bell</DisplayName><FileName>bell.wav"
+               "</FileName></Ring></VeltoIPPhoneRingList>");
+  folder.Write("rings/bell.wav", "RIFF");
+  const std::string list = dir + "/rings/list.xml";
+  FleetTemplates templates;
+  templates.basePath = "base.txt";
+  templates.baseText = "Prof1_Name=Office\r\n";
+  struct Case {
+    const char* what;
+    std::string row;    // the cells after the MAC: RingList, RingToneFile
+    std::string error;  // empty: none
+  };
+  const Case cases[] = {
+      {"a tone of its list", "rings/list.xml," + dir + "/rings/bell.wav", ""},
+      {"a tone the list does not name", "rings/list.xml," + dir + "/rings/horn.wav",
+       "inv.csv:2: Ring tone file \"" + dir + "/rings/horn.wav\" is not in the ring list file \"" +
+           list + "\" ! Please choose the ring tone again from a ring list file."},
+      {"a ring list that does not exist", "rings/none.xml,",
+       "inv.csv:2: column RingList: " + dir + "/rings/none.xml cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string inventoryPath = dir + "/inv.csv";
+    const InventoryRead read = ReadInventory(
+        "MAC,RingList,RingToneFile\n02:00:00:00:00:01," + c.row + "\n", inventoryPath);
+    ASSERT_TRUE(read.errors.empty()) << read.errors.front();
+    std::vector<std::string> errors = ValidateFleet(read.inventory, templates).errors;
+    for (std::string& error : errors) error.replace(0, dir.size() + 1, "");
+    EXPECT_EQ(errors,
+              c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+  }
+}
+
+TEST_F(RenderTest, ExplainNamesTheLayerOfEachLineAndWhatItReplaced) {
+  std::string error;
+  secrets = FleetSecrets::Parse("PhoneLockPW=1111\n[group sales]\nPhoneLockPW=2222\n",
+                                "fleet.secrets", error);
+  ASSERT_TRUE(secrets) << error;
+  templates.secrets = &*secrets;
+  const Inventory inventory =
+      Read("MAC,Group,Prof1_TransmitPower,Prof1_SSID\n02:00:00:00:00:01,Sales,50,own-net\n");
+  const RenderedPhone rendered = RenderPhone(inventory, inventory.rows[0], templates);
+  ASSERT_TRUE(rendered.errors.empty()) << rendered.errors.front();
+  // Origins stand in a column as wide as the widest; compared here with one blank.
+  std::string explained;
+  for (const char c : ExplainPhone(rendered)) {
+    if (c != ' ' || explained.empty() || explained.back() != ' ') explained += c;
+  }
+  // Each line with its origin: the base, the group, a cell, the secrets by name only.
+  for (const char* line : {
+           "\nbase.txt:2 Prof1_Name=Office\n",
+           "\nfleet/inv.csv:2 column Prof1_SSID Prof1_SSID=own-net\n",
+           "\nfleet/inv.csv:2 column Prof1_TransmitPower Prof1_TransmitPower=50\n",
+           "\ngroups/Sales.txt:2 DispWelcomeMsg=Sales\n",
+           "\nfleet.secrets:3 [group sales] PhoneLockPW (a security setting: value not shown)\n",
+           // Which layer replaced which: a row replacing a group line, the group a base line.
+           "\nReplaced:\n",
+           "\n prof1_ssid: groups/Sales.txt:1 replaces base.txt:3\n",
+           "\n Prof1_SSID: fleet/inv.csv:2 column Prof1_SSID replaces groups/Sales.txt:1\n",
+           "\n Prof1_TransmitPower: fleet/inv.csv:2 column Prof1_TransmitPower replaces "
+           "base.txt:4\n",
+           "\n PhoneLockPW: fleet.secrets:3 [group sales] replaces fleet.secrets:1\n",
+       }) {
+    EXPECT_NE(explained.find(line), std::string::npos) << line << "\nin:\n" << explained;
+  }
+  EXPECT_EQ(explained.find("1111"), std::string::npos) << explained;
+  EXPECT_EQ(explained.find("2222"), std::string::npos) << explained;
+}
+
+// validate names a group line that no phone of the group keeps: its change would reach
+// no phone.
+TEST_F(RenderTest, ValidateNotesAGroupLineEveryPhoneOfTheGroupReplaces) {
+  const Inventory everyPhone = Read(
+      "MAC,Group,Prof1_SSID\n02:00:00:00:00:01,Sales,own-1\n02:00:00:00:00:02,Sales,own-2\n"
+      "02:00:00:00:00:03,,own-3\n");
+  const FleetCheck check = ValidateFleet(everyPhone, templates);
+  EXPECT_TRUE(check.errors.empty());
+  EXPECT_EQ(check.notes, std::vector<std::string>{
+                             "groups/Sales.txt:1: note: every phone of group Sales (2) replaces "
+                             "Prof1_SSID, e.g. fleet/inv.csv:2 column Prof1_SSID; a change of "
+                             "this line reaches no phone"});
+  const Inventory onePhoneKeepsIt =
+      Read("MAC,Group,Prof1_SSID\n02:00:00:00:00:01,Sales,own-1\n02:00:00:00:00:02,Sales,\n");
+  EXPECT_TRUE(ValidateFleet(onePhoneKeepsIt, templates).notes.empty());
 }
 
 TEST(BenchReportTest, ReportsNameTheirRunsSoThatARunCanGoOnWithThem) {

@@ -46,7 +46,7 @@ TEST(InventoryTest, SpreadsheetFilesAreReadAndEveryProblemIsNamedWithItsRowAndCo
        {"inv.csv:2: column VDPTTL: Number is out of range."}},
       {"bad value: string too long",
        "MAC,Prof1_SSID\n02:00:00:00:00:01,abcdefghijklmnopqrstuvwxyz0123456789\n",
-       {"inv.csv:2: column Prof1_SSID: String length is too long."}},
+       {"inv.csv:2: column Prof1_SSID: String length is too long. (at most 32 characters)"}},
       {"bad value: choice",
        "MAC,Prof1_DHCPclient\n02:00:00:00:00:01,Maybe\n",
        {"inv.csv:2: column Prof1_DHCPclient: Setting value is not available."}},

@@ -14,8 +14,8 @@
 #include "changes/testing/settings_builder.h"
 #include "history/revision_record.h"
 #include "history/store_location.h"
-#include "testsupport/pg_test_server.h"
 #include "testsupport/child_process.h"
+#include "testsupport/pg_test_server.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo::history {
@@ -173,6 +173,40 @@ TEST_P(StoreContract, AuditRowsAndBenchRowsAreKeptInOrderAndSelected) {
   EXPECT_EQ(*Store().BenchPhones({first}, ""), std::vector<BenchPhone>{row});
   EXPECT_EQ(*Store().BenchPhones({}, kMac), std::vector<BenchPhone>{row});
   EXPECT_EQ(Store().BenchPhones({first, second}, "")->size(), 2u);
+}
+
+// A long log read row by row: in the order added, each row once (across the pieces a
+// backend reads in), the last N that match, and a reader that stops early.
+TEST_P(StoreContract, AuditRowsAreHandedOneByOneAndTheLastOnesOnRequest) {
+  constexpr int kRows = 1003;  // more than a backend's piece
+  std::vector<int64_t> ids;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string mac(i % 2 == 0 ? kMac : kOtherMac);
+    const Result<int64_t> id = Store().AddAudit(
+        {0, {"2024-05-01T09:00:00Z", "admin", "pc1"}, mac, "import", std::to_string(i), {}});
+    ASSERT_TRUE(id) << id.error();
+    ids.push_back(*id);
+  }
+  auto read = [this](const AuditQuery& query, size_t stopAfter = 0) {
+    std::vector<int64_t> seen;
+    const Result<Done> done = Store().ForEachAudit(query, [&](const AuditEntry& entry) {
+      seen.push_back(entry.id);
+      return stopAfter == 0 || seen.size() < stopAfter;
+    });
+    EXPECT_TRUE(done) << done.error();
+    return seen;
+  };
+  EXPECT_EQ(read({}), ids);
+  EXPECT_EQ(read({"", "", 1002}), std::vector<int64_t>(ids.begin() + 1, ids.end()));
+  EXPECT_EQ(read({"", "", 5000}), ids);
+  EXPECT_EQ(read({std::string(kOtherMac), "", 2}),
+            (std::vector<int64_t>{ids[kRows - 4], ids[kRows - 2]}));
+  EXPECT_EQ(read({std::string(kMac), "2024-06-01", 3}), std::vector<int64_t>{});
+  EXPECT_EQ(read({}, 3), std::vector<int64_t>(ids.begin(), ids.begin() + 3));
+  const Result<std::vector<AuditEntry>> last = Store().Audit({"", "", 1});
+  ASSERT_TRUE(last) << last.error();
+  ASSERT_EQ(last->size(), 1u);
+  EXPECT_EQ(last->front().result, std::to_string(kRows - 1));
 }
 
 TEST_P(StoreContract, OnePhoneHasOneActiveSessionAcrossBenches) {

@@ -9,6 +9,7 @@
 
 #include "changes/settings_digest.h"
 #include "history/digest_key_file.h"
+#include "history/tests/earlier_history.h"
 #include "history/tests/history_fixture.h"
 
 namespace mivo::history {
@@ -102,15 +103,10 @@ TEST_F(HistoryTest, ACopyOfTheHistoryAloneGivesNoWayToTestAGuessedSecret) {
 
 // A history made before the key file: schema version 2, its plain key in a table.
 void MakeOlderHistory(const std::string& path, std::span<const uint8_t> key) {
+  MakeEarlierHistory(path, 2);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* insert = nullptr;
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE digest_key (id INTEGER PRIMARY KEY CHECK (id = 1),"
-                         " key BLOB NOT NULL); DROP TABLE sessions; DROP TABLE ports;"
-                         " DROP TABLE benches; PRAGMA user_version = 2",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
   sqlite3_prepare_v2(db, "INSERT INTO digest_key (id, key) VALUES (1, ?)", -1, &insert, nullptr);
   sqlite3_bind_blob(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
@@ -121,15 +117,12 @@ void MakeOlderHistory(const std::string& path, std::span<const uint8_t> key) {
 TEST_F(HistoryTest, AnOlderHistoryMovesItsKeyToTheKeyFileOnceAndItsDigestsStillMatch) {
   const std::vector<uint8_t> oldKey(32, 0x5A);
   const PhoneSettings secured = changes::Settings("PhoneLockPW=" + std::string(kLockPassword));
-  // Its revision was made with the old key; the file then loses its key file, as a file
-  // of that version never had one, and gets its key table back.
+  // Its revision was made with the old key, as that version kept revisions.
   NewRevision revision = MakeRevision(std::string(kMac), secured, oldKey);
   revision.stamp = {"2024-05-01T10:00:00Z", "admin", "pc"};
   revision.operation = "backup";
-  Add(revision);
-  CloseStore();
-  ASSERT_EQ(unlink(m_dir.Path("history.key").c_str()), 0);
   MakeOlderHistory(DatabasePath(), oldKey);
+  AddEarlierRevision(DatabasePath(), revision, 1);
 
   const changes::DigestKey key = Store().DigestKey();
   EXPECT_TRUE(std::equal(key.begin(), key.end(), oldKey.begin(), oldKey.end()));
@@ -168,7 +161,6 @@ TEST_F(HistoryTest, AHistoryWithoutItsKeyIsRefusedNotGivenANewOne) {
 
   // An older history next to the key file of another history is refused too.
   const std::string older = m_dir.Path("older.sqlite");
-  ASSERT_TRUE(SqliteHistoryStore::Open(older));
   MakeOlderHistory(older, std::vector<uint8_t>(32, 0x01));
   testsupport::WriteFile(m_dir.Path("older.key"),
                          "mivo-digest-key 1 plain " + std::string(64, 'f') + "\n");

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "history/digest_key_file.h"
 #include "history/sqlite_schema.h"
 #include "history/state_directory.h"
+#include "history/tests/earlier_history.h"
 #include "history/tests/history_fixture.h"
 
 namespace mivo::history {
@@ -21,6 +23,21 @@ void RunSql(const std::string& path, const std::string& sql) {
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
   sqlite3_free(error);
   sqlite3_close(db);
+}
+
+// The first column of the first row of `sql`, as text.
+std::string QueryText(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+  std::string value;
+  if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+    value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return value;
 }
 
 int64_t PragmaOf(const std::string& path, const char* pragma) {
@@ -83,26 +100,56 @@ TEST_F(HistoryTest, FilesItCannotUseAreRefusedAndLeftAsTheyWere) {
   }
 }
 
-TEST_F(HistoryTest, AFileOfTheFirstSchemaIsMigratedWithItsRowsKept) {
-  const std::string path = m_dir.Path("old.sqlite");
-  ASSERT_TRUE(SqliteHistoryStore::Open(path));
-  // The layout of version 1: no bench rows' table yet, the digest key inside the file.
-  RunSql(path,
-         "DROP TABLE bench_phones; DROP TABLE sessions; DROP TABLE ports; DROP TABLE benches;"
-         " PRAGMA user_version = 1; "
-         "CREATE TABLE digest_key (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL);"
-         "INSERT INTO digest_key (id, key) VALUES (1, zeroblob(32));"
-         "INSERT INTO bench_runs (started) VALUES ('2024-05-01T08:00:00Z')");
-  ASSERT_EQ(unlink(m_dir.Path("old.key").c_str()), 0);
-  const auto opened = SqliteHistoryStore::Open(path);
-  ASSERT_TRUE(opened) << opened.error();
-  EXPECT_EQ(PragmaOf(path, "user_version"), kSchemaVersion);
-  EXPECT_EQ((*opened)->BenchRuns()->size(), 1u);
-  EXPECT_EQ((*opened)->DigestKey().size(), 32u);
-  BenchPhone row;
-  row.run = 1;
-  row.mac = "02:00:00:00:58:37";
-  ASSERT_TRUE((*opened)->AddBenchPhone(row));
+// Files every earlier mivo left: each migrated on open with its rows kept, its deflated
+// revisions read as they were, and new revisions kept as deltas on top of them.
+TEST_F(HistoryTest, AHistoryOfEveryEarlierSchemaIsMigratedWithItsRevisionsReadable) {
+  const std::vector<uint8_t> key(32, 0x5A);
+  for (int version = 1; version < kSchemaVersion; ++version) {
+    SCOPED_TRACE(version);
+    const std::string path = m_dir.Path("v" + std::to_string(version) + ".sqlite");
+    MakeEarlierHistory(path, version);
+    if (version < 3) {
+      RunSql(path, "INSERT INTO digest_key (id, key) VALUES (1, zeroblob(32))");
+    } else {
+      ASSERT_TRUE(WriteKeyFileOnce(KeyFilePath(path), key));
+    }
+    RunSql(path, "INSERT INTO bench_runs (started) VALUES ('2024-05-01T08:00:00Z')");
+    const auto revision = [](const std::string& lines, const char* operation) {
+      NewRevision made =
+          MakeRevision(std::string(kMac), changes::Settings(lines), std::vector<uint8_t>(32, 0));
+      made.stamp = {"2024-05-01T10:00:00Z", "admin", "pc"};
+      made.operation = operation;
+      made.result = "ok";
+      return made;
+    };
+    const NewRevision earlier = revision(std::string(changes::kSecuredPhone), "backup");
+    AddEarlierRevision(path, earlier, 1);
+
+    const auto opened = SqliteHistoryStore::Open(path);
+    ASSERT_TRUE(opened) << opened.error();
+    SqliteHistoryStore& store = **opened;
+    EXPECT_EQ(PragmaOf(path, "user_version"), kSchemaVersion);
+    EXPECT_EQ(store.BenchRuns()->size(), 1u);
+    const Result<std::optional<Revision>> read = store.FindRevision(kMac, 1);
+    ASSERT_TRUE(read && *read) << read.error();
+    EXPECT_EQ((*read)->settingsText, earlier.settingsText);
+    EXPECT_EQ((*read)->security, earlier.security);
+
+    const NewRevision next =
+        revision(std::string(changes::kSecuredPhone) + "Prof1_SSID=next\r\n", "export");
+    ASSERT_EQ(*store.AddRevision(next), 2);
+    EXPECT_EQ((*store.FindRevision(kMac, 2))->settingsText, next.settingsText);
+    // The new revision is a delta against the deflated one.
+    EXPECT_EQ(QueryText(path,
+                        "SELECT c.format || ' ' || (c.base = (SELECT settings FROM revisions"
+                        " WHERE number = 1)) FROM revisions AS r JOIN contents AS c"
+                        " ON c.id = r.settings WHERE r.number = 2"),
+              "2 1");
+    BenchPhone row;
+    row.run = 1;
+    row.mac = std::string(kMac);
+    EXPECT_TRUE(store.AddBenchPhone(row));
+  }
 }
 
 // Sets an environment variable for the scope, or unsets it with nullptr.

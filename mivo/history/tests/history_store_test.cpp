@@ -1,9 +1,10 @@
 #include <sqlite3.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "changes/settings_comparison.h"
+#include "history/content_codec.h"
 #include "history/tests/history_fixture.h"
 #include "settings/config_file.h"
 
@@ -12,7 +13,15 @@ namespace {
 
 using testsupport::ReadFile;
 
-// Every value in every table of the database, as bytes; deflated contents inflated.
+// The column's value as bytes (empty for NULL).
+std::string Cell(sqlite3_stmt* rows, int column) {
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(rows, column));
+  return data == nullptr
+             ? std::string()
+             : std::string(data, static_cast<size_t>(sqlite3_column_bytes(rows, column)));
+}
+
+// Every value in every table of the database, as bytes, then every content unpacked.
 std::string EveryStoredValue(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -29,23 +38,26 @@ std::string EveryStoredValue(const std::string& path) {
     sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &rows, nullptr);
     while (sqlite3_step(rows) == SQLITE_ROW) {
       for (int column = 0; column < sqlite3_column_count(rows); ++column) {
-        const auto* data = static_cast<const Bytef*>(sqlite3_column_blob(rows, column));
-        const auto size = static_cast<uLong>(sqlite3_column_bytes(rows, column));
-        std::string value(data == nullptr ? ""
-                                          : std::string(reinterpret_cast<const char*>(data), size));
-        if (std::string_view(sqlite3_column_name(rows, column)) == "deflated") {
-          std::string inflated(1 << 20, '\0');
-          uLongf inflatedSize = inflated.size();
-          EXPECT_EQ(
-              uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize, data, size),
-              Z_OK);
-          value = inflated.substr(0, inflatedSize);
-        }
-        values += value + "\n";
+        values += Cell(rows, column) + "\n";
       }
     }
     sqlite3_finalize(rows);
   }
+  sqlite3_stmt* contents = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT c.sha256, c.size, c.format, c.data, b.sha256, b.size, b.format,"
+                     " b.data FROM contents AS c LEFT JOIN contents AS b ON b.id = c.base",
+                     -1, &contents, nullptr);
+  while (sqlite3_step(contents) == SQLITE_ROW) {
+    const StoredContent content{Cell(contents, 0), sqlite3_column_int64(contents, 1),
+                                sqlite3_column_int64(contents, 2), Cell(contents, 3)};
+    const StoredContent base{Cell(contents, 4), sqlite3_column_int64(contents, 5),
+                             sqlite3_column_int64(contents, 6), Cell(contents, 7)};
+    const std::optional<std::string> text = UnpackContent(content, &base);
+    EXPECT_TRUE(text) << content.sha256;
+    values += text.value_or("") + "\n";
+  }
+  sqlite3_finalize(contents);
   sqlite3_close(db);
   return values;
 }
@@ -146,25 +158,69 @@ TEST_F(HistoryTest, NoSecurityValueReachesTheDatabaseYetChangesShowByName) {
   }
 }
 
+// A damaged content is reported, never read as something else: its own revision, and a
+// revision kept as a delta against it unless what it takes from it is intact.
 TEST_F(HistoryTest, ADamagedRevisionIsReportedNotReadAsSomethingElse) {
-  Add(TestRevision(kMac, changes::kSecuredPhone));
-  Add(TestRevision(kMac, "Prof1_SSID=other\r\n"));
-  CloseStore();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
-  // The first revision's settings text: one byte of its deflated data changed.
-  ASSERT_EQ(sqlite3_exec(db,
-                         "UPDATE contents SET deflated = substr(deflated, 1, 20) ||"
-                         " x'00' || substr(deflated, 22) WHERE id ="
-                         " (SELECT settings FROM revisions WHERE number = 1)",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  const Result<std::optional<Revision>> damaged = Store().FindRevision(kMac, 1);
-  ASSERT_FALSE(damaged);
-  EXPECT_NE(damaged.error().find("revision 02:00:00:00:58:37@1 is damaged"), std::string::npos)
-      << damaged.error();
-  EXPECT_TRUE(Store().FindRevision(kMac, 2));
+  const std::string oneByte =
+      "substr(data, 1, length(data) / 2) || x'5A' || substr(data, length(data) / 2 + 2)";
+  struct Case {
+    const char* what;
+    int damaged;                // the revision of kMac whose settings' bytes are changed
+    std::string data;           // their new bytes, from the old ones
+    std::vector<int> reported;  // the revisions of kMac that must be reported damaged
+  };
+  const Case cases[] = {
+      {"a byte of the base", 1, oneByte, {1}},
+      {"the base cut short", 1, "substr(data, 1, length(data) - 8)", {1, 2}},
+      {"a byte of a delta", 2, oneByte, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path("history.sqlite");
+    std::vector<NewRevision> added;
+    {
+      auto opened = SqliteHistoryStore::Open(path);
+      ASSERT_TRUE(opened) << opened.error();
+      added = {TestRevision(kMac, changes::kSecuredPhone),
+               TestRevision(kMac, "Prof1_SSID=other\r\n"),
+               TestRevision(kOtherMac, "Prof2_SSID=else\r\n")};
+      for (const NewRevision& revision : added) ASSERT_TRUE((*opened)->AddRevision(revision));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* formats = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT group_concat(c.format, ' ') FROM revisions AS r JOIN contents AS c"
+                       " ON c.id = r.settings ORDER BY r.id",
+                       -1, &formats, nullptr);
+    ASSERT_EQ(sqlite3_step(formats), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(formats, 0)), "1 2 1")
+        << "whole, a delta against the first, whole";
+    sqlite3_finalize(formats);
+    const std::string damage = "UPDATE contents SET data = " + c.data +
+                               " WHERE id = (SELECT settings FROM revisions WHERE mac = '" +
+                               std::string(kMac) + "' AND number = " + std::to_string(c.damaged) +
+                               ")";
+    ASSERT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto opened = SqliteHistoryStore::Open(path);
+    ASSERT_TRUE(opened) << opened.error();
+    for (int number = 1; number <= 2; ++number) {
+      const Result<std::optional<Revision>> read = (*opened)->FindRevision(kMac, number);
+      if (read) {
+        EXPECT_EQ(std::ranges::count(c.reported, number), 0) << number << " not reported";
+        EXPECT_EQ((*read)->settingsText, added[static_cast<size_t>(number - 1)].settingsText);
+        continue;
+      }
+      EXPECT_NE(
+          read.error().find("revision 02:00:00:00:58:37@" + std::to_string(number) + " is damaged"),
+          std::string::npos)
+          << read.error();
+    }
+    EXPECT_EQ((*(*opened)->FindRevision(kOtherMac, 1))->settingsText, added[2].settingsText);
+  }
 }
 
 TEST_F(HistoryTest, TheDigestKeyStaysWithTheHistoryInItsKeyFile) {
@@ -307,6 +363,11 @@ TEST_F(HistoryTest, AWriteThatMeetsAnotherWriteReportsBusyAtOnceAndChangesNothin
   const Result<int> revision = Store().AddRevision(TestRevision(kMac, ""));
   EXPECT_TRUE(revision.busy()) << revision.error();
   EXPECT_EQ(Store().Audit({})->size(), 1u);  // reading goes on meanwhile
+  // and so does opening the history to read it: a file of this schema needs no write.
+  const Result<std::unique_ptr<SqliteHistoryStore>> reader =
+      SqliteHistoryStore::Open(DatabasePath());
+  ASSERT_TRUE(reader) << reader.error();
+  EXPECT_EQ((*reader)->Audit({})->size(), 1u);
 
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);

@@ -11,8 +11,8 @@
 #include "history/pg_schema.h"
 #include "history/postgres_history_store.h"
 #include "history/revision_record.h"
-#include "testsupport/pg_test_server.h"
 #include "testsupport/child_process.h"
+#include "testsupport/pg_test_server.h"
 #include "testsupport/temp_folder.h"
 
 namespace mivo::history {
