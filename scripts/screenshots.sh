@@ -7,6 +7,8 @@
 #   wizard-main-menu.png          the Configuration Wizard's main menu
 #   export-progress.png           an export in progress, its bar in the status bar
 #   current-settings.png          Current Phone Settings after an import
+#   bench-status-<size>.png       the bench's status page (headless Chromium, no X), eight
+#                                 ports in every state, at 1920x1080 and 1280x800
 # phonesim sends each TFTP packet late, so that a transfer lasts long enough to be seen.
 # Usage: scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]   (defaults: build/default, docs/screenshots)
 # Needs xvfb, xdotool, x11-utils, xclip, x11-apps (xwd) and imagemagick (convert).
@@ -88,3 +90,6 @@ click "$found" 400 10                     # brought to the front
 picture current-settings
 rm -f "$files/PhoneCNF.txt"
 rmdir "$files" 2>/dev/null || true
+
+step "bench status page"
+"$build/mivo/status/tools/mivo_status_page_shots" "$out"

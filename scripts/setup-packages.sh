@@ -15,6 +15,10 @@ packages=(
   # share: PostgreSQL through libpq, a throwaway server in the tests (initdb/pg_ctl,
   # certificates made with openssl, run as a system user made by useradd)
   libsqlite3-dev sqlite3 zlib1g-dev libzstd-dev libpq-dev postgresql-15 openssl passwd
+  # the bench's status page: Qt HTTP Server with Qt WebSockets; its tests drive Debian's
+  # headless Chromium over its DevTools protocol (installed, as everything here, without
+  # recommends); systemd-analyze checks the bench's service unit
+  qt6-httpserver-dev qt6-websockets-dev chromium-headless-shell systemd
   # test peers and tools
   curl tftp-hpa atftp tftpd-hpa iproute2 xvfb xdotool x11-apps x11-utils xclip imagemagick
   iperf3 iputils-ping valgrind

@@ -25,12 +25,16 @@ for path in /usr/bin/mivo /usr/bin/mivo-cli /usr/libexec/mivo/mivo-cli-whole /us
             /usr/share/icons/hicolor/scalable/apps/org.velto.mivo.svg \
             /usr/share/icons/hicolor/48x48/apps/org.velto.mivo.png \
             /usr/share/man/man1/mivo-cli.1.gz /usr/share/man/man1/nexinst.1.gz \
-            /usr/share/bash-completion/completions/mivo-cli; do
+            /usr/share/bash-completion/completions/mivo-cli \
+            /usr/share/doc/velto-tools/copyright /usr/lib/systemd/system/mivo-bench@.service \
+            /usr/lib/sysusers.d/mivo-bench.conf /usr/share/doc/velto-tools/bench-example.conf; do
   grep -q " \.$path\$" <<<"$contents" || { echo "package: $path missing from $deb" >&2; exit 1; }
 done
 depends=$(dpkg-deb --field "$deb" Depends)
-grep -q 'libqt6widgets6' <<<"$depends" ||
-  { echo "package: Depends lacks the Qt libraries: $depends" >&2; exit 1; }
+for library in libqt6widgets6 libqt6httpserver6 libqt6websockets6; do
+  grep -q "$library" <<<"$depends" ||
+    { echo "package: Depends lacks the Qt library $library: $depends" >&2; exit 1; }
+done
 # The shared store of several benches is reached through libpq.
 grep -q 'libpq5' <<<"$depends" ||
   { echo "package: Depends lacks libpq5 (the shared store): $depends" >&2; exit 1; }
@@ -124,6 +128,11 @@ if grep -q '^no /var/lib/mivo$' "$work/store-before" || ! grep -q " $store\$" "$
 else
   echo "$store was there before; the post-install left it"
 fi
+
+getent passwd mivo-bench >/dev/null ||
+  { echo "package: the post-install did not make the bench service's user mivo-bench" >&2; exit 1; }
+said=$(systemd-analyze verify --man=no mivo-bench@package-test.service 2>&1) && [ -z "$said" ] ||
+  { echo "package: systemd-analyze verify of the installed mivo-bench@.service: $said" >&2; exit 1; }
 
 echo "=== package: mivo --version (no display)"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= /usr/bin/mivo --version)

@@ -27,32 +27,36 @@ QString FromView(std::string_view text) {
 }  // namespace
 
 void AppPorts::MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) {
-  m_app.Dialogs().Message(m_frame.data(), FromView(text), FromView(caption), icon,
-                          MessageButtons::kOk);
+  m_app.Provider().Message(m_frame.data(), FromView(text), FromView(caption), icon,
+                           MessageButtons::kOk);
 }
 
 MessageAnswer AppPorts::Ask(std::string_view text, std::string_view caption, MessageIcon icon,
                             MessageButtons buttons) {
-  return m_app.Dialogs().Message(m_frame.data(), FromView(text), FromView(caption), icon, buttons);
+  return m_app.Provider().Message(m_frame.data(), FromView(text), FromView(caption), icon, buttons);
 }
 
 void AppPorts::ErrorDialog(int code, std::string_view captionSuffix, std::string_view extraText) {
   const link::ErrorDialogTexts texts = link::BuildErrorDialogTexts(code, captionSuffix, extraText);
-  m_app.Dialogs().ErrorDialog(m_frame.data(), {code, QString::fromStdString(texts.caption),
-                                               QString::fromStdString(texts.code),
-                                               QString::fromStdString(texts.description)});
+  m_app.Provider().ErrorDialog(m_frame.data(), {code, QString::fromStdString(texts.caption),
+                                                QString::fromStdString(texts.code),
+                                                QString::fromStdString(texts.description)});
 }
 
 bool AppPorts::ViewListExists() const { return m_frame.data() != nullptr; }
 
 void AppPorts::NotifyAllViews(UpdateHint hint, const HintArgument& argument) {
-  m_app.Document().UpdateAllViews(hint, argument);
-  if (hint == UpdateHint::kPhoneReply) {
-    if (const auto* reply = std::get_if<PhoneReply>(&argument))
-      m_automaticImport.OnPhoneReply(*reply);
-  }
-  if (hint == UpdateHint::kLinkStateChanged && m_frame.data() != nullptr) {
-    m_frame.data()->UpdateCommandUi();
+  switch (hint) {
+    case UpdateHint::kPhoneReply:
+    case UpdateHint::kTftpEvent:
+    case UpdateHint::kLinkStateChanged:
+      m_listeners.Notify(hint, argument, [this] { return m_app.LinkState(); });
+      return;
+    case UpdateHint::kInitialUpdate:
+    case UpdateHint::kSettingsReplaced:
+    case UpdateHint::kAppSettingsRefreshed:
+      m_app.Document().UpdateAllViews(hint, argument);
+      return;
   }
 }
 
@@ -91,7 +95,7 @@ void AppPorts::RefreshCurrentSettingsWindow() {
 
 void AppPorts::AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
                            std::string_view modelName) {
-  m_app.AddLogEntry(type, settingsPath, imagePath, modelName);
+  m_log.AddLogEntry(type, settingsPath, imagePath, modelName);
 }
 
 SettingDialogAnswer AppPorts::ShowSettingError(const ParsedSettingLine& line,
@@ -103,11 +107,12 @@ SettingDialogAnswer AppPorts::ShowSettingError(const ParsedSettingLine& line,
   static const PhoneSettings kSchema;
   CPhonePreference* document = m_app.ActiveDocument();
   const PhoneSettings& schema = document != nullptr ? document->Settings() : kSchema;
-  return m_app.Dialogs().SettingError(m_frame.data(), {schema, line, context.restSize});
+  return m_app.Provider().SettingError(m_frame.data(), {schema, line, context.restSize});
 }
 
 bool AppPorts::AutomaticImportRunning() {
-  return m_app.AutomaticImportFlag() != 0 || m_app.AutomaticImportWindow() != nullptr;
+  const AutomaticImport& automatic = m_app.AutoImport();
+  return automatic.Flag() != 0 || automatic.Window() != nullptr;
 }
 
 void AppPorts::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
@@ -117,7 +122,7 @@ void AppPorts::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
 }
 
 void AppPorts::ShowSkippedImportLines(std::string_view lines) {
-  m_app.Dialogs().UnknownSettings(
+  m_app.Provider().UnknownSettings(
       m_frame.data(),
       FromView(messages::Format(messages::kSkippedImportLines, std::string(lines).c_str())));
 }

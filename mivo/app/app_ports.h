@@ -2,23 +2,25 @@
 
 #include <QPointer>
 
+#include "app/link_listeners.h"
 #include "settings/settings_ui.h"
 
 namespace mivo::app {
 
 class AppServices;
-class AutomaticImport;
 class CMainFrame;
 
 // The program's side of the ports that the settings core, the link and the operations
-// call: message boxes and the error dialog through the dialog provider, window
-// notification through the document and the main frame, the log through the
-// application, the replies also to the automatic import. GUI thread only; every dialog call is
-// modal (events re-enter).
+// call: message boxes and the error dialog through the dialog provider, the link's
+// notifications to the listeners of its list, the windows' own hints through the
+// document, the log through the application. GUI thread only; every dialog call is modal
+// (events re-enter).
 class AppPorts final : public SettingsUi {
  public:
-  AppPorts(AppServices& app, AutomaticImport& automaticImport)
-      : m_app(app), m_automaticImport(automaticImport) {}
+  AppPorts(AppServices& app, LogPort& log) : m_app(app), m_log(log) {}
+
+  // Everything that hears the link: replies, transfer kinds and link states go there.
+  LinkListeners& Listeners() { return m_listeners; }
 
   // The main frame, once it exists: the parent of the dialogs, the status bar, the
   // windows.
@@ -30,7 +32,8 @@ class AppPorts final : public SettingsUi {
                     MessageButtons buttons) override;
   void ErrorDialog(int code, std::string_view captionSuffix, std::string_view extraText) override;
 
-  // WindowPort
+  // WindowPort. NotifyAllViews passes the link's hints to the listeners and the windows'
+  // own hints (settings replaced or refreshed, initial update) to the document's views.
   bool ViewListExists() const override;
   void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override;
   void PostToWindows(int commandId, int message) override;
@@ -53,7 +56,8 @@ class AppPorts final : public SettingsUi {
 
  private:
   AppServices& m_app;
-  AutomaticImport& m_automaticImport;
+  LogPort& m_log;
+  LinkListeners m_listeners;
   QPointer<CMainFrame> m_frame;
 };
 

@@ -1,6 +1,7 @@
 #include "app/automatic_import.h"
 
 #include "app/app_services.h"
+#include "app/link_listeners.h"
 #include "app/mivo_object_id.h"
 #include "app/phone_preference.h"
 #include "app/preference_transfers.h"
@@ -10,15 +11,24 @@
 
 namespace mivo::app {
 
+AutomaticImport::AutomaticImport(AppServices& app) : m_app(app) { m_app.Listeners().Add(*this); }
+
+AutomaticImport::~AutomaticImport() {
+  m_app.Listeners().Remove(*this);
+  DeleteWindows();
+}
+
 void AutomaticImport::DeleteWindows() {
   delete m_window.data();
   delete m_endedWindow.data();
 }
 
+CPhonePreference* AutomaticImport::Window() const { return m_window; }
+
 void AutomaticImport::Start() {
   if (m_window != nullptr || m_app.Session() == nullptr) return;
   m_window = new CPhonePreference(m_app, CMivoObjectID::Window(), nullptr, true);
-  if (!m_window->Transfers().RunAutomaticImport()) End();
+  if (!m_window->Transfers().RunAutomaticImport([this] { End(); })) End();
 }
 
 void AutomaticImport::End() {

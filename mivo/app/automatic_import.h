@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "operations/operation_hooks.h"
 #include "ports/phone_reply.h"
 
 namespace mivo::app {
@@ -12,11 +13,13 @@ class CPhonePreference;
 // The automatic import of the phone's current settings that follows every login: a
 // hidden, frameless phone preference window runs the import and refreshes the Current
 // Phone Settings window. That window is none of the user's: it does not count toward
-// their limit of five, and it never acts on or closes one of theirs. GUI thread only.
-class AutomaticImport {
+// their limit of five, and it never acts on or closes one of theirs. It hears the link
+// from the program's list of listeners (the login a reconnect sends by itself). GUI thread
+// only.
+class AutomaticImport final : public operations::OperationHooks {
  public:
-  explicit AutomaticImport(AppServices& app) : m_app(app) {}
-  ~AutomaticImport() { DeleteWindows(); }
+  explicit AutomaticImport(AppServices& app);
+  ~AutomaticImport() override;
   AutomaticImport(const AutomaticImport&) = delete;
   AutomaticImport& operator=(const AutomaticImport&) = delete;
 
@@ -28,15 +31,19 @@ class AutomaticImport {
   // Ends it: its window is deleted later, never inside the caller.
   void End();
   // The hidden window while it runs, else nullptr.
-  CPhonePreference* Window() const { return m_window; }
+  CPhonePreference* Window() const;
 
   // The Login command is about to run with that link: off-line with the admin login flag
   // set (Change Phone), the connect logs in by itself, and its confirmation starts the
   // import as a login in the window does.
   void ExpectAutomaticLogin(bool expected) { m_awaitingLogin = expected; }
-  // A reply after every view has seen it: the awaited login confirmation (a refusal is
-  // shown and the connection closed) starts the import. May open dialogs.
-  void OnPhoneReply(const PhoneReply& reply);
+
+  // The awaited login confirmation (a refusal is shown and the connection closed) starts
+  // the import. May open dialogs.
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnTftpEvent(TransferKind) override {}
+  void OnLinkStateChanged(link::PhoneLinkState) override {}
+  void OnTimer(int) override {}
 
   // Windows opened while set are hidden and ask nothing when closed.
   int Flag() const { return m_flag; }

@@ -1,17 +1,15 @@
 #include "app/changes_window.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "app/safe_changes_texts.h"
 #include "changes/change_groups.h"
 #include "changes/change_render.h"
 #include "settings/settings_messages.h"
+#include "ui_changes_window.h"
 
 namespace mivo::app {
 namespace {
@@ -100,53 +98,39 @@ void FillChangesTree(QTreeWidget& tree, const changes::ChangeSet& changes) {
 
 CChangesWindow::CChangesWindow(const changes::ChangeSet& changes, const QString& phoneMac,
                                QWidget* parent)
-    : QDialog(parent),
-      m_summary(new QLabel(this)),
-      m_tree(new QTreeWidget(this)),
-      m_export(new QPushButton(Utf8(texts::kExportButton), this)),
-      m_close(new QPushButton(Utf8(texts::kCloseButton), this)) {
-  setObjectName("ChangesOnThePhone");
+    : QDialog(parent), m_ui(std::make_unique<Ui::CChangesWindow>()) {
+  m_ui->setupUi(this);
   setWindowTitle(Utf8(texts::kChangesTitle));
   setAttribute(Qt::WA_DeleteOnClose);
-  m_tree->setObjectName("ChangesTree");
-  m_tree->setRootIsDecorated(true);
-  m_tree->setUniformRowHeights(true);
-  m_tree->setAllColumnsShowFocus(true);
-  m_tree->header()->setStretchLastSection(true);
-  SetChangesHeadings(*m_tree, Utf8(texts::kColumnOnPhone), Utf8(texts::kColumnAfterExport));
-  FillChangesTree(*m_tree, changes);
+  m_ui->ChangesExport->setText(Utf8(texts::kExportButton));
+  m_ui->ChangesClose->setText(Utf8(texts::kCloseButton));
+  QTreeWidget& tree = Tree();
+  SetChangesHeadings(tree, Utf8(texts::kColumnOnPhone), Utf8(texts::kColumnAfterExport));
+  FillChangesTree(tree, changes);
 
   const QString mac = Utf8(messages::Format(texts::kChangesPhone, phoneMac.toStdString().c_str()));
   const QString count = changes.Empty()
                             ? Utf8(texts::kNoChanges)
                             : Utf8(messages::Format(texts::kChangesCount,
                                                     changes::CountText(changes.Count()).c_str()));
-  m_summary->setText(mac + "\n" + count);
-  m_summary->setObjectName("ChangesSummary");
-  m_export->setObjectName("ChangesExport");
-  m_close->setObjectName("ChangesClose");
+  Summary().setText(mac + "\n" + count);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(m_export);
-  buttons->addWidget(m_close);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_summary);
-  layout->addWidget(m_tree, 1);
-  layout->addLayout(buttons);
-  setTabOrder(m_tree, m_export);
-  setTabOrder(m_export, m_close);
-
-  QPushButton* preferred = changes.Empty() ? m_close : m_export;
+  QPushButton* preferred = changes.Empty() ? &CloseButton() : &ExportButton();
   preferred->setDefault(true);
   preferred->setAutoDefault(true);
-  connect(m_close, &QPushButton::clicked, this, &QDialog::close);
-  connect(m_export, &QPushButton::clicked, this, [this] {
+  connect(&CloseButton(), &QPushButton::clicked, this, &QDialog::close);
+  connect(&ExportButton(), &QPushButton::clicked, this, [this] {
     // Closed first: the export opens its own dialogs.
     close();
     emit exportRequested();
   });
-  resize(760, 480);
 }
+
+CChangesWindow::~CChangesWindow() = default;
+
+QTreeWidget& CChangesWindow::Tree() const { return *m_ui->ChangesTree; }
+QLabel& CChangesWindow::Summary() const { return *m_ui->ChangesSummary; }
+QPushButton& CChangesWindow::ExportButton() const { return *m_ui->ChangesExport; }
+QPushButton& CChangesWindow::CloseButton() const { return *m_ui->ChangesClose; }
 
 }  // namespace mivo::app

@@ -2,12 +2,17 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 #include "changes/settings_comparison.h"
 
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+
+namespace Ui {
+class CChangesWindow;
+}
 
 namespace mivo::app {
 
@@ -32,21 +37,19 @@ class CChangesWindow : public QDialog {
  public:
   CChangesWindow(const changes::ChangeSet& changes, const QString& phoneMac,
                  QWidget* parent = nullptr);
+  ~CChangesWindow() override;
 
-  QTreeWidget& Tree() const { return *m_tree; }
-  QLabel& Summary() const { return *m_summary; }
-  QPushButton& ExportButton() const { return *m_export; }
-  QPushButton& CloseButton() const { return *m_close; }
+  QTreeWidget& Tree() const;
+  QLabel& Summary() const;
+  QPushButton& ExportButton() const;
+  QPushButton& CloseButton() const;
 
  signals:
   // Export was pressed; the window closes itself afterwards.
   void exportRequested();
 
  private:
-  QLabel* m_summary;
-  QTreeWidget* m_tree;
-  QPushButton* m_export;
-  QPushButton* m_close;
+  std::unique_ptr<Ui::CChangesWindow> m_ui;
 };
 
 }  // namespace mivo::app

@@ -18,6 +18,7 @@ CChildFrame::CChildFrame(CMivoFormView* view) : m_view(view) {
     setAttribute(Qt::WA_NativeWindow);
   }
   setWidget(view);
+  view->SetFrame(this);
   UpdateCaption();
   // Qt gives the system menu's Close Ctrl+W besides Ctrl+F4; Ctrl+W is the Configuration
   // Wizard's, and two owners of one key make Qt ignore it while a child window is active.
@@ -26,6 +27,11 @@ CChildFrame::CChildFrame(CMivoFormView* view) : m_view(view) {
     QList<QKeySequence> keys = action->shortcuts();
     if (keys.removeAll(wizardKey) > 0) action->setShortcuts(keys);
   }
+}
+
+// The view, a child of the frame, goes with it after this (unless it went already).
+CChildFrame::~CChildFrame() {
+  if (auto* view = qobject_cast<CMivoFormView*>(widget())) view->SetFrame(nullptr);
 }
 
 void CChildFrame::CloseWithoutPrompt() {
@@ -46,7 +52,7 @@ bool CChildFrame::event(QEvent* event) {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
-  if (m_force || m_view->CanClose()) {
+  if (m_force || !m_prompt || m_view->CanClose()) {
     // Gone for the document at once, though the frame is deleted only later.
     m_view->Detach();
     QMdiSubWindow::closeEvent(event);

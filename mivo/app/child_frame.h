@@ -13,11 +13,14 @@ class CChildFrame : public QMdiSubWindow {
 
  public:
   explicit CChildFrame(CMivoFormView* view);
+  ~CChildFrame() override;
 
   CMivoFormView* View() const { return m_view; }
 
   // Closes without asking the document (the program is exiting; prompts were asked).
   void CloseWithoutPrompt();
+  // A frame opened hidden for the automatic import never asks its view when closed.
+  void SetPromptOnClose(bool prompt) { m_prompt = prompt; }
 
   // Rewrites the caption from the view.
   void UpdateCaption();
@@ -29,6 +32,7 @@ class CChildFrame : public QMdiSubWindow {
  private:
   CMivoFormView* m_view;
   bool m_force = false;
+  bool m_prompt = true;
 };
 
 }  // namespace mivo::app

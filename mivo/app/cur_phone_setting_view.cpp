@@ -3,7 +3,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "app/app_services.h"
+#include "app/app_dialogs.h"
+#include "app/app_link.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
@@ -56,11 +57,11 @@ void CCurPhoneSettingView::Refresh() {
   // Before the link exists the phone is off-line and only the model is known.
   link::PhoneLinkStatus offline;
   offline.SetModelName(texts::kModelName);
-  link::LinkSession* session = m_app.Session();
+  link::LinkSession* session = Link().Session();
   const link::PhoneLinkStatus& status = session != nullptr ? session->link().status() : offline;
   operations::CurrentSettings fields = m_fields;
   const QPointer<CCurPhoneSettingView> alive(this);
-  operations::RefreshCurrentSettings(fields, status, m_app.Buffer(), m_app.Ports(), firstCall);
+  operations::RefreshCurrentSettings(fields, status, Link().Buffer(), Dialogs().Ports(), firstCall);
   if (alive == nullptr) return;
   m_fields = std::move(fields);
   Show();

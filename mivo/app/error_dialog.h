@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "app/dialog_provider.h"
+#include "app/dialog_requests.h"
 
 namespace Ui {
 class CErrorDialog;

@@ -30,16 +30,20 @@ bool NameTaken(const std::string& path) {
   return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
-// Where new documents are named, so that their Save (which asks no name) can write:
-// the program folder when it is writable (empty: the current folder), else the user's
-// documents folder, or the home folder when there is none (an installed program sits
-// in a folder only root may write to).
-std::string UntitledFolder(const std::string& programFolder) {
-  const QFileInfo program(QString::fromStdString(programFolder.empty() ? "." : programFolder));
-  if (program.isDir() && program.isWritable()) return programFolder;
+// The user's documents folder, or the home folder when there is none; with its '/'.
+std::string DocumentsFolder() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
   return QDir(folder).absolutePath().toStdString() + "/";
+}
+
+// Where new documents are named, so that their Save (which asks no name) can write:
+// the program folder when it is writable (empty: the current folder), else the user's
+// documents folder (an installed program sits in a folder only root may write to).
+std::string UntitledFolder(const std::string& programFolder) {
+  const QFileInfo program(QString::fromStdString(programFolder.empty() ? "." : programFolder));
+  if (program.isDir() && program.isWritable()) return programFolder;
+  return DocumentsFolder();
 }
 
 }  // namespace
@@ -48,23 +52,41 @@ std::string CMivoApp::BuildUntitledName() const {
   const std::string_view untitled = texts::kUntitled;
   const std::string folder = UntitledFolder(m_programFolder);
   const bool inFolder = folder.size() + untitled.size() + 6 < kFolderNameLimit;
+  const std::vector<CMivoFormView*> views = m_document.Views();
   for (int n = 1;; ++n) {
     std::string name = (inFolder ? folder : std::string()) + std::string(untitled) + " " +
                        std::to_string(n) + ".txt";
-    const bool open = std::any_of(
-        m_document.Views().begin(), m_document.Views().end(), [&](const CMivoFormView* view) {
-          return view->CommandId() == kCommandPhonePreference && view->Id().path == name;
-        });
+    const bool open = std::any_of(views.begin(), views.end(), [&](const CMivoFormView* view) {
+      return view->CommandId() == kCommandPhonePreference && view->Id().path == name;
+    });
     if (!open && !NameTaken(name)) return name;
   }
 }
 
-void CMivoApp::OnFileNew() {
-  if (m_document.IsWindowLimitReached(true) || !m_mainFrame) return;
-  const std::string name = BuildUntitledName();
+std::string CMivoApp::DocumentName(std::string_view stem) const {
+  const std::string folder = DocumentsFolder();
+  const std::vector<CMivoFormView*> views = m_document.Views();
+  for (int n = 1;; ++n) {
+    std::string name = folder + std::string(stem);
+    if (n > 1) name += " (" + std::to_string(n) + ")";
+    name += ".txt";
+    const bool open = std::any_of(views.begin(), views.end(), [&](const CMivoFormView* view) {
+      return view->CommandId() == kCommandPhonePreference && view->Id().path == name;
+    });
+    if (!open && !NameTaken(name)) return name;
+  }
+}
+
+void CMivoApp::OnFileNew() { NewDocument(BuildUntitledName()); }
+
+CPhonePreference* CMivoApp::NewDocument(const std::string& path) {
+  if (m_document.IsWindowLimitReached(true) || !m_mainFrame) return nullptr;
   CMivoFormView* view =
-      m_mainFrame->OpenWindow(CMivoObjectID::Window(name), kCommandPhonePreference);
-  if (view != nullptr) static_cast<CPhonePreference*>(view)->SetNewFlag(1);
+      m_mainFrame->OpenWindow(CMivoObjectID::Window(path), kCommandPhonePreference);
+  if (view == nullptr) return nullptr;
+  auto* document = static_cast<CPhonePreference*>(view);
+  document->SetNewFlag(1);
+  return document;
 }
 
 void CMivoApp::OnFileOpen() {

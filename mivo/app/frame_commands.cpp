@@ -12,6 +12,7 @@
 #include "app/about_dialog.h"
 #include "app/app_services.h"
 #include "app/app_texts.h"
+#include "app/automatic_import.h"
 #include "app/change_admin_password_dialog.h"
 #include "app/child_frame.h"
 #include "app/client_frame.h"
@@ -168,7 +169,9 @@ CMivoFormView* CMainFrame::OpenWindow(const CMivoObjectID& id, int commandId) {
   // As large as the view asks, never larger than the area it lives in.
   const QSize wanted = frame->sizeHint().expandedTo(view->sizeHint());
   frame->resize(wanted.boundedTo(m_client->viewport()->size()));
-  if (m_app.AutomaticImportFlag() != 0) {
+  if (m_app.AutoImport().Flag() != 0) {
+    // Opened for the automatic import: hidden, and closed without a question.
+    frame->SetPromptOnClose(false);
     frame->showMinimized();
     frame->hide();
   } else if (commandId == kCommandLogHistory) {

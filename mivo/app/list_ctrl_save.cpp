@@ -20,7 +20,7 @@ bool CListCtrlSave::Save(operations::LogHistory& log) {
   spec.defaultName = QString::fromUtf8(operations::kLogFileDefaultName.data());
   spec.filter = QString::fromUtf8(texts::kLogFilter.data());
   spec.overwritePrompt = false;  // the block is appended; the file's earlier blocks stay
-  const QString path = m_app.Dialogs().SaveFileName(m_app.MainWindow(), spec);
+  const QString path = m_app.Provider().SaveFileName(m_app.MainWindow(), spec);
   if (path.isEmpty()) return false;
   const std::string file = path.toStdString();
   const std::vector<operations::LogRow> rows = log.RowsNotSavedTo(file);

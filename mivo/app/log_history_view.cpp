@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "app/app_services.h"
+#include "app/app_admin.h"
 #include "app/app_texts.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
@@ -77,7 +77,7 @@ QString CLogHistoryView::Caption() const {
 void CLogHistoryView::Fill() {
   m_list->clear();
   QList<QTreeWidgetItem*> items;
-  for (const operations::LogRow& row : m_app.Log().Rows()) {
+  for (const operations::LogRow& row : Admin().Log().Rows()) {
     QStringList cells;
     for (const std::string& cell : row) cells << QString::fromStdString(cell);
     items << new QTreeWidgetItem(cells);

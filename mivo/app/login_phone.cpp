@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/app_services.h"
+#include "app/app_admin.h"
+#include "app/app_dialogs.h"
+#include "app/app_link.h"
 #include "app/app_texts.h"
+#include "app/automatic_import.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/mivo_doc.h"
@@ -56,11 +59,12 @@ void CLoginPhone::OnInitialUpdate() {
 
 template <typename Call>
 void CLoginPhone::Run(Call call) {
-  link::LinkSession* session = m_app.Session();
+  link::LinkSession* session = Link().Session();
   if (session == nullptr || m_closing) return;
   if (!m_operation) {
-    m_operation = std::make_unique<operations::LoginOperation>(operations::LoginLinks{
-        session->channel(), session->link(), *session, m_app.Messages(), m_app.Ports(), *this});
+    m_operation = std::make_unique<operations::LoginOperation>(
+        operations::LoginLinks{session->channel(), session->link(), *session, Dialogs().Messages(),
+                               Dialogs().Ports(), *this});
   }
   ++m_depth;
   call(*m_operation);
@@ -100,17 +104,17 @@ void CLoginPhone::OnEditPaste() {
 }
 
 int CLoginPhone::CheckAdminPassword(std::string_view password) {
-  return m_app.CheckAdminPassword(password);
+  return Admin().CheckAdminPassword(password);
 }
 
 void CLoginPhone::CloseLoginWindow() {
   if (m_closing) return;
   m_closing = true;
-  // Gone for the user and the hints now; the frame closes when Run unwinds.
-  m_app.Document().RemoveView(this);
+  // Gone for the user, the document and the link now; the frame closes when Run unwinds.
+  Detach();
   if (CChildFrame* frame = Frame()) frame->hide();
 }
 
-void CLoginPhone::StartAutomaticImport() { m_app.StartAutomaticImport(); }
+void CLoginPhone::StartAutomaticImport() { Link().AutoImport().Start(); }
 
 }  // namespace mivo::app

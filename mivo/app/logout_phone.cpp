@@ -1,6 +1,7 @@
 #include "app/logout_phone.h"
 
-#include "app/app_services.h"
+#include "app/app_dialogs.h"
+#include "app/app_link.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "link/qt/link_session.h"
@@ -25,9 +26,9 @@ QString CLogoutPhone::Caption() const { return QStringLiteral("Logout"); }
 void CLogoutPhone::OnInitialUpdate() { m_ui->yes->setFocus(); }
 
 void CLogoutPhone::OnYes() {
-  link::LinkSession* session = m_app.Session();
+  link::LinkSession* session = Link().Session();
   if (session == nullptr) return;
-  if (operations::LogoutPhone(session->channel(), session->link(), m_app.Messages())) {
+  if (operations::LogoutPhone(session->channel(), session->link(), Dialogs().Messages())) {
     CloseWindow();
   }
 }

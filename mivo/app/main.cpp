@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "app/app_texts.h"
-#include "app/dialog_provider.h"
 #include "app/mivo_app.h"
+#include "app/qt_dialog_provider.h"
 #include "link/link_endpoints.h"
 
 namespace {

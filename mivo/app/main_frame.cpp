@@ -18,6 +18,7 @@
 #include "app/client_frame.h"
 #include "app/command_icons.h"
 #include "app/commands.h"
+#include "app/link_listeners.h"
 #include "app/mivo_doc.h"
 #include "app/mivo_form_view.h"
 #include "app/phone_preference.h"
@@ -68,9 +69,11 @@ CMainFrame::CMainFrame(AppServices& app, MainFrameHost& host)
   m_clock.start(kClockPeriodMs);
   OnTimerClock();
   UpdateCommandUi();
+  m_app.Listeners().Add(*this);
 }
 
 CMainFrame::~CMainFrame() {
+  m_app.Listeners().Remove(*this);
   // The child windows go with the client area; nothing is to be refreshed meanwhile.
   m_client->disconnect(this);
   m_toolBar->disconnect(this);

@@ -7,6 +7,7 @@
 
 #include "app/command_registry.h"
 #include "app/mivo_object_id.h"
+#include "operations/operation_hooks.h"
 
 class QAction;
 class QLabel;
@@ -34,9 +35,9 @@ class MainFrameHost {
 
 // The main window: menus, toolbar and status bar built from the command table, every
 // command's handler and enabling rules (RegisterCommands), the MDI client area with its
-// background, the child windows, the clock (timer 16) and the exit prompts. GUI thread
-// only.
-class CMainFrame : public QMainWindow {
+// background, the child windows, the clock (timer 16) and the exit prompts. It listens to
+// the link for its states, which enable and disable the commands. GUI thread only.
+class CMainFrame : public QMainWindow, private operations::OperationHooks {
   Q_OBJECT
 
  public:
@@ -90,6 +91,12 @@ class CMainFrame : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // OperationHooks: a link state change refreshes the commands.
+  void OnPhoneReply(const PhoneReply&) override {}
+  void OnTftpEvent(TransferKind) override {}
+  void OnLinkStateChanged(link::PhoneLinkState) override { UpdateCommandUi(); }
+  void OnTimer(int) override {}
+
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();

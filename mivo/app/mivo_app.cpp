@@ -41,12 +41,12 @@ std::string StorePath(const AppOptions& options) {
 CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
     : m_options(std::move(options)),
       m_dialogs(dialogs),
+      m_ports(std::make_unique<AppPorts>(*this, static_cast<LogPort&>(*this))),
       m_document(*this),
       m_adminStore(StorePath(m_options)),
+      m_safeChanges(std::make_unique<CSafeChanges>(*this)),
       m_automaticImport(std::make_unique<AutomaticImport>(*this)) {
-  m_ports = std::make_unique<AppPorts>(*this, *m_automaticImport);
   RegisterShellWindows(m_registry);
-  m_safeChanges = std::make_unique<CSafeChanges>(*this);
   m_safeChanges->SetStoreOption(m_options.store);
   if (m_options.programPath.empty()) {
     m_options.programPath = QCoreApplication::applicationFilePath().toStdString();
@@ -54,7 +54,7 @@ CMivoApp::CMivoApp(AppOptions options, DialogProvider& dialogs)
 }
 
 CMivoApp::~CMivoApp() {
-  // The views detach from the document as they go: the automatic import's frameless
+  // The views detach from the document as they go: the automatic import's hidden
   // window, also one whose deferred deletion has not run yet, goes first. The link may
   // still notify the windows while it closes; the connecting dialog is a child of the
   // main frame.
@@ -197,15 +197,7 @@ void CMivoApp::AddRecentFile(const std::string& path) {
   if (m_mainFrame) m_mainFrame->AddRecentFile(QString::fromStdString(path));
 }
 
-void CMivoApp::StartAutomaticImport() { m_automaticImport->Start(); }
-
-void CMivoApp::EndAutomaticImport() { m_automaticImport->End(); }
-
-CMivoFormView* CMivoApp::AutomaticImportWindow() const { return m_automaticImport->Window(); }
-
-int CMivoApp::AutomaticImportFlag() const { return m_automaticImport->Flag(); }
-
-void CMivoApp::SetAutomaticImportFlag(int flag) { m_automaticImport->SetFlag(flag); }
+LinkListeners& CMivoApp::Listeners() { return m_ports->Listeners(); }
 
 bool CMivoApp::RunStartupSequence() {
   if (SetAdminPassword("") == 0) {

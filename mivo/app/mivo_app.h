@@ -13,6 +13,7 @@
 #include "link/phone_link_status.h"
 #include "operations/admin_store.h"
 #include "operations/log_history.h"
+#include "ports/log_port.h"
 #include "ports/message_port.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_buffer.h"
@@ -48,7 +49,7 @@ struct AppOptions {
 // (AppServices). Runs on the GUI thread. Its file commands and window openers may open
 // modal dialogs, so events can re-enter while they run. Only the program's start-up (main
 // and the tests' fixture) uses this class; windows take AppServices.
-class CMivoApp : public QObject, public AppServices, public MainFrameHost {
+class CMivoApp : public QObject, public AppServices, public MainFrameHost, private LogPort {
   Q_OBJECT
 
  public:
@@ -66,8 +67,6 @@ class CMivoApp : public QObject, public AppServices, public MainFrameHost {
   // Creates the link session (the command channel and what it owns). False after "Failed
   // to create Async Client!" when it cannot be made.
   bool CreateLinkSession();
-  // Sets the automatic import's flag: windows opened meanwhile are hidden and ask nothing.
-  void SetAutomaticImportFlag(int flag);
 
   // The folder of the program file with its trailing '/', or empty.
   const std::string& ProgramFolder() const { return m_programFolder; }
@@ -81,7 +80,7 @@ class CMivoApp : public QObject, public AppServices, public MainFrameHost {
   // AppServices
   SettingsUi& Ports() override;
   MessagePort& Messages() override;
-  DialogProvider& Dialogs() override { return m_dialogs; }
+  DialogProvider& Provider() override { return m_dialogs; }
   CMivoDoc& Document() override { return m_document; }
   const ViewRegistry& Registry() const override { return m_registry; }
   operations::LogHistory& Log() override { return m_log; }
@@ -96,29 +95,35 @@ class CMivoApp : public QObject, public AppServices, public MainFrameHost {
   QWidget* MainWindow() const override;
   QWidget* ProgressPane() const override;
   void UpdateCommandUi() override;
-  CMivoFormView* OpenWindow(const CMivoObjectID& id, int commandId) override;
-  CMivoFormView* ActiveView() const override;
   CPhonePreference* ActiveDocument() const override;
   void AddRecentFile(const std::string& path) override;
   void OnFileNew() override;
+  CPhonePreference* NewDocument(const std::string& path) override;
+  std::string DocumentName(std::string_view stem) const override;
   void OnFileOpen() override;
   void OpenDocumentFile(const std::string& path) override;
-  void StartAutomaticImport() override;
-  void EndAutomaticImport() override;
-  CMivoFormView* AutomaticImportWindow() const override;
-  int AutomaticImportFlag() const override;
+  AutomaticImport& AutoImport() override { return *m_automaticImport; }
+  LinkListeners& Listeners() override;
   int SetAdminPassword(std::string_view password) override;
   int CheckAdminPassword(std::string_view password) override;
-  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
-                   std::string_view modelName) override;
-  std::string PhoneMac() const override;
   CSafeChanges& SafeChanges() override { return *m_safeChanges; }
 
   // MainFrameHost
   bool RunStartupSequence() override;
   void CloseLink() override;
 
+  // Opens the child window of the command with that identity, or activates the open one;
+  // nullptr after a message. The view of the active child window, or nullptr.
+  CMivoFormView* OpenWindow(const CMivoObjectID& id, int commandId);
+  CMivoFormView* ActiveView() const;
+
  private:
+  // The MAC address of the phone connected now, as the phone sent it; empty when unknown.
+  std::string PhoneMac() const;
+  // LogPort: adds a log entry stamped now with the phone's MAC (the audit row of safe
+  // changes too) and refills the Log History window.
+  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+                   std::string_view modelName) override;
   // Open's steps after the dialog: check the file, open or reuse its window, load it.
   void LoadDocumentFile(const std::string& path);
 
@@ -138,9 +143,10 @@ class CMivoApp : public QObject, public AppServices, public MainFrameHost {
   std::unique_ptr<link::DiskFilePort> m_files;
   std::unique_ptr<CConnectingDialog> m_connectingDialog;
   std::unique_ptr<link::LinkSession> m_session;
-  std::unique_ptr<AutomaticImport> m_automaticImport;
-  // Last, so it goes first: its view leaves the document before the document goes.
+  // Listeners of the link from the start, in this order: the safe changes' record hears
+  // a reply before the automatic import acts on it.
   std::unique_ptr<CSafeChanges> m_safeChanges;
+  std::unique_ptr<AutomaticImport> m_automaticImport;
 };
 
 }  // namespace mivo::app

@@ -7,7 +7,7 @@
 #include <QTextEdit>
 
 #include "app/app_services.h"
-#include "app/child_frame.h"
+#include "app/link_listeners.h"
 #include "app/mivo_doc.h"
 
 namespace mivo::app {
@@ -28,7 +28,8 @@ void OnFocusedField(QWidget* view, Action action) {
 
 CMivoFormView::CMivoFormView(AppServices& app, CMivoObjectID id, int commandId, QWidget* parent)
     : QWidget(parent), m_app(app), m_id(std::move(id)), m_commandId(commandId) {
-  m_app.Document().AddView(this);
+  Windows().Document().AddView(*this);
+  Link().Listeners().Add(*this);
 }
 
 void CMivoFormView::SetDialogButtons(QPushButton* defaultButton, QPushButton* cancelButton) {
@@ -56,16 +57,17 @@ void CMivoFormView::keyPressEvent(QKeyEvent* event) {
 
 CMivoFormView::~CMivoFormView() { Detach(); }
 
-void CMivoFormView::Detach() { m_app.Document().RemoveView(this); }
+AppDialogs& CMivoFormView::Dialogs() const { return m_app; }
+AppLink& CMivoFormView::Link() const { return m_app; }
+AppWindows& CMivoFormView::Windows() const { return m_app; }
+AppAdmin& CMivoFormView::Admin() const { return m_app; }
 
-CChildFrame* CMivoFormView::Frame() const {
-  for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
-    if (auto* frame = qobject_cast<CChildFrame*>(widget)) return frame;
-  }
-  return nullptr;
+void CMivoFormView::Detach() {
+  Windows().Document().RemoveView(*this);
+  Link().Listeners().Remove(*this);
 }
 
-void CMivoFormView::OnUpdate(UpdateHint hint, const HintArgument& argument) {
+void CMivoFormView::OnUpdate(UpdateHint hint, const HintArgument&) {
   switch (hint) {
     case UpdateHint::kInitialUpdate:
       OnInitialUpdate();
@@ -79,7 +81,7 @@ void CMivoFormView::OnUpdate(UpdateHint hint, const HintArgument& argument) {
     case UpdateHint::kPhoneReply:
     case UpdateHint::kTftpEvent:
     case UpdateHint::kLinkStateChanged:
-      operations::DispatchHint(*this, hint, argument, m_app.LinkState());
+      // The link's own: they reach the view as a listener of the link.
       break;
   }
 }

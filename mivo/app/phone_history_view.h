@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,8 +12,11 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QTreeWidget;
+
+namespace Ui {
+class CPhoneHistoryView;
+}
 
 namespace mivo::app {
 
@@ -28,6 +32,7 @@ class CPhoneHistoryView : public CMivoFormView {
 
  public:
   CPhoneHistoryView(AppServices& app, CMivoObjectID id, QWidget* parent = nullptr);
+  ~CPhoneHistoryView() override;
 
   QString Caption() const override;
   QSize sizeHint() const override { return {900, 560}; }
@@ -35,12 +40,12 @@ class CPhoneHistoryView : public CMivoFormView {
   // Reads the phones and revisions again, keeping the selection where it can.
   void Refresh();
 
-  QListWidget& Phones() const { return *m_phones; }
-  QTreeWidget& Revisions() const { return *m_revisions; }
-  QPlainTextEdit& SettingsText() const { return *m_settingsText; }
-  QTreeWidget& Differences() const { return *m_differences; }
-  QLabel& DetailsLabel() const { return *m_detailsLabel; }
-  QPushButton& OpenButton() const { return *m_open; }
+  QListWidget& Phones() const;
+  QTreeWidget& Revisions() const;
+  QPlainTextEdit& SettingsText() const;
+  QTreeWidget& Differences() const;
+  QLabel& DetailsLabel() const;
+  QPushButton& OpenButton() const;
   // Opens the one selected revision as a document; nullptr-safe no-op otherwise.
   void OpenAsDocument();
 
@@ -53,15 +58,7 @@ class CPhoneHistoryView : public CMivoFormView {
   std::optional<history::Revision> Load(int number);
   std::vector<int> SelectedNumbers() const;
 
-  QLabel* m_status;
-  QListWidget* m_phones;
-  QTreeWidget* m_revisions;
-  QLabel* m_detailsLabel;
-  QStackedWidget* m_details;
-  QPlainTextEdit* m_settingsText;
-  QTreeWidget* m_differences;
-  QPushButton* m_refresh;
-  QPushButton* m_open;
+  std::unique_ptr<Ui::CPhoneHistoryView> m_ui;
   QString m_mac;
 };
 

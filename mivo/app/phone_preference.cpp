@@ -4,14 +4,15 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/app_services.h"
+#include "app/app_dialogs.h"
+#include "app/app_link.h"
 #include "app/app_texts.h"
+#include "app/app_windows.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/dialog_provider.h"
 #include "app/mivo_doc.h"
 #include "app/preference_transfers.h"
-#include "app/safe_transfers.h"
 #include "editors/page_dialogs.h"
 #include "editors/phone_book_page.h"
 #include "editors/phone_settings_page.h"
@@ -28,16 +29,16 @@ namespace {
 // The pages' dialogs: the program's message boxes and its dialog provider's file dialogs.
 class AppPageDialogs final : public editors::PageDialogs {
  public:
-  explicit AppPageDialogs(AppServices& app) : m_app(app) {}
+  explicit AppPageDialogs(AppDialogs& app) : m_app(app) {}
 
   MessagePort& Messages() override { return m_app.Messages(); }
   std::optional<std::string> OpenFileName(QWidget* parent,
                                           const editors::PageFileDialog& dialog) override {
-    return Chosen(m_app.Dialogs().OpenFileName(parent, Spec(dialog)));
+    return Chosen(m_app.Provider().OpenFileName(parent, Spec(dialog)));
   }
   std::optional<std::string> SaveFileName(QWidget* parent,
                                           const editors::PageFileDialog& dialog) override {
-    return Chosen(m_app.Dialogs().SaveFileName(parent, Spec(dialog)));
+    return Chosen(m_app.Provider().SaveFileName(parent, Spec(dialog)));
   }
 
  private:
@@ -54,7 +55,7 @@ class AppPageDialogs final : public editors::PageDialogs {
     return path.toStdString();
   }
 
-  AppServices& m_app;
+  AppDialogs& m_app;
 };
 
 }  // namespace
@@ -69,7 +70,7 @@ CPhonePreference::CPhonePreference(AppServices& app, CMivoObjectID id, QWidget* 
                                    bool automaticImport)
     : CMivoFormView(app, std::move(id), kCommandPhonePreference, parent),
       m_settings(std::make_unique<PhoneSettings>()),
-      m_dialogs(std::make_unique<AppPageDialogs>(app)),
+      m_dialogs(std::make_unique<AppPageDialogs>(Dialogs())),
       m_pages(new editors::CPreferencePages(*m_settings, *m_dialogs, this)),
       m_transfers(std::make_unique<CPreferenceTransfers>(app, *this, automaticImport)),
       m_automaticImport(automaticImport) {
@@ -87,9 +88,9 @@ CPhonePreference::CPhonePreference(AppServices& app, CMivoObjectID id, QWidget* 
   connect(m_pages, &editors::CPreferencePages::changePhoneRequested, this,
           [this] { RunChangePhone(); });
   connect(m_pages, &editors::CPreferencePages::compareRequested, this, [this] { RunCompare(); });
-  m_pages->SetCompareEnabled(m_app.LinkState() == link::PhoneLinkState::Online);
+  m_pages->SetCompareEnabled(Link().LinkState() == link::PhoneLinkState::Online);
 
-  m_pages->PhoneSettingsTab().SetApplicationSettings(&app.AppSettings());
+  m_pages->PhoneSettingsTab().SetApplicationSettings(&Link().AppSettings());
   m_pages->RefreshAll();
   m_titleTimer.setInterval(kTitlePeriodMs);
   connect(&m_titleTimer, &QTimer::timeout, this, &CPhonePreference::UpdateTitle);
@@ -138,7 +139,8 @@ bool CPhonePreference::Save(bool showMessage) {
 
 bool CPhonePreference::SaveAs() {
   QPointer<CPhonePreference> guard(this);
-  const QString chosen = m_app.Dialogs().SaveFileName(m_app.MainWindow(), ConfigFileDialog());
+  const QString chosen =
+      Dialogs().Provider().SaveFileName(Windows().MainWindow(), ConfigFileDialog());
   if (chosen.isEmpty() || guard == nullptr) return false;
   const std::string path = chosen.toStdString();
   if (!HasFreeSpace(path) || !ApplyAllPages()) return false;
@@ -160,14 +162,14 @@ bool CPhonePreference::MaybeSave() {
   else
     return true;
   const MessageAnswer answer =
-      m_app.Messages().Ask(question, "", MessageIcon::kQuestion, MessageButtons::kYesNoCancel);
+      Dialogs().Messages().Ask(question, "", MessageIcon::kQuestion, MessageButtons::kYesNoCancel);
   if (answer == MessageAnswer::kNo) return true;
   if (answer != MessageAnswer::kYes) return false;
   if (!CheckNetworkProfilePage()) return false;
   return SaveAs();
 }
 
-bool CPhonePreference::CanClose() { return m_app.AutomaticImportFlag() != 0 || MaybeSave(); }
+bool CPhonePreference::CanClose() { return m_automaticImport || MaybeSave(); }
 
 bool CPhonePreference::HasFreeSpace(const std::string& path) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -176,14 +178,14 @@ bool CPhonePreference::HasFreeSpace(const std::string& path) {
   const std::filesystem::space_info space = std::filesystem::space(folder, error);
   // A folder that cannot be asked is left to the write, which reports its own failure.
   if (error || space.available >= kSettingsBufferSize) return true;
-  m_app.Ports().ErrorDialog(texts::kDiskFullCode, "", "");
+  Dialogs().Ports().ErrorDialog(texts::kDiskFullCode, "", "");
   return false;
 }
 
 bool CPhonePreference::Write(const std::string& path, bool showMessage) {
-  if (!mivo::Write(*m_settings, path, showMessage, m_app.Ports())) return false;
+  if (!mivo::Write(*m_settings, path, showMessage, Dialogs().Ports())) return false;
   OnDocumentSaved();
-  m_app.AddRecentFile(path);
+  Windows().AddRecentFile(path);
   return true;
 }
 
@@ -193,14 +195,14 @@ void CPhonePreference::OnDocumentSaved() {
 }
 
 bool CPhonePreference::CheckNetworkProfilePage() {
-  if (m_pages->Page(editors::kTabNetworkProfile).StoreIntoDocument()) return true;
-  m_pages->SelectTab(editors::kTabNetworkProfile);
+  if (m_pages->Page(editors::PreferenceTab::kNetworkProfile).StoreIntoDocument()) return true;
+  m_pages->SelectTab(editors::PreferenceTab::kNetworkProfile);
   return false;
 }
 
 void CPhonePreference::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
   m_pages->PhoneBook().Panel().Logic().StoreIntoDocument(settings);
-  auto* speedDial = qobject_cast<editors::SpeedDialPage*>(&m_pages->Page(editors::kTabSpeedDial));
+  auto* speedDial = qobject_cast<editors::SpeedDialPage*>(&m_pages->Page(editors::PreferenceTab::kSpeedDial));
   if (speedDial != nullptr) speedDial->StoreInto(settings);
 }
 
@@ -208,6 +210,8 @@ void CPhonePreference::OnSettingsReplaced() {
   m_pages->RefreshAll();
   UpdateTitle();
 }
+
+bool CPhonePreference::PhoneBookEmpty() const { return m_pages->PhoneBook().IsEmpty(); }
 
 void CPhonePreference::OnEditCut() { m_pages->OnEditCut(); }
 void CPhonePreference::OnEditCopy() { m_pages->OnEditCopy(); }
@@ -221,26 +225,17 @@ void CPhonePreference::RunChangePhone() { m_transfers->RunChangePhone(); }
 void CPhonePreference::RunCompare() { m_transfers->RunCompare(); }
 
 void CPhonePreference::OnPhoneReply(const PhoneReply& reply) {
-  const CPhonePreference* active = m_app.ActiveDocument();
-  if (m_automaticImport || active == nullptr || active == this || SafeRunning()) {
-    m_transfers->OnPhoneReply(reply);
-  }
+  const CPhonePreference* active = Windows().ActiveDocument();
+  if (m_automaticImport || active == nullptr || active == this) m_transfers->OnPhoneReply(reply);
 }
 
 void CPhonePreference::OnTftpEvent(TransferKind kind) {
-  if (m_automaticImport || m_app.ActiveDocument() == this || SafeRunning()) {
-    m_transfers->OnTftpEvent(kind);
-  }
+  if (m_automaticImport || Windows().ActiveDocument() == this) m_transfers->OnTftpEvent(kind);
 }
 
 void CPhonePreference::OnLinkStateChanged(link::PhoneLinkState state) {
   m_transfers->OnLinkStateChanged(state);
   m_pages->SetCompareEnabled(state == link::PhoneLinkState::Online);
-}
-
-// A comparison or export with its nets of this window goes on while another is active.
-bool CPhonePreference::SafeRunning() const {
-  return m_transfers->Safe() != nullptr && m_transfers->Safe()->Running();
 }
 
 }  // namespace mivo::app

@@ -2,17 +2,17 @@
 
 #include "app/app_services.h"
 #include "app/dialog_provider.h"
-#include "app/phone_preference.h"
 #include "app/progress_pane_bar.h"
 #include "app/safe_changes.h"
 #include "app/safe_transfers.h"
+#include "app/transfer_window.h"
 #include "changes/settings_text.h"
 #include "link/qt/link_session.h"
 #include "operations/audit_trail.h"
 
 namespace mivo::app {
 
-CPreferenceTransfers::CPreferenceTransfers(AppServices& app, CPhonePreference& view, bool automatic)
+CPreferenceTransfers::CPreferenceTransfers(AppServices& app, TransferWindow& view, bool automatic)
     : m_app(app),
       m_view(view),
       m_automatic(automatic),
@@ -102,7 +102,10 @@ void CPreferenceTransfers::NoteImportEnd() {
   }
 }
 
-bool CPreferenceTransfers::RunAutomaticImport() { return MakeOperations() && m_import->Start(); }
+bool CPreferenceTransfers::RunAutomaticImport(std::function<void()> ended) {
+  m_automaticEnded = std::move(ended);
+  return MakeOperations() && m_import->Start();
+}
 
 void CPreferenceTransfers::RunChangePhone() {
   if (MakeOperations()) m_changePhone->Start();
@@ -113,7 +116,6 @@ void CPreferenceTransfers::OnPhoneReply(const PhoneReply& reply) {
   m_export->OnPhoneReply(reply);
   m_import->OnPhoneReply(reply);
   m_changePhone->OnPhoneReply(reply);
-  if (m_safe) m_safe->OnPhoneReply(reply);
   NoteImportEnd();
 }
 
@@ -121,7 +123,6 @@ void CPreferenceTransfers::OnTftpEvent(TransferKind kind) {
   if (!m_export) return;
   m_export->OnTftpEvent(kind);
   m_import->OnTftpEvent(kind);
-  if (m_safe) m_safe->OnTftpEvent(kind);
   NoteImportEnd();
 }
 
@@ -129,23 +130,20 @@ void CPreferenceTransfers::OnLinkStateChanged(link::PhoneLinkState state) {
   if (!m_export) return;
   m_export->OnLinkStateChanged(state);
   m_import->OnLinkStateChanged(state);
-  if (m_safe) m_safe->OnLinkStateChanged(state);
   NoteImportEnd();
 }
 
-std::string CPreferenceTransfers::Path() const { return m_view.Id().path; }
+std::string CPreferenceTransfers::Path() const { return m_view.Path(); }
 
 PhoneSettings& CPreferenceTransfers::Settings() { return m_view.Settings(); }
 
 bool CPreferenceTransfers::PhoneBookEmpty() const {
-  const PhoneSettings& settings = m_view.Settings();
-  const int row = settings.FindParameter("PhBook_Count");
-  return row < 0 || settings.CommittedNumber(row) == 0;
+  // The list of the Phone Book tab as it stands: the export saves an edited window first,
+  // so that list, not the book last saved, is what the phone gets.
+  return m_view.PhoneBookEmpty();
 }
 
-bool CPreferenceTransfers::NeedsSave() const {
-  return m_view.IsModified() || m_view.NewFlag() != 0;
-}
+bool CPreferenceTransfers::NeedsSave() const { return m_view.NeedsSave(); }
 
 bool CPreferenceTransfers::Save() {
   // The export says what it does next; the save's own message would only be in the way.
@@ -168,7 +166,7 @@ void CPreferenceTransfers::CloseHiddenWindow() {
   if (m_import && m_import->outcome() == operations::TransferOutcome::kSucceeded) {
     m_app.SafeChanges().KeepPhoneSettings(changes::SettingsFromText(m_app.Buffer().Text()));
   }
-  m_app.EndAutomaticImport();
+  if (m_automaticEnded) m_automaticEnded();
 }
 
 void CPreferenceTransfers::TookPhoneSettings() {
@@ -184,8 +182,8 @@ void CPreferenceTransfers::TookPhoneSettings() {
 }
 
 void CPreferenceTransfers::ShowUnknownSettings(std::string_view text) {
-  m_app.Dialogs().UnknownSettings(
-      &m_view, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  m_app.Provider().UnknownSettings(
+      &m_view.Widget(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void CPreferenceTransfers::IssueLoginCommand() { m_app.RunLoginCommand(); }

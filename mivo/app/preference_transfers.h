@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,9 +15,9 @@
 namespace mivo::app {
 
 class AppServices;
-class CPhonePreference;
 class CProgressPaneBar;
 class CSafeTransfers;
+class TransferWindow;
 
 // The Export, Import and Change Phone buttons of one phone preference window, over the
 // operations of mivo/operations. The operations are made at the first use (the link
@@ -29,7 +30,7 @@ class CPreferenceTransfers final : private operations::ExportDocument,
                                    private operations::UnknownSettingsPort,
                                    private operations::MainWindowCommands {
  public:
-  CPreferenceTransfers(AppServices& app, CPhonePreference& view, bool automatic);
+  CPreferenceTransfers(AppServices& app, TransferWindow& view, bool automatic);
   ~CPreferenceTransfers() override;
 
   // The buttons; each does nothing before the link session exists.
@@ -40,8 +41,8 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   void RunCompare();
   CSafeTransfers* Safe() const { return m_safe.get(); }
   // The import after a login (the window is the hidden one); true when its request went
-  // out. It ends the automatic import either way once it is over.
-  bool RunAutomaticImport();
+  // out. Once it is over, `ended` is called (the automatic import then ends).
+  bool RunAutomaticImport(std::function<void()> ended);
 
   // Hooks of the window: replies, TFTP transfer kinds, link state changes.
   void OnPhoneReply(const PhoneReply& reply);
@@ -79,7 +80,7 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   void IssueLoginCommand() override;
 
   AppServices& m_app;
-  CPhonePreference& m_view;
+  TransferWindow& m_view;
   bool m_automatic;
   AppTftpProgress m_tftp;
   AppFileOffers m_offers;
@@ -93,6 +94,8 @@ class CPreferenceTransfers final : private operations::ExportDocument,
   bool m_lastExportSafe = false;
   // The user's import was started and its end not yet seen.
   bool m_importPending = false;
+  // Called when the automatic import in this hidden window is over.
+  std::function<void()> m_automaticEnded;
   // The file paths the last import took from the phone, until the user confirms them.
   std::vector<std::string> m_phonePaths;
 };

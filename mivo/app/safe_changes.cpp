@@ -1,17 +1,20 @@
 #include "app/safe_changes.h"
 
+#include <QObject>
 #include <QTimer>
+#include <algorithm>
+#include <iostream>
 #include <utility>
 
 #include "app/app_services.h"
-#include "app/mivo_form_view.h"
+#include "app/link_listeners.h"
 #include "app/safe_changes_texts.h"
 #include "history/store_location.h"
 #include "link/phone_link_status.h"
+#include "link/qt/link_session.h"
 #include "link/replies.h"
 #include "operations/audit_trail.h"
 #include "operations/log_history.h"
-#include "ports/command_ids.h"
 #include "settings/settings_messages.h"
 
 namespace mivo::app {
@@ -41,25 +44,16 @@ bool LoggedIn(PhoneLinkState state) {
 
 }  // namespace
 
-// Sees every hint the document broadcasts, as the hidden window of the automatic import
-// does; never framed, never shown.
-class CSafeChanges::Watch final : public CMivoFormView {
- public:
-  Watch(AppServices& app, CSafeChanges& owner)
-      : CMivoFormView(app, CMivoObjectID::Window(), kCommandSafeChangesWatch), m_owner(owner) {}
+CSafeChanges::CSafeChanges(AppServices& app) : m_app(app), m_timers(std::make_unique<QObject>()) {
+  m_app.Listeners().Add(*this);
+}
 
-  QString Caption() const override { return {}; }
-  void OnPhoneReply(const PhoneReply& reply) override { m_owner.OnPhoneReply(reply); }
-  void OnLinkStateChanged(PhoneLinkState state) override { m_owner.OnLinkStateChanged(state); }
-
- private:
-  CSafeChanges& m_owner;
-};
-
-CSafeChanges::CSafeChanges(AppServices& app)
-    : m_app(app), m_watch(std::make_unique<Watch>(app, *this)) {}
-
-CSafeChanges::~CSafeChanges() = default;
+CSafeChanges::~CSafeChanges() {
+  m_app.Listeners().Remove(*this);
+  m_timers.reset();  // no retry or warning runs from here on
+  WriteHeldLogin();
+  WritePendingRows(true);
+}
 
 history::HistoryStore* CSafeChanges::Store() {
   std::string location = history::StoreLocation(m_storeOption);
@@ -78,7 +72,9 @@ history::HistoryStore* CSafeChanges::Store() {
 }
 
 std::string CSafeChanges::PhoneMac() const {
-  return history::NormalizeMac(m_app.PhoneMac()).value_or("");
+  link::LinkSession* session = m_app.Session();
+  if (session == nullptr) return {};
+  return history::NormalizeMac(session->link().status().GetMacAddress()).value_or("");
 }
 
 void CSafeChanges::KeepPhoneSettings(const PhoneSettings& settings) {
@@ -94,12 +90,19 @@ std::optional<PhoneSettings> CSafeChanges::PhoneSettingsNow() const {
 
 void CSafeChanges::Audit(std::string_view operation, std::string result,
                          std::vector<std::string> changed) {
-  m_pendingRows.push_back({history::CurrentStamp(), PhoneMac(), std::string(operation),
-                           std::move(result), std::move(changed), 0});
-  if (m_pendingRows.size() == 1) WritePendingRows();
+  AuditAt(history::CurrentStamp(), operation, std::move(result), std::move(changed));
 }
 
-void CSafeChanges::WritePendingRows() {
+void CSafeChanges::AuditAt(history::Stamp stamp, std::string_view operation, std::string result,
+                           std::vector<std::string> changed) {
+  m_pendingRows.push_back({std::move(stamp), PhoneMac(), std::string(operation), std::move(result),
+                           std::move(changed), 0});
+  if (m_pendingRows.size() == 1) WritePendingRows(m_timers == nullptr);
+}
+
+void CSafeChanges::WritePendingRows(bool closing) {
+  // When the program closes, the rows still waiting share one write wait of the store.
+  const auto deadline = std::chrono::steady_clock::now() + history::kDefaultWriteWait;
   while (!m_pendingRows.empty()) {
     PendingRow& row = m_pendingRows.front();
     history::HistoryStore* store = Store();
@@ -107,7 +110,10 @@ void CSafeChanges::WritePendingRows() {
     if (store != nullptr) {
       // Never wait inside the event loop (a phone's keep-alive runs on it): a history that
       // another process is writing is tried again from a timer, for the store's write wait.
-      store->SetWriteWait(std::chrono::milliseconds(0));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      store->SetWriteWait(closing ? std::max(left, std::chrono::milliseconds(0))
+                                  : std::chrono::milliseconds(0));
       const history::Result<int64_t> added = operations::audit::Append(
           *store, row.stamp, row.mac, row.operation, row.result, row.changed);
       store->SetWriteWait(history::kDefaultWriteWait);
@@ -115,14 +121,19 @@ void CSafeChanges::WritePendingRows() {
         m_pendingRows.pop_front();
         continue;
       }
-      if (added.busy() && ++row.tries < history::kDefaultWriteWait / kRowRetry) {
-        QTimer::singleShot(kRowRetry, m_watch.get(), [this] { WritePendingRows(); });
+      if (!closing && added.busy() && ++row.tries < history::kDefaultWriteWait / kRowRetry) {
+        QTimer::singleShot(kRowRetry, m_timers.get(), [this] { WritePendingRows(); });
         return;
       }
       problem = added.error();
     }
     TellLostRow(row, problem);
     m_pendingRows.pop_front();
+  }
+  if (closing && !m_lostRows.empty()) {
+    // No window is left to show the warning in.
+    std::cerr << "mivo: " << messages::Format(texts::kAuditNotKept, m_lostRows.c_str());
+    m_lostRows.clear();
   }
 }
 
@@ -132,13 +143,20 @@ void CSafeChanges::TellLostRow(const PendingRow& row, const std::string& problem
   const bool first = m_lostRows.empty();
   m_lostRows += messages::Format(texts::kAuditRowLost, row.operation.c_str(), row.result.c_str(),
                                  problem.c_str());
-  if (first) {
-    QTimer::singleShot(0, m_watch.get(), [this] {
+  if (first && m_timers != nullptr) {
+    QTimer::singleShot(0, m_timers.get(), [this] {
       const std::string rows = std::exchange(m_lostRows, {});
       m_app.Messages().MessageBox(messages::Format(texts::kAuditNotKept, rows.c_str()),
                                   kWarningCaption, MessageIcon::kWarning);
     });
   }
+}
+
+void CSafeChanges::WriteHeldLogin() {
+  if (!m_heldLogin) return;
+  HeldLogin row = std::move(*m_heldLogin);
+  m_heldLogin.reset();
+  AuditAt(std::move(row.stamp), row.operation, std::move(row.result), {});
 }
 
 void CSafeChanges::OnLogEntry(int type) {
@@ -159,16 +177,25 @@ void CSafeChanges::OnAdminPasswordChanged() {
 }
 
 void CSafeChanges::OnPhoneReply(const PhoneReply& reply) {
-  if (!reply.Confirms("login")) return;
-  const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
-  Audit(operations::audit::kLogin,
-        std::string(status == 0 ? operations::audit::kOk : operations::audit::kRefused));
+  if (reply.Confirms("login")) {
+    WriteHeldLogin();
+    const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
+    m_heldLogin =
+        HeldLogin{history::CurrentStamp(), std::string(operations::audit::kLogin),
+                  std::string(status == 0 ? operations::audit::kOk : operations::audit::kRefused)};
+    if (!PhoneMac().empty()) WriteHeldLogin();
+    return;
+  }
+  // The link has taken the phone's MAC before the reply reaches its listeners.
+  if (reply.Confirms("getmac")) WriteHeldLogin();
 }
 
 void CSafeChanges::OnLinkStateChanged(PhoneLinkState state) {
   const auto last = static_cast<PhoneLinkState>(m_lastState);
   m_lastState = static_cast<int>(state);
   if (state == last) return;
+  // A link that goes down before the MAC came still has its login row.
+  if (state == PhoneLinkState::Offline) WriteHeldLogin();
   if (MayChangeThePhone(state)) m_phone.reset();
   if (LoggedIn(state)) m_loggedIn = true;
   if (state == PhoneLinkState::Offline && m_loggedIn) {

@@ -11,8 +11,11 @@
 #include "app/safe_changes_options.h"
 #include "history/history_store.h"
 #include "link/phone_link_status.h"
+#include "operations/operation_hooks.h"
 #include "ports/phone_reply.h"
 #include "settings/phone_settings.h"
+
+class QObject;
 
 namespace mivo::app {
 
@@ -22,12 +25,12 @@ class AppServices;
 // (opened at first use, shared with mivo-cli), the phone's settings as last imported when
 // nothing has changed the phone since, and the audit rows of what the program does to a
 // phone (logins, logouts, imports, firmware uploads, factory resets, admin password
-// changes; exports write their own). It follows the link through a frameless view of its
-// own, so it sees every reply and link state. GUI thread only.
-class CSafeChanges {
+// changes; exports write their own). It hears every reply and link state as a listener of
+// the link. GUI thread only.
+class CSafeChanges final : public operations::OperationHooks {
  public:
   explicit CSafeChanges(AppServices& app);
-  ~CSafeChanges();
+  ~CSafeChanges() override;
   CSafeChanges(const CSafeChanges&) = delete;
   CSafeChanges& operator=(const CSafeChanges&) = delete;
 
@@ -56,7 +59,9 @@ class CSafeChanges {
   // without waiting: while another process writes the history, the row waits (after the
   // rows before it) and is tried again from a timer. A row that a store cannot keep (or no
   // store can be used) is lost, but never silently: a warning names it, once the hook that
-  // wrote it has returned; the program goes on.
+  // wrote it has returned; the program goes on. Rows still waiting when the program closes
+  // are tried once more, within one write wait of the store; those lost then are named on
+  // standard error.
   void Audit(std::string_view operation, std::string result, std::vector<std::string> changed = {});
 
   // Hooks of the program: a log entry was added (its type), the admin password was
@@ -68,11 +73,17 @@ class CSafeChanges {
   // its log entry.
   void OnTransferFailed(std::string_view operation, bool phoneReported);
   void OnAdminPasswordChanged();
-  void OnPhoneReply(const PhoneReply& reply);
-  void OnLinkStateChanged(link::PhoneLinkState state);
+
+  // OperationHooks: a login's confirmation is an audit row, stamped when it came and
+  // written once the phone has said its MAC (the program asks for it after the login), or
+  // without it when the link goes down first; the link's states tell when the kept
+  // settings are old and when a logged-in session ended.
+  void OnPhoneReply(const PhoneReply& reply) override;
+  void OnLinkStateChanged(link::PhoneLinkState state) override;
+  void OnTftpEvent(TransferKind) override {}
+  void OnTimer(int) override {}
 
  private:
-  class Watch;
   struct PendingRow {
     history::Stamp stamp;
     std::string mac;
@@ -81,9 +92,22 @@ class CSafeChanges {
     std::vector<std::string> changed;
     int tries = 0;
   };
+  // A login's row until the phone has said its MAC.
+  struct HeldLogin {
+    history::Stamp stamp;
+    std::string operation;
+    std::string result;
+  };
   static constexpr std::chrono::milliseconds kRowRetry{100};
 
-  void WritePendingRows();
+  // Puts a row, for the phone connected now, after the rows waiting for the history.
+  void AuditAt(history::Stamp stamp, std::string_view operation, std::string result,
+               std::vector<std::string> changed);
+  // Writes the login row held back for the phone's MAC, if any.
+  void WriteHeldLogin();
+  // Writes the waiting rows in order; a busy history is tried again from a timer, or,
+  // when the program closes, not at all: each row is then tried once.
+  void WritePendingRows(bool closing = false);
   void TellLostRow(const PendingRow& row, const std::string& problem);
 
   AppServices& m_app;
@@ -96,9 +120,10 @@ class CSafeChanges {
   std::string m_phoneMac;
   int m_lastState = 0;
   bool m_loggedIn = false;
+  std::optional<HeldLogin> m_heldLogin;
   std::deque<PendingRow> m_pendingRows;  // audit rows waiting for the history, in order
   std::string m_lostRows;                // audit rows not kept, not yet told
-  std::unique_ptr<Watch> m_watch;
+  std::unique_ptr<QObject> m_timers;     // context of the retry and warning timers
 };
 
 }  // namespace mivo::app

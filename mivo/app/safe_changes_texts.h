@@ -72,6 +72,8 @@ inline constexpr std::string_view kHistoryDetails = "Settings :";
 inline constexpr std::string_view kHistoryDifferences = "Differences from revision %d to %d :";
 inline constexpr std::string_view kHistoryOpen = "&Open as Document";
 inline constexpr std::string_view kHistoryRefresh = "Re&fresh";
+// A revision opened as a document, in the documents folder: phone (its MAC with '-'), number.
+inline constexpr std::string_view kRevisionDocumentName = "Phone %s revision %d";
 inline constexpr std::string_view kHistoryUnusable = "The history cannot be used: %s";
 inline constexpr std::string_view kHistoryEmpty = "No phone is in the history yet.";
 inline constexpr std::string_view kHistoryHint =

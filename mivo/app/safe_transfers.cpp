@@ -5,9 +5,10 @@
 
 #include "app/app_services.h"
 #include "app/changes_window.h"
-#include "app/phone_preference.h"
+#include "app/link_listeners.h"
 #include "app/safe_changes.h"
 #include "app/safe_changes_texts.h"
+#include "app/transfer_window.h"
 #include "changes/change_render.h"
 #include "changes/security_sources.h"
 #include "operations/export_operation.h"
@@ -40,12 +41,14 @@ void ShowReadBackDifferences(QWidget* parent, const std::string& text) {
 
 }  // namespace
 
-CSafeTransfers::CSafeTransfers(AppServices& app, CPhonePreference& view)
+CSafeTransfers::CSafeTransfers(AppServices& app, TransferWindow& view)
     : m_app(app), m_view(view), m_timers([this](int id) {
         if (m_run) m_run->OnTimer(id);
       }) {}
 
-CSafeTransfers::~CSafeTransfers() = default;
+CSafeTransfers::~CSafeTransfers() {
+  if (m_run) m_app.Listeners().Remove(*m_run);
+}
 
 void CSafeTransfers::Bind(const operations::ExportPorts& ports,
                           operations::ExportDocument& document) {
@@ -110,25 +113,19 @@ void CSafeTransfers::Start(operations::GuardedExportRequest request, bool compar
     return;
   }
   m_compare = compare;
+  if (m_run) m_app.Listeners().Remove(*m_run);
   m_run =
       std::make_unique<operations::GuardedExport>(*m_ports, store, std::move(request), *m_document);
   m_run->SetOnFinished([this] {
+    // The run hears the link no more; the next run replaces it.
+    m_app.Listeners().Remove(*m_run);
     // Shown from the event loop, once the hook that ended the run has returned.
-    QTimer::singleShot(0, &m_view, [this] { OnFinished(); });
+    QTimer::singleShot(0, &m_view.Widget(), [this] { OnFinished(); });
   });
+  // The run hears the link itself, whichever window is active, until it finishes.
+  m_app.Listeners().Add(*m_run);
   m_run->Start();
-}
-
-void CSafeTransfers::OnPhoneReply(const PhoneReply& reply) {
-  if (Running()) m_run->OnPhoneReply(reply);
-}
-
-void CSafeTransfers::OnTftpEvent(TransferKind kind) {
-  if (Running()) m_run->OnTftpEvent(kind);
-}
-
-void CSafeTransfers::OnLinkStateChanged(link::PhoneLinkState state) {
-  if (Running()) m_run->OnLinkStateChanged(state);
+  if (!Running()) m_app.Listeners().Remove(*m_run);
 }
 
 void CSafeTransfers::OnFinished() {
@@ -148,10 +145,10 @@ void CSafeTransfers::OnFinished() {
 
 void CSafeTransfers::ShowComparison() {
   if (m_changesWindow) m_changesWindow->close();
-  m_changesWindow = new CChangesWindow(m_run->report().changes,
-                                       QString::fromStdString(m_run->report().mac), &m_view);
+  m_changesWindow = new CChangesWindow(
+      m_run->report().changes, QString::fromStdString(m_run->report().mac), &m_view.Widget());
   m_changesWindow->setWindowFlag(Qt::Window);
-  QObject::connect(m_changesWindow, &CChangesWindow::exportRequested, &m_view,
+  QObject::connect(m_changesWindow, &CChangesWindow::exportRequested, &m_view.Widget(),
                    [this] { m_view.RunExport(); });
   m_changesWindow->show();
   m_changesWindow->activateWindow();
@@ -169,7 +166,7 @@ void CSafeTransfers::ShowExportResult() {
       messages.MessageBox(texts::kReadBackFailed, kWarningCaption, MessageIcon::kWarning);
       break;
     case GuardedOutcome::kReadBackDiffers:
-      ShowReadBackDifferences(&m_view, changes::RenderReadBackText(*report.readBack));
+      ShowReadBackDifferences(&m_view.Widget(), changes::RenderReadBackText(*report.readBack));
       break;
     default:
       break;

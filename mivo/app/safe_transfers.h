@@ -11,7 +11,7 @@
 namespace mivo::app {
 
 class AppServices;
-class CPhonePreference;
+class TransferWindow;
 
 // Compare with Phone and the export with its nets, for one phone preference window, over
 // the guarded export of mivo/operations: the phone's settings are imported as the
@@ -19,11 +19,12 @@ class CPhonePreference;
 // they are known and the phone has not changed since. Compare shows "Changes on the
 // Phone"; the export runs the window's Export unchanged (its questions, save, check,
 // "Upload succeeded !") and around it, as the options say, the question before a profile
-// is left Open, the backup revision and the read-back. GUI thread only; the runs are
-// driven by the window's hooks, which may arrive inside dialogs.
+// is left Open, the backup revision and the read-back. GUI thread only; a run is on the
+// program's list of the link's listeners while it runs (its hooks may arrive inside
+// dialogs) and driven by its own timers.
 class CSafeTransfers {
  public:
-  CSafeTransfers(AppServices& app, CPhonePreference& view);
+  CSafeTransfers(AppServices& app, TransferWindow& view);
   ~CSafeTransfers();
 
   // The ports of the window's export (their timers are replaced by this object's) and the
@@ -36,10 +37,6 @@ class CSafeTransfers {
   // Compare with Phone: nothing is sent but the import.
   void RunCompare();
   bool Running() const;
-
-  void OnPhoneReply(const PhoneReply& reply);
-  void OnTftpEvent(TransferKind kind);
-  void OnLinkStateChanged(link::PhoneLinkState state);
 
   // The window of the last comparison while it is open.
   CChangesWindow* ChangesWindow() const { return m_changesWindow; }
@@ -56,7 +53,7 @@ class CSafeTransfers {
   void ShowExportResult();
 
   AppServices& m_app;
-  CPhonePreference& m_view;
+  TransferWindow& m_view;
   link::QtTimerPort m_timers;
   std::optional<operations::ExportPorts> m_ports;
   operations::ExportDocument* m_document = nullptr;

@@ -3,7 +3,10 @@
 #include <QEvent>
 #include <limits>
 
-#include "app/app_services.h"
+#include "app/app_admin.h"
+#include "app/app_dialogs.h"
+#include "app/app_link.h"
+#include "app/app_windows.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/dialog_provider.h"
@@ -54,9 +57,9 @@ CUploadImage::CUploadImage(AppServices& app, CMivoObjectID id, QWidget* parent)
   SetDialogButtons(m_ui->ok, m_ui->cancel);
   // A long path in sight; the field does not stretch across a maximised window.
   editors::LimitFieldWidth(*m_ui->path, kPathWidth);
-  if (link::LinkSession* session = m_app.Session()) {
+  if (link::LinkSession* session = Link().Session()) {
     m_upload.emplace(operations::FirmwareUploadPorts{
-        session->channel(), session->link(), m_app.Ports(), m_timers, m_tftp, m_offers, *this});
+        session->channel(), session->link(), Dialogs().Ports(), m_timers, m_tftp, m_offers, *this});
   }
 }
 
@@ -84,7 +87,7 @@ bool CUploadImage::eventFilter(QObject* watched, QEvent* event) {
   return CMivoFormView::eventFilter(watched, event);
 }
 
-void CUploadImage::UpdateEditCommands() { m_app.UpdateCommandUi(); }
+void CUploadImage::UpdateEditCommands() { Windows().UpdateCommandUi(); }
 
 void CUploadImage::OnInitialUpdate() {
   if (CChildFrame* frame = Frame()) {
@@ -101,7 +104,7 @@ void CUploadImage::OnInitialUpdate() {
 }
 
 void CUploadImage::EnsureTftpServer() {
-  link::LinkSession* session = m_app.Session();
+  link::LinkSession* session = Link().Session();
   if (session == nullptr || session->tftpServer() != nullptr) return;
   if (session->link().GetLinkState() == link::PhoneLinkState::BootCodeMode) {
     session->StartTftpServer();
@@ -127,7 +130,7 @@ void CUploadImage::OnPostedMessage(int message) {
 
 void CUploadImage::OnBrowse() {
   const FileDialogSpec spec{"pkc", QString(), kImageFilter, false};
-  const QString path = m_app.Dialogs().OpenFileName(this, spec);
+  const QString path = Dialogs().Provider().OpenFileName(this, spec);
   if (!path.isEmpty()) m_ui->path->setText(path);
 }
 
@@ -144,7 +147,8 @@ void CUploadImage::NoteUploadEnd() {
   if (outcome == Outcome::kRunning) return;
   m_uploadPending = false;
   if (outcome != Outcome::kSucceeded) {
-    m_app.SafeChanges().OnTransferFailed(operations::audit::kFirmware, outcome == Outcome::kFailed);
+    Admin().SafeChanges().OnTransferFailed(operations::audit::kFirmware,
+                                           outcome == Outcome::kFailed);
   }
 }
 

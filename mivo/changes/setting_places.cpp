@@ -2,6 +2,9 @@
 
 #include "changes/changes_texts.h"
 #include "pages/editor_texts.h"
+#include "pages/network_profile_rules.h"
+#include "pages/phone_options_rows.h"
+#include "pages/user_profile_logic.h"
 #include "pages/user_profile_texts.h"
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
@@ -10,10 +13,10 @@
 namespace mivo::changes {
 namespace {
 
-constexpr int kRowPhoneLockPw = 129;
-constexpr int kRowKeypadLockType = 146;
-constexpr int kRowNetworkProfileActive = 125;
-constexpr int kUserProfileModeRows = 6;
+using editors::kRowKeypadLockType;
+using editors::kRowNetworkProfileActive;
+using editors::kRowPhoneLockPw;
+using editors::kUserProfileValueCount;
 
 std::string ProfileSection(int profile) {
   return messages::Format(texts::kProfileSection, profile + 1);
@@ -68,9 +71,9 @@ std::optional<SettingPlace> PlaceOfRow(int row) {
     const int offset = row - kRowUserProfActive - 1;
     return SettingPlace{
         PreferenceTab::kUserProfile,
-        std::string(
-            editors::texts::kUserProfileModes[static_cast<size_t>(offset / kUserProfileModeRows)]),
-        texts::kUserProfileLabels[static_cast<size_t>(offset % kUserProfileModeRows)]};
+        std::string(editors::texts::kUserProfileModes[static_cast<size_t>(offset /
+                                                                          kUserProfileValueCount)]),
+        texts::kUserProfileLabels[static_cast<size_t>(offset % kUserProfileValueCount)]};
   }
   if (row < kRowPhBookCount) {
     // The tab labels its fields with the key numbers 2 to 9; the label is the name's

@@ -4,18 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "pages/preference_tab.h"
+
 namespace mivo::changes {
 
-// The six tabs of the phone preference window, in tab order.
-enum class PreferenceTab {
-  kNetworkProfile,
-  kPhoneSettings,
-  kUserProfile,
-  kPhoneLock,
-  kPhoneBook,
-  kSpeedDial,
-};
-inline constexpr int kPreferenceTabCount = 6;
+using editors::kPreferenceTabCount;
+using editors::PreferenceTab;
 
 // The tab's caption ("Network Profile", ..., "Speed Dial").
 std::string_view TabCaption(PreferenceTab tab);

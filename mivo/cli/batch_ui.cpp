@@ -103,9 +103,10 @@ void BatchUi::RefreshCurrentSettingsWindow() {
 }
 
 void BatchUi::DrawBar(std::uint64_t position, std::string_view label) {
-  if (!m_showProgress) return;
   const std::uint64_t total = m_barTotal == 0 ? 1 : m_barTotal;
   const std::uint64_t shown = position > total ? total : position;
+  if (m_onProgress) m_onProgress(static_cast<int>(shown * 100 / total));
+  if (!m_showProgress) return;
   const int filled = static_cast<int>(shown * kBarWidth / total);
   m_err << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, ' ') << "] "
         << shown * 100 / total << "% " << label << std::flush;

@@ -47,6 +47,10 @@ class BatchUi final : public SettingsUi,
   void SetHandler(BatchHandler* handler) { m_handler = handler; }
   // Called for OpenOrActivateWindow (the login and firmware windows the mode asks for).
   void SetWindowOpener(std::function<void(int)> opener) { m_opener = std::move(opener); }
+  // Told the percent of every transfer or firmware bar as it moves, terminal or not.
+  void SetProgressListener(std::function<void(int)> listener) {
+    m_onProgress = std::move(listener);
+  }
   // Marks an automatic import: the load in import mode only refreshes the fields.
   void SetAutomaticImport(bool running) { m_automaticImport = running; }
 
@@ -105,6 +109,7 @@ class BatchUi final : public SettingsUi,
   SettingsBuffer* m_buffer = nullptr;
   BatchHandler* m_handler = nullptr;
   std::function<void(int)> m_opener;
+  std::function<void(int)> m_onProgress;
   bool m_automaticImport = false;
   std::string m_refusedQuestion;
   std::vector<BadLine> m_badLines;

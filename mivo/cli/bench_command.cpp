@@ -11,6 +11,27 @@
 #include "text/terminal.h"
 
 namespace mivo::cli {
+namespace {
+
+// The phones an earlier run of the same report did: not to do again.
+std::vector<std::string> DoneBefore(const std::string& report, history::HistoryStore& store) {
+  std::vector<std::string> done;
+  const std::optional<fleet::ReportFormat> format = fleet::ReportFormatOf(report);
+  const std::optional<std::string> text = format ? fleet::DiskFiles()(report) : std::nullopt;
+  if (!text) return done;
+  const std::vector<int64_t> runs = fleet::RunsOfReport(*format, *text);
+  if (runs.empty()) return done;
+  const auto rows = store.BenchPhones(runs, "");
+  if (!rows) return done;
+  for (const history::BenchPhone& row : *rows) {
+    if (row.result == "provisioned" || row.result == "unchanged" || row.result == "already done") {
+      done.push_back(row.mac);
+    }
+  }
+  return done;
+}
+
+}  // namespace
 
 void SetupBench(CLI::App& command, BenchOptions& options) {
   command.description(
@@ -27,10 +48,12 @@ void SetupBench(CLI::App& command, BenchOptions& options) {
           "row; logout; then the next phone, one with another MAC. Questions are answered "
           "OK. Runs until --max-phones phones were handled, or SIGINT or SIGTERM, which end "
           "it after the current phone's step. Started again with the same report, it goes "
-          "on: phones done are skipped.") +
+          "on: phones done are skipped. With --status-listen it serves a live status page "
+          "and its JSON API; with --on-result it runs a command once per phone.") +
       kInventoryHelp +
       " Exit status: 0 no phone failed, 1 the inventory or a phone's file has errors, 2 "
-      "bad option, 3 a file cannot be read or the report written, 5 invalid Admin "
+      "bad option, 3 a file cannot be read or the report written, 4 the status page's "
+      "address cannot be listened on, 5 invalid Admin "
       "password, 9 the history database cannot be used, 13 phones failed (the report "
       "says at which step).");
   AddFleetOptions(command, options.fleet, true);
@@ -51,6 +74,7 @@ void SetupBench(CLI::App& command, BenchOptions& options) {
                    "Export also phones the history shows done, and phones that hold their "
                    "file already");
   AddBatchOptions(command, options.batch);
+  AddBenchWatchOptions(command, options.watch);
 }
 
 int RunBench(const BenchOptions& options, Session& session) {
@@ -69,6 +93,8 @@ int RunBench(const BenchOptions& options, Session& session) {
               << ": no firmware image (not a regular file)\n";
     return kExitFile;
   }
+  BenchWatch watch;
+  if (const int status = watch.Check(options.watch); status != kExitOk) return status;
   Fleet fleet;
   if (const int status = ReadFleet(options.fleet, fleet); status != kExitOk) return status;
   if (const int status = ValidateAll(fleet); status != kExitOk) {
@@ -89,6 +115,12 @@ int RunBench(const BenchOptions& options, Session& session) {
   request.firmwareVersion = options.firmwareVersion;
   request.maxPhones = options.maxPhones;
   request.force = options.force;
+  if (const int status =
+          watch.Start(fleet.inventory, DoneBefore(options.report, *store), session.StoreLocation());
+      status != kExitOk) {
+    return status;
+  }
+  request.observer = watch.observer();
   return ProvisionPhones(request, *store);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/batch_options.h"
+#include "cli/bench_status.h"
 #include "cli/fleet_options.h"
 
 namespace mivo::cli {
@@ -20,6 +21,7 @@ struct BenchOptions {
   std::string firmwareVersion;
   int maxPhones = 0;
   bool force = false;
+  BenchWatchOptions watch;
 };
 
 void SetupBench(CLI::App& command, BenchOptions& options);

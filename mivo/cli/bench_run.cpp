@@ -19,6 +19,7 @@
 #include "fleet/bench_report.h"
 #include "operations/file_export_document.h"
 #include "settings/file_replace.h"
+#include "status/bench_observer.h"
 #include "text/eight_bit.h"
 #include "text/terminal.h"
 
@@ -50,6 +51,7 @@ class BenchWork final : public BatchWork {
     if (m_inner) m_inner->OnTftpEvent(kind);
   }
   void OnLinkStateChanged(link::PhoneLinkState state) override {
+    ShowLinkState(state);
     if (m_inner) m_inner->OnLinkStateChanged(state);
   }
   void OnTimer(int id) override {
@@ -71,8 +73,17 @@ class BenchWork final : public BatchWork {
   // Why the export could not start (its file could not be made); empty otherwise.
   const std::string& problem() const { return m_problem; }
 
+  // The step the observers last heard of, and its progress.
+  void Show(const std::string& step, int progress);
+  void ShowProgress(int percent) {
+    if (!m_shown.empty()) Show(m_shown, percent);
+  }
+
  private:
   void StartExport(BatchContext& context);
+  // The guarded export's steps as the link shows them: an import before the upload plans
+  // it, the upload exports, an import after it reads back.
+  void ShowLinkState(link::PhoneLinkState state);
 
   Bench& m_bench;
   bool m_seen = false;
@@ -86,6 +97,8 @@ class BenchWork final : public BatchWork {
   std::unique_ptr<operations::FileExportDocument> m_document;
   GuardedWork* m_guarded = nullptr;
   std::unique_ptr<BatchWork> m_inner;
+  std::string m_shown;
+  bool m_uploading = false;
 };
 
 class Bench {
@@ -125,12 +138,13 @@ class Bench {
     std::cerr << "mivo-cli: bench: " << text::EscapeLatin1ForTerminal(mac) << ": " << step
               << std::endl;
   }
+  status::BenchObserver* observer() const { return m_request.observer; }
 
  private:
   bool Begin();
   void Visit();
   void AfterVisit(const BenchWork& work, int status, const std::string& messages);
-  void AddRow(history::BenchPhone row);
+  void AddRow(history::BenchPhone row, std::vector<std::string> settings = {});
   history::BenchPhone NewRow(const BenchWork& work) const;
   bool WriteReport();
   // Waits `milliseconds` unless a signal ends the run first.
@@ -179,6 +193,7 @@ void BenchWork::Start(BatchContext& context) {
       m_bench.Step(m_sighting.mac, "firmware " +
                                        text::EscapeLatin1ForTerminal(m_sighting.firmware) + " -> " +
                                        text::EscapeForTerminal(m_bench.request().firmwareVersion));
+      Show("firmware", 0);
       m_inner = std::make_unique<FirmwareWork>(m_bench.request().firmwareImage);
       m_inner->Start(context);
       return;
@@ -213,6 +228,7 @@ void BenchWork::StartExport(BatchContext& context) {
     return;
   }
   m_bench.Step(m_sighting.mac, "export");
+  Show("plan", -1);
   m_document = std::make_unique<operations::FileExportDocument>(file, std::move(target.settings),
                                                                 target.fileText);
   auto guarded =
@@ -223,6 +239,26 @@ void BenchWork::StartExport(BatchContext& context) {
   m_guarded = guarded.get();
   m_inner = std::move(guarded);
   m_inner->Start(context);
+}
+
+void BenchWork::Show(const std::string& step, int progress) {
+  m_shown = step;
+  if (status::BenchObserver* observer = m_bench.observer()) {
+    observer->OnStep(1, {m_sighting.mac, m_row != nullptr ? m_row->group : "", m_sighting.firmware},
+                     step, progress);
+  }
+}
+
+void BenchWork::ShowLinkState(link::PhoneLinkState state) {
+  using link::PhoneLinkState;
+  if (m_guarded == nullptr) return;
+  if (state == PhoneLinkState::ExportRequested || state == PhoneLinkState::ExportSending) {
+    m_uploading = true;
+    if (m_shown != "export") Show("export", -1);
+  } else if (m_uploading && (state == PhoneLinkState::ImportRequested ||
+                             state == PhoneLinkState::ImportReceiving)) {
+    if (m_shown != "read-back") Show("read-back", -1);
+  }
 }
 
 int Bench::Run() {
@@ -266,6 +302,11 @@ bool Bench::Begin() {
   }
   m_runId = *run;
   m_runs.push_back(m_runId);
+  if (status::BenchObserver* observer = m_request.observer) {
+    const link::LinkEndpoints& phone = m_request.batch.connect.endpoints;
+    observer->OnRunStarted(m_runId);
+    observer->OnPortAdded(1, "phone " + phone.phoneAddress + ":" + std::to_string(phone.phonePort));
+  }
   if (m_folder.path().empty()) {
     std::cerr << "mivo-cli: cannot make a temporary folder for the rendered files\n";
     m_status = kExitFile;
@@ -285,6 +326,7 @@ void Bench::Visit() {
   std::ostringstream data;
   BatchUi ui(data, messages, "", true, false);
   BenchWork work(*this);
+  ui.SetProgressListener([&work](int percent) { work.ShowProgress(percent); });
   m_visitStart = m_clock.elapsed();
   const int status = RunBatch(m_request.batch, work, ui, messages);
   AfterVisit(work, status, messages.str());
@@ -341,6 +383,7 @@ void Bench::AfterVisit(const BenchWork& work, int status, const std::string& mes
     AddRow(row);
   }
   history::BenchPhone row = NewRow(work);
+  std::vector<std::string> settings;
   const PhoneAction action = decision.action;
   if (action == PhoneAction::kStillThere || action == PhoneAction::kAwaitRestart) {
     Wait(1000);
@@ -369,6 +412,9 @@ void Bench::AfterVisit(const BenchWork& work, int status, const std::string& mes
         m_firmwareStart = m_visitStart;
         std::cerr << "mivo-cli: bench: " << text::EscapeLatin1ForTerminal(row.mac)
                   << ": firmware sent; waiting for the phone to restart" << std::endl;
+        if (m_request.observer != nullptr) {
+          m_request.observer->OnStep(1, {row.mac, row.group, row.firmwareBefore}, "restart", -1);
+        }
         return;
       }
       row.result = "failed";
@@ -389,6 +435,15 @@ void Bench::AfterVisit(const BenchWork& work, int status, const std::string& mes
         row.error = outcome.error;
         row.changed = static_cast<int>(run->report().changes.ChangedNames().size());
         row.revision = run->report().revision;
+        // The names of what changed, or of what the phone failed to take.
+        settings = run->report().changes.ChangedNames();
+        if (const std::optional<changes::ReadBack>& readBack = run->report().readBack;
+            readBack && !readBack->Verified()) {
+          settings = readBack->differences.ChangedNames();
+          for (const changes::RejectedSetting& rejected : readBack->rejected) {
+            settings.push_back(rejected.name);
+          }
+        }
         if (!run->report().historyWarnings.empty()) m_status = kExitHistory;
       }
       row.renderedDigest = work.renderedDigest();
@@ -407,11 +462,23 @@ void Bench::AfterVisit(const BenchWork& work, int status, const std::string& mes
     row.durationMs = m_clock.elapsed() - m_firmwareStart;
     m_uploaded.clear();
   }
-  AddRow(std::move(row));
+  AddRow(std::move(row), std::move(settings));
 }
 
-void Bench::AddRow(history::BenchPhone row) {
+void Bench::AddRow(history::BenchPhone row, std::vector<std::string> settings) {
   row.time = history::CurrentStamp().time;
+  if (status::BenchObserver* observer = m_request.observer) {
+    status::PhoneResult result;
+    result.mac = row.mac;
+    result.group = row.group;
+    result.result = row.result;
+    result.step = row.step;
+    result.error = row.error;
+    result.settings = std::move(settings);
+    result.firmware = row.firmwareAfter.empty() ? row.firmwareBefore : row.firmwareAfter;
+    result.durationMs = row.durationMs;
+    observer->OnResult(1, result);
+  }
   if (const auto added = m_store.AddBenchPhone(row); !added) {
     std::cerr << "mivo-cli: " << text::EscapeForTerminal(added.error()) << '\n';
     m_status = kExitHistory;

@@ -6,6 +6,7 @@
 #include "fleet/fleet_render.h"
 #include "fleet/inventory.h"
 #include "history/history_store.h"
+#include "status/bench_observer.h"
 
 namespace mivo::cli {
 
@@ -20,6 +21,9 @@ struct BenchRequest {
   std::string firmwareVersion;  // the image's version
   int maxPhones = 0;            // 0: until SIGINT or SIGTERM
   bool force = false;           // export also phones the history shows done
+  // Told the run, each phone's steps with their progress, and each result (the status
+  // page, the result hooks); null for nobody. The bench is its port 1.
+  status::BenchObserver* observer = nullptr;
 };
 
 // Runs the bench until --max-phones phones were handled or SIGINT/SIGTERM arrived (then

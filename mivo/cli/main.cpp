@@ -22,6 +22,7 @@
 #include "cli/render_command.h"
 #include "cli/report_command.h"
 #include "cli/rollback_command.h"
+#include "cli/status_server_command.h"
 #include "cli/store_command.h"
 #include "cli/tftp_serve_command.h"
 #include "cli/validate_command.h"
@@ -47,6 +48,8 @@ std::vector<Command> Commands() {
                  SetupReport, RunReport, kNeedsHistory),
            Entry("store", "Show the store's schema and rows, or migrate it (administrators)",
                  SetupStore, RunStore, kNeedsHistory),
+           Entry("status-server", "Serve the status page of every bench that shares the store",
+                 SetupStatusServer, RunStatusServer, kNeedsHistory | kNeedsCoreApplication),
            Entry("connect", "Log in to the phone, print its MAC address and versions, log out",
                  SetupConnect, RunConnect, kNeedsPhone),
            Entry("tftp-serve", "Run the TFTP server alone until interrupted", SetupTftpServe,

@@ -61,27 +61,28 @@ CPreferencePage& CPreferencePages::Page(PreferenceTab tab) const {
 }
 
 PhoneBookPage& CPreferencePages::PhoneBook() const {
-  return static_cast<PhoneBookPage&>(Page(kTabPhoneBook));
+  return static_cast<PhoneBookPage&>(Page(PreferenceTab::kPhoneBook));
 }
 
 PhoneSettingsPage& CPreferencePages::PhoneSettingsTab() const {
-  return static_cast<PhoneSettingsPage&>(Page(kTabPhoneSettings));
+  return static_cast<PhoneSettingsPage&>(Page(PreferenceTab::kPhoneSettings));
 }
 
 PhoneLockPage& CPreferencePages::PhoneLock() const {
-  return static_cast<PhoneLockPage&>(Page(kTabPhoneLock));
+  return static_cast<PhoneLockPage&>(Page(PreferenceTab::kPhoneLock));
 }
 
 void CPreferencePages::SetPage(PreferenceTab tab, CPreferencePage* page) {
   CPreferencePage*& slot = m_pages[static_cast<size_t>(tab)];
   if (slot == page) return;
-  const QString caption = m_ui->tabs->tabText(tab);
-  const bool current = CurrentTab() == tab;
+  const int index = static_cast<int>(tab);
+  const QString caption = m_ui->tabs->tabText(index);
+  const bool current = CurrentTab() == index;
   {
     const QSignalBlocker blocker(m_ui->tabs);
-    m_ui->tabs->removeTab(tab);
-    m_ui->tabs->insertTab(tab, page, caption);
-    if (current) m_ui->tabs->setCurrentIndex(tab);
+    m_ui->tabs->removeTab(index);
+    m_ui->tabs->insertTab(index, page, caption);
+    if (current) m_ui->tabs->setCurrentIndex(index);
   }
   delete slot;
   slot = page;
@@ -89,10 +90,10 @@ void CPreferencePages::SetPage(PreferenceTab tab, CPreferencePage* page) {
 
 int CPreferencePages::CurrentTab() const { return m_ui->tabs->currentIndex(); }
 
-void CPreferencePages::SelectTab(int tab) {
-  if (tab == CurrentTab()) return;
+void CPreferencePages::SelectTab(PreferenceTab tab) {
+  if (static_cast<int>(tab) == CurrentTab()) return;
   // QTabWidget hides the old page, shows the new one and tells OnTabChanged.
-  m_ui->tabs->setCurrentIndex(tab);
+  m_ui->tabs->setCurrentIndex(static_cast<int>(tab));
 }
 
 void CPreferencePages::OnTabChanged(int tab) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "pages/preference_tab.h"
+
 namespace Ui {
 class PreferencePages;
 }
@@ -22,25 +24,14 @@ class PhoneBookTable;
 class PhoneLockPage;
 class PhoneSettingsPage;
 
-// The tabs of the phone preference window, in tab order.
-enum PreferenceTab : int {
-  kTabNetworkProfile = 0,
-  kTabPhoneSettings = 1,
-  kTabUserProfile = 2,
-  kTabPhoneLock = 3,
-  kTabPhoneBook = 4,
-  kTabSpeedDial = 5,
-};
-inline constexpr int kPreferenceTabCount = 6;
-
 // Apply stores the pages in this order and stops at the first that refuses.
 inline constexpr std::array<PreferenceTab, kPreferenceTabCount> kApplyOrder = {
-    kTabPhoneSettings, kTabPhoneLock, kTabNetworkProfile,
-    kTabPhoneBook,     kTabSpeedDial, kTabUserProfile};
+    PreferenceTab::kPhoneSettings, PreferenceTab::kPhoneLock, PreferenceTab::kNetworkProfile,
+    PreferenceTab::kPhoneBook,     PreferenceTab::kSpeedDial, PreferenceTab::kUserProfile};
 // Has changes asks the pages in this order.
 inline constexpr std::array<PreferenceTab, kPreferenceTabCount> kChangesOrder = {
-    kTabPhoneSettings, kTabPhoneLock, kTabPhoneBook,
-    kTabUserProfile,   kTabSpeedDial, kTabNetworkProfile};
+    PreferenceTab::kPhoneSettings, PreferenceTab::kPhoneLock, PreferenceTab::kPhoneBook,
+    PreferenceTab::kUserProfile,   PreferenceTab::kSpeedDial, PreferenceTab::kNetworkProfile};
 
 // The body of a phone preference window: the tab control with its six pages over the
 // window's settings, and the Close, Import, Export and Change Phone buttons (Apply is
@@ -67,9 +58,10 @@ class CPreferencePages : public QWidget {
   // caption. The pages that replace the empty ones come in this way.
   void SetPage(PreferenceTab tab, CPreferencePage* page);
 
+  // The index of the current tab (a PreferenceTab's value).
   int CurrentTab() const;
   // Makes the tab current as a click on it would: the page is shown and refreshed.
-  void SelectTab(int tab);
+  void SelectTab(PreferenceTab tab);
 
   // Each page refreshes from the working values.
   void RefreshAll();

@@ -30,7 +30,7 @@ void WizardSpeedDialPage::PreparePage() {
 bool WizardSpeedDialPage::StorePage(bool final) {
   (void) final;
   m_panel->Logic().StoreIntoDocument(m_window.Settings());
-  if (auto* tab = qobject_cast<SpeedDialPage*>(&m_window.Page(kTabSpeedDial))) {
+  if (auto* tab = qobject_cast<SpeedDialPage*>(&m_window.Page(PreferenceTab::kSpeedDial))) {
     tab->AdoptNumbers(m_panel->Logic().Numbers());
   }
   // The wizard leaves the page: a number chosen later would reach a field nobody stores.

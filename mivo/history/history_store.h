@@ -166,6 +166,16 @@ struct BenchIdentity {
   std::string version;
 };
 
+// A bench as the store last heard of it.
+struct BenchEntry {
+  int64_t id = 0;
+  std::string host;
+  std::string label;
+  std::string version;
+  std::string heartbeat;   // UTC as in Stamp
+  int64_t ageSeconds = 0;  // since the heartbeat, by the store's clock
+};
+
 // A phone to claim for a session: its MAC, the bench (RegisterBench's id), the port it
 // is on and the bench run.
 struct ClaimRequest {
@@ -227,6 +237,8 @@ class SiteSessions {
                                     std::string_view error) = 0;
   // The phone's sessions, oldest first (every phone's when `mac` is empty).
   virtual Result<std::vector<Session>> SessionsOf(std::string_view mac) = 0;
+  // Every bench registered, by id.
+  virtual Result<std::vector<BenchEntry>> Benches() = 0;
 };
 
 // The history of each phone's settings and the audit log. Every write is one

@@ -713,4 +713,22 @@ Result<std::vector<Session>> PostgresHistoryStore::SessionsOf(std::string_view m
   return sessions;
 }
 
+Result<std::vector<BenchEntry>> PostgresHistoryStore::Benches() {
+  PgStatement select(m_connection,
+                     std::string("SELECT id, host, label, version, to_char(heartbeat AT TIME ZONE "
+                                 "'UTC', ") +
+                         kUtc +
+                         ") AS heartbeat, greatest(0, floor(extract(epoch FROM now() - "
+                         "heartbeat)))::bigint AS age FROM benches ORDER BY id");
+  if (!select.Run()) return Failure("cannot list the benches", select);
+  std::vector<BenchEntry> benches;
+  for (int row = 0; row < select.Rows(); ++row) {
+    benches.push_back({select.Integer(row, "id"), select.Text(row, "host"),
+                       select.Text(row, "label"), select.Text(row, "version"),
+                       select.Text(row, "heartbeat"), select.Integer(row, "age")});
+  }
+  if (!select.ok()) return Failure("cannot list the benches", select);
+  return benches;
+}
+
 }  // namespace mivo::history

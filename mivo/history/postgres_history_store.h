@@ -61,6 +61,7 @@ class PostgresHistoryStore : public HistoryStore, public SiteSessions {
   Result<Done> ReleasePhone(int64_t session, std::string_view result,
                             std::string_view error) override;
   Result<std::vector<Session>> SessionsOf(std::string_view mac) override;
+  Result<std::vector<BenchEntry>> Benches() override;
 
   // The schema version of the database (0 without mivo's tables).
   Result<int> SchemaVersion();

@@ -62,6 +62,7 @@ class SqliteHistoryStore : public HistoryStore, public SiteSessions {
   Result<Done> ReleasePhone(int64_t session, std::string_view result,
                             std::string_view error) override;
   Result<std::vector<Session>> SessionsOf(std::string_view mac) override;
+  Result<std::vector<BenchEntry>> Benches() override;
 
   const std::string& path() const { return m_path; }
 

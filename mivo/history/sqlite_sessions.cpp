@@ -148,4 +148,18 @@ Result<std::vector<Session>> SqliteHistoryStore::SessionsOf(std::string_view mac
   return sessions;
 }
 
+Result<std::vector<BenchEntry>> SqliteHistoryStore::Benches() {
+  Statement select(m_db,
+                   "SELECT id, host, label, version, heartbeat, max(0, CAST(strftime('%s', 'now') "
+                   "AS INTEGER) - CAST(strftime('%s', heartbeat) AS INTEGER)) AS age FROM "
+                   "benches ORDER BY id");
+  std::vector<BenchEntry> benches;
+  while (select.Step()) {
+    benches.push_back({select.Integer("id"), select.Text("host"), select.Text("label"),
+                       select.Text("version"), select.Text("heartbeat"), select.Integer("age")});
+  }
+  if (!select.ok()) return Failure("cannot list the benches", select);
+  return benches;
+}
+
 }  // namespace mivo::history

@@ -103,8 +103,6 @@ void CAsyncClientWnd::Disconnect() {
 void CAsyncClientWnd::ResetChannel() {
   m_keepAliveRunning = false;
   m_probeDue = 1;
-  m_receiveBusy = 0;
-  m_readDeferred = false;
   m_receiveCount = 0;
   m_buffer.fill(0);
 }
@@ -153,7 +151,7 @@ void CAsyncClientWnd::SetKeepAlive(int longPeriod) {
   SendCommand("REQ", "settimeout", isLong ? "10" : "5");
   m_ports.pause.Pause(1200);
   if (!m_open) return;
-  m_keepAlivePeriodMs = isLong ? 10000 : 5000;
+  m_keepAlivePeriodMs = isLong ? m_longPeriodMs : m_normalPeriodMs;
   m_ports.timers.StartTimer(kKeepAliveTimer, m_keepAlivePeriodMs);
   m_keepAliveRunning = true;
   m_probeDue = 1;
@@ -250,24 +248,15 @@ void CAsyncClientWnd::OnKeepAliveTick() {
   }
 }
 
-// A read event while an earlier one is still turning the buffer into lines (a dialog
-// opened for one line runs a nested event loop) is deferred, not waited for: the outer
-// call reads again once it has finished with the held lines.
+// Reads nest: a box opened while a line is handled runs a nested event loop, and what the
+// phone sends meanwhile (the keep-alive's replies among it) is read and handled inside that
+// loop. Each line leaves the buffer before it is handled, so a nested read appends behind
+// the held bytes and takes the lines in the order they came; a close inside a handler
+// (the generation grows) ends every outer extraction.
 void CAsyncClientWnd::OnRead() {
   if (!m_open) return;  // a read event that crossed the close has nothing to read
-  if (m_receiveBusy != 0) {
-    m_readDeferred = true;
-    return;
-  }
-  const unsigned generation = m_generation;
-  do {
-    m_readDeferred = false;
-    if (!ReceiveIntoBuffer()) return;
-    m_receiveBusy = 1;
-    ExtractLines();
-    if (generation != m_generation) return;
-    m_receiveBusy = 0;
-  } while (m_readDeferred && m_open);
+  if (!ReceiveIntoBuffer()) return;
+  ExtractLines();
 }
 
 bool CAsyncClientWnd::ReceiveIntoBuffer() {

@@ -75,8 +75,16 @@ class CAsyncClientWnd final : public KeepAlivePort {
   // the mode answer is awaited. 0 when it could not be sent, else 1.
   int AskMode();
 
-  // Sends settimeout 10 (nonzero flag) or 5, pauses 1200 ms, restarts timer 10.
+  // Sends settimeout 10 (nonzero flag) or 5, pauses 1200 ms, restarts timer 10 with the
+  // long or the normal period.
   void SetKeepAlive(int longPeriod) override;
+  // The periods of timer 10 from the next SetKeepAlive on: 5000 and 10000 ms unless set.
+  // Tests shorten them to let many keep-alive periods pass in little time; the settimeout
+  // request still names 5 and 10 seconds.
+  void SetKeepAlivePeriods(int normalMs, int longMs) {
+    m_normalPeriodMs = normalMs;
+    m_longPeriodMs = longMs;
+  }
 
   // Entry points for the bindings.
   void OnSocketEvent(int event, int error);
@@ -105,11 +113,11 @@ class CAsyncClientWnd final : public KeepAlivePort {
   int m_connectingTicks = 0;
   int m_missedCountdown = kMissedTicksTolerated;
   int m_keepAlivePeriodMs = 5000;
-  int m_receiveBusy = 0;
+  int m_normalPeriodMs = 5000;
+  int m_longPeriodMs = 10000;
   std::size_t m_receiveCount = 0;
   std::array<char, kReceiveBufferSize> m_buffer{};
 
-  bool m_readDeferred = false;
   bool m_keepAliveDialogShown = false;
   unsigned m_generation = 0;  // grows with every close, so an outer call sees it
 };

@@ -56,9 +56,6 @@ inline constexpr int kCommandAppAbout = 57664;
 inline constexpr int kCommandPhonePreference = 32796;
 inline constexpr int kCommandPreference = 32780;
 
-// The frameless view through which the safe changes follow the link; in no menu.
-inline constexpr int kCommandSafeChangesWatch = 32830;
-
 // Posted to the firmware upload windows when the link goes off-line (WM_USER + 1005).
 inline constexpr int kMessageFirmwareReset = 2029;
 

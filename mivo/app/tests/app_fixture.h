@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/automatic_import.h"
 #include "app/child_frame.h"
 #include "app/client_frame.h"
 #include "app/commands.h"

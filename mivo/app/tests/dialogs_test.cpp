@@ -9,6 +9,7 @@
 #include "app/app_ports.h"
 #include "app/connecting_dialog.h"
 #include "app/error_dialog.h"
+#include "app/qt_dialog_provider.h"
 #include "app_fixture.h"
 
 namespace mivo::app::testing {

@@ -141,7 +141,7 @@ class LayoutTest : public QObject {
     for (const bool smallest : {false, true}) {
       if (smallest) frame.resize(frame.minimumSizeHint());
       for (int tab = 0; tab < editors::kPreferenceTabCount; ++tab) {
-        document.Pages().SelectTab(tab);
+        document.Pages().SelectTab(editors::PreferenceTab(tab));
         QCoreApplication::processEvents();
         const QWidget& page = document.Pages().Page(editors::PreferenceTab(tab));
         QVERIFY2(Unreadable(page, frame).isEmpty(),
@@ -195,7 +195,7 @@ class LayoutTest : public QObject {
     program.Maximise();
     document.Frame()->showMaximized();
     for (int tab = 0; tab < editors::kPreferenceTabCount; ++tab) {
-      document.Pages().SelectTab(tab);
+      document.Pages().SelectTab(editors::PreferenceTab(tab));
       QCoreApplication::processEvents();
       const QWidget& page = document.Pages().Page(editors::PreferenceTab(tab));
       QVERIFY2(Stretched(page).isEmpty(),

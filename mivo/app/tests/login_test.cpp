@@ -11,6 +11,7 @@
 #include "app/change_admin_password_dialog.h"
 #include "app/login_phone.h"
 #include "app/logout_phone.h"
+#include "app/safe_changes.h"
 #include "app_fixture.h"
 #include "editors/filter_edit.h"
 #include "link/phone_link_status.h"
@@ -173,6 +174,14 @@ class LoginTest : public QObject {
     Settle();
     QVERIFY(s.app.app->Document().FindView(kCommandLogout) == nullptr);
     QVERIFY(QTest::qWaitFor([&] { return s.phone.Requests("logout").size() == 1; }, kWaitMs));
+    // The visit's audit rows name the phone, the login's too, though the phone says its MAC
+    // only after the login.
+    const auto audit = *s.app.app->SafeChanges().Store()->Audit({});
+    QStringList rows;
+    for (const history::AuditEntry& entry : audit)
+      rows << QString::fromStdString(entry.operation + " " + entry.result + " " + entry.mac);
+    QCOMPARE(rows, (QStringList{"login ok 02:00:00:00:58:37", "admin-password ok 02:00:00:00:58:37",
+                                "logout ok 02:00:00:00:58:37"}));
 
     // Again: the old password is refused, the new one logs in.
     s.app.dialogs.errors.clear();

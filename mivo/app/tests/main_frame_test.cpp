@@ -10,8 +10,10 @@
 #include <QToolBar>
 #include <set>
 
+#include "app/link_listeners.h"
 #include "app/log_history_view.h"
 #include "app/phone_preference.h"
+#include "app/safe_changes.h"
 #include "app/status_panes.h"
 #include "app_fixture.h"
 #include "editors/preference_pages.h"
@@ -158,6 +160,29 @@ class MainFrameTest : public QObject {
     }
   }
 
+  // What hears the link besides the windows is on the program's one list of listeners: no
+  // view of the document poses as a window without a frame to hear it.
+  void theLinkIsHeardThroughOneList() {
+    AppFixture fixture;
+    QVERIFY(fixture.Startup());
+    fixture.app->OnFileNew();
+    QVERIFY(!fixture.app->Document().Views().empty());
+    for (CMivoFormView* view : fixture.app->Document().Views()) {
+      QVERIFY2(view->Frame() != nullptr, qPrintable(QString::number(view->CommandId())));
+      QVERIFY(fixture.app->Listeners().Contains(*view));
+    }
+    QVERIFY(fixture.app->Listeners().Contains(fixture.app->SafeChanges()));
+    QVERIFY(fixture.app->Listeners().Contains(fixture.app->AutoImport()));
+    // A closed window leaves the list at once, though it is deleted only later.
+    CChildFrame* frame = fixture.FrameOf(kCommandPhonePreference);
+    QVERIFY(frame != nullptr);
+    CMivoFormView* closed = frame->View();
+    fixture.dialogs.answers = {MessageAnswer::kNo};  // not saved
+    QVERIFY(frame->close());
+    QVERIFY(!fixture.app->Listeners().Contains(*closed));
+    Settle();
+  }
+
   // Every command of the menus, the toolbar and the keyboard has exactly one handler, and
   // no handler waits for a command that has no entry in the table.
   void everyCommandHasOneHandler() {
@@ -234,8 +259,9 @@ class MainFrameTest : public QObject {
     Settle();
     QVERIFY(preference->isMaximized());
     auto* tabs = document->findChild<QTabBar*>();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(editors::kTabPhoneBook).center());
-    QCOMPARE(document->Pages().CurrentTab(), int(editors::kTabPhoneBook));
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(int(editors::PreferenceTab::kPhoneBook)).center());
+    QCOMPARE(document->Pages().CurrentTab(), int(editors::PreferenceTab::kPhoneBook));
     QCOMPARE(preference->geometry().topLeft(), maximised.topLeft());
   }
 
@@ -293,8 +319,8 @@ class MainFrameTest : public QObject {
     QVERIFY(fixture.Startup());
     auto* view =
         static_cast<CLogHistoryView*>(fixture.app->Document().FindView(kCommandLogHistory));
-    fixture.app->AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
-    fixture.app->AddLogEntry(1, "", "", "Velto 5837");
+    fixture.app->Ports().AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
+    fixture.app->Ports().AddLogEntry(1, "", "", "Velto 5837");
     QTreeWidget& list = view->List();
     QCOMPARE(list.headerItem()->text(1), QString("Phone MAC"));
     for (int column = 0; column < 4; ++column) {

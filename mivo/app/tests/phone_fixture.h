@@ -70,7 +70,7 @@ struct PhoneFixture : AppFixture {
     return QTest::qWaitFor(
         [&] {
           return State() == link::PhoneLinkState::Online && Session().tftpServer() != nullptr &&
-                 phone.Count("-> CNF import") > imports && app->AutomaticImportWindow() == nullptr;
+                 phone.Count("-> CNF import") > imports && app->AutoImport().Window() == nullptr;
         },
         kPhoneLimitMs);
   }

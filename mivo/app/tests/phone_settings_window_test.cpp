@@ -149,7 +149,7 @@ class PhoneSettingsWindowTest : public QObject {
       AppFixture fixture;
       CPhonePreference* document = NewDocument(fixture);
       QVERIFY(document != nullptr);
-      document->Pages().SelectTab(editors::kTabPhoneSettings);
+      document->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
       QWidget& page = document->Pages().PhoneSettingsTab();
       QVERIFY(Shown(page, table) != expected);
 
@@ -182,7 +182,7 @@ class PhoneSettingsWindowTest : public QObject {
     Reopened reopened(saved);
     QVERIFY(reopened.document != nullptr);
     expected[4].second = "70 disabled";
-    reopened.document->Pages().SelectTab(editors::kTabPhoneSettings);
+    reopened.document->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
     QCOMPARE(Shown(reopened.document->Pages().PhoneSettingsTab(), table), expected);
     QVERIFY(!reopened.document->IsModified());
   }
@@ -202,7 +202,7 @@ class PhoneSettingsWindowTest : public QObject {
     {
       AppFixture fixture;
       CPhonePreference* document = NewDocument(fixture);
-      document->Pages().SelectTab(editors::kTabPhoneLock);
+      document->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
       QWidget& page = document->Pages().PhoneLock();
       Child<QCheckBox>(page, "lockEnableCheck").click();
       Child<QCheckBox>(page, "changeCheck").click();
@@ -223,7 +223,7 @@ class PhoneSettingsWindowTest : public QObject {
     QVERIFY(text.find("PhoneLockPW") == std::string::npos);
 
     Reopened reopened(saved);
-    reopened.document->Pages().SelectTab(editors::kTabPhoneLock);
+    reopened.document->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
     QCOMPARE(Shown(reopened.document->Pages().PhoneLock(), table),
              (std::vector<std::pair<QString, QString>>{{"lockEnableCheck", "checked"},
                                                        {"resetCheck", "unchecked"},
@@ -244,10 +244,10 @@ class PhoneSettingsWindowTest : public QObject {
     QWidget* frame = document->Frame();
     frame->resize(frame->sizeHint());
     fixture.dialogs.files = {QString::fromStdString(ringList)};
-    document->Pages().SelectTab(editors::kTabPhoneSettings);
+    document->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
     Child<QPushButton>(document->Pages().PhoneSettingsTab(), "ringListBrowseButton").click();
     QVERIFY(frame->grab().save(QString(folder) + "/phone-settings-tab.png"));
-    document->Pages().SelectTab(editors::kTabPhoneLock);
+    document->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
     Child<QCheckBox>(document->Pages().PhoneLock(), "changeCheck").click();
     QVERIFY(frame->grab().save(QString(folder) + "/phone-lock-tab.png"));
 

@@ -314,7 +314,7 @@ class PhoneWindowsTest : public QObject {
     fixture.Session().channel().SendCommand("REQ", "getfirmwareinfo");
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.Session().link().status().GetBootVersion().empty(), kLimitMs);
 
-    fixture.app->SetAutomaticImportFlag(1);
+    fixture.app->AutoImport().SetFlag(1);
     ImportRunner runner(*fixture.app);
     QVERIFY(runner.Import().Start());
     QTRY_VERIFY_WITH_TIMEOUT(runner.Import().outcome() != operations::TransferOutcome::kRunning,
@@ -370,14 +370,14 @@ class PhoneWindowsTest : public QObject {
     fixture.Session().channel().SendCommand("REQ", "getmac");
     fixture.Session().channel().SendCommand("REQ", "getfirmwareinfo");
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.Session().link().status().GetBootVersion().empty(), kLimitMs);
-    fixture.app->SetAutomaticImportFlag(1);
+    fixture.app->AutoImport().SetFlag(1);
     {
       ImportRunner runner(*fixture.app);
       QVERIFY(runner.Import().Start());
       QTRY_VERIFY_WITH_TIMEOUT(runner.Import().outcome() != operations::TransferOutcome::kRunning,
                                kLimitMs);
     }
-    fixture.app->SetAutomaticImportFlag(0);
+    fixture.app->AutoImport().SetFlag(0);
     CChildFrame* settings = fixture.FrameOf(kCommandCurrentSettings);
     fixture.Frame().Client().setActiveSubWindow(settings);
     QVERIFY(fixture.Frame().grab().save(QString(folder) + "/current-settings-1024x768.png"));

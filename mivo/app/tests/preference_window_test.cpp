@@ -97,26 +97,28 @@ class PreferenceWindowTest : public QObject {
     QTest::addColumn<QStringList>("again");
     QTest::addColumn<bool>("saveAs");
     QTest::newRow("network profile")
-        << int(editors::kTabNetworkProfile) << QStringList{"profileNameEdit=Lobby"}
+        << int(editors::PreferenceTab::kNetworkProfile) << QStringList{"profileNameEdit=Lobby"}
         << QStringList{"profileNameEdit=Hall"} << false;
     QTest::newRow("phone settings")
-        << int(editors::kTabPhoneSettings) << QStringList{"greetingEdit=Hi there"}
+        << int(editors::PreferenceTab::kPhoneSettings) << QStringList{"greetingEdit=Hi there"}
         << QStringList{"welcomeEdit=Hello"} << false;
-    QTest::newRow("user profile") << int(editors::kTabUserProfile) << QStringList{"warningOff"}
-                                  << QStringList{"warningTone"} << false;
+    QTest::newRow("user profile") << int(editors::PreferenceTab::kUserProfile)
+                                  << QStringList{"warningOff"} << QStringList{"warningTone"}
+                                  << false;
     QTest::newRow("phone lock password")
-        << int(editors::kTabPhoneLock)
+        << int(editors::PreferenceTab::kPhoneLock)
         << QStringList{"changeCheck", "newPasswordEdit=1234", "verifyPasswordEdit=1234"}
         << QStringList{"newPasswordEdit=99"} << false;
-    QTest::newRow("phone book") << int(editors::kTabPhoneBook)
+    QTest::newRow("phone book") << int(editors::PreferenceTab::kPhoneBook)
                                 << QStringList{"nameEdit=Front Desk", "officeEdit=1234",
                                                "addButton"}
                                 << QStringList{"nameEdit=Lab", "cellEdit=77", "addButton"} << false;
-    QTest::newRow("speed dial") << int(editors::kTabSpeedDial) << QStringList{"key2Edit=1234"}
-                                << QStringList{"key3Edit=5"} << false;
+    QTest::newRow("speed dial") << int(editors::PreferenceTab::kSpeedDial)
+                                << QStringList{"key2Edit=1234"} << QStringList{"key3Edit=5"}
+                                << false;
     QTest::newRow("speed dial, save as")
-        << int(editors::kTabSpeedDial) << QStringList{"key2Edit=1234"} << QStringList{"key2Edit=12"}
-        << true;
+        << int(editors::PreferenceTab::kSpeedDial) << QStringList{"key2Edit=1234"}
+        << QStringList{"key2Edit=12"} << true;
   }
   void aSuccessfulSaveClearsEveryTabsMark() {
     QFETCH(int, tab);
@@ -130,7 +132,7 @@ class PreferenceWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&fixture.Frame()));
     QVERIFY(document->Save(true));
     QVERIFY(!document->IsModified());
-    document->Pages().SelectTab(tab);
+    document->Pages().SelectTab(editors::PreferenceTab(tab));
     QWidget& page = document->Pages().Page(editors::PreferenceTab(tab));
     const auto run = [&](const QStringList& steps) {
       for (const QString& step : steps) {
@@ -167,11 +169,11 @@ class PreferenceWindowTest : public QObject {
   void saveStopsAtTheRefusingPage() {
     AppFixture fixture;
     CPhonePreference* document = NewDocument(fixture);
-    document->Pages().SetPage(editors::kTabPhoneLock, new RefusingPage);
-    document->Pages().SelectTab(editors::kTabPhoneBook);
+    document->Pages().SetPage(editors::PreferenceTab::kPhoneLock, new RefusingPage);
+    document->Pages().SelectTab(editors::PreferenceTab::kPhoneBook);
     QVERIFY(!document->Save(true));
     QVERIFY(!std::filesystem::exists(document->Id().path));
-    QCOMPARE(document->Pages().CurrentTab(), int(editors::kTabPhoneLock));
+    QCOMPARE(document->Pages().CurrentTab(), int(editors::PreferenceTab::kPhoneLock));
     QCOMPARE(document->NewFlag(), 1);
   }
 
@@ -187,7 +189,7 @@ class PreferenceWindowTest : public QObject {
     QCOMPARE(first.firstChoice, 0);
     QCOMPARE(fixture.Count(kCommandPhonePreference), 1);
 
-    first.window->Pages().SelectTab(editors::kTabPhoneBook);
+    first.window->Pages().SelectTab(editors::PreferenceTab::kPhoneBook);
     const WizardTarget again = FindWizardTarget(*fixture.app);
     QCOMPARE(again.window, first.window);
     QCOMPARE(again.firstChoice, 3);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,9 @@
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "app/changes_window.h"
 #include "app/phone_history_view.h"
@@ -33,6 +37,7 @@
 #include "editors/filter_edit.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
+#include "history/store_location.h"
 #include "operations/operation_texts.h"
 #include "phone_fixture.h"
 #include "testsupport/temp_folder.h"
@@ -365,13 +370,42 @@ class SafeChangesTest : public QObject {
     QVERIFY(!history->OpenButton().isEnabled());
 
     // The restore: the backup as a document, exported; no question about security, whose
-    // values come back from their digests.
+    // values come back from their digests. The document is named in the user's documents
+    // folder after the phone and the revision, never in the program's folder (writable
+    // here, where New would name it); a second one of the same revision gets a name of its
+    // own.
+    TempFolder home;
+    std::filesystem::create_directory(home / "Documents");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const auto programFolderFiles = [&] {
+      std::set<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(fixture.folder.path())) {
+        names.insert(entry.path().filename().string());
+      }
+      return names;
+    };
+    const std::set<std::string> before = programFolderFiles();
     history->Revisions().clearSelection();
     history->Revisions().topLevelItem(1)->setSelected(true);
     QVERIFY(history->SettingsText().toPlainText().contains("DispWelcomeMsg=VELTO"));
     history->OpenAsDocument();
     CPhonePreference* restored = fixture.app->ActiveDocument();
     QVERIFY(restored != nullptr && restored != window);
+    std::string mac = revisions[0].mac;
+    std::replace(mac.begin(), mac.end(), ':', '-');
+    const std::string named = home.Path("Documents") + "/Phone " + mac + " revision 1";
+    QCOMPARE(QString::fromStdString(restored->Id().path), QString::fromStdString(named + ".txt"));
+    QVERIFY(std::filesystem::is_regular_file(named + ".txt"));
+    QVERIFY(programFolderFiles() == before);
+    history->OpenAsDocument();
+    CPhonePreference* again = fixture.app->ActiveDocument();
+    QVERIFY(again != nullptr && again != restored);
+    QCOMPARE(QString::fromStdString(again->Id().path), QString::fromStdString(named + " (2).txt"));
+    again->Frame()->close();
+    Settle();
+    fixture.app->MainFrame()->findChild<QMdiArea*>()->setActiveSubWindow(restored->Frame());
     QCOMPARE(restored->NewFlag(), 0);
     QVERIFY(!restored->IsModified());
     fixture.dialogs.messages.clear();
@@ -397,9 +431,9 @@ class SafeChangesTest : public QObject {
     CPhonePreference* window = fixture.ImportedWindow();
     QVERIFY(window != nullptr);
     const std::string path = window->Id().path;
-    window->Pages().SelectTab(editors::kTabPhoneSettings);
+    window->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
     auto* welcome = window->Pages()
-                        .Page(editors::kTabPhoneSettings)
+                        .Page(editors::PreferenceTab::kPhoneSettings)
                         .findChild<editors::CFilterEdit*>("welcomeEdit");
     QVERIFY(welcome != nullptr);
     welcome->setFocus();
@@ -510,8 +544,8 @@ class SafeChangesTest : public QObject {
     // (the lock page sends a password only with "Change Password" checked).
     CPhonePreference* window = fixture.ImportedWindow();
     QVERIFY(window != nullptr);
-    window->Pages().SelectTab(editors::kTabPhoneLock);
-    QWidget& lockPage = window->Pages().Page(editors::kTabPhoneLock);
+    window->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
+    QWidget& lockPage = window->Pages().Page(editors::PreferenceTab::kPhoneLock);
     lockPage.findChild<QCheckBox*>("changeCheck")->click();
     for (const char* field : {"newPasswordEdit", "verifyPasswordEdit"}) {
       auto* edit = lockPage.findChild<editors::CFilterEdit*>(field);
@@ -593,6 +627,31 @@ class SafeChangesTest : public QObject {
     QVERIFY(fixture.dialogs.MessageTexts().isEmpty());
   }
 
+  // Rows still waiting for a busy history when the program closes are not dropped with it:
+  // the history is free by then, though no retry has run since, and the close writes them.
+  void waitingAuditRowsAreWrittenAtClose() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    const Phone phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.app->SafeChanges().Store() != nullptr);
+    const std::string path = fixture.folder.Path("state/history.sqlite");
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(fixture.ConnectAsAdmin());
+    QVERIFY(fixture.app->SafeChanges().Store()->Audit({})->empty());
+    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(other);
+    fixture.app.reset();
+    auto store = history::OpenHistoryStore("");  // this user's history, as the program had it
+    QVERIFY2(store, store ? "" : store.error().c_str());
+    const auto audit = *(*store)->Audit({});
+    QVERIFY(!audit.empty());
+    QCOMPARE(QString::fromStdString(audit.front().operation), QString("login"));
+    QCOMPARE(QString::fromStdString(audit.front().result), QString("ok"));
+    QCOMPARE(QString::fromStdString(audit.front().mac), QString("02:00:00:00:58:37"));
+  }
+
   // An import or a firmware upload that the phone ends with a failure is an audit row with
   // the result mivo-cli writes for it.
   void failedTransfersAreAuditRows() {
@@ -631,6 +690,12 @@ class SafeChangesTest : public QObject {
                QString(firmware ? "firmware" : "import"));
       QCOMPARE(QString::fromStdString(audit.back().result), QString("phone error"));
       QCOMPARE(QString::fromStdString(audit.back().mac), QString("02:00:00:00:58:37"));
+      // The login's row names the phone too, though the phone says its MAC after the login.
+      const auto login = std::find_if(audit.begin(), audit.end(),
+                                      [](const auto& entry) { return entry.operation == "login"; });
+      QVERIFY(login != audit.end());
+      QCOMPARE(QString::fromStdString(login->result), QString("ok"));
+      QCOMPARE(QString::fromStdString(login->mac), QString("02:00:00:00:58:37"));
     }
   }
 

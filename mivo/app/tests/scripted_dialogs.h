@@ -14,7 +14,8 @@ namespace mivo::app::testing {
 // The user, scripted: records every dialog and answers from queues (message boxes answer
 // Cancel/No, file dialogs cancel, setting errors close when their queue is empty). An
 // action queued in whileOpen runs inside the next dialog, as events would arrive while it
-// is open.
+// is open; onEveryOpen runs inside every message box and error dialog with its text (an
+// error dialog's "ERR nnn"), before that.
 class ScriptedDialogs final : public DialogProvider {
  public:
   struct Shown {
@@ -27,6 +28,7 @@ class ScriptedDialogs final : public DialogProvider {
   MessageAnswer Message(QWidget*, const QString& text, const QString& caption, MessageIcon icon,
                         MessageButtons buttons) override {
     messages.push_back({text, caption, icon, buttons});
+    if (onEveryOpen) onEveryOpen(text);
     RunWhileOpen();
     if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
     if (answers.empty()) return UnansweredBox(buttons);
@@ -36,6 +38,7 @@ class ScriptedDialogs final : public DialogProvider {
   }
   void ErrorDialog(QWidget*, const ErrorDialogContent& content) override {
     errors.push_back(content);
+    if (onEveryOpen) onEveryOpen(content.codeText);
     RunWhileOpen();
   }
   SettingDialogAnswer SettingError(QWidget*, const SettingErrorRequest& request) override {
@@ -75,6 +78,7 @@ class ScriptedDialogs final : public DialogProvider {
   std::deque<QString> files;                       // an empty text cancels
   std::deque<SettingDialogAnswer> settingAnswers;  // empty: Close
   std::deque<std::function<void()>> whileOpen;
+  std::function<void(const QString& text)> onEveryOpen;
 
  private:
   QString NextFile(const QString& kind, const FileDialogSpec& spec) {

@@ -45,12 +45,14 @@ CPhonePreference* NewDocument(AppFixture& fixture) {
 }
 
 editors::SpeedDialPanel& SpeedDial(CPhonePreference& document) {
-  return static_cast<editors::SpeedDialPage&>(document.Pages().Page(editors::kTabSpeedDial))
+  return static_cast<editors::SpeedDialPage&>(
+             document.Pages().Page(editors::PreferenceTab::kSpeedDial))
       .Panel();
 }
 
 editors::UserProfilePage& UserProfile(CPhonePreference& document) {
-  return static_cast<editors::UserProfilePage&>(document.Pages().Page(editors::kTabUserProfile));
+  return static_cast<editors::UserProfilePage&>(
+      document.Pages().Page(editors::PreferenceTab::kUserProfile));
 }
 
 // Drags the slider's handle to `value` with the mouse.
@@ -125,12 +127,12 @@ class SpeedDialUserProfileTest : public QObject {
     const QStringList defaults = ShownControls(*document);
 
     // The speed dial numbers: typed, the last one taken from the phone book by the picker.
-    document->Pages().SelectTab(editors::kTabPhoneBook);
+    document->Pages().SelectTab(editors::PreferenceTab::kPhoneBook);
     editors::PhoneBookPanel& book = document->Pages().PhoneBook().Panel();
     book.Field(PhoneBookField::kName).SetText("Front Desk");
     book.Field(PhoneBookField::kHome).SetText("0912*#");
     book.Add();
-    document->Pages().SelectTab(editors::kTabSpeedDial);
+    document->Pages().SelectTab(editors::PreferenceTab::kSpeedDial);
     editors::SpeedDialPanel& dial = SpeedDial(*document);
     for (int key = editors::kFirstSpeedDialKey; key < editors::kLastSpeedDialKey; ++key) {
       Type(dial.Field(key), kNumbers[static_cast<size_t>(key - 2)]);
@@ -146,7 +148,7 @@ class SpeedDialUserProfileTest : public QObject {
     QCOMPARE(dial.Field(9).text(), QString("0912*#"));
 
     // The user profiles: each mode's sliders dragged and radios clicked, Meeting active.
-    document->Pages().SelectTab(editors::kTabUserProfile);
+    document->Pages().SelectTab(editors::PreferenceTab::kUserProfile);
     editors::UserProfilePage& profiles = UserProfile(*document);
     for (const ModeValues& mode : kModes) {
       QTest::mouseClick(&profiles.ModeButton(mode.mode), Qt::LeftButton);
@@ -185,7 +187,7 @@ class SpeedDialUserProfileTest : public QObject {
     AppFixture fixture;
     CPhonePreference* document = NewDocument(fixture);
     QWidget* frame = document->Frame();
-    document->Pages().SelectTab(editors::kTabUserProfile);
+    document->Pages().SelectTab(editors::PreferenceTab::kUserProfile);
     QTest::mouseClick(&UserProfile(*document).ModeButton(2), Qt::LeftButton);
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith(" *"));
@@ -193,7 +195,7 @@ class SpeedDialUserProfileTest : public QObject {
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith("  "));
 
-    document->Pages().SelectTab(editors::kTabSpeedDial);
+    document->Pages().SelectTab(editors::PreferenceTab::kSpeedDial);
     Type(SpeedDial(*document).Field(5), "55");
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith(" *"));
@@ -226,13 +228,13 @@ class SpeedDialUserProfileTest : public QObject {
     }
     Settle();
 
-    document->Pages().SelectTab(editors::kTabUserProfile);
+    document->Pages().SelectTab(editors::PreferenceTab::kUserProfile);
     QTest::mouseClick(&UserProfile(*document).ModeButton(1), Qt::LeftButton);
     document->UpdateTitle();
     Settle();
     QVERIFY(frame->grab().save(dir + "/user-profile-tab.png"));
 
-    document->Pages().SelectTab(editors::kTabSpeedDial);
+    document->Pages().SelectTab(editors::PreferenceTab::kSpeedDial);
     editors::SpeedDialPanel& dial = SpeedDial(*document);
     Type(dial.Field(2), "1234");
     Type(dial.Field(3), "0123456789*#0123456789*");

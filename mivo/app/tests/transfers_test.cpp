@@ -8,17 +8,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "app/cur_phone_setting_view.h"
-#include "app/dialog_provider.h"
 #include "app/login_phone.h"
 #include "app/mivo_doc.h"
 #include "app/phone_preference.h"
 #include "app/preference_transfers.h"
 #include "app/progress_pane_bar.h"
+#include "app/qt_dialog_provider.h"
 #include "app/upload_image_view.h"
 #include "editors/filter_edit.h"
+#include "editors/phone_book_page.h"
+#include "editors/phone_book_panel.h"
+#include "editors/preference_pages.h"
 #include "link/qt/link_session.h"
 #include "operations/login_operation.h"
 #include "operations/operation_texts.h"
@@ -56,6 +60,7 @@ struct Fixture : PhoneFixture {
   // confirmation has come.
   bool LogInAsUser() {
     if (!Startup()) return false;
+    if (keepAliveMs > 0) Session().channel().SetKeepAlivePeriods(keepAliveMs, 2 * keepAliveMs);
     CMivoDoc& document = app->Document();
     if (!QTest::qWaitFor([&] { return document.FindView(kCommandLogin) != nullptr; }, kLimitMs)) {
       return false;
@@ -67,6 +72,29 @@ struct Fixture : PhoneFixture {
     QTest::mouseClick(login->findChild<QPushButton*>("ok"), Qt::LeftButton);
     return QTest::qWaitFor([&] { return phone.Count("-> CNF login") > confirmed; }, kLimitMs);
   }
+
+  // Holds the box that shows `text` open for `periods` keep-alive periods (running events
+  // as its own loop does) and notes how the link fared meanwhile.
+  struct Held {
+    bool done = false;
+    PhoneLinkState state = PhoneLinkState::Offline;
+    int probesAnswered = 0;
+  };
+  void HoldOpen(const QString& text, int periods, Held& held) {
+    dialogs.onEveryOpen = [this, text, periods, &held](const QString& shown) {
+      if (held.done || shown != text) return;
+      held.done = true;
+      HoldHere(periods, held);
+    };
+  }
+  void HoldHere(int periods, Held& held) {
+    const int probes = phone.Count("-> CNF probe");
+    QTest::qWait(periods * keepAliveMs);
+    held.state = State();
+    held.probesAnswered = phone.Count("-> CNF probe") - probes;
+  }
+
+  int keepAliveMs = 0;  // shortened keep-alive of LogInAsUser; 0 keeps the program's
 
   // Waits until the operation of the window ended.
   static bool Ended(const CPhonePreference& window, bool import) {
@@ -218,7 +246,7 @@ class TransfersTest : public QObject {
         [&] {
           mostWindows = std::max(mostWindows, fixture.Count(kCommandPhonePreference));
           return current->findChild<QLineEdit*>("hardwareInfo")->text() == "C5837-B7" &&
-                 fixture.app->AutomaticImportWindow() == nullptr;
+                 fixture.app->AutoImport().Window() == nullptr;
         },
         kLimitMs));
     Settle();
@@ -258,7 +286,7 @@ class TransfersTest : public QObject {
     // window that goes again.
     QVERIFY(QTest::qWaitFor(
         [&] {
-          return phone.Count("REQ import") == 2 && fixture.app->AutomaticImportWindow() == nullptr;
+          return phone.Count("REQ import") == 2 && fixture.app->AutoImport().Window() == nullptr;
         },
         kLimitMs));
     Settle();
@@ -361,7 +389,7 @@ class TransfersTest : public QObject {
       QVERIFY(QTest::qWaitFor(
           [&] {
             return fixture.State() == PhoneLinkState::Online &&
-                   fixture.app->AutomaticImportWindow() == nullptr;
+                   fixture.app->AutoImport().Window() == nullptr;
           },
           kLimitMs));
       fixture.dialogs.messages.clear();
@@ -387,11 +415,116 @@ class TransfersTest : public QObject {
     QCOMPARE(fixture.dialogs.errors.size(), std::size_t{1});
     QCOMPARE(fixture.dialogs.errors[0].code, 305);
     if (!confirmed.isEmpty()) QVERIFY(fixture.dialogs.MessageTexts().contains(confirmed));
-    QVERIFY(fixture.app->AutomaticImportWindow() == nullptr);
+    QVERIFY(fixture.app->AutoImport().Window() == nullptr);
     QVERIFY(fixture.app->Document().FindView(kCommandLogin) == nullptr);
     // The program is still there: it reaches the phone again.
     fixture.app->RunLoginCommand();
     QTRY_VERIFY_WITH_TIMEOUT(fixture.State() == PhoneLinkState::ModeQuery, kLimitMs);
+  }
+
+  // A box opened while a reply of the phone is handled (the login's "On-Line Mode", an
+  // export's success or failure, the end of an import) or by a command stays open for a
+  // dozen keep-alive periods: the phone's probe replies are read inside it and the link
+  // stays On-Line.
+  void theLinkStaysOnLineWhileABoxIsOpen_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("login") << Q(texts::kOnLineMode) << QStringList();
+    QTest::newRow("export") << Q(texts::kUploadSucceeded) << QStringList();
+    QTest::newRow("export refused")
+        << "ERR 201" << QStringList{"--reject-on-upload", "DispGreetingMsg"};
+    QTest::newRow("import") << Q(texts::kImportFinished) << QStringList();
+    QTest::newRow("about") << "About" << QStringList();
+  }
+  void theLinkStaysOnLineWhileABoxIsOpen() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, options);
+    constexpr int kPeriods = 12;
+    std::vector<std::string> phoneOptions = {"--user-password", "pw"};
+    for (const QString& option : options) phoneOptions.push_back(option.toStdString());
+    Phone phone(phoneOptions);
+    Fixture fixture(phone);
+    fixture.keepAliveMs = 250;
+    Fixture::Held held;
+    fixture.HoldOpen(box, kPeriods, held);
+    QVERIFY(fixture.LogInAsUser());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return held.done || (fixture.State() == PhoneLinkState::Online &&
+                               fixture.app->AutoImport().Window() == nullptr);
+        },
+        kLimitMs));
+    if (!held.done) {
+      CPhonePreference* window = fixture.NewSavedWindow();
+      QVERIFY(window != nullptr);
+      if (box == "About") {
+        QTimer::singleShot(0, [&] {
+          fixture.HoldHere(kPeriods, held);
+          held.done = true;
+          if (QWidget* about = QApplication::activeModalWidget()) about->close();
+        });
+        fixture.Frame().ExecuteCommand(kCommandAppAbout);
+      } else if (box == Q(texts::kImportFinished)) {
+        window->RunImport();
+      } else {
+        fixture.dialogs.answers.push_back(MessageAnswer::kOk);  // the empty phone book
+        window->RunExport();
+      }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return held.done; }, kLimitMs));
+    QCOMPARE(held.state, PhoneLinkState::Online);
+    QVERIFY2(held.probesAnswered >= kPeriods / 2, qPrintable(QString::number(held.probesAnswered)));
+    for (const ErrorDialogContent& error : fixture.dialogs.errors) QVERIFY(error.code != 305);
+    // What the box held up goes on (an export's read-back) on a link still up.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.State(), PhoneLinkState::Online, kLimitMs);
+  }
+
+  // The question before an export of an empty phone book follows the window's Phone Book
+  // tab, which the export saves and sends, not the book last saved: every entry deleted
+  // and not saved yet is asked about; an entry added to a saved empty book is not.
+  void emptyPhoneBookQuestionFollowsTheWindow_data() {
+    QTest::addColumn<bool>("savedEntry");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("firstQuestion");
+    QTest::newRow("every entry deleted, not saved")
+        << true << "delete" << Q(texts::kPhoneBookEmpty);
+    QTest::newRow("entry added to an empty book, not saved")
+        << false << "add" << Q(texts::kSaveBeforeExport);
+    QTest::newRow("empty book, saved") << false << "" << Q(texts::kPhoneBookEmpty);
+  }
+  void emptyPhoneBookQuestionFollowsTheWindow() {
+    QFETCH(bool, savedEntry);
+    QFETCH(QString, edit);
+    QFETCH(QString, firstQuestion);
+    Phone phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    CPhonePreference* window = fixture.NewSavedWindow();
+    QVERIFY(window != nullptr);
+    editors::PhoneBookPanel& book = window->Pages().PhoneBook().Panel();
+    const auto add = [&] {
+      book.Field(editors::PhoneBookField::kName).SetText("Front Desk");
+      book.Field(editors::PhoneBookField::kOffice).SetText("1234");
+      book.Add();
+    };
+    if (savedEntry) {
+      add();
+      QVERIFY(window->Save(false));
+    }
+    if (edit == "delete") {
+      book.List().selectRow(0);
+      book.Delete();
+      QVERIFY(window->Pages().PhoneBook().IsEmpty());
+    } else if (edit == "add") {
+      add();
+    }
+    QCOMPARE(window->IsModified(), !edit.isEmpty());
+    fixture.dialogs.messages.clear();
+    window->RunExport();  // the first question is answered Cancel
+    QVERIFY(!fixture.dialogs.messages.empty());
+    QCOMPARE(fixture.dialogs.messages.front().text, firstQuestion);
+    QCOMPARE(fixture.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(phone.Count("<- REQ upload"), 0);
   }
 
   // A path of 127 characters is refused before any question, and nothing is sent.

@@ -302,6 +302,9 @@ TEST_F(MivoCliTest, HelpAndUsageErrors) {
       {{"normalize", "a", "b"}, 2, ""},
       {{"defaults", "--bogus"}, 2, ""},
       {{"frobnicate"}, 2, ""},
+      // Refused before anything listens or the store is opened.
+      {{"status-server", "--listen", "10.9.8.7:8370"}, 2, "is no loopback address"},
+      {{"status-server", "--listen", "nowhere:port"}, 2, "--listen"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Cli(c.args);
@@ -312,9 +315,10 @@ TEST_F(MivoCliTest, HelpAndUsageErrors) {
 
 // Every command of mivo-cli, in the order of its --help; scripts call them by these names.
 const char* const kCommands[] = {
-    "defaults", "check",   "normalize",  "diff",   "history",  "show",          "log",  "report",
-    "store",    "connect", "tftp-serve", "import", "firmware", "factory-reset", "info", "plan",
-    "export",   "apply",   "rollback",   "render", "validate", "bench",
+    "defaults", "check",    "normalize",     "diff",          "history", "show",
+    "log",      "report",   "store",         "status-server", "connect", "tftp-serve",
+    "import",   "firmware", "factory-reset", "info",          "plan",    "export",
+    "apply",    "rollback", "render",        "validate",      "bench",
 };
 
 // The program's help fits a terminal: one short line per command; each command's own help

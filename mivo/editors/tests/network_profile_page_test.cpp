@@ -344,12 +344,13 @@ class NetworkProfilePageTest : public QObject {
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
     window.show();
-    QVERIFY(qobject_cast<NetworkProfilePage*>(&window.Page(kTabNetworkProfile)) != nullptr);
-    window.SelectTab(kTabPhoneBook);
+    QVERIFY(qobject_cast<NetworkProfilePage*>(&window.Page(PreferenceTab::kNetworkProfile)) !=
+            nullptr);
+    window.SelectTab(PreferenceTab::kPhoneBook);
     settings.SetWorkingText(ProfileRow(2, kPosName), "");
     QVERIFY(window.HasChanges());
     QVERIFY(!window.ApplyAll());
-    QCOMPARE(window.CurrentTab(), int(kTabNetworkProfile));
+    QCOMPARE(window.CurrentTab(), int(PreferenceTab::kNetworkProfile));
     QCOMPARE(BoxTexts(dialogs), QStringList{"Profile Name 3 CAN NOT Be Empty!"});
   }
 

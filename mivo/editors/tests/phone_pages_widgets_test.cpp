@@ -229,14 +229,14 @@ class PhonePagesWidgetsTest : public QObject {
     CPreferencePages window(settings, dialogs);
     window.show();
     window.RefreshAll();
-    window.SelectTab(kTabPhoneLock);
+    window.SelectTab(PreferenceTab::kPhoneLock);
     PhoneLockPage& lock = window.PhoneLock();
     lock.ChangeBox().click();
     Type(lock.Field(PhoneLockField::kNewPassword), "55");
-    window.SelectTab(kTabSpeedDial);
+    window.SelectTab(PreferenceTab::kSpeedDial);
     QVERIFY(window.HasChanges());
     QVERIFY(!window.ApplyAll());
-    QCOMPARE(window.CurrentTab(), int(kTabPhoneLock));
+    QCOMPARE(window.CurrentTab(), int(PreferenceTab::kPhoneLock));
     QCOMPARE(BoxTexts(dialogs), QStringList{"The phone lock passwords do not match!"});
     Type(lock.Field(PhoneLockField::kVerifyPassword), "55");
     QVERIFY(window.ApplyAll());
@@ -255,7 +255,7 @@ class PhonePagesWidgetsTest : public QObject {
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
     window.RefreshAll();
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(kTabPhoneSettings));
+    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneSettings)));
     wizard.show();
     wizard.Next();
     QCOMPARE(wizard.CurrentPageId(), int(kWizardDisplayMessages));
@@ -334,7 +334,7 @@ class PhonePagesWidgetsTest : public QObject {
     Child<QPushButton>(tab, "ringListBrowseButton").click();
     Choose(tab.RingToneList(), 3);  // Chime
 
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(kTabPhoneSettings));
+    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneSettings)));
     wizard.show();
     wizard.Next();
     wizard.Next();
@@ -385,7 +385,7 @@ class PhonePagesWidgetsTest : public QObject {
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
     window.RefreshAll();
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(kTabPhoneLock));
+    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneLock)));
     wizard.show();
     wizard.Next();
     QCOMPARE(wizard.CurrentPageId(), int(kWizardPhoneLock));

@@ -257,19 +257,20 @@ class PreferenceWidgetsTest : public QObject {
     QStringList log;
     const char* names[] = {"network", "phone", "user", "lock", "book", "speed"};
     for (int tab = 0; tab < kPreferenceTabCount; ++tab) {
-      window.SetPage(
-          PreferenceTab(tab),
-          new RecordingPage(names[tab], log, tab == kTabNetworkProfile, tab == kTabNetworkProfile));
+      window.SetPage(PreferenceTab(tab),
+                     new RecordingPage(names[tab], log, tab == int(PreferenceTab::kNetworkProfile),
+                                       tab == int(PreferenceTab::kNetworkProfile)));
     }
-    QCOMPARE(window.findChild<QTabWidget*>()->tabText(kTabPhoneBook), QString("Phone Book"));
+    QCOMPARE(window.findChild<QTabWidget*>()->tabText(int(PreferenceTab::kPhoneBook)),
+             QString("Phone Book"));
     QCOMPARE(window.CurrentTab(), 0);
-    window.SelectTab(kTabSpeedDial);
+    window.SelectTab(PreferenceTab::kSpeedDial);
     QCOMPARE(log, QStringList{"refresh speed"});  // the tab shown is refreshed
 
     log.clear();
     QVERIFY(!window.ApplyAll());
     QCOMPARE(log, (QStringList{"store phone", "store lock", "store network", "refresh network"}));
-    QCOMPARE(window.CurrentTab(), int(kTabNetworkProfile));
+    QCOMPARE(window.CurrentTab(), int(PreferenceTab::kNetworkProfile));
 
     log.clear();
     QVERIFY(window.HasChanges());
@@ -278,7 +279,7 @@ class PreferenceWidgetsTest : public QObject {
 
     // The Edit menu goes to the current tab's page only.
     log.clear();
-    window.SelectTab(kTabUserProfile);
+    window.SelectTab(PreferenceTab::kUserProfile);
     window.OnEditCut();
     window.OnEditCopy();
     window.OnEditPaste();
@@ -310,7 +311,7 @@ class PreferenceWidgetsTest : public QObject {
     Type(tab, PhoneBookField::kOffice, "1");
     tab.Add();
 
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(kTabPhoneBook));
+    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneBook)));
     QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
     QCOMPARE(wizard.Caption(), QString("Configuration Wizard "));
     QVERIFY(wizard.Button("backButton").isHidden());
@@ -368,7 +369,7 @@ class PreferenceWidgetsTest : public QObject {
     PhoneSettings settings;
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(kTabPhoneSettings));
+    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneSettings)));
     wizard.Next();
     QCOMPARE(wizard.CurrentPageId(), int(kWizardDisplayMessages));
     QCOMPARE(wizard.Caption(), QString("Phone Settings - Display Message Setup"));

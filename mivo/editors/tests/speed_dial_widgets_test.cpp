@@ -36,7 +36,7 @@ QString Working(const PhoneSettings& settings, int key) {
 }
 
 SpeedDialPanel& SpeedDialTab(CPreferencePages& window) {
-  return static_cast<SpeedDialPage&>(window.Page(kTabSpeedDial)).Panel();
+  return static_cast<SpeedDialPage&>(window.Page(PreferenceTab::kSpeedDial)).Panel();
 }
 
 // The phone book tab's entries: Ann without an office number, Bob with one only.
@@ -72,7 +72,7 @@ struct Window {
     pages.resize(800, 540);
     pages.show();
     pages.activateWindow();
-    pages.SelectTab(kTabSpeedDial);
+    pages.SelectTab(PreferenceTab::kSpeedDial);
   }
   AnsweringDialogs dialogs;
   CPreferencePages pages;
@@ -239,8 +239,9 @@ class SpeedDialWidgetsTest : public QObject {
     panel.Import();
     picker = panel.Picker();
     QVERIFY(picker != nullptr);
-    window.pages.SetPage(kTabSpeedDial, new SpeedDialPage(window.pages.Settings(), window.dialogs,
-                                                          window.pages.PhoneBookSource()));
+    window.pages.SetPage(
+        PreferenceTab::kSpeedDial,
+        new SpeedDialPage(window.pages.Settings(), window.dialogs, window.pages.PhoneBookSource()));
     QVERIFY(picker == nullptr);
   }
 
@@ -248,7 +249,8 @@ class SpeedDialWidgetsTest : public QObject {
     PhoneSettings settings;
     settings.SetWorkingText(SpeedDialRow(2), "2");
     Window window(settings);
-    CConfigWizard wizard(window.pages, window.dialogs, MainMenuChoiceForTab(kTabSpeedDial));
+    CConfigWizard wizard(window.pages, window.dialogs,
+                         MainMenuChoiceForTab(int(PreferenceTab::kSpeedDial)));
     wizard.show();
     QVERIFY(QTest::qWaitForWindowActive(&wizard));
     wizard.Next();
@@ -310,7 +312,7 @@ class SpeedDialWidgetsTest : public QObject {
     QCOMPARE(Working(settings, 3), QString("22"));
     QCOMPARE(Working(settings, 4), QString("44#1"));
     QCOMPARE(SpeedDialTab(window.pages).Field(4).text(), QString("44#1"));
-    QVERIFY(window.pages.Page(kTabSpeedDial).HasChanges());
+    QVERIFY(window.pages.Page(PreferenceTab::kSpeedDial).HasChanges());
     QCOMPARE(window.dialogs.messages.shown.size(), shown);
     wizard.reject();
   }

@@ -135,7 +135,7 @@ class UserProfileWidgetsTest : public QObject {
     PhoneSettings settings;
     AnsweringDialogs dialogs;
     CPreferencePages window(settings, dialogs);
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(kTabUserProfile));
+    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kUserProfile)));
     wizard.Next();
     QCOMPARE(wizard.CurrentPageId(), int(kWizardActiveUserProfile));
     QCOMPARE(wizard.Caption(), QString("Configure User Profile"));
@@ -189,11 +189,11 @@ class UserProfileWidgetsTest : public QObject {
     QCOMPARE(Working(settings, 3, V::kKeypadTones), 1);
     QCOMPARE(Working(settings, 3, V::kWarningStyle), 2);
     QCOMPARE(Working(settings, 3, V::kIncomingCallAlert), 0);
-    QVERIFY(window.Page(kTabUserProfile).HasChanges());
+    QVERIFY(window.Page(PreferenceTab::kUserProfile).HasChanges());
     wizard.reject();
 
     // A new wizard starts with the box clear and "Normal  " chosen.
-    CConfigWizard again(window, dialogs, MainMenuChoiceForTab(kTabUserProfile));
+    CConfigWizard again(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kUserProfile)));
     again.Next();
     auto& restarted =
         static_cast<WizardActiveUserProfilePage&>(*again.Page(kWizardActiveUserProfile));

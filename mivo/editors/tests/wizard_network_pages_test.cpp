@@ -92,8 +92,9 @@ class WizardNetworkPagesTest : public QObject {
     QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileMenu));
     QCOMPARE(f.settings.WorkingNumber(kRowNetworkProfileActive), 3);
     // The tab follows the wizard's store.
-    QVERIFY(
-        f.window.Page(kTabNetworkProfile).findChild<QPushButton*>("profile4Button")->isChecked());
+    QVERIFY(f.window.Page(PreferenceTab::kNetworkProfile)
+                .findChild<QPushButton*>("profile4Button")
+                ->isChecked());
 
     // Shown on Auto no radio is chosen; leaving it so keeps Auto.
     f.settings.SetWorkingNumber(kRowNetworkProfileActive, kAutoProfile);

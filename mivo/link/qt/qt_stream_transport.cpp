@@ -40,7 +40,10 @@ int QtStreamTransport::Open() {
     m_connectTimer.stop();
     Deliver(kEventConnect, 0);
   });
-  connect(socket, &QTcpSocket::readyRead, this, &QtStreamTransport::DeliverRead);
+  // channelReadyRead, not readyRead: Qt holds readyRead back while a handler of it still
+  // runs, so bytes that arrive inside a box opened from a read event (a nested loop) would
+  // wait for that box to close. channelReadyRead comes for them at once.
+  connect(socket, &QTcpSocket::channelReadyRead, this, [this](int) { DeliverRead(); });
   connect(socket, &QTcpSocket::disconnected, this, [this] { Deliver(kEventClose, 0); });
   connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
     // A peer's orderly close also arrives as disconnected(), the close event.
@@ -82,8 +85,8 @@ void QtStreamTransport::DeliverRead() {
   // A read asked for again below may come after a close: nothing is delivered then.
   if (!m_socket) return;
   Deliver(kEventRead, 0);
-  // Unlike a socket notification, readyRead() comes only for new data: ask again while
-  // bytes are left in Qt's buffer.
+  // Unlike a socket notification, channelReadyRead() comes only for new data: ask again
+  // while bytes are left in Qt's buffer.
   if (m_socket && m_socket->bytesAvailable() > 0) {
     QMetaObject::invokeMethod(this, &QtStreamTransport::DeliverRead, Qt::QueuedConnection);
   }

@@ -17,9 +17,10 @@ namespace mivo::link {
 //
 // The handler may close the connection and run nested event loops (a dialog, the
 // keep-alive pause) before it returns, while the socket is still inside the signal that
-// called it. A closed socket is therefore kept until no handler call is running and the
-// event loop has been reached again; only then is it destroyed. Sockets are children of
-// the transport.
+// called it. Events go on inside such a loop: bytes that arrive there are a read event of
+// their own, delivered while the outer one still runs. A closed socket is therefore kept until no
+// handler call is running and the event loop has been reached again; only then is it destroyed.
+// Sockets are children of the transport.
 class QtStreamTransport final : public QObject, public StreamTransport {
  public:
   using EventHandler = std::function<void(int event, int error)>;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/login_command.h"
 #include "link/testing/link_fakes.h"
 
@@ -479,20 +481,55 @@ TEST_F(ChannelFixture, ReadEventAfterTheCloseIsIgnored) {
   EXPECT_TRUE(frame.Lines().empty());
 }
 
-// A dialog opened for one line runs a nested event loop that delivers the next read; the
-// lines must still be processed once each and in order.
-TEST_F(ChannelFixture, ReadDuringADialogIsDeferredNotLost) {
+// A dialog opened for one line runs a nested event loop that delivers the next read: the
+// lines held behind that line and the new ones are handled inside it, once each and in
+// the order they came.
+TEST_F(ChannelFixture, ReadDuringADialogIsHandledInsideItInOrder) {
   GoOnline();
+  std::vector<std::string> seenInside;
   frame.onHint = [&](const FakeFrame::Hint& hint) {
     if (hint.hint == UpdateHint::kPhoneReply && hint.line == "CNF login 0") {
       stream.incoming.push_back("CNF import 0\r\n");
       channel.OnSocketEvent(kEventRead, 0);
-      EXPECT_EQ(frame.Lines().size(), 1u);
+      seenInside = frame.Lines();
     }
   };
   Receive("CNF login 0\r\nCNF upload 0\r\n");
   const std::vector<std::string> lines = {"CNF login 0", "CNF upload 0", "CNF import 0"};
+  EXPECT_EQ(seenInside, lines);
   EXPECT_EQ(frame.Lines(), lines);
+}
+
+// A box opened while a reply is handled stays open for many keep-alive periods: the probes
+// go out on each tick and their confirmations, read inside the box, keep the link up. A
+// line cut in two across the box's reads is one line.
+TEST_F(ChannelFixture, KeepAliveGoesOnWhileABoxOpenedForAReplyIsOpen) {
+  GoOnline();
+  channel.SetKeepAlive(0);
+  stream.sent.clear();
+  int ticksInside = 0;
+  frame.onHint = [&](const FakeFrame::Hint& hint) {
+    if (hint.hint != UpdateHint::kPhoneReply || hint.line != "CNF upload 0") return;
+    for (int tick = 0; tick < 12 && channel.IsOpen(); ++tick) {
+      channel.OnTimer(CAsyncClientWnd::kKeepAliveTimer);
+      ++ticksInside;
+      if (stream.sent.empty() || stream.sent.back() != "REQ probe\r\n") continue;
+      stream.incoming.push_back("CNF pro");
+      channel.OnSocketEvent(kEventRead, 0);
+      stream.incoming.push_back("be\r\nCNF getmac 02:00:00:00:58:37\r\n");
+      channel.OnSocketEvent(kEventRead, 0);
+    }
+  };
+  stream.incoming.push_back("CNF upload 0\r\n");
+  channel.OnSocketEvent(kEventRead, 0);
+  EXPECT_EQ(ticksInside, 12);
+  EXPECT_TRUE(channel.IsOpen());
+  EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
+  EXPECT_TRUE(ui.shown.empty());
+  const auto probes = std::count(stream.sent.begin(), stream.sent.end(), "REQ probe\r\n");
+  EXPECT_EQ(probes, 12);
+  EXPECT_EQ(std::count(stream.sent.begin(), stream.sent.end(), "REQ getmac\r\n"), probes);
+  EXPECT_EQ(link.status().GetMacAddress(), "02:00:00:00:58:37");
 }
 
 // The keep-alive pause runs a nested loop: the settimeout reply and a keep-alive tick can

@@ -218,5 +218,42 @@ TEST(QtStreamTransport, SocketClosedInsideItsOwnEventOutlivesThatEvent) {
   EXPECT_EQ(transport.RetiredSocketCount(), 0u);
 }
 
+// A box opened while a read event is handled runs a nested event loop: bytes the phone
+// sends meanwhile are a read event of their own, delivered inside it, not after the box.
+TEST(QtStreamTransport, BytesArrivingInsideANestedLoopOfAReadAreDeliveredThere) {
+  const LoopbackListener listener;
+  int running = 0;
+  std::vector<std::pair<int, int>> reads;  // (handler calls running, bytes read)
+  int phone = -1;
+  QtStreamTransport* self = nullptr;
+  QtStreamTransport transport([&](int event, int error) {
+    ++running;
+    if (event == 0x01 && error == 0) {
+      char buffer[64];
+      const ReceiveResult got = self->Receive(buffer);
+      reads.emplace_back(running, static_cast<int>(got.bytes));
+      if (reads.size() == 1) {
+        // The box of the first reply: the phone answers while it is open.
+        const char next[] = "CNF probe\r\n";
+        ::send(phone, next, sizeof next - 1, MSG_NOSIGNAL);
+        WaitForEvents([&] { return reads.size() > 1; }, 5000);
+      }
+    }
+    --running;
+  });
+  self = &transport;
+  ASSERT_EQ(transport.Open(), 0);
+  ASSERT_EQ(transport.Connect("127.0.0.1", listener.Port()), 10035);
+  phone = ::accept(listener.fd, nullptr, nullptr);
+  ASSERT_GE(phone, 0);
+  const char reply[] = "CNF login 0\r\n";
+  ASSERT_EQ(::send(phone, reply, sizeof reply - 1, MSG_NOSIGNAL), ssize_t(sizeof reply - 1));
+
+  EXPECT_TRUE(WaitForEvents([&] { return reads.size() > 1 && running == 0; }));
+  const std::vector<std::pair<int, int>> expected = {{1, 13}, {2, 11}};
+  EXPECT_EQ(reads, expected);
+  ::close(phone);
+}
+
 }  // namespace
 }  // namespace mivo::link

@@ -272,6 +272,12 @@ TEST(PhoneBookCsv, RefusalsSayWhichFormatWasExpected) {
            "The file is read in the phone book's own format, one entry per line:\n"
            "Name:name,O-Num:office,H-Num:home,C_Num:cellphone,eMail:e-mail" +
            limits},
+      {"own format, empty first line, letters in record 3's number",
+       "\r\n" + Lines(1) + "Name:x,O-Num:12ab,H-Num:,C_Num:,eMail:\r\n", kTab,
+       FormatErrorAt(3) +
+           "The file is read in the phone book's own format, one entry per line:\n"
+           "Name:name,O-Num:office,H-Num:home,C_Num:cellphone,eMail:e-mail" +
+           limits},
       {"own format with labels in the wrong case", "name:a,O-Num:1,H-Num:,C_Num:,eMail:\r\n", kTab,
        FormatErrorAt(1) +
            "The file is read in the phone book's own format, one entry per line:\n"

@@ -1,7 +1,8 @@
-// The layering of mivo's sources, read from their includes: no more than three units (a
-// unit is x.h with x.cpp) reach each other, the text toolkit stands below everything else,
-// and only the program's start-up includes the application class; tests, fuzz targets, benchmarks
-// and test fakes are left out of those two. No file, tests included, takes anything from another
+// The layering of mivo's sources, read from their includes: each folder includes only the
+// folders below it, the text toolkit stands below everything else, no more than two units
+// (a unit is x.h with x.cpp) reach each other, and only the program's start-up includes the
+// application class; tests, fuzz targets, benchmarks and test fakes are left out of those
+// but the text toolkit's rule. No file, tests included, takes anything from another
 // folder's tests/. The tree is the one this test was built from (MIVO_SOURCE_DIR).
 
 #include <gtest/gtest.h>
@@ -20,7 +21,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kLargestGroup = 3;
+constexpr std::size_t kLargestGroup = 2;
+
+// The folders of mivo/ whose sources each folder may include besides its own: the cores
+// below, the front ends (app over editors, cli over fleet) on top, and no front end
+// included by anything. A new folder is given its place here.
+const std::map<std::string, std::set<std::string>> kMayInclude = {
+    {"ports", {}},
+    {"text", {}},
+    {"testsupport", {}},
+    {"settings", {"ports", "text"}},
+    {"pages", {"ports", "settings", "text"}},
+    {"link", {"ports", "settings", "text"}},
+    {"changes", {"pages", "ports", "settings", "text"}},
+    {"history", {"changes", "ports", "settings", "text"}},
+    {"operations", {"changes", "history", "link", "pages", "ports", "settings", "text"}},
+    {"fleet", {"changes", "history", "link", "operations", "pages", "ports", "settings", "text"}},
+    {"status",
+     {"changes", "fleet", "history", "link", "operations", "pages", "ports", "settings", "text"}},
+    {"editors", {"pages", "ports", "settings", "text"}},
+    {"app",
+     {"changes", "editors", "history", "link", "operations", "pages", "ports", "settings", "text"}},
+    {"cli",
+     {"changes", "fleet", "history", "link", "operations", "pages", "ports", "settings", "status",
+      "text"}},
+};
 
 bool LeftOut(const fs::path& relative) {
   for (const fs::path& part : relative) {
@@ -123,6 +148,36 @@ std::vector<std::string> ReachesIntoTests(
   return found;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// "file -> included" for each include of another folder's file that `rules` does not allow
+// the file's folder, and "folder: no rule" for a folder that has none. Includes without a
+// folder (the file's own folder, Qt, the system) are left alone.
+std::vector<std::string> FolderViolations(
+    const std::map<std::string, std::vector<std::string>>& files,
+    const std::map<std::string, std::set<std::string>>& rules) {
+  std::vector<std::string> found;
+  std::set<std::string> unruled;
+  for (const auto& [file, included] : files) {
+    const std::string folder = FolderOf(file);
+    const auto rule = rules.find(folder);
+    if (rule == rules.end()) {
+      unruled.insert(folder);
+      continue;
+    }
+    for (const std::string& target : included) {
+      const std::string to = FolderOf(target);
+      if (to.empty() || to == folder || rule->second.contains(to)) continue;
+      found.push_back(file + " -> " + target);
+    }
+  }
+  for (const std::string& folder : unruled) found.push_back(folder + ": no rule");
+  return found;
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
@@ -131,7 +186,13 @@ std::string Joined(const std::vector<std::string>& names) {
 
 const fs::path kRoot = fs::path(MIVO_SOURCE_DIR);
 
-TEST(IncludeLayering, NoMoreThanThreeUnitsReachEachOther) {
+TEST(IncludeLayering, FoldersIncludeOnlyTheFoldersBelowThem) {
+  const auto files = ReadIncludes(kRoot);
+  ASSERT_GT(files.size(), 100u) << "no sources under " << kRoot;
+  EXPECT_EQ(Joined(FolderViolations(files, kMayInclude)), "");
+}
+
+TEST(IncludeLayering, NoMoreThanTwoUnitsReachEachOther) {
   const auto files = ReadIncludes(kRoot);
   ASSERT_GT(files.size(), 100u) << "no sources under " << kRoot;
   for (const std::vector<std::string>& group : Groups(files)) {
@@ -198,6 +259,30 @@ TEST(IncludeLayering, FindsIncludesIntoAnotherFoldersTests) {
                                       "operations/tests/b_test.cpp -> link/tests/fakes.h"}));
 }
 
+// The guard itself: each folder's rule is broken by an include of a folder it may not
+// include (a front end, or the folder above it), and a folder without a rule is named.
+TEST(IncludeLayering, FindsEveryFolderIncludingOneAboveIt) {
+  for (const auto& [folder, allowed] : kMayInclude) {
+    for (const std::string above : {"app", "cli", "editors", "fleet", "operations"}) {
+      if (above == folder || allowed.contains(above)) continue;
+      const std::map<std::string, std::vector<std::string>> files = {
+          {folder + "/a.cpp", {folder + "/a.h", "QString", above + "/b.h"}},
+      };
+      EXPECT_EQ(Joined(FolderViolations(files, kMayInclude)),
+                folder + "/a.cpp -> " + above + "/b.h")
+          << folder << " including " << above;
+    }
+  }
+  const std::map<std::string, std::vector<std::string>> unruled = {
+      {"newfolder/a.cpp", {"ports/message_port.h"}}, {"newfolder/b.cpp", {}}};
+  EXPECT_EQ(Joined(FolderViolations(unruled, kMayInclude)), "newfolder: no rule");
+  // What the table allows passes: the cores from below, Qt and the system, the own folder.
+  const std::map<std::string, std::vector<std::string>> allowed = {
+      {"operations/a.cpp", {"operations/a.h", "link/command_channel.h", "QString", "vector"}},
+      {"app/b.cpp", {"editors/x.h", "operations/a.h", "ports/message_port.h"}}};
+  EXPECT_EQ(Joined(FolderViolations(allowed, kMayInclude)), "");
+}
+
 // The guard itself: an include of another folder is found, the folder's own and a
 // library's are not.
 TEST(IncludeLayering, FindsIncludesBeyondAFolder) {
@@ -211,7 +296,7 @@ TEST(IncludeLayering, FindsIncludesBeyondAFolder) {
                                       "text/tests/csv_test.cpp -> ports/testing/fake_messages.h"}));
 }
 
-// The guard itself: a circle of four units is found, one of three passes.
+// The guard itself: a circle of four units is found as one group.
 TEST(IncludeLayering, FindsACircleOfUnits) {
   const std::map<std::string, std::vector<std::string>> files = {
       {"a/one.h", {"a/two.h"}},      {"a/two.cpp", {"a/two.h", "a/three.h"}},

@@ -1,4 +1,4 @@
-#include "app/dialog_provider.h"
+#include "app/qt_dialog_provider.h"
 
 #include <QApplication>
 #include <QFileDialog>
