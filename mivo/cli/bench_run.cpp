@@ -220,7 +220,7 @@ void BenchWork::StartExport(BatchContext& context) {
     m_problem = m_rendered->errors.front();
   } else if (m_bench.folder().empty() || !ReplaceFileContents(file, m_rendered->text)) {
     m_problem = "cannot write the rendered file to a temporary folder";
-  } else if (LoadTarget(file, "", target) != kExitOk) {
+  } else if (LoadTarget(file, "", "", target) != kExitOk) {
     m_problem = "the rendered file cannot be read back";
   }
   if (!m_problem.empty()) {
@@ -229,12 +229,13 @@ void BenchWork::StartExport(BatchContext& context) {
   }
   m_bench.Step(m_sighting.mac, "export");
   Show("plan", -1);
-  m_document = std::make_unique<operations::FileExportDocument>(file, std::move(target.settings));
-  operations::GuardedExportRequest request;
-  request.securityGiven = target.given;
-  request.force = m_bench.request().force;
-  request.benchRun = m_bench.runId();
-  auto guarded = std::make_unique<GuardedWork>(&m_bench.store(), std::move(request), *m_document);
+  m_document = std::make_unique<operations::FileExportDocument>(file, std::move(target.settings),
+                                                                target.fileText);
+  auto guarded =
+      std::make_unique<GuardedWork>(&m_bench.store(),
+                                    operations::GuardedExportRequest::BenchExport(
+                                        target.given, m_bench.request().force, m_bench.runId()),
+                                    *m_document);
   m_guarded = guarded.get();
   m_inner = std::move(guarded);
   m_inner->Start(context);

@@ -72,6 +72,7 @@ RowOutcome ExportOutcome(const operations::GuardedExportReport& report) {
       return {"failed", "read-back", text};
     case GuardedOutcome::kLinkLost:
     case GuardedOutcome::kNoAnswer:
+    case GuardedOutcome::kInterrupted:
       return {"failed", report.uploaded ? "export" : "plan", text};
     case GuardedOutcome::kImportFailed:
     case GuardedOutcome::kDrift:
