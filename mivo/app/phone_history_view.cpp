@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/app_admin.h"
+#include "app/app_dialogs.h"
 #include "app/app_windows.h"
 #include "app/changes_window.h"
 #include "app/commands.h"
@@ -17,6 +18,7 @@
 #include "app/phone_preference.h"
 #include "app/safe_changes.h"
 #include "app/safe_changes_texts.h"
+#include "changes/change_groups.h"
 #include "changes/security_sources.h"
 #include "changes/settings_comparison.h"
 #include "changes/settings_text.h"
@@ -195,12 +197,16 @@ void CPhoneHistoryView::OpenAsDocument() {
   PhoneSettings& settings = document->Settings();
   settings = changes::SettingsFromText(revision->settingsText);
   // Security values are kept as digests only: those of the defaults or of what the phone
-  // connected now holds come back; the export asks about any other.
+  // connected now holds come back; the user is told which did not, and the export asks
+  // before it sends their defaults.
   CSafeChanges& safe = Admin().SafeChanges();
-  const std::optional<PhoneSettings> phone = safe.PhoneSettingsNow();
-  if (phone && safe.PhoneMac() == revision->info.mac && safe.Store() != nullptr) {
-    changes::RestoreSecuritySettings(settings, revision->security, *phone,
-                                     safe.Store()->DigestKey(), {});
+  std::optional<PhoneSettings> phone = safe.PhoneSettingsNow();
+  if (!phone || safe.PhoneMac() != revision->info.mac) phone.emplace();
+  std::vector<std::string> unrestored;
+  if (history::HistoryStore* store = safe.Store()) {
+    unrestored = changes::RestoreSecuritySettings(settings, revision->security, *phone,
+                                                  store->DigestKey(), {})
+                     .unknownNames;
   }
   settings.CommitAll();
   SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
@@ -208,6 +214,13 @@ void CPhoneHistoryView::OpenAsDocument() {
   // Written to its untitled file at once, as Save writes a new document, so that Export
   // has its file to read and nothing asks to save first.
   document->Save(false);
+  if (!unrestored.empty()) {
+    std::string list;
+    for (const std::string& name : unrestored) list += changes::SettingHeading(name) + "\n";
+    Dialogs().Messages().MessageBox(
+        messages::Format(texts::kNotRestored, revision->info.number, list.c_str()), kWarningCaption,
+        MessageIcon::kWarning);
+  }
 }
 
 }  // namespace mivo::app

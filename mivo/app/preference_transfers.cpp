@@ -8,6 +8,7 @@
 #include "app/transfer_window.h"
 #include "changes/settings_text.h"
 #include "link/qt/link_session.h"
+#include "operations/audit_trail.h"
 
 namespace mivo::app {
 
@@ -96,7 +97,8 @@ void CPreferenceTransfers::NoteImportEnd() {
   if (outcome == TransferOutcome::kRunning) return;
   m_importPending = false;
   if (outcome != TransferOutcome::kSucceeded) {
-    m_app.SafeChanges().OnTransferFailed("import", outcome == TransferOutcome::kFailed);
+    m_app.SafeChanges().OnTransferFailed(operations::audit::kImport,
+                                         outcome == TransferOutcome::kFailed);
   }
 }
 

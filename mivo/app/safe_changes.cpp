@@ -1,12 +1,21 @@
 #include "app/safe_changes.h"
 
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <iostream>
+#include <utility>
+
 #include "app/app_services.h"
 #include "app/link_listeners.h"
+#include "app/safe_changes_texts.h"
 #include "history/store_location.h"
 #include "link/phone_link_status.h"
 #include "link/qt/link_session.h"
 #include "link/replies.h"
+#include "operations/audit_trail.h"
 #include "operations/log_history.h"
+#include "settings/settings_messages.h"
 
 namespace mivo::app {
 namespace {
@@ -35,11 +44,15 @@ bool LoggedIn(PhoneLinkState state) {
 
 }  // namespace
 
-CSafeChanges::CSafeChanges(AppServices& app) : m_app(app) { m_app.Listeners().Add(*this); }
+CSafeChanges::CSafeChanges(AppServices& app) : m_app(app), m_timers(std::make_unique<QObject>()) {
+  m_app.Listeners().Add(*this);
+}
 
 CSafeChanges::~CSafeChanges() {
   m_app.Listeners().Remove(*this);
-  WritePendingLogin();
+  m_timers.reset();  // no retry or warning runs from here on
+  WriteHeldLogin();
+  WritePendingRows(true);
 }
 
 history::HistoryStore* CSafeChanges::Store() {
@@ -75,54 +88,106 @@ std::optional<PhoneSettings> CSafeChanges::PhoneSettingsNow() const {
   return m_phone;
 }
 
-void CSafeChanges::Audit(std::string operation, std::string result,
+void CSafeChanges::Audit(std::string_view operation, std::string result,
                          std::vector<std::string> changed) {
-  AuditAt(history::CurrentStamp(), std::move(operation), std::move(result), std::move(changed));
+  AuditAt(history::CurrentStamp(), operation, std::move(result), std::move(changed));
 }
 
-void CSafeChanges::AuditAt(history::Stamp stamp, std::string operation, std::string result,
+void CSafeChanges::AuditAt(history::Stamp stamp, std::string_view operation, std::string result,
                            std::vector<std::string> changed) {
-  history::HistoryStore* store = Store();
-  if (store == nullptr) return;
-  history::AuditEntry entry;
-  entry.stamp = std::move(stamp);
-  entry.mac = PhoneMac();
-  entry.operation = std::move(operation);
-  entry.result = std::move(result);
-  entry.changed = std::move(changed);
-  store->AddAudit(entry);
+  m_pendingRows.push_back({std::move(stamp), PhoneMac(), std::string(operation), std::move(result),
+                           std::move(changed), 0});
+  if (m_pendingRows.size() == 1) WritePendingRows(m_timers == nullptr);
+}
+
+void CSafeChanges::WritePendingRows(bool closing) {
+  // When the program closes, the rows still waiting share one write wait of the store.
+  const auto deadline = std::chrono::steady_clock::now() + history::kDefaultWriteWait;
+  while (!m_pendingRows.empty()) {
+    PendingRow& row = m_pendingRows.front();
+    history::HistoryStore* store = Store();
+    std::string problem = m_storeProblem;
+    if (store != nullptr) {
+      // Never wait inside the event loop (a phone's keep-alive runs on it): a history that
+      // another process is writing is tried again from a timer, for the store's write wait.
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      store->SetWriteWait(closing ? std::max(left, std::chrono::milliseconds(0))
+                                  : std::chrono::milliseconds(0));
+      const history::Result<int64_t> added = operations::audit::Append(
+          *store, row.stamp, row.mac, row.operation, row.result, row.changed);
+      store->SetWriteWait(history::kDefaultWriteWait);
+      if (added) {
+        m_pendingRows.pop_front();
+        continue;
+      }
+      if (!closing && added.busy() && ++row.tries < history::kDefaultWriteWait / kRowRetry) {
+        QTimer::singleShot(kRowRetry, m_timers.get(), [this] { WritePendingRows(); });
+        return;
+      }
+      problem = added.error();
+    }
+    TellLostRow(row, problem);
+    m_pendingRows.pop_front();
+  }
+  if (closing && !m_lostRows.empty()) {
+    // No window is left to show the warning in.
+    std::cerr << "mivo: " << messages::Format(texts::kAuditNotKept, m_lostRows.c_str());
+    m_lostRows.clear();
+  }
+}
+
+void CSafeChanges::TellLostRow(const PendingRow& row, const std::string& problem) {
+  // Told once the hook that wrote it has returned: the row may come from inside a reply or
+  // a link state change, where a modal box would open a loop in the middle of them.
+  const bool first = m_lostRows.empty();
+  m_lostRows += messages::Format(texts::kAuditRowLost, row.operation.c_str(), row.result.c_str(),
+                                 problem.c_str());
+  if (first && m_timers != nullptr) {
+    QTimer::singleShot(0, m_timers.get(), [this] {
+      const std::string rows = std::exchange(m_lostRows, {});
+      m_app.Messages().MessageBox(messages::Format(texts::kAuditNotKept, rows.c_str()),
+                                  kWarningCaption, MessageIcon::kWarning);
+    });
+  }
+}
+
+void CSafeChanges::WriteHeldLogin() {
+  if (!m_heldLogin) return;
+  HeldLogin row = std::move(*m_heldLogin);
+  m_heldLogin.reset();
+  AuditAt(std::move(row.stamp), row.operation, std::move(row.result), {});
 }
 
 void CSafeChanges::OnLogEntry(int type) {
   // Exports write their own row (with the names of the settings they change).
-  if (type == kLogImport) Audit("import", "ok");
-  if (type == kLogFirmware) Audit("firmware", "ok");
-  if (type == operations::kLogFactoryReset) Audit("factory-reset", "ok");
+  const std::string ok(operations::audit::kOk);
+  if (type == kLogImport) Audit(operations::audit::kImport, ok);
+  if (type == kLogFirmware) Audit(operations::audit::kFirmware, ok);
+  if (type == operations::kLogFactoryReset) Audit(operations::audit::kFactoryReset, ok);
 }
 
-void CSafeChanges::OnTransferFailed(std::string operation, bool phoneReported) {
-  Audit(std::move(operation), phoneReported ? "phone error" : "link lost");
+void CSafeChanges::OnTransferFailed(std::string_view operation, bool phoneReported) {
+  Audit(operation,
+        std::string(phoneReported ? operations::audit::kPhoneError : operations::audit::kLinkLost));
 }
 
-void CSafeChanges::OnAdminPasswordChanged() { Audit("admin-password", "ok"); }
-
-void CSafeChanges::WritePendingLogin() {
-  if (!m_pendingLogin) return;
-  PendingRow row = std::move(*m_pendingLogin);
-  m_pendingLogin.reset();
-  AuditAt(std::move(row.stamp), std::move(row.operation), std::move(row.result), {});
+void CSafeChanges::OnAdminPasswordChanged() {
+  Audit(operations::audit::kAdminPassword, std::string(operations::audit::kOk));
 }
 
 void CSafeChanges::OnPhoneReply(const PhoneReply& reply) {
   if (reply.Confirms("login")) {
-    WritePendingLogin();
+    WriteHeldLogin();
     const std::optional<std::int32_t> status = link::ConfirmationStatus(reply.Line(), "login");
-    m_pendingLogin = PendingRow{history::CurrentStamp(), "login", status == 0 ? "ok" : "refused"};
-    if (!PhoneMac().empty()) WritePendingLogin();
+    m_heldLogin =
+        HeldLogin{history::CurrentStamp(), std::string(operations::audit::kLogin),
+                  std::string(status == 0 ? operations::audit::kOk : operations::audit::kRefused)};
+    if (!PhoneMac().empty()) WriteHeldLogin();
     return;
   }
   // The link has taken the phone's MAC before the reply reaches its listeners.
-  if (reply.Confirms("getmac")) WritePendingLogin();
+  if (reply.Confirms("getmac")) WriteHeldLogin();
 }
 
 void CSafeChanges::OnLinkStateChanged(PhoneLinkState state) {
@@ -130,12 +195,14 @@ void CSafeChanges::OnLinkStateChanged(PhoneLinkState state) {
   m_lastState = static_cast<int>(state);
   if (state == last) return;
   // A link that goes down before the MAC came still has its login row.
-  if (state == PhoneLinkState::Offline) WritePendingLogin();
+  if (state == PhoneLinkState::Offline) WriteHeldLogin();
   if (MayChangeThePhone(state)) m_phone.reset();
   if (LoggedIn(state)) m_loggedIn = true;
   if (state == PhoneLinkState::Offline && m_loggedIn) {
     m_loggedIn = false;
-    Audit("logout", last == PhoneLinkState::Closing ? "ok" : "link lost");
+    Audit(operations::audit::kLogout,
+          std::string(last == PhoneLinkState::Closing ? operations::audit::kOk
+                                                      : operations::audit::kLinkLost));
   }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/safe_changes_options.h"
@@ -11,6 +14,8 @@
 #include "operations/operation_hooks.h"
 #include "ports/phone_reply.h"
 #include "settings/phone_settings.h"
+
+class QObject;
 
 namespace mivo::app {
 
@@ -50,9 +55,14 @@ class CSafeChanges final : public operations::OperationHooks {
   // The MAC of the phone connected now as the history writes it; empty when unknown.
   std::string PhoneMac() const;
 
-  // One audit row, stamped now, for the phone connected now (empty `mac`: none). A store
-  // that cannot be used or refuses the row loses it silently: the program goes on.
-  void Audit(std::string operation, std::string result, std::vector<std::string> changed = {});
+  // One audit row, stamped now, for the phone connected now (empty `mac`: none). Written
+  // without waiting: while another process writes the history, the row waits (after the
+  // rows before it) and is tried again from a timer. A row that a store cannot keep (or no
+  // store can be used) is lost, but never silently: a warning names it, once the hook that
+  // wrote it has returned; the program goes on. Rows still waiting when the program closes
+  // are tried once more, within one write wait of the store; those lost then are named on
+  // standard error.
+  void Audit(std::string_view operation, std::string result, std::vector<std::string> changed = {});
 
   // Hooks of the program: a log entry was added (its type), the admin password was
   // changed, a reply line or a link state change reached the views.
@@ -61,7 +71,7 @@ class CSafeChanges final : public operations::OperationHooks {
   // mivo-cli writes it ("phone error" when the phone reported the failure, else "link
   // lost": the link went down or the phone stopped answering). A success is a row through
   // its log entry.
-  void OnTransferFailed(std::string operation, bool phoneReported);
+  void OnTransferFailed(std::string_view operation, bool phoneReported);
   void OnAdminPasswordChanged();
 
   // OperationHooks: a login's confirmation is an audit row, stamped when it came and
@@ -76,13 +86,29 @@ class CSafeChanges final : public operations::OperationHooks {
  private:
   struct PendingRow {
     history::Stamp stamp;
+    std::string mac;
+    std::string operation;
+    std::string result;
+    std::vector<std::string> changed;
+    int tries = 0;
+  };
+  // A login's row until the phone has said its MAC.
+  struct HeldLogin {
+    history::Stamp stamp;
     std::string operation;
     std::string result;
   };
-  // Writes the login row held back for the phone's MAC, if any.
-  void WritePendingLogin();
-  void AuditAt(history::Stamp stamp, std::string operation, std::string result,
+  static constexpr std::chrono::milliseconds kRowRetry{100};
+
+  // Puts a row, for the phone connected now, after the rows waiting for the history.
+  void AuditAt(history::Stamp stamp, std::string_view operation, std::string result,
                std::vector<std::string> changed);
+  // Writes the login row held back for the phone's MAC, if any.
+  void WriteHeldLogin();
+  // Writes the waiting rows in order; a busy history is tried again from a timer, or,
+  // when the program closes, not at all: each row is then tried once.
+  void WritePendingRows(bool closing = false);
+  void TellLostRow(const PendingRow& row, const std::string& problem);
 
   AppServices& m_app;
   std::unique_ptr<history::HistoryStore> m_store;
@@ -94,7 +120,10 @@ class CSafeChanges final : public operations::OperationHooks {
   std::string m_phoneMac;
   int m_lastState = 0;
   bool m_loggedIn = false;
-  std::optional<PendingRow> m_pendingLogin;
+  std::optional<HeldLogin> m_heldLogin;
+  std::deque<PendingRow> m_pendingRows;  // audit rows waiting for the history, in order
+  std::string m_lostRows;                // audit rows not kept, not yet told
+  std::unique_ptr<QObject> m_timers;     // context of the retry and warning timers
 };
 
 }  // namespace mivo::app

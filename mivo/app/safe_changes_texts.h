@@ -19,14 +19,26 @@ inline constexpr std::string_view kSecurityChanges = "changes";
 inline constexpr std::string_view kExportButton = "&Export";
 inline constexpr std::string_view kCloseButton = "&Close";
 
+// %s: "network profile 1", "network profiles 1 and 3", "the phone lock password",
+// "network profile 2 and the phone lock password".
 inline constexpr std::string_view kOpenSecurityQuestion =
-    "This export would leave network profile %s of the phone Open: the security settings of "
+    "This export would leave %s of the phone Open: the security settings of "
     "this window were never entered since the file was opened, so the defaults would be "
     "sent.\n\nExport anyway ?";
+inline constexpr std::string_view kNetworkProfile = "network profile %s";
+inline constexpr std::string_view kNetworkProfiles = "network profiles %s";
+inline constexpr std::string_view kPhoneLockPassword = "the phone lock password";
+inline constexpr std::string_view kAnd = " and ";
+inline constexpr std::string_view kNotRestored =
+    "These security settings of revision %d could not be restored: the history keeps only "
+    "their digests, which match neither the defaults nor what the phone connected now "
+    "holds. The window holds their defaults; enter them before exporting.\n\n%s";
 inline constexpr std::string_view kBackupFailed =
     "The phone's settings could not be kept as a backup:\n%s\n\nNothing was sent. The backup "
     "can be switched off in Edit > Safe Changes Options.";
 inline constexpr std::string_view kHistoryWarning = "The history of the phone was not kept:\n%s";
+inline constexpr std::string_view kAuditNotKept = "The audit log did not keep:\n%s";
+inline constexpr std::string_view kAuditRowLost = "%s, %s: %s\n";
 inline constexpr std::string_view kReadBackTitle = "Phone Read-Back Differences";
 inline constexpr std::string_view kReadBackFailed =
     "The phone's settings could not be read back after the export: what the phone holds is "

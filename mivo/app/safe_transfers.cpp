@@ -64,26 +64,29 @@ bool CSafeTransfers::Running() const {
 
 void CSafeTransfers::RunExport() {
   const SafeChangesOptions options = CSafeChanges::Options();
-  operations::GuardedExportRequest request;
-  request.atUpload = true;
-  request.keepBackup = options.backup;
-  request.readBack = options.readBack;
-  request.allowOpenSecurity = !options.askOpenSecurity;
-  request.phoneSettings = m_app.SafeChanges().PhoneSettingsNow();
-  request.confirmOpenSecurity = [this](const std::vector<int>& open) {
-    // Asked on the document as saved for the export: what was entered since counts.
-    const std::set<int> entered = changes::ProfilesWithSecurityEntered(m_document->Settings());
-    std::vector<int> profiles;
-    for (const int profile : open) {
-      if (!entered.contains(profile)) profiles.push_back(profile);
-    }
-    if (profiles.empty()) return true;
-    const std::string question =
-        messages::Format(texts::kOpenSecurityQuestion, changes::ProfileList(profiles).c_str());
-    return m_app.Messages().Ask(question, kWarningCaption, MessageIcon::kWarning,
-                                MessageButtons::kYesNoDefaultNo) == MessageAnswer::kYes;
-  };
-  Start(std::move(request), false);
+  Start(operations::GuardedExportRequest::WindowExport(
+            {options.backup, options.readBack, options.askOpenSecurity},
+            m_app.SafeChanges().PhoneSettingsNow(),
+            [this](const std::vector<std::string>& names) { return AskOpenSecurity(names); }),
+        false);
+}
+
+bool CSafeTransfers::AskOpenSecurity(const std::vector<std::string>& names) {
+  // Asked on the document as saved for the export: what was entered since counts (the
+  // guard took it as given), so `names` were never entered.
+  std::string what;
+  const std::vector<int> profiles = changes::ProfilesOf(names);
+  if (!profiles.empty()) {
+    what = messages::Format(profiles.size() == 1 ? texts::kNetworkProfile : texts::kNetworkProfiles,
+                            changes::ProfileList(profiles).c_str());
+  }
+  if (changes::NamesPhoneLock(names)) {
+    if (!what.empty()) what += texts::kAnd;
+    what += texts::kPhoneLockPassword;
+  }
+  const std::string question = messages::Format(texts::kOpenSecurityQuestion, what.c_str());
+  return m_app.Messages().Ask(question, kWarningCaption, MessageIcon::kWarning,
+                              MessageButtons::kYesNoDefaultNo) == MessageAnswer::kYes;
 }
 
 void CSafeTransfers::RunCompare() {
@@ -95,18 +98,15 @@ void CSafeTransfers::RunCompare() {
   std::optional<std::string> text =
       operations::ExportedText(WriteToText(*settings), *settings, m_app.Ports());
   if (!text) return;
-  operations::GuardedExportRequest request;
-  request.planOnly = true;
-  request.targetText = std::move(text);
-  request.auditOperation = "plan";
-  request.securityGiven = changes::ProfilesWithSecurityEntered(*settings);
-  Start(std::move(request), true);
+  Start(operations::GuardedExportRequest::WindowCompare(std::move(*text),
+                                                        changes::SecurityNamesEntered(*settings)),
+        true);
 }
 
 void CSafeTransfers::Start(operations::GuardedExportRequest request, bool compare) {
   if (!m_ports || Running()) return;
   history::HistoryStore* store = m_app.SafeChanges().Store();
-  if (store == nullptr && !compare && request.keepBackup) {
+  if (store == nullptr && !compare && request.policy.keepBackup) {
     m_app.Messages().MessageBox(
         messages::Format(texts::kBackupFailed, m_app.SafeChanges().StoreProblem().c_str()),
         kWarningCaption, MessageIcon::kWarning);

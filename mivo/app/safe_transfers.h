@@ -45,6 +45,9 @@ class CSafeTransfers {
 
  private:
   void Start(operations::GuardedExportRequest request, bool compare);
+  // Before an export sends the defaults of security settings `names` (never entered in the
+  // window): Yes exports, No (the default) sends nothing. Modal.
+  bool AskOpenSecurity(const std::vector<std::string>& names);
   void OnFinished();
   void ShowComparison();
   void ShowExportResult();

@@ -13,6 +13,7 @@
 #include "app/safe_changes.h"
 #include "editors/field_widths.h"
 #include "link/qt/link_session.h"
+#include "operations/audit_trail.h"
 #include "operations/operation_texts.h"
 #include "ui_upload_image_view.h"
 
@@ -146,7 +147,8 @@ void CUploadImage::NoteUploadEnd() {
   if (outcome == Outcome::kRunning) return;
   m_uploadPending = false;
   if (outcome != Outcome::kSucceeded) {
-    Admin().SafeChanges().OnTransferFailed("firmware", outcome == Outcome::kFailed);
+    Admin().SafeChanges().OnTransferFailed(operations::audit::kFirmware,
+                                           outcome == Outcome::kFailed);
   }
 }
 

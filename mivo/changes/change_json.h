@@ -13,7 +13,7 @@ namespace mivo::changes {
 // The changes as members of the JSON object being written: "count", "lowers_security"
 // (true or false), "settings" (one object per change: "name", "tab", "section",
 // "label", "security", and "old" and "new" for a setting outside the security list, and
-// "lowers_security" with the reason for a change that lowers a profile's security) and
+// "lowers_security" with the reason for a change that lowers the phone's security) and
 // "phone_book" (one object per entry: "change" added, removed or changed, and its "old"
 // and/or "new" entry with "name", "office_number", "home_number", "cell_number",
 // "email_address"). Values are converted from Latin-1; security values never appear.

@@ -12,7 +12,21 @@ using text::ParseJson;
 namespace {
 
 constexpr int64_t kPlanFormat = 1;
-constexpr size_t kMaxPlanSize = 1 << 20;
+
+// "02:00:00:00:58:37": six pairs of uppercase hex digits joined by ':'. A plan without
+// its phone's address would be applied to whatever phone answers.
+bool IsMacAddress(std::string_view text) {
+  if (text.size() != 17) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i % 3 == 2) {
+      if (c != ':') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 bool IsDigestHex(std::string_view text) { return DigestFromHex(text).has_value(); }
 
@@ -84,6 +98,10 @@ std::optional<ChangePlan> ReadPlan(std::string_view text, std::string& error) {
   if (mac == nullptr || digest == nullptr) return std::nullopt;
   if (!IsDigestHex(digest->text)) {
     error = "\"phone_digest\" is not 64 lowercase hex digits";
+    return std::nullopt;
+  }
+  if (!IsMacAddress(mac->text)) {
+    error = "\"mac\" is not the MAC address of a phone";
     return std::nullopt;
   }
   plan.mac = mac->text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,14 @@ struct ChangePlan {
 // only.
 std::string WritePlan(const ChangePlan& plan);
 
+// The largest plan file ReadPlan reads.
+inline constexpr size_t kMaxPlanSize = 1 << 20;
+
 // Reads a plan file. nullopt, with a reason in `error`, for anything WritePlan would not
-// have written: not JSON, another format, a digest that is not 64 lowercase hex digits,
-// text of more than 1 MiB, and the refusals of ReadChangesMembers.
+// have written: not JSON, another format, a "mac" that is not a MAC address as the history
+// writes it ("02:00:00:00:58:37"), a digest that is not 64 lowercase hex digits, text of
+// more than kMaxPlanSize bytes, and the refusals of ReadChangesMembers. Linear in the
+// text's size.
 std::optional<ChangePlan> ReadPlan(std::string_view text, std::string& error);
 
 }  // namespace mivo::changes

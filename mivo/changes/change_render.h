@@ -13,7 +13,7 @@ namespace mivo::changes {
 std::string CountText(size_t count);
 
 // The changes as text for a terminal, UTF-8, each line ended by LF: first the changes
-// that lower a profile's security under "Lowers security:" with their reasons, then
+// that lower the phone's security under "Lowers security:" with their reasons, then
 // every change grouped by tab in tab order (a tab line, then one indented line per
 // change: section and label, the name in brackets, "old" -> "new" or, for a security
 // setting, that it changes), then the count line. Values are quoted, with ", \ and

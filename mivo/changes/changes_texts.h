@@ -82,10 +82,19 @@ inline constexpr std::string_view kPhoneBookCount = "Number of Entries";
 inline constexpr std::array<std::string_view, 5> kPhoneBookLabels = {
     "Name", "Office Number", "Home Number", "Cellphone Number", "Email Address"};
 
-// Why a change lowers a profile's security.
+// Why a change lowers the phone's security.
 inline constexpr std::string_view kBecomesOpen =
     "Profile %d becomes Open: the phone then joins the network without authentication";
 inline constexpr std::string_view kKeyEmptied = "Profile %d: the %s becomes empty";
+inline constexpr std::string_view kLockPasswordEmptied =
+    "The phone lock password becomes empty: the phone then unlocks without one";
+// Why a security change needs the user's consent although its value does not look lower:
+// nobody gave the value, so the export sends the default in place of the phone's.
+inline constexpr std::string_view kNotGiven =
+    "%s is not given: the default would replace the phone's value";
+inline constexpr std::string_view kNotRestored =
+    "%s: the revision's value is not known (the history keeps only its digest): the default "
+    "would replace the phone's value";
 
 // Renderings.
 inline constexpr std::string_view kNoChanges = "0 changes";

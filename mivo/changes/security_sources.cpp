@@ -1,6 +1,9 @@
 #include "changes/security_sources.h"
 
+#include <algorithm>
+
 #include "changes/changes_texts.h"
+#include "changes/setting_places.h"
 #include "settings/check_problem.h"
 #include "settings/config_line.h"
 #include "settings/setting_table.h"
@@ -25,50 +28,85 @@ void ForEachLine(std::string_view text, Visit visit) {
 
 std::string_view NameOfRow(int row) { return SettingTable()[static_cast<size_t>(row)].Name(); }
 
+// The row of a setting outside the phone book by its name as the schema spells it; -1
+// for none.
+int RowOfName(std::string_view name) {
+  for (int row = 0; row < kRowPhBookCount; ++row) {
+    if (NameOfRow(row) == name) return row;
+  }
+  return -1;
+}
+
+// "Profile 1 / WPA Pre-shared Key ASCII Password", "Phone Lock Password / New Password".
+std::string Where(std::string_view name) {
+  const std::optional<SettingPlace> place = PlaceOfName(name);
+  if (!place) return std::string(name);
+  const std::string section =
+      place->section.empty() ? std::string(TabCaption(place->tab)) : place->section;
+  return section + " / " + std::string(place->label);
+}
+
 }  // namespace
 
 int ProfileOfRow(int row) {
   return row >= 0 && row < kRowProfActive ? row / kRowsPerProfile + 1 : 0;
 }
 
-std::set<int> ProfilesWithSecurityIn(std::string_view text) {
-  std::set<int> profiles;
-  ForEachLine(text, [&](int row, const ParsedSettingLine& parsed, int) {
-    if (row >= 0 && parsed.security && ProfileOfRow(row) != 0) profiles.insert(ProfileOfRow(row));
-  });
-  return profiles;
-}
-
-std::set<std::string, std::less<>> SecurityNamesIn(std::string_view text) {
-  std::set<std::string, std::less<>> names;
+SecurityNames SecurityNamesIn(std::string_view text) {
+  SecurityNames names;
   ForEachLine(text, [&](int row, const ParsedSettingLine& parsed, int) {
     if (row >= 0 && parsed.security) names.emplace(NameOfRow(row));
   });
   return names;
 }
 
-std::set<int> ProfilesWithSecurityEntered(const PhoneSettings& document) {
-  const PhoneSettings defaults;
-  std::set<int> profiles;
-  for (int row = 0; row < document.RowCount(); ++row) {
-    const int profile = ProfileOfRow(row);
-    if (profile == 0 || !PhoneSettings::IsSecuritySetting(document.Parameter(row).name)) continue;
-    if (document.CommittedValueText(row) != defaults.CommittedValueText(row)) {
-      profiles.insert(profile);
-    }
+SecurityNames SecurityNamesEntered(const PhoneSettings& document) {
+  SecurityNames names;
+  for (int row = 0; row < kRowPhBookCount; ++row) {
+    const std::string_view name = NameOfRow(row);
+    if (!PhoneSettings::IsSecuritySetting(name)) continue;
+    if (document.CommittedValueText(row) != DefaultValueText(row)) names.emplace(name);
   }
-  return profiles;
+  return names;
 }
 
-std::vector<int> ProfilesLeftOpen(const ChangeSet& changes, const std::set<int>& given) {
-  std::set<int> open;
-  const PhoneSettings schema;
-  for (const SettingChange& change : changes.settings) {
-    if (!change.security) continue;
-    const int profile = ProfileOfRow(schema.FindParameter(change.name));
-    if (profile != 0 && !given.contains(profile)) open.insert(profile);
+std::vector<std::string> SecurityGuard(ChangeSet& changes, const SecuritySources& sources) {
+  const SecurityNames unrestored(sources.unrestored.begin(), sources.unrestored.end());
+  SecurityNames refused = unrestored;
+  for (SettingChange& change : changes.settings) {
+    if (!change.security || sources.given.contains(change.name)) continue;
+    if (sources.restored.contains(change.name)) {
+      if (!change.lowers.empty()) refused.insert(change.name);
+      continue;
+    }
+    refused.insert(change.name);
+    if (!change.lowers.empty()) continue;
+    const std::string where = Where(change.name);
+    change.lowers = messages::Format(
+        unrestored.contains(change.name) ? texts::kNotRestored : texts::kNotGiven, where.c_str());
   }
-  return {open.begin(), open.end()};
+  // In table order.
+  std::vector<std::string> names;
+  for (int row = 0; row < kRowPhBookCount; ++row) {
+    if (refused.contains(NameOfRow(row))) names.emplace_back(NameOfRow(row));
+  }
+  return names;
+}
+
+std::vector<int> ProfilesOf(const std::vector<std::string>& names) {
+  std::set<int> profiles;
+  for (const std::string& name : names) {
+    const int profile = ProfileOfRow(RowOfName(name));
+    if (profile != 0) profiles.insert(profile);
+  }
+  return {profiles.begin(), profiles.end()};
+}
+
+bool NamesPhoneLock(const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    const int row = RowOfName(name);
+    return row > kRowPhoneLock && row < kRowVdp;
+  });
 }
 
 std::string ProfileList(const std::vector<int>& profiles) {
@@ -122,10 +160,10 @@ SecurityRestore RestoreSecuritySettings(PhoneSettings& document, const SecurityD
     }
     if (!value) {
       restore.unknownNames.emplace_back(name);
-      if (ProfileOfRow(row) != 0) restore.unknownProfiles.insert(ProfileOfRow(row));
       continue;
     }
     document.StoreValue(row, *value, document.CheckValue(row, *value).itemIndex);
+    restore.restored.emplace(name);
   }
   return restore;
 }

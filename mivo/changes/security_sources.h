@@ -15,28 +15,51 @@ namespace mivo::changes {
 
 // Where the security settings of an export come from. A saved configuration file never
 // holds them, so a document opened from one sends the defaults of a new document (Open,
-// no keys) for every profile whose settings nobody gave: the guard below stops that
+// no keys, no lock password) for every setting nobody gave: the guard below stops that
 // from silently opening a secured phone.
+
+// Names of settings of the security list, as the schema spells them.
+using SecurityNames = std::set<std::string, std::less<>>;
 
 // The network profile (1 to 4) a row of the table belongs to; 0 for any other row.
 int ProfileOfRow(int row);
 
-// The profiles whose security settings `text` (configuration-file lines) names, whatever
-// the values: a line of ProfN_Authentication ... ProfN_WEPkey4_EncryptionBit, or of a
-// legacy name that stands for one of profile 1's.
-std::set<int> ProfilesWithSecurityIn(std::string_view text);
+// The names, as the schema spells them, of the security settings `text` (configuration-file
+// lines) names, whatever the values; a legacy name stands for the profile 1 setting it maps to.
+SecurityNames SecurityNamesIn(std::string_view text);
 
-// The names, as the schema spells them, of the security settings `text` names.
-std::set<std::string, std::less<>> SecurityNamesIn(std::string_view text);
+// The security settings whose committed value in `document` is not that of a new document:
+// somebody entered them (in the window, the wizard, or by an import). A document opened
+// from a saved file holds the defaults until then.
+SecurityNames SecurityNamesEntered(const PhoneSettings& document);
 
-// The profiles whose security settings in `document` (committed values) are not all those
-// of a new document: somebody entered them (in the window, the wizard, or by an import).
-// A document opened from a saved file holds the defaults until then.
-std::set<int> ProfilesWithSecurityEntered(const PhoneSettings& document);
+// Where the security settings of an export come from, for SecurityGuard.
+struct SecuritySources {
+  // Named by the file or a secrets file, or entered in the window: a change of one of
+  // them is what the user asked for, also one that lowers security.
+  SecurityNames given;
+  // Taken from a stored revision's digests (the default, or what the phone holds): a
+  // change of one is asked for unless it lowers security.
+  SecurityNames restored;
+  // A stored revision's values that could not be taken from anywhere, in table order:
+  // the export cannot bring them back, whether it changes them or not.
+  std::vector<std::string> unrestored;
+};
 
-// The profiles, in order, whose security settings `changes` change although they are not
-// in `given`: an export would send them as the defaults. Empty when the export may go.
-std::vector<int> ProfilesLeftOpen(const ChangeSet& changes, const std::set<int>& given);
+// The guard over the security settings an export sends. Every security change in
+// `changes` that the sources do not ask for gets its reason in `lowers` (when it has none
+// yet): a setting nobody gave is sent as the default; an unrestored one as well. Returns,
+// in table order, every security setting the export must not send without the user's
+// consent: those changes, the restored changes that lower security, and every unrestored
+// setting. Empty when the export may go.
+std::vector<std::string> SecurityGuard(ChangeSet& changes, const SecuritySources& sources);
+
+// The network profiles (1 to 4), in order, that settings of `names` belong to.
+std::vector<int> ProfilesOf(const std::vector<std::string>& names);
+
+// Whether `names` holds a setting of the phone lock (ResetPhoneLockPW, ChangePhoneLockPW,
+// PhoneLockPW).
+bool NamesPhoneLock(const std::vector<std::string>& names);
 
 // "1", "1 and 3", "1, 2 and 4".
 std::string ProfileList(const std::vector<int>& profiles);
@@ -48,8 +71,8 @@ std::optional<std::string> SecretsProblem(std::string_view text);
 
 // Which security values of a stored revision an export of it can send again.
 struct SecurityRestore {
-  std::set<int> unknownProfiles;          // profiles with a value that could not be found
-  std::vector<std::string> unknownNames;  // every such setting, phone lock ones included
+  SecurityNames restored;                 // taken from the default or the phone
+  std::vector<std::string> unknownNames;  // values found nowhere, in table order
 };
 
 // Sets the security settings of `document` (working values) to those of a stored
@@ -57,6 +80,7 @@ struct SecurityRestore {
 // of the setting's default, or that of the value `phone` holds now, is taken; settings
 // named in `given` (from a secrets file) are left as the document holds them; any other
 // is unknown and left at the document's value. Commit the document afterwards.
+// A revision without digests (none kept) restores nothing and finds every value unknown.
 SecurityRestore RestoreSecuritySettings(PhoneSettings& document, const SecurityDigests& revision,
                                         const PhoneSettings& phone, DigestKey key,
                                         const std::set<std::string, std::less<>>& given);

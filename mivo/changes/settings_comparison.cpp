@@ -10,6 +10,7 @@ namespace mivo::changes {
 namespace {
 
 constexpr std::string_view kOpen = "Open";
+constexpr int kRowPhoneLockPw = kRowPhoneLock + 3;
 
 // The digest that stands for a security setting's value on one side.
 class SecuritySide {
@@ -36,13 +37,19 @@ bool IsKeyPosition(int position) {
          (position >= kPosWepKey1 && position < kPosWepKey1 + 4);
 }
 
-// Why a change of a profile's security setting from `before` to `after` lowers the
-// profile's security; empty when it does not.
+// Why a change of a security setting from `before` to `after` lowers the phone's
+// security (a profile becoming Open, a key or the lock password emptied); empty when it
+// does not.
 std::string LoweringReason(int row, const Digest& before, const Digest& after, DigestKey key) {
+  const std::string_view name = SettingTable()[static_cast<size_t>(row)].Name();
+  if (row == kRowPhoneLockPw) {
+    const Digest empty = SecurityValueDigest(key, name, {});
+    return before != empty && after == empty ? std::string(texts::kLockPasswordEmptied)
+                                             : std::string();
+  }
   if (row >= kRowProfActive) return {};
   const int profile = row / kRowsPerProfile + 1;
   const int position = row % kRowsPerProfile;
-  const std::string_view name = SettingTable()[static_cast<size_t>(row)].Name();
   if (position == kPosAuthentication) {
     const Digest open = SecurityValueDigest(key, name, kOpen);
     if (before != open && after == open) return messages::Format(texts::kBecomesOpen, profile);

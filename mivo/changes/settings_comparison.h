@@ -16,8 +16,9 @@ struct SettingChange {
   bool security = false;  // a setting of the security list: its values are never kept
   std::string before;     // the value texts as a file writes them (Latin-1); both
   std::string after;      // empty for a security setting
-  // Why the change lowers a profile's security (a secured profile becoming Open, a key
-  // emptied); empty when it does not.
+  // Why the change lowers the phone's security (a secured profile becoming Open, a key or
+  // the lock password emptied; also, once the export's guard looked at it, a security
+  // setting nobody gave); empty when it does not.
   std::string lowers;
 
   bool operator==(const SettingChange&) const = default;
@@ -72,8 +73,8 @@ struct ComparedSide {
 // entries up to each set's PhBook_Count as entries, not as rows). Security settings
 // are compared by keyed digest: a side without digests is digested with `key`, which
 // must then be the key of the other side's digests; a side whose digests lack a name
-// counts as changed for it. Lowering of a profile's security is found through the
-// digests of "Open" and of an empty value, so it is found for revisions too.
+// counts as changed for it. Lowering of security is found through the digests of "Open"
+// and of an empty value, so it is found for revisions too.
 ChangeSet CompareSettings(const ComparedSide& before, const ComparedSide& after,
                           DigestKey key = {});
 

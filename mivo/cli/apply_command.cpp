@@ -1,25 +1,25 @@
 #include "cli/apply_command.h"
 
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
 #include "changes/change_plan.h"
 #include "changes/security_sources.h"
 #include "cli/exit_codes.h"
 #include "cli/session.h"
+#include "settings/regular_file.h"
 #include "text/terminal.h"
 
 namespace mivo::cli {
 namespace {
 
-std::string FileContents(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  ok = static_cast<bool>(in) || in.eof();
-  return text.str();
+// The plan file, opened without waiting (a FIFO or a device is refused) and read up to
+// one byte more than any plan holds; nullopt when it cannot be read.
+std::optional<std::string> PlanFileText(const std::string& path) {
+  const std::optional<RegularFile> file = OpenRegularFile(path);
+  std::string text;
+  if (!file || !file->ReadAtMost(changes::kMaxPlanSize + 1, text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -36,18 +36,21 @@ void SetupApply(CLI::App& command, ApplyOptions& options) {
 }
 
 int RunApply(const ApplyOptions& options, Session& session) {
-  bool ok = false;
-  const std::string text = FileContents(options.plan, ok);
+  const std::optional<std::string> text = PlanFileText(options.plan);
   std::string error;
   const std::optional<changes::ChangePlan> plan =
-      ok ? changes::ReadPlan(text, error) : std::nullopt;
+      text ? changes::ReadPlan(*text, error) : std::nullopt;
   if (!plan) {
     std::cerr << "mivo-cli: " << text::EscapeForTerminal(options.plan) << ": "
-              << (ok ? "no plan: " + text::EscapeForTerminal(error) : "cannot be read") << '\n';
+              << (text ? "no plan: " + text::EscapeForTerminal(error)
+                       : std::string("cannot be read as a regular file"))
+              << '\n';
     return kExitFile;
   }
+  // The file is read once here: its digest is checked on this text, and this text is sent.
   Target target;
-  if (const int status = LoadTarget(plan->targetPath, options.safe.secrets, target);
+  if (const int status =
+          LoadTarget(plan->targetPath, options.safe.secrets, options.safe.inventory, target);
       status != kExitOk) {
     return status;
   }
@@ -58,13 +61,10 @@ int RunApply(const ApplyOptions& options, Session& session) {
   }
   history::HistoryStore* store = session.History();
   if (store == nullptr) return kExitHistory;
-  operations::GuardedExportRequest request;
-  request.expectedMac = plan->mac;
-  request.expectedPhoneDigest = plan->phoneDigest;
-  request.expectedChanges = plan->changes;
-  request.auditOperation = "apply";
-  return RunGuarded(session, options.safe, std::move(request), target, store,
-                    {"apply", plan->targetPath, false});
+  return RunGuarded(
+      session, options.safe,
+      operations::GuardedExportRequest::Apply(*plan, target.given, options.safe.consent()), target,
+      store, {"apply", plan->targetPath, false});
 }
 
 }  // namespace mivo::cli

@@ -3,11 +3,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <iostream>
+#include <optional>
 
 #include "cli/admin_password.h"
 #include "cli/exit_codes.h"
 #include "link/command_channel.h"
 #include "link/error_texts.h"
+#include "cli/signal_wait.h"
 #include "link/qt/link_session.h"
 #include "link/qt/qt_event_loop_dialog.h"
 #include "link/qt/qt_pause.h"
@@ -110,6 +113,11 @@ class Session final : public BatchContext {
   int Run() {
     QEventLoop loop;
     m_connect.SetOnFinished([&loop] { loop.quit(); });
+    std::optional<SignalWatch> watch;
+    if (m_options.watchSignals) {
+      watch.emplace();
+      watch->SetOnSignal([this](int signal) { OnSignal(signal); });
+    }
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [this] { m_connect.OnTick(); });
     tick.start(operations::ConnectOperation::kTickMs);
@@ -144,6 +152,17 @@ class Session final : public BatchContext {
     m_status = exitStatus;
     m_offers.WithdrawAll();
     m_connect.EndWork(logout);
+  }
+
+  // SIGINT or SIGTERM: before the work, nothing has been asked of the phone yet and the
+  // visit ends at once; during it, as the work says (BatchWork::Interrupt).
+  void OnSignal(int signal) {
+    if (m_ended) return;
+    const bool again = ++m_signals > 1;
+    if (m_started && !m_work.Interrupt() && !again) return;
+    if (!m_started) std::cerr << "mivo-cli: interrupted before the phone was asked anything\n";
+    m_interruptedBy = signal;
+    End(ExitOfSignal(signal), false);
   }
 
  private:
@@ -185,6 +204,7 @@ class Session final : public BatchContext {
   }
 
   int Status() const {
+    if (m_interruptedBy != 0) return ExitOfSignal(m_interruptedBy);
     switch (m_connect.outcome()) {
       case operations::ConnectOutcome::kDone:
         return m_ended ? m_status : kExitNotConnected;
@@ -218,6 +238,8 @@ class Session final : public BatchContext {
   bool m_ended = false;
   bool m_answered = false;
   int m_status = kExitOk;
+  int m_signals = 0;
+  int m_interruptedBy = 0;  // the signal that ended the visit; 0 for none
 };
 
 }  // namespace

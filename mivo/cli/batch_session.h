@@ -26,6 +26,9 @@ struct BatchOptions {
   // The keep-alive pauses last this long instead of their own length; 0 keeps them (a
   // knob for tests against phonesim, which needs no pause).
   int pauseMs = 0;
+  // Watch SIGINT and SIGTERM while the session runs (a command that changes a phone): see
+  // BatchWork::Interrupt. Without it the signals keep their default action.
+  bool watchSignals = false;
 };
 
 // What a batch command does while logged in. Start is called once the TFTP server runs
@@ -36,6 +39,11 @@ class BatchWork : public BatchHandler {
  public:
   virtual void Start(BatchContext& context) = 0;
   virtual bool RunsInBootCode() const { return false; }
+  // SIGINT or SIGTERM while the work runs. True: the visit ends at once, without waiting
+  // for the phone. False: the phone is acting on a request the work sent, and the work goes
+  // on to its end (it says so); a second signal ends the visit at once, after calling this
+  // again. The default ends at once.
+  virtual bool Interrupt() { return true; }
 };
 
 // The parts of a running batch session a work uses.
@@ -60,7 +68,9 @@ class BatchContext {
 // sent ("Invalid password.", kExitLoginRefused), connects and logs in as `connect` does,
 // starts the TFTP server, runs the work, logs out and closes. Needs a QCoreApplication.
 // Returns the work's exit status, or kExitNotConnected / kExitLoginRefused /
-// kExitBootCode when the visit failed before or during the work. `identity`, when given,
+// kExitBootCode when the visit failed before or during the work. With watchSignals, a
+// signal before the work started ends the visit at once, and one that ends it (see
+// BatchWork::Interrupt) makes the status ExitOfSignal. `identity`, when given,
 // receives the phone's MAC address and versions as read after the login (empty when the
 // login did not get that far).
 int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err,

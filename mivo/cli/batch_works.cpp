@@ -202,6 +202,16 @@ void FirmwareWork::Check() {
   }
 }
 
+bool FirmwareWork::Interrupt() {
+  if (!m_upload || m_upload->outcome() != operations::FirmwareUpload::Outcome::kRunning) {
+    return true;
+  }
+  std::cerr << "mivo-cli: interrupted during the firmware upload: it is finished first "
+               "(interrupt again to stop at once)"
+            << std::endl;
+  return false;
+}
+
 void FirmwareWork::OnPhoneReply(const PhoneReply& line) {
   if (!m_upload) return;
   const HookScope scope(m_depth);

@@ -61,6 +61,9 @@ class FirmwareWork final : public BatchWork {
 
   bool RunsInBootCode() const override { return true; }
   void Start(BatchContext& context) override;
+  // Once the image was asked for, the phone writes it into its flash: the upload is
+  // finished rather than cut off (a second signal cuts it off).
+  bool Interrupt() override;
   void OnPhoneReply(const PhoneReply& line) override;
   void OnTftpEvent(TransferKind kind) override;
   void OnLinkStateChanged(link::PhoneLinkState) override {}

@@ -28,6 +28,7 @@ fleet::RowOutcome ExportOutcome(const operations::GuardedExportReport& report, b
       return {BenchResult::kFailed, BenchStep::kReadBack, text};
     case GuardedOutcome::kLinkLost:
     case GuardedOutcome::kNoAnswer:
+    case GuardedOutcome::kInterrupted:
       return {BenchResult::kFailed, report.uploaded ? BenchStep::kExport : BenchStep::kPlan, text};
     case GuardedOutcome::kImportFailed:
     case GuardedOutcome::kDrift:

@@ -124,12 +124,14 @@ void PhoneVisit::StartExport(BatchContext& context) {
   m_file = m_port.folder + "/" + compact + ".txt";
   Target target;
   std::ostringstream checked;
+  // What the file on disk holds and the export sends; the security settings are appended
+  // from the document's settings as the phone reads it.
+  const std::string sent = WithoutSecurityLines(rendered.text);
   if (!rendered.errors.empty()) {
     m_problem = rendered.errors.front();
   } else if (!TargetFromText(rendered.text, m_file, checked, target)) {
     m_problem = "the rendered file has bad lines";
-  } else if (m_port.folder.empty() ||
-             !ReplaceFileContents(m_file, WithoutSecurityLines(rendered.text))) {
+  } else if (m_port.folder.empty() || !ReplaceFileContents(m_file, sent)) {
     m_problem = "cannot write the phone's file to a temporary folder";
   }
   if (!m_problem.empty()) {
@@ -139,12 +141,13 @@ void PhoneVisit::StartExport(BatchContext& context) {
   m_digest = m_port.hub.Digest(target.settings);
   m_port.step(m_sighting.mac, m_row->group, "export");
   Show("plan", -1);
-  m_document = std::make_unique<operations::FileExportDocument>(m_file, std::move(target.settings));
-  operations::GuardedExportRequest request;
-  request.securityGiven = target.given;
-  request.force = m_port.hub.setup().force;
-  request.benchRun = m_port.hub.runId();
-  auto guarded = std::make_unique<GuardedWork>(&m_port.store, std::move(request), *m_document);
+  m_document =
+      std::make_unique<operations::FileExportDocument>(m_file, std::move(target.settings), sent);
+  auto guarded =
+      std::make_unique<GuardedWork>(&m_port.store,
+                                    operations::GuardedExportRequest::BenchExport(
+                                        target.given, m_port.hub.setup().force, m_port.hub.runId()),
+                                    *m_document);
   m_guarded = guarded.get();
   m_inner = std::move(guarded);
   m_inner->Start(context);
@@ -187,7 +190,7 @@ bool TargetFromText(const std::string& text, const std::string& path, std::ostre
   SyncPhoneBookAndSpeedDial(target.settings, SyncMode::kCommit, nullptr);
   target.path = path;
   target.fileText = text;
-  target.given = changes::ProfilesWithSecurityIn(text);
+  target.given = changes::SecurityNamesIn(text);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "link/console_link_ui.h"
 #include "link/nl/netlink_config.h"
 #include "link/usb_link_address.h"
+#include "operations/audit_trail.h"
 
 namespace mivo::cli {
 
@@ -53,7 +54,7 @@ int RunConnect(const ConnectOptions& options, Session& session) {
   session.StartCoreApplication();
   operations::PhoneIdentity identity;
   const int status = ConnectToPhone(login, std::cout, std::cerr, &identity);
-  AuditBatchCommand(session, "login", status, identity);
+  AuditBatchCommand(session, std::string(operations::audit::kLogin), status, identity);
   return status;
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/config_line.h"
-#include "settings/headless_settings_ui.h"
+#include "settings/load_port.h"
 
 namespace mivo::cli {
 
@@ -20,10 +20,10 @@ struct BadLine {
 // else as Latin-1). Escaping again changes nothing.
 std::string FormatBadLine(const std::string& file, const BadLine& bad);
 
-// The settings port for a terminal: messages go to `err` prefixed by "mivo-cli: ",
+// The load port for a terminal: messages go to `err` prefixed by "mivo-cli: ",
 // bad lines are collected (and, when `reportBadLines`, printed to `err` at once),
 // and the setting error dialog answers `answer` (Skip keeps going, Close aborts).
-class ConsoleSettingsUi : public HeadlessSettingsUi {
+class ConsoleSettingsUi : public LoadPort {
  public:
   ConsoleSettingsUi(std::ostream& err, std::string file, SettingDialogResult answer,
                     bool reportBadLines);

@@ -21,9 +21,16 @@ enum ExitCode : int {
                             // differs, or it rejected a good setting)
   kExitDrift = 11,          // apply/rollback: not the phone, settings, file or changes the
                             // plan was made for; nothing sent
-  kExitOpenSecurity = 12,   // the export would leave profiles' security at the defaults
-                            // (Open, no keys); nothing sent
+  kExitOpenSecurity = 12,   // the export would send the defaults of security settings
+                            // nobody gave (a profile Open, a key or the lock password
+                            // emptied); nothing sent
   kExitBenchFailures = 13,  // bench: phones failed (the report says which, at which step)
+  kExitNotRecorded = 14,    // export/apply/rollback: the phone was changed, but the history
+                            // did not keep the revision or the audit row of it
 };
+
+// The status of a command that SIGINT or SIGTERM ended, as shells report a process the
+// signal killed: 128 + the signal's number (130, 143).
+inline int ExitOfSignal(int signal) { return 128 + signal; }
 
 }  // namespace mivo::cli

@@ -12,9 +12,10 @@ void SetupExport(CLI::App& command, ExportOptions& options) {
       std::string("Log in and export FILE to the phone the safe way: FILE is checked as check "
                   "does (bad lines printed, nothing sent); the phone's settings are imported "
                   "and compared with what the export sends (shown on standard error); nothing "
-                  "to change ends with \"0 changes\" and nothing sent; profiles whose security "
-                  "settings FILE does not name and the export would set to the defaults are "
-                  "refused (status 12); the phone's settings are kept as a backup revision in "
+                  "to change ends with \"0 changes\" and nothing sent; security settings "
+                  "(network profiles' and the phone lock password) that FILE and --secrets do "
+                  "not give but the export would change to the defaults are refused (status "
+                  "12); the phone's settings are kept as a backup revision in "
                   "the history; FILE is exported as the Export button does (its security "
                   "settings appended, the settings the phone rejects printed on standard output "
                   "with their count on standard error); the phone's settings are imported again "
@@ -29,7 +30,8 @@ void SetupExport(CLI::App& command, ExportOptions& options) {
 
 int RunExport(const ExportOptions& options, Session& session) {
   Target target;
-  if (const int status = LoadTarget(options.file, options.safe.secrets, target);
+  if (const int status =
+          LoadTarget(options.file, options.safe.secrets, options.safe.inventory, target);
       status != kExitOk) {
     return status;
   }
@@ -42,8 +44,9 @@ int RunExport(const ExportOptions& options, Session& session) {
                  "phone's settings; give --without-history to export anyway\n";
     return kExitHistory;
   }
-  return RunGuarded(session, options.safe, operations::GuardedExportRequest(), target, store,
-                    {"export", options.file, false});
+  return RunGuarded(session, options.safe,
+                    operations::GuardedExportRequest::Export(target.given, options.safe.consent()),
+                    target, store, {"export", options.file, false});
 }
 
 }  // namespace mivo::cli

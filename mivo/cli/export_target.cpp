@@ -4,12 +4,12 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "changes/security_sources.h"
 #include "changes/settings_text.h"
 #include "cli/console_ui.h"
 #include "cli/exit_codes.h"
-#include "cli/secrets_file.h"
 #include "link/replies.h"
 #include "operations/operation_texts.h"
 #include "settings/config_file.h"
@@ -18,26 +18,24 @@
 namespace mivo::cli {
 
 int ReadDocument(const std::string& file, Target& target) {
+  ConsoleSettingsUi ui(std::cerr, file, SettingDialogResult::kSkip, true);
+  auto buffer = std::make_unique<SettingsBuffer>();
+  if (!ReadFile(file, *buffer, ui)) return kExitFile;
+  // Read once: the check, the document and the export all work on this text, so that an
+  // edit of the file made meanwhile can never be sent unseen.
+  target.fileText = std::string(buffer->Text());
   {
-    ConsoleSettingsUi check(std::cerr, file, SettingDialogResult::kSkip, true);
-    SettingsBuffer buffer;
-    if (!ReadFile(file, buffer, check)) return kExitFile;
-    target.fileText = std::string(buffer.Text());
     PhoneSettings unused;
-    LoadBuffer(unused, LoadMode::kExport, buffer, check);
-    if (!check.badLines().empty()) {
-      std::cerr << "mivo-cli: " << text::EscapeForTerminal(file) << ": " << check.badLines().size()
-                << (check.badLines().size() == 1 ? " bad line" : " bad lines")
-                << "; nothing exported" << std::endl;
+    LoadBuffer(unused, LoadMode::kExport, *buffer, ui);
+    if (!ui.badLines().empty()) {
+      std::cerr << "mivo-cli: " << text::EscapeForTerminal(file) << ": " << ui.badLines().size()
+                << (ui.badLines().size() == 1 ? " bad line" : " bad lines") << "; nothing exported"
+                << std::endl;
       return kExitBadLines;
     }
   }
-  ConsoleSettingsUi ui(std::cerr, file, SettingDialogResult::kClose, true);
-  SettingsBuffer buffer;
-  if (!ReadFile(file, buffer, ui)) return kExitFile;
-  if (LoadBuffer(target.settings, LoadMode::kOpen, buffer, ui) == LoadOutcome::kAborted) {
-    return kExitBadLines;
-  }
+  buffer->Assign(target.fileText);
+  LoadBuffer(target.settings, LoadMode::kOpen, *buffer, ui);
   // A document opened from a file holds its values committed: they are what is sent.
   target.settings.CommitAll();
   SyncPhoneBookAndSpeedDial(target.settings, SyncMode::kCommit, nullptr);
@@ -45,7 +43,8 @@ int ReadDocument(const std::string& file, Target& target) {
   return kExitOk;
 }
 
-int LoadTarget(const std::string& file, const std::string& secrets, Target& target) {
+int LoadTarget(const std::string& file, const std::string& secrets, const std::string& inventory,
+               Target& target) {
   // The path goes into the upload request: a control character in it would start a request
   // of its own.
   if (link::HasControlCharacter(file)) {
@@ -53,14 +52,9 @@ int LoadTarget(const std::string& file, const std::string& secrets, Target& targ
     return kExitFile;
   }
   if (const int status = ReadDocument(file, target); status != kExitOk) return status;
-  target.given = changes::ProfilesWithSecurityIn(target.fileText);
+  target.given = changes::SecurityNamesIn(target.fileText);
   if (secrets.empty()) return kExitOk;
-  const std::optional<std::string> text = ReadSecretsFile(secrets);
-  if (!text) return kExitFile;
-  changes::ApplyConfigurationText(target.settings, *text);
-  target.given.merge(changes::ProfilesWithSecurityIn(*text));
-  target.secretNames = changes::SecurityNamesIn(*text);
-  return kExitOk;
+  return PhoneSecrets::Read(secrets, inventory, target.secrets);
 }
 
 TemporaryFolder::TemporaryFolder(const std::string& prefix) {

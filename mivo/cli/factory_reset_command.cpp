@@ -2,6 +2,7 @@
 
 #include "cli/batch_works.h"
 #include "cli/phone_operation.h"
+#include "operations/audit_trail.h"
 
 namespace mivo::cli {
 
@@ -15,7 +16,8 @@ void SetupFactoryReset(CLI::App& command, FactoryResetOptions& options) {
 
 int RunFactoryReset(const FactoryResetOptions& options, Session& session) {
   FactoryResetWork work;
-  return RunPhoneOperation(session, options.batch, work, "", "factory-reset");
+  return RunPhoneOperation(session, options.batch, work, "",
+                           std::string(operations::audit::kFactoryReset));
 }
 
 }  // namespace mivo::cli

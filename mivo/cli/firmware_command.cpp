@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "cli/phone_operation.h"
 #include "link/replies.h"
+#include "operations/audit_trail.h"
 #include "operations/operation_texts.h"
 
 namespace mivo::cli {
@@ -28,7 +29,8 @@ int RunFirmware(const FirmwareOptions& options, Session& session) {
     return kExitFile;
   }
   FirmwareWork work(options.image);
-  return RunPhoneOperation(session, options.batch, work, "", "firmware");
+  return RunPhoneOperation(session, options.batch, work, "",
+                           std::string(operations::audit::kFirmware));
 }
 
 }  // namespace mivo::cli

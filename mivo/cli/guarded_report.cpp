@@ -18,15 +18,38 @@ std::string Profiles(const std::vector<int>& profiles) {
   return (profiles.size() == 1 ? "profile " : "profiles ") + changes::ProfileList(profiles);
 }
 
+// What the guard stopped: "the security settings of profiles 1 and 2 would be sent as the
+// defaults (Open, no keys)", "the phone lock password would be sent as the default
+// (none)", or both joined by "and".
+std::string WouldBeSent(const operations::GuardedExportReport& report) {
+  std::string what;
+  const std::vector<int> profiles = changes::ProfilesOf(report.openSecurity);
+  if (!profiles.empty()) {
+    what = "the security settings of " + Profiles(profiles) +
+           " would be sent as the defaults (Open, no keys)";
+  }
+  if (changes::NamesPhoneLock(report.openSecurity)) {
+    if (!what.empty()) what += " and ";
+    what += "the phone lock password would be sent as the default (none)";
+  }
+  return what;
+}
+
 std::string OpenSecurityReason(const operations::GuardedExportReport& report,
                                const ReportSubject& subject) {
-  return "the security settings of " + Profiles(report.openProfiles) +
-         " would be sent as the defaults (Open, no keys): " +
-         (subject.revision ? subject.what +
-                                 " holds values for them that are neither the defaults nor "
-                                 "what the phone holds now (the history keeps only their "
-                                 "digests)"
-                           : text::EscapeForTerminal(subject.what) + " names none of them") +
+  std::string why;
+  if (subject.revision && !report.unrestored.empty()) {
+    std::string names;
+    for (const std::string& name : report.unrestored) names += (names.empty() ? "" : ", ") + name;
+    why = subject.what + " holds values for " + names +
+          " that are neither the defaults nor what the phone holds now (the history keeps only "
+          "their digests)";
+  } else if (subject.revision) {
+    why = subject.what + " is from before they were set";
+  } else {
+    why = text::EscapeForTerminal(subject.what) + " and --secrets do not give them";
+  }
+  return WouldBeSent(report) + ": " + why +
          "; give them with --secrets FILE (mode 0600), or --allow-open-security to send the "
          "defaults";
 }
@@ -89,6 +112,15 @@ void PrintGuardedReport(const operations::GuardedExportReport& report, const Rep
     case GuardedOutcome::kVerified:
       Say("read-back: the phone holds every value sent" + revision);
       break;
+    case GuardedOutcome::kInterrupted:
+      if (!report.uploaded) {
+        Say("interrupted: nothing was sent");
+      } else {
+        Say("interrupted: the phone was sent the settings, which were not read back; the "
+            "history records the export as interrupted" +
+            revision);
+      }
+      break;
     case GuardedOutcome::kReadBackDiffers: {
       const std::string text = changes::RenderReadBackText(*report.readBack);
       if (json) {
@@ -104,6 +136,16 @@ void PrintGuardedReport(const operations::GuardedExportReport& report, const Rep
   }
   for (const std::string& warning : report.historyWarnings) {
     Say("warning: history: " + text::EscapeForTerminal(warning));
+  }
+  if (report.ChangedButNotRecorded()) {
+    std::string lost;
+    for (const std::string& what : report.notRecorded) {
+      lost += (lost.empty() ? "" : " and ") +
+              (what == "revision" ? std::string("the revision of what the phone now holds")
+                                  : "the " + what);
+    }
+    Say("exported, but not recorded: the history did not keep " + lost +
+        " (the warnings above say why); the phone " + report.mac + " was changed all the same");
   }
 }
 
@@ -121,6 +163,14 @@ void PrintGuardedJson(const operations::GuardedExportReport& report, const Repor
   json.BeginArray();
   for (const int profile : report.openProfiles) json.Number(profile);
   json.EndArray();
+  json.Key("open_security_settings");
+  json.BeginArray();
+  for (const std::string& name : report.openSecurity) json.String(name);
+  json.EndArray();
+  json.Key("unrestored");
+  json.BeginArray();
+  for (const std::string& name : report.unrestored) json.String(name);
+  json.EndArray();
   json.Key("changes");
   json.BeginObject();
   changes::WriteChangesMembers(json, report.changes);
@@ -134,7 +184,8 @@ void PrintGuardedJson(const operations::GuardedExportReport& report, const Repor
   json.MemberBool("uploaded", report.uploaded);
   json.Key("upload_status");
   if (report.uploaded && report.outcome != GuardedOutcome::kLinkLost &&
-      report.outcome != GuardedOutcome::kNoAnswer) {
+      report.outcome != GuardedOutcome::kNoAnswer &&
+      report.outcome != GuardedOutcome::kInterrupted) {
     json.Number(report.phoneStatus);
   } else {
     json.Null();
@@ -160,6 +211,12 @@ void PrintGuardedJson(const operations::GuardedExportReport& report, const Repor
   json.Key("history_warnings");
   json.BeginArray();
   for (const std::string& warning : report.historyWarnings) json.String(warning);
+  json.EndArray();
+  json.Key("not_recorded");
+  json.BeginArray();
+  if (report.uploaded) {
+    for (const std::string& what : report.notRecorded) json.String(what);
+  }
   json.EndArray();
   json.EndObject();
   PrintData(out + "\n");

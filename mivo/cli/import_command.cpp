@@ -5,6 +5,7 @@
 #include "cli/batch_works.h"
 #include "cli/exit_codes.h"
 #include "cli/phone_operation.h"
+#include "operations/audit_trail.h"
 
 namespace mivo::cli {
 
@@ -27,8 +28,8 @@ int RunImport(const ImportOptions& options, Session& session) {
     return kExitUsage;
   }
   ImportWork work(options.output, false, options.json);
-  return RunPhoneOperation(session, options.batch, work, options.output, "import",
-                           &work.settings());
+  return RunPhoneOperation(session, options.batch, work, options.output,
+                           std::string(operations::audit::kImport), &work.settings());
 }
 
 }  // namespace mivo::cli

@@ -2,6 +2,7 @@
 
 #include "cli/batch_works.h"
 #include "cli/phone_operation.h"
+#include "operations/audit_trail.h"
 
 namespace mivo::cli {
 
@@ -18,7 +19,7 @@ void SetupInfo(CLI::App& command, InfoOptions& options) {
 
 int RunInfo(const InfoOptions& options, Session& session) {
   ImportWork work("", true, options.json);
-  return RunPhoneOperation(session, options.batch, work, "", "info");
+  return RunPhoneOperation(session, options.batch, work, "", std::string(operations::audit::kInfo));
 }
 
 }  // namespace mivo::cli

@@ -4,15 +4,22 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
+#include "ports/message_port.h"
 #include "settings/config_file.h"
+#include "settings/file_replace.h"
 #include "settings/phone_settings.h"
-#include "settings/settings_ui.h"
+#include "settings/settings_messages.h"
 
 namespace mivo::cli {
 
-int WriteSettings(PhoneSettings& settings, const std::string& path, SettingsUi& ui) {
-  if (!path.empty()) return Write(settings, path, false, ui) ? kExitOk : kExitFile;
-  const std::string text = WriteToText(settings, &ui);
+int WriteSettings(PhoneSettings& settings, const std::string& path, MessagePort& ui) {
+  const std::string text = WriteToText(settings);
+  if (!path.empty()) {
+    if (ReplaceFileContents(path, text)) return kExitOk;
+    ui.MessageBox(messages::Format(messages::kUnableToWrite, path.c_str()), kWarningCaption,
+                  MessageIcon::kWarning);
+    return kExitFile;
+  }
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   return StandardOutputWritten() ? kExitOk : kExitFile;
 }

@@ -4,16 +4,17 @@
 #include <string_view>
 
 namespace mivo {
+class MessagePort;
 class PhoneSettings;
-class SettingsUi;
 }  // namespace mivo
 
 namespace mivo::cli {
 
-// Writes the settings as Save writes them: to the file `path` (created anew), or to
-// standard output when path is empty. Returns kExitOk, or kExitFile when the output cannot
-// be written (for a file after a message; standard output is FinishStandardOutput's).
-int WriteSettings(PhoneSettings& settings, const std::string& path, SettingsUi& ui);
+// Writes the settings as Save writes them: to the file `path` (replaced whole, or not at
+// all), or to standard output when path is empty. Returns kExitOk, or kExitFile when the
+// output cannot be written (for a file after Save's message through `ui`; standard output
+// is FinishStandardOutput's).
+int WriteSettings(PhoneSettings& settings, const std::string& path, MessagePort& ui);
 
 // Whether everything written to standard output so far got there: flushes it. The message
 // that says it did not is FinishStandardOutput's, once.

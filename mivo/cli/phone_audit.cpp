@@ -1,5 +1,6 @@
 #include "cli/phone_audit.h"
 
+#include <csignal>
 #include <iostream>
 
 #include "cli/exit_codes.h"
@@ -7,6 +8,7 @@
 #include "cli/session.h"
 #include "history/revision_record.h"
 #include "history/store_location.h"
+#include "operations/audit_trail.h"
 #include "text/terminal.h"
 
 namespace mivo::cli {
@@ -34,6 +36,9 @@ std::string ResultOfStatus(int status) {
       return "phone error";
     case kExitNotAnswered:
       return "question refused";
+    case 128 + SIGINT:
+    case 128 + SIGTERM:
+      return std::string(operations::audit::kInterrupted);
     default:
       return "exit status " + std::to_string(status);
   }
@@ -53,13 +58,8 @@ std::unique_ptr<history::HistoryStore> OpenHistoryOrWarn(const std::string& loca
 void AppendAudit(history::HistoryStore* store, const std::string& mac, std::string operation,
                  std::string result, std::vector<std::string> changed) {
   if (store == nullptr) return;
-  history::AuditEntry entry;
-  entry.stamp = history::CurrentStamp();
-  entry.mac = mac;
-  entry.operation = std::move(operation);
-  entry.result = std::move(result);
-  entry.changed = std::move(changed);
-  const history::Result<int64_t> added = store->AddAudit(entry);
+  const history::Result<int64_t> added = operations::audit::Append(
+      *store, history::CurrentStamp(), mac, operation, std::move(result), std::move(changed));
   if (!added) Warn("no audit row: " + added.error());
 }
 
@@ -70,7 +70,7 @@ void AuditBatchCommand(Session& session, const std::string& operation, int statu
   // Without the identity the phone was not reached, except when the login was refused and
   // in boot code mode, where the phone answers without a login.
   const bool bootCodeFirmware =
-      operation == "firmware" && (status == kExitOk || status == kExitPhoneError);
+      operation == operations::audit::kFirmware && (status == kExitOk || status == kExitPhoneError);
   if (mac.empty() && !loginRefused && status != kExitBootCode && !bootCodeFirmware) return;
   history::HistoryStore* store = session.HistoryOrWarn();
   if (store == nullptr) return;
@@ -78,7 +78,7 @@ void AuditBatchCommand(Session& session, const std::string& operation, int statu
     history::NewRevision revision = history::MakeRevision(mac, *imported, store->DigestKey());
     revision.stamp = history::CurrentStamp();
     revision.operation = std::string(history::kOperationImport);
-    revision.result = "ok";
+    revision.result = std::string(operations::audit::kOk);
     revision.firmware = phone.firmware;
     const history::Result<int> number = store->AddRevision(revision);
     if (number) {
@@ -87,7 +87,8 @@ void AuditBatchCommand(Session& session, const std::string& operation, int statu
       Warn("no revision: " + number.error());
     }
   }
-  AppendAudit(store, mac, loginRefused ? "login" : operation, ResultOfStatus(status));
+  AppendAudit(store, mac, loginRefused ? std::string(operations::audit::kLogin) : operation,
+              ResultOfStatus(status));
 }
 
 }  // namespace mivo::cli

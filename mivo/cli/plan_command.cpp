@@ -36,7 +36,8 @@ int RunPlan(const PlanOptions& options, Session& session) {
     return *status;
   }
   Target target;
-  if (const int status = LoadTarget(options.file, options.safe.secrets, target);
+  if (const int status =
+          LoadTarget(options.file, options.safe.secrets, options.safe.inventory, target);
       status != kExitOk) {
     return status;
   }
@@ -49,13 +50,11 @@ int RunPlan(const PlanOptions& options, Session& session) {
   }
   const std::string sha256 = changes::Sha256Hex(target.fileText);
   const std::string absolute = std::filesystem::absolute(options.file).lexically_normal();
-  operations::GuardedExportRequest request;
-  request.planOnly = true;
-  request.auditOperation = "plan";
   const ReportSubject subject{"plan", options.file, false};
   operations::GuardedExportReport report;
   const int status =
-      RunGuarded(session, options.safe, std::move(request), target, store, subject, &report);
+      RunGuarded(session, options.safe, operations::GuardedExportRequest::Plan(target.given),
+                 target, store, subject, &report);
   if (status != kExitOk || report.outcome != operations::GuardedOutcome::kPlanned) return status;
 
   const changes::ChangePlan plan{report.mac, report.phoneDigest, absolute, sha256, report.changes};

@@ -17,8 +17,10 @@ void SetupRollback(CLI::App& command, RollbackOptions& options) {
                   "that revision (plan, backup, export, read-back). The history keeps security "
                   "settings only as digests: a value that is the default or what the phone "
                   "holds now is sent again; any other must come from --secrets, else the "
-                  "rollback is refused (status 12) unless --allow-open-security. Refused "
-                  "(status 11) when the phone connected is another one.") +
+                  "rollback is refused (status 12) unless --allow-open-security, as it is when "
+                  "a value it brings back lowers security (a revision from before a profile "
+                  "was secured or the phone locked). Refused (status 11) when the phone "
+                  "connected is another one.") +
       kSafeCommandStatuses);
   command.add_option("MAC", options.mac, "The phone's MAC address")->required();
   command.add_option("--to", options.to, "The revision to bring back")
@@ -53,17 +55,15 @@ int RunRollback(const RollbackOptions& options, Session& session) {
     return kExitFile;
   }
   Target target;
-  if (const int status = LoadTarget(file, options.safe.secrets, target); status != kExitOk) {
+  if (const int status = LoadTarget(file, options.safe.secrets, options.safe.inventory, target);
+      status != kExitOk) {
     return status;
   }
-  operations::GuardedExportRequest request;
-  request.restoreSecurity = &revision.security;
-  request.expectedMac = mac;
-  request.auditOperation = "rollback";
-  request.revisionOperation = std::string(history::kOperationRollback);
   const std::string what = "revision " + std::to_string(options.to) + " of " + mac;
-  return RunGuarded(session, options.safe, std::move(request), target, store,
-                    {"rollback", what, true});
+  return RunGuarded(session, options.safe,
+                    operations::GuardedExportRequest::Rollback(mac, revision.security, target.given,
+                                                               options.safe.consent()),
+                    target, store, {"rollback", what, true});
 }
 
 }  // namespace mivo::cli

@@ -30,16 +30,21 @@ struct SafeOptions {
   bool force = false;
   bool allowOpenSecurity = false;
   std::string secrets;
+  std::string inventory;
   bool withoutHistory = false;
+
+  // What the user allowed: --force, --allow-open-security.
+  operations::GuardedExportRequest::Consent consent() const { return {force, allowOpenSecurity}; }
 };
 
-// Adds --json, --secrets and the batch options; for a command that exports, --force and
-// --allow-open-security too.
+// Adds --json, --secrets, --inventory and the batch options; for a command that exports,
+// --force and --allow-open-security too.
 void AddSafeOptions(CLI::App& command, SafeOptions& options, bool exports);
 
-// Runs the guarded export of `target` and reports it. `store` may be null only for a
-// plan or an export told to go on without the history. `finished`, when given, receives
-// the export's report.
+// Runs the guarded export of `target` (its text as read once, its secrets applied for the
+// phone that answers) and reports it, SIGINT and SIGTERM handled as GuardedWork says.
+// `store` may be null only for a plan or an export told to go on without the history.
+// `finished`, when given, receives the export's report.
 int RunGuarded(Session& session, const SafeOptions& written,
                operations::GuardedExportRequest request, Target& target,
                history::HistoryStore* store, const ReportSubject& subject,

@@ -101,13 +101,16 @@ std::optional<OwnedText> ReadFileWithOwner(const std::string& path, size_t maxSi
   return read;
 }
 
-std::optional<std::string> ReadSecretsFile(const std::string& path) {
-  std::optional<std::string> text = ReadOwnerOnlyFile(path);
+std::optional<fleet::FleetSecrets> ReadSecretsFile(const std::string& path) {
+  const std::optional<std::string> text = ReadOwnerOnlyFile(path);
   if (!text) return std::nullopt;
-  if (const std::optional<std::string> problem = changes::SecretsProblem(*text)) {
-    return Refuse(path, *problem);
+  std::string error;
+  std::optional<fleet::FleetSecrets> secrets = fleet::FleetSecrets::Parse(*text, path, error);
+  if (!secrets) {
+    // The parser names the file at the start of its reason.
+    std::cerr << "mivo-cli: secrets file " << text::EscapeForTerminal(error) << "; nothing sent\n";
   }
-  return text;
+  return secrets;
 }
 
 }  // namespace mivo::cli

@@ -3,14 +3,17 @@
 #include <optional>
 #include <string>
 
+#include "fleet/fleet_secrets.h"
+
 namespace mivo::cli {
 
 // Reads the secrets file of --secrets: the security settings an export sends, as
-// configuration lines of the security list only (comments and empty lines aside). It must
-// be a regular file of the user running the command that nobody else may read or write
-// (mode 0600 or 0400), smaller than 30720 bytes. Returns its text, or nullopt after a
+// configuration lines of the security list only (comments and empty lines aside), for
+// every phone, then in sections [group NAME] and [MAC] (fleet::FleetSecrets). It must be
+// a regular file of the user running the command that nobody else may read or write
+// (mode 0600 or 0400), smaller than 30720 bytes. Returns it parsed, or nullopt after a
 // message on standard error that names the file and the problem (never a value).
-std::optional<std::string> ReadSecretsFile(const std::string& path);
+std::optional<fleet::FleetSecrets> ReadSecretsFile(const std::string& path);
 
 // The same checks of the file, without the check of its lines (for files of another
 // layout, such as the fleet's secrets file).

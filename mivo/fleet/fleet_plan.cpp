@@ -71,8 +71,11 @@ history::Result<FleetPlan> PlanFleet(const Inventory& inventory, const FleetTemp
     PhoneSettings after = before;
     changes::ApplyConfigurationText(after, sent);
     phone.changes = changes::CompareSettings({before, &(*revision)->security}, {after}, key);
-    phone.openProfiles =
-        changes::ProfilesLeftOpen(phone.changes, changes::ProfilesWithSecurityIn(rendered.text));
+    // The profiles whose security settings the export would send as the defaults: those it
+    // changes without the rendered file giving them (the guard's marks stay on a copy).
+    changes::ChangeSet guarded = phone.changes;
+    phone.openProfiles = changes::ProfilesOf(
+        changes::SecurityGuard(guarded, {changes::SecurityNamesIn(rendered.text), {}, {}}));
   }
   plan.notes = notes.Notes();
   return plan;

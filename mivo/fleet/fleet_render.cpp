@@ -16,7 +16,7 @@
 #include "settings/check_problem.h"
 #include "settings/config_file.h"
 #include "settings/config_line.h"
-#include "settings/headless_settings_ui.h"
+#include "settings/load_port.h"
 #include "settings/phone_settings.h"
 #include "settings/regular_file.h"
 #include "settings/settings_buffer.h"
@@ -114,7 +114,7 @@ class LayeredFile {
 };
 
 // Collects the bad lines of the export check.
-class CheckUi final : public HeadlessSettingsUi {
+class CheckUi final : public LoadPort {
  public:
   void MessageBox(std::string_view text, std::string_view, MessageIcon) override {
     notes.push_back(OneLine(text));

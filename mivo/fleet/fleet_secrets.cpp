@@ -147,6 +147,14 @@ std::vector<SourcedLine> FleetSecrets::LinesFor(std::string_view mac,
   return lines;
 }
 
+std::vector<std::string> FleetSecrets::Groups() const {
+  std::vector<std::string> groups;
+  for (const Section& section : m_sections) {
+    if (section.scope == Scope::kGroup) groups.push_back(section.key);
+  }
+  return groups;
+}
+
 std::vector<std::string> FleetSecrets::Unmatched(const Inventory& inventory) const {
   std::vector<std::string> errors;
   for (const Section& section : m_sections) {

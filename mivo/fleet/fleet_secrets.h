@@ -49,6 +49,9 @@ class FleetSecrets {
   // order they apply.
   std::vector<SourcedLine> LinesFor(std::string_view mac, std::string_view group) const;
 
+  // The groups that [group NAME] sections name, as written, in file order.
+  std::vector<std::string> Groups() const;
+
   // Every section that matches no phone of `inventory` (its rows, refused ones included,
   // so that a row with a bad cell does not make its section look mistyped), as
   // "PATH:LINE: TEXT", in file order. Such a section is a mistyped group or MAC whose

@@ -121,7 +121,18 @@ bool ExportOperation::Prepare(ExportDocument& document, std::string& path) {
   // The path as it was checked and saved is the one sent.
   path = document.Path();
   if (!PathFitsARequest(path)) return false;
-  if (!Load(document.Settings(), LoadMode::kExport, path, m_ports.buffer, m_ports.ui)) {
+  if (const std::string* text = document.FileText()) {
+    if (!m_ports.buffer.Assign(*text)) {
+      m_ports.ui.MessageBox(
+          messages::Format(messages::kFileTooLarge, static_cast<int>(kSettingsBufferSize / 1024)),
+          kWarningCaption, MessageIcon::kWarning);
+      return false;
+    }
+    if (LoadBuffer(document.Settings(), LoadMode::kExport, m_ports.buffer, m_ports.ui) ==
+        LoadOutcome::kAborted) {
+      return false;
+    }
+  } else if (!LoadFile(document.Settings(), LoadMode::kExport, path, m_ports.buffer, m_ports.ui)) {
     return false;
   }
   const PhoneSettings& settings = document.Settings();
@@ -154,7 +165,7 @@ std::string SecuritySettingsText(const PhoneSettings& settings) {
 }
 
 std::optional<std::string> ExportedText(std::string_view fileText, const PhoneSettings& settings,
-                                        SettingsUi& ui) {
+                                        LoadPort& ui) {
   auto buffer = std::make_unique<SettingsBuffer>();
   if (!buffer->Assign(fileText)) {
     ui.MessageBox(

@@ -26,6 +26,11 @@ class ExportDocument {
   virtual std::string Path() const = 0;
   // The window's settings (committed values are sent).
   virtual PhoneSettings& Settings() = 0;
+  // The configuration text to check and send, read once by the caller; nullptr to read
+  // the file at Path() (the windows), whose check then writes the corrections back. With
+  // a text, the file is neither read nor written: what the phone reads is exactly this
+  // text after the check, with the security settings appended.
+  virtual const std::string* FileText() const { return nullptr; }
   virtual bool PhoneBookEmpty() const = 0;
   // Some page has unsaved changes, or the document is new and was never saved.
   virtual bool NeedsSave() const = 0;
@@ -81,7 +86,7 @@ std::string SecuritySettingsText(const PhoneSettings& settings);
 // nullopt when the text does not fit the settings buffer or the user stopped the check
 // (its messages and questions go to `ui`).
 std::optional<std::string> ExportedText(std::string_view fileText, const PhoneSettings& settings,
-                                        SettingsUi& ui);
+                                        LoadPort& ui);
 
 // Export of one preference window's settings to the phone: the questions and checks
 // before the upload request, the request itself, the phone's replies and TFTP events,

@@ -12,46 +12,6 @@
 
 namespace mivo::operations {
 
-// The user's port for the imports of a guarded export: they run as the automatic import
-// runs (no message on success, no log entry), but load the phone's settings into the
-// export's own set instead of only refreshing the Current Phone Settings window.
-class GuardedExport::QuietUi final : public SettingsUi {
- public:
-  explicit QuietUi(SettingsUi& ui) : m_ui(ui) {}
-
-  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    if (icon != MessageIcon::kInformation) m_ui.MessageBox(text, caption, icon);
-  }
-  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
-                    MessageButtons buttons) override {
-    return m_ui.Ask(text, caption, icon, buttons);
-  }
-  void ErrorDialog(int code, std::string_view suffix, std::string_view extra) override {
-    m_ui.ErrorDialog(code, suffix, extra);
-  }
-  bool ViewListExists() const override { return m_ui.ViewListExists(); }
-  void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override {
-    m_ui.NotifyAllViews(hint, argument);
-  }
-  void PostToWindows(int commandId, int message) override {
-    m_ui.PostToWindows(commandId, message);
-  }
-  void OpenOrActivateWindow(int commandId) override { m_ui.OpenOrActivateWindow(commandId); }
-  int ActiveWindowCommand() const override { return m_ui.ActiveWindowCommand(); }
-  void RedrawStatusBar() override { m_ui.RedrawStatusBar(); }
-  void RefreshCurrentSettingsWindow() override { m_ui.RefreshCurrentSettingsWindow(); }
-  void AddLogEntry(int, std::string_view, std::string_view, std::string_view) override {}
-  SettingDialogAnswer ShowSettingError(const ParsedSettingLine& line,
-                                       const SettingErrorContext& context) override {
-    return m_ui.ShowSettingError(line, context);
-  }
-  bool AutomaticImportRunning() override { return false; }
-  void PullPhoneBookAndSpeedDial(PhoneSettings&) override {}
-
- private:
-  SettingsUi& m_ui;
-};
-
 // The set an import fills; no window behind it.
 class GuardedExport::ImportTarget final : public ImportDocument {
  public:
@@ -83,6 +43,7 @@ class GuardedExport::UploadGate final : public ExportDocument {
 
   std::string Path() const override { return m_document.Path(); }
   PhoneSettings& Settings() override { return m_document.Settings(); }
+  const std::string* FileText() const override { return m_document.FileText(); }
   bool PhoneBookEmpty() const override { return m_document.PhoneBookEmpty(); }
   bool NeedsSave() const override { return m_document.NeedsSave(); }
   bool Save() override { return m_document.Save(); }
@@ -91,8 +52,15 @@ class GuardedExport::UploadGate final : public ExportDocument {
   }
   void ConfirmPhonePaths() override { m_document.ConfirmPhonePaths(); }
   bool BeforeUpload(std::string_view text) override {
-    // Without atUpload the plan was made before the export started.
-    return (!m_owner.m_request.atUpload || m_owner.Plan(text)) && m_document.BeforeUpload(text);
+    // Without atUpload the plan and the backup were made before the export started. At
+    // the upload the backup is tried once: the export's request cannot wait for it.
+    if (m_owner.m_request.policy.atUpload) {
+      if (!m_owner.Plan(text)) return false;
+      bool kept = false;
+      m_owner.KeepBackup(false, [&kept] { kept = true; });
+      if (!kept) return false;
+    }
+    return m_document.BeforeUpload(text);
   }
 
  private:
@@ -112,13 +80,78 @@ std::vector<std::string> Lines(std::string_view lines) {
 
 }  // namespace
 
+GuardedExportRequest GuardedExportRequest::Plan(changes::SecurityNames given) {
+  GuardedExportRequest request;
+  request.sent.securityGiven = std::move(given);
+  request.policy.planOnly = true;
+  request.record.auditOperation = std::string(audit::kPlan);
+  return request;
+}
+
+GuardedExportRequest GuardedExportRequest::Export(changes::SecurityNames given, Consent consent) {
+  GuardedExportRequest request;
+  request.sent.securityGiven = std::move(given);
+  request.policy.force = consent.force;
+  request.policy.allowOpenSecurity = consent.allowOpenSecurity;
+  return request;
+}
+
+GuardedExportRequest GuardedExportRequest::Apply(const changes::ChangePlan& plan,
+                                                 changes::SecurityNames given, Consent consent) {
+  GuardedExportRequest request = Export(std::move(given), consent);
+  request.policy.expectedMac = plan.mac;
+  request.policy.expectedPhoneDigest = plan.phoneDigest;
+  request.policy.expectedChanges = plan.changes;
+  request.record.auditOperation = std::string(audit::kApply);
+  return request;
+}
+
+GuardedExportRequest GuardedExportRequest::Rollback(std::string mac,
+                                                    changes::SecurityDigests revision,
+                                                    changes::SecurityNames secrets,
+                                                    Consent consent) {
+  GuardedExportRequest request = Export(std::move(secrets), consent);
+  request.sent.restoreSecurity = std::move(revision);
+  request.policy.expectedMac = std::move(mac);
+  request.record.auditOperation = std::string(audit::kRollback);
+  request.record.revisionOperation = std::string(history::kOperationRollback);
+  return request;
+}
+
+GuardedExportRequest GuardedExportRequest::BenchExport(changes::SecurityNames given, bool force,
+                                                       int64_t run) {
+  GuardedExportRequest request = Export(std::move(given), {force, false});
+  request.record.benchRun = run;
+  return request;
+}
+
+GuardedExportRequest GuardedExportRequest::WindowCompare(std::string text,
+                                                         changes::SecurityNames entered) {
+  GuardedExportRequest request = Plan(std::move(entered));
+  request.sent.text = std::move(text);
+  return request;
+}
+
+GuardedExportRequest GuardedExportRequest::WindowExport(
+    WindowNets nets, std::optional<PhoneSettings> phone,
+    std::function<bool(const std::vector<std::string>& names)> confirm) {
+  GuardedExportRequest request;
+  request.sent.phoneSettings = std::move(phone);
+  request.sent.securityEntered = true;
+  request.policy.atUpload = true;
+  request.policy.keepBackup = nets.backup;
+  request.policy.readBack = nets.readBack;
+  request.policy.allowOpenSecurity = !nets.askOpenSecurity;
+  request.policy.confirmOpenSecurity = std::move(confirm);
+  return request;
+}
+
 GuardedExport::GuardedExport(ExportPorts ports, history::HistoryStore* store,
                              GuardedExportRequest request, ExportDocument& document)
     : m_ports(ports),
       m_store(store),
       m_request(std::move(request)),
       m_document(document),
-      m_quietUi(std::make_unique<QuietUi>(ports.ui)),
       m_target(std::make_unique<ImportTarget>()),
       m_gate(std::make_unique<UploadGate>(*this, document)) {}
 
@@ -144,8 +177,8 @@ void GuardedExport::Start() {
   m_report.mac = history::NormalizeMac(phone.GetMacAddress()).value_or("");
   m_report.firmware = phone.GetFirmwareVersion();
   Hook([this] {
-    if (m_request.phoneSettings) {
-      m_before = *m_request.phoneSettings;
+    if (m_request.sent.phoneSettings) {
+      m_before = *m_request.sent.phoneSettings;
       Evaluate();
       return;
     }
@@ -155,10 +188,12 @@ void GuardedExport::Start() {
 }
 
 bool GuardedExport::StartImport() {
+  // As the automatic import runs (no message on success, no log entry), but into the
+  // export's own set.
   m_import.emplace(
-      ImportPorts{m_ports.channel, m_ports.link, *m_quietUi, m_ports.timers, m_ports.tftp,
+      ImportPorts{m_ports.channel, m_ports.link, m_ports.ui, m_ports.timers, m_ports.tftp,
                   m_ports.bar, m_ports.buffer, m_ports.applicationSettings, m_ports.answerSeconds},
-      *m_target, false);
+      *m_target, ImportKind::kQuiet);
   return m_import->Start();
 }
 
@@ -193,6 +228,12 @@ void GuardedExport::OnLinkStateChanged(link::PhoneLinkState state) {
 }
 
 void GuardedExport::OnTimer(int id) {
+  if (id == kHistoryRetryTimer) {
+    Hook([this] {
+      if (m_write) TryWrite();
+    });
+    return;
+  }
   // The import acts on its confirmation from a timer.
   Hook([&] {
     if (m_step == Step::kExporting) {
@@ -233,6 +274,7 @@ void GuardedExport::Advance() {
         break;
       }
       case Step::kIdle:
+      case Step::kRecording:
       case Step::kEnded:
         return;
     }
@@ -241,6 +283,9 @@ void GuardedExport::Advance() {
 }
 
 std::optional<std::string> GuardedExport::ExportText() {
+  if (const std::string* text = m_document.FileText()) {
+    return ExportedText(*text, m_document.Settings(), m_ports.ui);
+  }
   // The file as the export reads it (the check's corrections are not written back here).
   auto buffer = std::make_unique<SettingsBuffer>();
   if (!ReadFile(m_document.Path(), *buffer, m_ports.ui)) return std::nullopt;
@@ -250,75 +295,87 @@ std::optional<std::string> GuardedExport::ExportText() {
 void GuardedExport::Evaluate() {
   const changes::DigestKey key = Key();
   if (m_store != nullptr) m_report.phoneDigest = changes::SettingsDigest(m_before, key);
-  if (!m_request.expectedMac.empty() && m_request.expectedMac != m_report.mac) {
-    Finish(GuardedOutcome::kDrift, messages::Format(texts::kOtherPhone, m_report.mac.c_str(),
-                                                    m_request.expectedMac.c_str()));
+  const GuardedExportRequest::Policy& policy = m_request.policy;
+  if (!policy.expectedMac.empty() && policy.expectedMac != m_report.mac) {
+    Finish(GuardedOutcome::kDrift,
+           messages::Format(texts::kOtherPhone, m_report.mac.c_str(), policy.expectedMac.c_str()));
     return;
   }
-  if (m_request.expectedPhoneDigest) {
+  if (policy.expectedPhoneDigest) {
+    // A plan is made for one phone; one without its address must reach none.
+    if (policy.expectedMac.empty()) {
+      Finish(GuardedOutcome::kDrift, std::string(texts::kPlanNamesNoPhone));
+      return;
+    }
     if (m_store == nullptr) {
       Finish(GuardedOutcome::kHistoryFailed, std::string(texts::kNoDigestKey));
       return;
     }
-    if (*m_request.expectedPhoneDigest != m_report.phoneDigest) {
+    if (*policy.expectedPhoneDigest != m_report.phoneDigest) {
       Finish(GuardedOutcome::kDrift, std::string(texts::kPhoneDrifted));
       return;
     }
   }
 
-  m_given = m_request.securityGiven;
-  if (m_request.restoreSecurity != nullptr) {
+  const GuardedExportRequest::Sent& sent = m_request.sent;
+  m_sources = {};
+  m_sources.given = sent.securityGiven;
+  if (sent.restoreSecurity) {
     PhoneSettings& settings = m_document.Settings();
-    m_unknown = changes::RestoreSecuritySettings(settings, *m_request.restoreSecurity, m_before,
-                                                 key, m_request.secretNames)
-                    .unknownProfiles;
+    changes::SecurityRestore restore = changes::RestoreSecuritySettings(
+        settings, *sent.restoreSecurity, m_before, key, sent.securityGiven);
     settings.CommitAll();
-    m_given = {1, 2, 3, 4};
-    for (const int profile : m_unknown) m_given.erase(profile);
+    m_sources.restored = std::move(restore.restored);
+    m_sources.unrestored = std::move(restore.unknownNames);
   }
-  if (m_request.atUpload) {
+  if (policy.atUpload) {
     StartExport();
     return;
   }
 
-  const std::optional<std::string> text =
-      m_request.targetText ? m_request.targetText : ExportText();
+  const std::optional<std::string> text = sent.text ? sent.text : ExportText();
   if (!text) {
     Finish(GuardedOutcome::kStopped);
     return;
   }
-  if (Plan(*text)) StartExport();
+  if (!Plan(*text)) return;
+  m_step = Step::kRecording;  // no hook reaches the import while the backup is written
+  KeepBackup(true, [this] { StartExport(); });
 }
 
 bool GuardedExport::Plan(std::string_view text) {
+  const GuardedExportRequest::Policy& policy = m_request.policy;
   PhoneSettings target = m_before;
   changes::ApplyConfigurationText(target, text);
   m_report.changes = changes::CompareSettings({m_before}, {target}, Key());
-  std::vector<int> open = changes::ProfilesLeftOpen(m_report.changes, m_given);
-  open.insert(open.end(), m_unknown.begin(), m_unknown.end());
-  std::sort(open.begin(), open.end());
-  open.erase(std::unique(open.begin(), open.end()), open.end());
-  m_report.openProfiles = open;
+  if (m_request.sent.securityEntered) {
+    m_sources.given.merge(changes::SecurityNamesEntered(m_document.Settings()));
+  }
+  m_report.openSecurity = changes::SecurityGuard(m_report.changes, m_sources);
+  m_report.openProfiles = changes::ProfilesOf(m_report.openSecurity);
+  m_report.unrestored = m_sources.unrestored;
   if (m_request.onPlanned) m_request.onPlanned(m_report);
 
-  if (m_request.expectedChanges && *m_request.expectedChanges != m_report.changes) {
+  if (policy.expectedChanges && *policy.expectedChanges != m_report.changes) {
     Finish(GuardedOutcome::kDrift, std::string(texts::kChangesDrifted));
     return false;
   }
-  if (m_request.planOnly) {
+  if (policy.planOnly) {
     Finish(GuardedOutcome::kPlanned);
     return false;
   }
-  if (m_report.changes.Empty() && !m_request.force && !m_request.atUpload) {
+  if (m_report.changes.Empty() && !policy.force && !policy.atUpload) {
     Finish(GuardedOutcome::kNothingToChange);
     return false;
   }
-  if (!open.empty() && !m_request.allowOpenSecurity &&
-      !(m_request.confirmOpenSecurity && m_request.confirmOpenSecurity(open))) {
+  // Copied: the question is modal, and the report may be read by what runs inside it.
+  const std::vector<std::string> open = m_report.openSecurity;
+  if (!open.empty() && !policy.allowOpenSecurity &&
+      !(policy.confirmOpenSecurity && policy.confirmOpenSecurity(open))) {
     Finish(GuardedOutcome::kSecurityRefused);
     return false;
   }
-  return KeepBackup();
+  return true;
 }
 
 void GuardedExport::StartExport() {
@@ -334,21 +391,63 @@ void GuardedExport::StartExport() {
   m_sent = std::string(m_ports.buffer.Text());
 }
 
-bool GuardedExport::KeepBackup() {
-  if (m_store == nullptr || !m_request.keepBackup) return true;
-  history::NewRevision backup = history::MakeRevision(m_report.mac, m_before, Key());
-  backup.stamp = m_request.stamp();
-  backup.operation = std::string(history::kOperationBackup);
-  backup.result = "ok";
-  backup.firmware = m_report.firmware;
-  backup.benchRun = m_request.benchRun;
-  const history::Result<int> number = m_store->AddRevision(backup);
-  if (!number) {
-    Finish(GuardedOutcome::kHistoryFailed, number.error());
-    return false;
+namespace {
+
+template <typename T>
+int64_t ValueOf(const T& value) {
+  return static_cast<int64_t>(value);
+}
+
+}  // namespace
+
+void GuardedExport::KeepBackup(bool retry, const std::function<void()>& then) {
+  if (m_store == nullptr || !m_request.policy.keepBackup) {
+    then();
+    return;
   }
-  m_report.backupRevision = *number;
-  return true;
+  history::NewRevision backup = history::MakeRevision(m_report.mac, m_before, Key());
+  backup.stamp = m_request.record.stamp();
+  backup.operation = std::string(history::kOperationBackup);
+  backup.result = std::string(audit::kOk);
+  backup.firmware = m_report.firmware;
+  backup.benchRun = m_request.record.benchRun;
+  Write(
+      [this, backup] {
+        const history::Result<int> number = m_store->AddRevision(backup);
+        return number ? WriteOutcome{true, false, {}, ValueOf(*number)}
+                      : WriteOutcome{false, number.busy(), number.error(), 0};
+      },
+      [this, then](const WriteOutcome& written) {
+        if (!written.ok) {
+          Finish(GuardedOutcome::kHistoryFailed, written.error);
+          return;
+        }
+        m_report.backupRevision = static_cast<int>(written.value);
+        then();
+      },
+      retry);
+}
+
+void GuardedExport::Write(std::function<WriteOutcome()> attempt,
+                          std::function<void(const WriteOutcome&)> then, bool retry) {
+  m_write = PendingWrite{std::move(attempt), std::move(then), 0, retry};
+  TryWrite();
+}
+
+void GuardedExport::TryWrite() {
+  m_ports.timers.StopTimer(kHistoryRetryTimer);
+  // Never wait inside the event loop: a busy history is tried again from the timer.
+  m_store->SetWriteWait(std::chrono::milliseconds(0));
+  const WriteOutcome written = m_write->attempt();
+  m_store->SetWriteWait(history::kDefaultWriteWait);
+  const int tries = static_cast<int>(history::kDefaultWriteWait.count() / kHistoryRetryMs);
+  if (written.busy && m_write->retry && !m_hurry && ++m_write->tries < tries) {
+    m_ports.timers.StartTimer(kHistoryRetryTimer, kHistoryRetryMs);
+    return;
+  }
+  const std::function<void(const WriteOutcome&)> then = std::move(m_write->then);
+  m_write.reset();
+  then(written);
 }
 
 void GuardedExport::AfterExport() {
@@ -372,7 +471,7 @@ void GuardedExport::AfterExport() {
     default:
       break;
   }
-  if (!m_request.readBack) {
+  if (!m_request.policy.readBack) {
     Finish(GuardedOutcome::kUploaded);
     return;
   }
@@ -393,44 +492,107 @@ void GuardedExport::AfterReadBack() {
   m_report.readBack = readBack;
   const GuardedOutcome outcome =
       readBack.Verified() ? GuardedOutcome::kVerified : GuardedOutcome::kReadBackDiffers;
-  if (m_store != nullptr) {
-    history::NewRevision revision = history::MakeRevision(m_report.mac, held, Key());
-    revision.stamp = m_request.stamp();
-    revision.operation = m_request.revisionOperation;
-    GuardedExportReport finished = m_report;
-    finished.outcome = outcome;
-    revision.result = GuardedResultText(finished);
-    revision.firmware = m_report.firmware;
-    revision.benchRun = m_request.benchRun;
-    const history::Result<int> number = m_store->AddRevision(revision);
-    if (number) {
-      m_report.revision = *number;
-    } else {
-      m_report.historyWarnings.push_back(number.error());
-    }
+  GuardedExportReport finished = m_report;
+  finished.outcome = outcome;
+  m_step = Step::kRecording;  // no hook reaches the read-back while its revision is written
+  RecordRevision(held, GuardedResultText(finished), [this, outcome] { Finish(outcome); });
+}
+
+void GuardedExport::RecordRevision(const PhoneSettings& settings, const std::string& result,
+                                   std::function<void()> then) {
+  if (m_store == nullptr) {
+    then();
+    return;
   }
-  Finish(outcome);
+  history::NewRevision revision = history::MakeRevision(m_report.mac, settings, Key());
+  revision.stamp = m_request.record.stamp();
+  revision.operation = m_request.record.revisionOperation;
+  revision.result = result;
+  revision.firmware = m_report.firmware;
+  revision.benchRun = m_request.record.benchRun;
+  Write(
+      [this, revision] {
+        const history::Result<int> number = m_store->AddRevision(revision);
+        return number ? WriteOutcome{true, false, {}, ValueOf(*number)}
+                      : WriteOutcome{false, number.busy(), number.error(), 0};
+      },
+      [this, then = std::move(then)](const WriteOutcome& written) {
+        if (written.ok) {
+          m_report.revision = static_cast<int>(written.value);
+        } else {
+          m_report.historyWarnings.push_back(written.error);
+          m_report.notRecorded.emplace_back("revision");
+        }
+        then();
+      });
+}
+
+bool GuardedExport::Interrupt() {
+  if (m_finished) return true;
+  if (m_report.uploaded && !m_interruptPending) {
+    m_interruptPending = true;
+    return false;
+  }
+  m_hurry = true;
+  if (!m_report.uploaded) {
+    // Nothing was sent: a backup being written is given up, the export never starts.
+    if (!m_ending) {
+      m_ports.timers.StopTimer(kHistoryRetryTimer);
+      m_write.reset();
+      Finish(GuardedOutcome::kInterrupted);
+    }
+  } else if (!m_write && !m_ending) {
+    // What the phone should hold now, not verified.
+    PhoneSettings expected = m_before;
+    changes::ApplyConfigurationText(expected, m_sent);
+    GuardedExportReport interrupted = m_report;
+    interrupted.outcome = GuardedOutcome::kInterrupted;
+    m_step = Step::kRecording;  // no hook reaches the export or the read-back any more
+    RecordRevision(expected, GuardedResultText(interrupted),
+                   [this] { Finish(GuardedOutcome::kInterrupted); });
+  }
+  // A row still waiting for a busy history is tried once more, now, and given up.
+  if (m_write) TryWrite();
+  return m_finished;
 }
 
 void GuardedExport::Finish(GuardedOutcome outcome, std::string problem) {
-  if (m_step == Step::kEnded) return;
+  if (m_ending) return;
+  m_ending = true;
   m_step = Step::kEnded;
   m_report.outcome = outcome;
   m_report.problem = std::move(problem);
   WriteAudit();
-  if (m_onFinished) m_onFinished();
 }
 
 void GuardedExport::WriteAudit() {
-  if (m_store == nullptr) return;
-  history::AuditEntry entry;
-  entry.stamp = m_request.stamp();
-  entry.mac = m_report.mac;
-  entry.operation = m_request.auditOperation;
-  entry.result = GuardedResultText(m_report);
-  if (m_report.uploaded) entry.changed = m_report.changes.ChangedNames();
-  const history::Result<int64_t> added = m_store->AddAudit(entry);
-  if (!added) m_report.historyWarnings.push_back(added.error());
+  if (m_store == nullptr) {
+    EndRun();
+    return;
+  }
+  const std::vector<std::string> changed =
+      m_report.uploaded ? m_report.changes.ChangedNames() : std::vector<std::string>();
+  const history::Stamp stamp = m_request.record.stamp();
+  Write(
+      [this, changed, stamp] {
+        const history::Result<int64_t> added =
+            audit::Append(*m_store, stamp, m_report.mac, m_request.record.auditOperation,
+                          GuardedResultText(m_report), changed);
+        return added ? WriteOutcome{true, false, {}, *added}
+                     : WriteOutcome{false, added.busy(), added.error(), 0};
+      },
+      [this](const WriteOutcome& written) {
+        if (!written.ok) {
+          m_report.historyWarnings.push_back(written.error);
+          if (m_report.uploaded) m_report.notRecorded.emplace_back("audit row");
+        }
+        EndRun();
+      });
+}
+
+void GuardedExport::EndRun() {
+  m_finished = true;
+  if (m_onFinished) m_onFinished();
 }
 
 std::string GuardedResultText(const GuardedExportReport& report) {
@@ -465,6 +627,9 @@ std::string GuardedResultText(const GuardedExportReport& report) {
       return "link lost";
     case GuardedOutcome::kNoAnswer:
       return "no answer";
+    case GuardedOutcome::kInterrupted:
+      return report.uploaded ? std::string(audit::kInterrupted)
+                             : std::string(audit::kInterrupted) + ", nothing sent";
   }
   return "?";
 }

@@ -30,9 +30,13 @@ bool HasText(std::string_view text) {
 }  // namespace
 
 ImportOperation::ImportOperation(ImportPorts ports, ImportDocument& document, bool automatic)
+    : ImportOperation(ports, document, automatic ? ImportKind::kAutomatic : ImportKind::kManual) {}
+
+ImportOperation::ImportOperation(ImportPorts ports, ImportDocument& document, ImportKind kind)
     : m_ports(ports),
       m_document(document),
-      m_automatic(automatic),
+      m_automatic(kind == ImportKind::kAutomatic),
+      m_quiet(kind == ImportKind::kQuiet),
       m_progress(ports.timers, ports.bar, ports.tftp, ports.link),
       m_watch(ports.timers, ports.link, texts::kImportWhat, ports.answerSeconds) {}
 
@@ -128,12 +132,18 @@ void ImportOperation::OnConfirmation(const std::string& line) {
   }
   m_done = true;
   PhoneSettings& settings = m_document.Settings();
-  Load(settings, LoadMode::kImport, "", m_ports.buffer, m_ports.ui);
+  if (m_quiet) {
+    // Into the document whether or not the automatic import runs beside it.
+    m_ports.ui.RefreshCurrentSettingsWindow();
+    LoadBuffer(settings, LoadMode::kImport, m_ports.buffer, m_ports.ui);
+  } else {
+    Load(settings, LoadMode::kImport, "", m_ports.buffer, m_ports.ui);
+  }
   settings.SnapshotTo(m_ports.applicationSettings, &m_ports.ui);
   if (!m_automatic) {
     m_document.TookPhoneSettings();
     m_document.RefreshPages();
-    m_ports.ui.AddLogEntry(kImportLogType, "", "", texts::kModelName);
+    if (!m_quiet) m_ports.ui.AddLogEntry(kImportLogType, "", "", texts::kModelName);
   }
   m_document.ResetPhoneLockPage();
   if (m_automatic) {
@@ -141,7 +151,9 @@ void ImportOperation::OnConfirmation(const std::string& line) {
     return;
   }
   m_document.ReloadPhoneBook();
-  m_ports.ui.MessageBox(texts::kImportFinished, kWarningCaption, MessageIcon::kInformation);
+  if (!m_quiet) {
+    m_ports.ui.MessageBox(texts::kImportFinished, kWarningCaption, MessageIcon::kInformation);
+  }
 }
 
 // The settings text holds something to load: for the automatic import, which only shows

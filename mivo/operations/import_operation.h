@@ -48,6 +48,14 @@ struct ImportPorts {
   int answerSeconds = AnswerWatch::kAnswerSeconds;  // the answer watch's limit
 };
 
+enum class ImportKind {
+  kManual,     // the Import button
+  kAutomatic,  // the import after a login (below)
+  kQuiet,      // an import of the phone's settings for another operation (a comparison,
+               // a read-back): loaded into the document as by the Import button, but no
+               // message on success and no log entry
+};
+
 // Import of the phone's settings into one preference window: the request, the phone's
 // size indication, the TFTP events, the confirmation with its status, the load of the
 // received text in import mode and the snapshot. With `automatic`, the import after a
@@ -67,6 +75,7 @@ class ImportOperation final : public OperationHooks {
   static constexpr int kConfirmationTimer = 19;
 
   ImportOperation(ImportPorts ports, ImportDocument& document, bool automatic);
+  ImportOperation(ImportPorts ports, ImportDocument& document, ImportKind kind);
 
   // The Import button. True when the import request was sent; false when ignored, when
   // the phone is not ready (after its message) or the request could not be sent.
@@ -96,6 +105,7 @@ class ImportOperation final : public OperationHooks {
   ImportPorts m_ports;
   ImportDocument& m_document;
   bool m_automatic;
+  bool m_quiet;
   TransferProgress m_progress;
   AnswerWatch m_watch;
   bool m_receiving = false;  // the phone's write of its settings runs

@@ -71,6 +71,8 @@ inline constexpr std::string_view kImagePathHasControlCharacter =
 inline constexpr std::string_view kNotImported = "The phone's settings could not be imported.";
 inline constexpr std::string_view kOtherPhone =
     "this is the phone %s, not %s, for which the export was prepared";
+inline constexpr std::string_view kPlanNamesNoPhone =
+    "the plan names no phone, so it could be any phone's";
 inline constexpr std::string_view kNoDigestKey =
     "without the history, the digest of the phone's settings cannot be checked";
 inline constexpr std::string_view kPhoneDrifted =

@@ -3,36 +3,11 @@
 #include <utility>
 
 #include "pages/filter_rules.h"
-#include "settings/headless_settings_ui.h"
 #include "settings/phone_settings.h"
 #include "settings/settings_validation.h"
 
 namespace mivo::editors {
 namespace {
-
-// The settings checks show their messages through the page's message port; nothing else
-// of the settings port is used by them.
-class PageSettingsUi final : public HeadlessSettingsUi {
- public:
-  explicit PageSettingsUi(MessagePort& messages) : m_messages(messages) {}
-  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    m_messages.MessageBox(text, caption, icon);
-  }
-  MessageAnswer Ask(std::string_view text, std::string_view caption, MessageIcon icon,
-                    MessageButtons buttons) override {
-    return m_messages.Ask(text, caption, icon, buttons);
-  }
-  void ErrorDialog(int code, std::string_view suffix, std::string_view extra) override {
-    m_messages.ErrorDialog(code, suffix, extra);
-  }
-  SettingDialogAnswer ShowSettingError(const ParsedSettingLine&,
-                                       const SettingErrorContext&) override {
-    return {};
-  }
-
- private:
-  MessagePort& m_messages;
-};
 
 size_t Index(NetworkProfileField field) { return static_cast<size_t>(field); }
 
@@ -281,8 +256,7 @@ void NetworkProfilePageLogic::TakeShownText(NetworkProfileField field, std::u32s
 }
 
 bool NetworkProfilePageLogic::StoreIntoDocument(MessagePort& messages) {
-  PageSettingsUi ui(messages);
-  if (!CheckNetworkProfiles(&m_settings, ui)) return false;
+  if (!CheckNetworkProfiles(&m_settings, messages)) return false;
   m_settings.Commit(CommitGroup::kNetworkProfiles);
   return true;
 }

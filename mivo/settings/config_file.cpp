@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kBufferKBytes = static_cast<int>(kSettingsBufferSize / 1024);
 
-void Warn(SettingsUi& ui, const std::string& text) {
+void Warn(MessagePort& ui, const std::string& text) {
   ui.MessageBox(text, kWarningCaption, MessageIcon::kWarning);
 }
 
@@ -60,7 +60,7 @@ namespace {
 
 // The file of `path` when it can be read as a configuration file: a regular file smaller
 // than the settings buffer. Shows the message of Check file otherwise.
-std::optional<RegularFile> OpenConfigFile(const std::string& path, SettingsUi& ui) {
+std::optional<RegularFile> OpenConfigFile(const std::string& path, LoadPort& ui) {
   std::optional<RegularFile> file = OpenRegularFile(path);
   if (!file) {
     Warn(ui, std::string(messages::kUnableToRead));
@@ -75,11 +75,11 @@ std::optional<RegularFile> OpenConfigFile(const std::string& path, SettingsUi& u
 
 }  // namespace
 
-bool CheckFile(const std::string& path, SettingsUi& ui) {
+bool CheckFile(const std::string& path, LoadPort& ui) {
   return OpenConfigFile(path, ui).has_value();
 }
 
-std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, SettingsUi& ui,
+std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, LoadPort& ui,
                                bool* byteOrderMark) {
   if (byteOrderMark != nullptr) *byteOrderMark = false;
   const std::optional<RegularFile> file = OpenConfigFile(path, ui);
@@ -116,7 +116,7 @@ namespace {
 // corrected lines) restart reading at the edited line's start.
 class BufferLoader {
  public:
-  BufferLoader(PhoneSettings& settings, LoadMode mode, SettingsBuffer& buffer, SettingsUi& ui)
+  BufferLoader(PhoneSettings& settings, LoadMode mode, SettingsBuffer& buffer, LoadPort& ui)
       : m_settings(settings), m_mode(mode), m_buffer(buffer), m_ui(ui), m_text(buffer.Text()) {}
 
   LoadOutcome Run(int* stoppedAtLine) {
@@ -181,7 +181,7 @@ class BufferLoader {
   // A bad line of the phone's settings: a box each, until the user chooses, asked after
   // every few boxes, to skip the boxes of the rest; those are listed once at the end.
   void ReportImportLine() {
-    if (!m_skipImportBoxes && m_importBoxes == SettingsUi::kImportBoxesBeforeAsking) {
+    if (!m_skipImportBoxes && m_importBoxes == LoadPort::kImportBoxesBeforeAsking) {
       m_importBoxes = 0;
       m_skipImportBoxes = m_ui.SkipFurtherImportErrors();
     }
@@ -225,7 +225,7 @@ class BufferLoader {
   PhoneSettings& m_settings;
   const LoadMode m_mode;
   SettingsBuffer& m_buffer;
-  SettingsUi& m_ui;
+  LoadPort& m_ui;
   std::string_view m_text;  // taken again after each edit of the buffer
   size_t m_position = 0;
   BufferLine m_line;
@@ -238,8 +238,8 @@ class BufferLoader {
 
 }  // namespace
 
-LoadOutcome LoadBuffer(PhoneSettings& settings, LoadMode mode, SettingsBuffer& buffer,
-                       SettingsUi& ui, int* stoppedAtLine) {
+LoadOutcome LoadBuffer(PhoneSettings& settings, LoadMode mode, SettingsBuffer& buffer, LoadPort& ui,
+                       int* stoppedAtLine) {
   // The loader keeps a view into the buffer while its dialogs run nested event loops.
   const BufferHold::Scope hold(buffer.Hold());
   return BufferLoader(settings, mode, buffer, ui).Run(stoppedAtLine);
@@ -252,6 +252,11 @@ bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, Setti
     if (ui.AutomaticImportRunning()) return true;
     return LoadBuffer(settings, mode, buffer, ui) != LoadOutcome::kAborted;
   }
+  return LoadFile(settings, mode, path, buffer, ui);
+}
+
+bool LoadFile(PhoneSettings& settings, LoadMode mode, const std::string& path,
+              SettingsBuffer& buffer, LoadPort& ui) {
   const BufferHold::Scope hold(buffer.Hold());  // until the write-back has read the text
   bool byteOrderMark = false;
   if (!ReadFile(path, buffer, ui, &byteOrderMark)) return false;
@@ -273,12 +278,12 @@ bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, Setti
   return true;
 }
 
-bool SettingsUi::SkipFurtherImportErrors() {
+bool LoadPort::SkipFurtherImportErrors() {
   return Ask(messages::kSkipImportErrors, kWarningCaption, MessageIcon::kQuestion,
              MessageButtons::kYesNo) == MessageAnswer::kYes;
 }
 
-void SettingsUi::ShowSkippedImportLines(std::string_view lines) {
+void LoadPort::ShowSkippedImportLines(std::string_view lines) {
   MessageBox(messages::Format(messages::kSkippedImportLines, std::string(lines).c_str()),
              kWarningCaption, MessageIcon::kWarning);
 }

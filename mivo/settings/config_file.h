@@ -10,6 +10,7 @@
 
 namespace mivo {
 
+class LoadPort;
 class PhoneSettings;
 class SettingsUi;
 
@@ -30,7 +31,7 @@ enum class LoadOutcome {
 // is refused without waiting on it) and be smaller than 30720 bytes. On failure shows
 // "Unable to read the Configuration File !" or "Configuration file size exceeds the
 // internal buffer (30KBytes) !" (warning icon) and returns false.
-bool CheckFile(const std::string& path, SettingsUi& ui);
+bool CheckFile(const std::string& path, LoadPort& ui);
 
 // Read file: Check file, then clears the buffer and reads the file into it. Returns
 // the length, or nullopt after showing the message of Check file. A file holding a
@@ -38,7 +39,7 @@ bool CheckFile(const std::string& path, SettingsUi& ui);
 // the rest): "The Configuration File \"%s\" contains a zero byte and cannot be read as
 // text !" (warning icon). A UTF-8 byte order mark at the start is left out of the buffer;
 // `byteOrderMark` (if given) says whether there was one.
-std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, SettingsUi& ui,
+std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, LoadPort& ui,
                                bool* byteOrderMark = nullptr);
 
 // Runs the load algorithm over the text already in `buffer`, editing it in place
@@ -49,17 +50,22 @@ std::optional<size_t> ReadFile(const std::string& path, SettingsBuffer& buffer, 
 // (stored as StoreValue allows). Export and open mode call ui.ShowSettingError for
 // each bad line. Phone book lines past record 100 are ignored. When the load stops at
 // a phone book line, `stoppedAtLine` (if given) receives that line's number.
-LoadOutcome LoadBuffer(PhoneSettings& settings, LoadMode mode, SettingsBuffer& buffer,
-                       SettingsUi& ui, int* stoppedAtLine = nullptr);
+LoadOutcome LoadBuffer(PhoneSettings& settings, LoadMode mode, SettingsBuffer& buffer, LoadPort& ui,
+                       int* stoppedAtLine = nullptr);
 
 // Load: import mode refreshes the Current Phone Settings view and returns true at
 // once while the automatic import runs, else runs LoadBuffer. Export and open mode
-// read the file at `path` into the buffer, run LoadBuffer and, when it completed,
-// write the buffer text back to the file, after the byte order mark it started with
-// ("Unable to write the Configuration File \"%s\" !" and false when that fails). Returns
-// false when the file cannot be read, the user aborted, or the write-back failed.
+// run LoadFile.
 bool Load(PhoneSettings& settings, LoadMode mode, const std::string& path, SettingsBuffer& buffer,
           SettingsUi& ui);
+
+// Export and open mode: reads the file at `path` into the buffer, runs LoadBuffer and,
+// when it completed, writes the buffer text back to the file, after the byte order mark
+// it started with ("Unable to write the Configuration File \"%s\" !" and false when that
+// fails). Returns false when the file cannot be read, the user aborted, or the write-back
+// failed.
+bool LoadFile(PhoneSettings& settings, LoadMode mode, const std::string& path,
+              SettingsBuffer& buffer, LoadPort& ui);
 
 struct WriteOptions {
   // The phone's own settings text carries the security settings too; the file

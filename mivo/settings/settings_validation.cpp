@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "ports/message_port.h"
 #include "settings/phone_settings.h"
 #include "settings/regular_file.h"
 #include "settings/settings_messages.h"
-#include "settings/settings_ui.h"
 
 namespace mivo {
 namespace {
@@ -33,7 +33,7 @@ std::string ToLower(std::string_view text) {
   return lower;
 }
 
-bool CheckProfileNames(const PhoneSettings& s, SettingsUi& ui) {
+bool CheckProfileNames(const PhoneSettings& s, MessagePort& ui) {
   for (int n = 0; n < kProfiles; ++n) {
     const std::string_view name = s.WorkingText(ProfileRow(n, kPosName));
     if (name.empty()) return Fail(ui, messages::Format(messages::kProfileNameEmpty, n + 1));
@@ -46,7 +46,7 @@ bool CheckProfileNames(const PhoneSettings& s, SettingsUi& ui) {
   return true;
 }
 
-bool CheckSsids(const PhoneSettings& s, SettingsUi& ui) {
+bool CheckSsids(const PhoneSettings& s, MessagePort& ui) {
   for (int n = 0; n < kProfiles; ++n) {
     if (s.WorkingNumber(ProfileRow(n, kPosSsidType)) == kSsidSpecify &&
         s.WorkingText(ProfileRow(n, kPosSsid)).empty()) {
@@ -56,7 +56,7 @@ bool CheckSsids(const PhoneSettings& s, SettingsUi& ui) {
   return true;
 }
 
-bool CheckWepKeys(const PhoneSettings& s, SettingsUi& ui) {
+bool CheckWepKeys(const PhoneSettings& s, MessagePort& ui) {
   for (int n = 0; n < kProfiles; ++n) {
     const int auth = s.WorkingNumber(ProfileRow(n, kPosAuthentication));
     const int k = s.WorkingNumber(ProfileRow(n, kPosWepKeyIdx));
@@ -82,7 +82,7 @@ bool CheckWepKeys(const PhoneSettings& s, SettingsUi& ui) {
   return true;
 }
 
-bool CheckPresharedKeys(const PhoneSettings& s, SettingsUi& ui) {
+bool CheckPresharedKeys(const PhoneSettings& s, MessagePort& ui) {
   for (int n = 0; n < kProfiles; ++n) {
     const bool akm = s.WorkingNumber(ProfileRow(n, kPosAuthentication)) == kAuthAkm;
     if (s.WorkingNumber(ProfileRow(n, kPosPresharedKey)) == kPresharedHex) {
@@ -109,7 +109,7 @@ bool CheckPresharedKeys(const PhoneSettings& s, SettingsUi& ui) {
 
 }  // namespace
 
-bool CheckNetworkProfiles(const PhoneSettings* settings, SettingsUi& ui) {
+bool CheckNetworkProfiles(const PhoneSettings* settings, MessagePort& ui) {
   if (settings == nullptr) return false;
   return CheckProfileNames(*settings, ui) && CheckSsids(*settings, ui) &&
          CheckWepKeys(*settings, ui) && CheckPresharedKeys(*settings, ui);

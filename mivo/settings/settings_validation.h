@@ -7,13 +7,12 @@ namespace mivo {
 
 class MessagePort;
 class PhoneSettings;
-class SettingsUi;
 
 // Check network profiles: profile names, SSIDs, WEP keys, WPA pre-shared keys of the
 // four profiles, in this order, on the working values. Stops at the first failing
 // rule, shows its message (warning icon) and returns false. With no active document
 // (settings == nullptr) returns false without a message. Changes no value.
-bool CheckNetworkProfiles(const PhoneSettings* settings, SettingsUi& ui);
+bool CheckNetworkProfiles(const PhoneSettings* settings, MessagePort& ui);
 
 // Check phone settings: ring list file, ring tone file (each must open as a regular
 // file), firmware image file (when NewFirmwareImageUpgrade is Enable), VDP transmit

@@ -1,6 +1,7 @@
 #include "text/json_reader.h"
 
 #include <charconv>
+#include <unordered_set>
 
 #include "text/utf8.h"
 
@@ -80,11 +81,14 @@ class Parser {
       ++m_at;
       return true;
     }
+    // The names seen so far: a lookup in the members themselves would make an object of
+    // many members take quadratic time.
+    std::unordered_set<std::string> names;
     for (;;) {
       std::string name;
       if (Peek() != '"') return Failed("member name expected");
       if (!String(name)) return false;
-      if (value.Find(name) != nullptr) return Failed("member named twice");
+      if (!names.insert(name).second) return Failed("member named twice");
       SkipBlanks();
       if (Peek() != ':') return Failed("':' expected");
       ++m_at;

@@ -4,6 +4,8 @@
 
 #include "app/safe_changes.h"
 
+#include <sqlite3.h>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -35,6 +37,7 @@
 #include "editors/filter_edit.h"
 #include "editors/preference_page.h"
 #include "editors/preference_pages.h"
+#include "history/store_location.h"
 #include "operations/operation_texts.h"
 #include "phone_fixture.h"
 #include "testsupport/temp_folder.h"
@@ -110,7 +113,8 @@ constexpr std::string_view kSecured =
 
 // phonesim holding kSecured in its state file, which it rewrites on every change.
 struct SecuredPhone {
-  SecuredPhone() : seed(StateText(changes::SettingsFromText(kSecured))) {
+  explicit SecuredPhone(std::string_view lines = kSecured)
+      : seed(StateText(changes::SettingsFromText(lines))) {
     state.Write("phone.state", seed);
     phone.emplace(std::vector<std::string>{"--state", StatePath()});
   }
@@ -510,6 +514,142 @@ class SafeChangesTest : public QObject {
     QCOMPARE(fixture.Revisions().size(), std::size_t{1});  // the read-back, no backup
     QCOMPARE(QString::fromStdString(fixture.Revisions()[0].operation), QString("export"));
     QSettings().clear();
+  }
+
+  // The phone lock password is guarded as a profile's keys are: a window that never held
+  // it asks before its export sends the default; a revision whose lock password the history
+  // cannot restore says so when opened as a document, and its export asks as well.
+  void lockPasswordIsGuarded() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    SecuredPhone secured(std::string(kSecured) + "PhoneLockPW=1357\r\n");
+    const Phone& phone = *secured.phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.ConnectAsAdmin());
+    fixture.app->OnFileNew();
+    CPhonePreference* fresh = fixture.app->ActiveDocument();
+    QVERIFY(fresh != nullptr && fresh->Save(true));
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.answers = {MessageAnswer::kOk, MessageAnswer::kNo};  // phone book, Open?
+    fresh->RunExport();
+    QVERIFY(Fixture::Ended(*fresh));
+    QCOMPARE(fresh->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kSecurityRefused);
+    QStringList texts = fixture.dialogs.MessageTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts[1].startsWith("This export would leave network profile 1 and the phone lock "
+                                 "password of the phone Open"),
+             qPrintable(texts[1]));
+    QCOMPARE(phone.Count("<- REQ upload"), 0);
+
+    // Revision 1 is the backup of the phone with 1357, taken by an export that sets 2468
+    // (the lock page sends a password only with "Change Password" checked).
+    CPhonePreference* window = fixture.ImportedWindow();
+    QVERIFY(window != nullptr);
+    window->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
+    QWidget& lockPage = window->Pages().Page(editors::PreferenceTab::kPhoneLock);
+    lockPage.findChild<QCheckBox*>("changeCheck")->click();
+    for (const char* field : {"newPasswordEdit", "verifyPasswordEdit"}) {
+      auto* edit = lockPage.findChild<editors::CFilterEdit*>(field);
+      QVERIFY(edit != nullptr);
+      edit->setFocus();
+      QTest::keyClicks(edit, "2468");
+    }
+    QVERIFY(window->Save(true));
+    fixture.dialogs.answers = {MessageAnswer::kOk};  // the empty phone book
+    window->RunExport();
+    QVERIFY(Fixture::Ended(*window));
+    QCOMPARE(window->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kVerified);
+    QVERIFY(secured.State().find("PhoneLockPW=2468") != std::string::npos);
+
+    fixture.Frame().ExecuteCommand(kCommandPhoneHistory);
+    auto* history =
+        static_cast<CPhoneHistoryView*>(fixture.app->Document().FindView(kCommandPhoneHistory));
+    QVERIFY(history != nullptr);
+    QCOMPARE(history->Revisions().topLevelItemCount(), 2);
+    history->Revisions().clearSelection();
+    history->Revisions().topLevelItem(1)->setSelected(true);
+    fixture.dialogs.messages.clear();
+    history->OpenAsDocument();
+    CPhonePreference* restored = fixture.app->ActiveDocument();
+    QVERIFY(restored != nullptr && restored != window);
+    texts = fixture.dialogs.MessageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith("These security settings of revision 1 could not be restored"),
+             qPrintable(texts[0]));
+    QVERIFY(texts[0].contains("(PhoneLockPW)"));
+    QVERIFY(!texts[0].contains("Prof1_"));
+
+    fixture.dialogs.messages.clear();
+    fixture.dialogs.answers = {MessageAnswer::kOk, MessageAnswer::kNo};  // phone book, Open?
+    restored->RunExport();
+    QVERIFY(Fixture::Ended(*restored));
+    QCOMPARE(restored->Transfers().Safe()->LastRun()->outcome(), GuardedOutcome::kSecurityRefused);
+    texts = fixture.dialogs.MessageTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts[1].startsWith("This export would leave the phone lock password of the phone "
+                                 "Open"),
+             qPrintable(texts[1]));
+    QCOMPARE(phone.Count("<- REQ upload"), 1);
+    QVERIFY(secured.State().find("PhoneLockPW=2468") != std::string::npos);
+  }
+
+  // An audit row the history cannot keep (here no history can be made: its folder's name
+  // is taken by a file) is lost, but a warning says which, once the login has ended.
+  void lostAuditRowsAreTold() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    const Phone phone;
+    Fixture fixture(phone);
+    fixture.folder.Write("state", "not a folder");
+    QVERIFY(fixture.ConnectAsAdmin());
+    QVERIFY(QTest::qWaitFor([&] { return !fixture.dialogs.MessageTexts().isEmpty(); }, kLimitMs));
+    const QStringList texts = fixture.dialogs.MessageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith("The audit log did not keep:\nlogin, ok: "), qPrintable(texts[0]));
+    QCOMPARE(fixture.dialogs.messages[0].icon, MessageIcon::kWarning);
+  }
+
+  // A history another process is writing holds no audit row up and stops no event loop:
+  // the login's row waits for it and is written once it is free, with no warning.
+  void auditRowsWaitForABusyHistory() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    const Phone phone;
+    Fixture fixture(phone);
+    history::HistoryStore* store = fixture.app->SafeChanges().Store();
+    QVERIFY(store != nullptr);
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(fixture.folder.Path("state/history.sqlite").c_str(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(fixture.ConnectAsAdmin());
+    QVERIFY(store->Audit({})->empty());
+    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(other);
+    QVERIFY(QTest::qWaitFor([&] { return !store->Audit({})->empty(); }, kLimitMs));
+    QCOMPARE(QString::fromStdString(store->Audit({})->front().operation), QString("login"));
+    QVERIFY(fixture.dialogs.MessageTexts().isEmpty());
+  }
+
+  // Rows still waiting for a busy history when the program closes are not dropped with it:
+  // the history is free by then, though no retry has run since, and the close writes them.
+  void waitingAuditRowsAreWrittenAtClose() {
+    if (std::getenv("PHONESIM") == nullptr) QSKIP("PHONESIM not set");
+    const Phone phone;
+    Fixture fixture(phone);
+    QVERIFY(fixture.app->SafeChanges().Store() != nullptr);
+    const std::string path = fixture.folder.Path("state/history.sqlite");
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(fixture.ConnectAsAdmin());
+    QVERIFY(fixture.app->SafeChanges().Store()->Audit({})->empty());
+    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(other);
+    fixture.app.reset();
+    auto store = history::OpenHistoryStore("");  // this user's history, as the program had it
+    QVERIFY2(store, store ? "" : store.error().c_str());
+    const auto audit = *(*store)->Audit({});
+    QVERIFY(!audit.empty());
+    QCOMPARE(QString::fromStdString(audit.front().operation), QString("login"));
+    QCOMPARE(QString::fromStdString(audit.front().result), QString("ok"));
+    QCOMPARE(QString::fromStdString(audit.front().mac), QString("02:00:00:00:58:37"));
   }
 
   // An import or a firmware upload that the phone ends with a failure is an audit row with

@@ -52,6 +52,9 @@ TEST(ChangePlan, RefusesWhatWasNotWrittenAsAPlan) {
       {"\"sha256\": \"", "\"sha256\": \"0", "\"sha256\" is not 64"},
       {"\"phone_digest\": \"", "\"phone_digest\": \"x", "64 lowercase hex"},
       {"\"mac\": \"02:00:00:00:58:37\",", "", "\"mac\""},
+      // A plan must name its phone: one without would go to any phone that answers.
+      {"\"mac\": \"02:00:00:00:58:37\"", "\"mac\": \"\"", "not the MAC address"},
+      {"\"mac\": \"02:00:00:00:58:37\"", "\"mac\": \"02-00-00-00-58-37\"", "not the MAC"},
       {"\"target\": {", "\"target\": 1, \"x\": {", "\"target\""},
       {"\"count\": ", "\"count\": 0, \"count\": ", "member named twice"},
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "changes/testing/settings_builder.h"
@@ -11,50 +12,90 @@ namespace {
 
 const std::vector<uint8_t> kKey(32, 0x3C);
 
-TEST(SecuritySources, ProfilesAFileNamesTheSecurityOf) {
+using Names = std::vector<std::string>;
+
+TEST(SecuritySources, NamesAFileGivesOrTheUserEntered) {
   const struct {
     std::string_view text;
-    std::set<int> profiles;
+    SecurityNames names;
   } cases[] = {
-      {"Prof1_SSID=a\r\nProf2_PresharedKey=ASCII\r\nPhoneLockPW=1234\r\n", {}},
-      {"prof3_wepkey2=abc\r\n", {3}},                                  // names match ignoring case
-      {"WEPkey1=12345\r\nProf4_Authentication=Open\r\n", {1, 4}},      // a legacy name: profile 1
+      {"Prof1_SSID=a\r\nProf2_PresharedKey=ASCII\r\nPhoneLockPW=1234\r\n", {"PhoneLockPW"}},
+      {"prof3_wepkey2=abc\r\n", {"Prof3_WEPkey2"}},  // names match ignoring case
+      {"WEPkey1=12345\r\nProf4_Authentication=Open\r\n",
+       {"Prof1_WEPkey1", "Prof4_Authentication"}},                     // a legacy name: profile 1
       {"# Prof2_Authentication=AKM\r\nProf2_KeyHEXpassword\r\n", {}},  // comment, no "="
-      {"Prof2_LEAPusername=\r\n", {2}},  // an empty value names it too
+      {"Prof2_LEAPusername=\r\n", {"Prof2_LEAPusername"}},  // an empty value names it too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ProfilesWithSecurityIn(c.text), c.profiles);
+    EXPECT_EQ(SecurityNamesIn(c.text), c.names);
   }
-  EXPECT_EQ(SecurityNamesIn("WEPkey1=1\r\nPhoneLockPW=9\r\nProf1_SSID=x\r\n"),
-            (std::set<std::string, std::less<>>{"PhoneLockPW", "Prof1_WEPkey1"}));
+  // Entered: away from a new document's values, the phone lock password included.
+  EXPECT_TRUE(SecurityNamesEntered(PhoneSettings()).empty());
+  EXPECT_EQ(SecurityNamesEntered(Settings("Prof1_SSID=x\r\nPhoneLockPW=1234\r\n")),
+            (SecurityNames{"PhoneLockPW"}));
+  EXPECT_EQ(SecurityNamesEntered(Settings(kSecuredPhone)),
+            (SecurityNames{"Prof1_Authentication", "Prof1_KeyASCIIpassword", "Prof2_Authentication",
+                           "Prof2_WEPkey1", "Prof2_WEPkey1_EncryptionBit"}));
 }
 
-TEST(SecuritySources, ProfilesLeftOpenAreThoseChangedThatNobodyGave) {
-  const PhoneSettings phone = Settings(kSecuredPhone);
-  const PhoneSettings saved = Settings("PhBook_Count=0\r\n");  // what Save of the phone holds
-  const ChangeSet changes = CompareSettings({phone}, {saved}, kKey);
-  EXPECT_EQ(ProfilesLeftOpen(changes, {}), (std::vector<int>{1, 2}));
-  EXPECT_EQ(ProfilesLeftOpen(changes, {2, 3}), (std::vector<int>{1}));
-  EXPECT_TRUE(ProfilesLeftOpen(changes, {1, 2}).empty());
-  // The phone lock password is no profile's.
-  const ChangeSet lock =
-      CompareSettings({Settings("PhoneLockPW=1234\r\n")}, {PhoneSettings()}, kKey);
-  ASSERT_EQ(lock.Count(), 1u);
-  EXPECT_TRUE(ProfilesLeftOpen(lock, {}).empty());
+// A saved file exported over a phone with WPA, WEP and a lock password: each security
+// change is stopped unless the user asked for it, each with its reason.
+TEST(SecuritySources, TheGuardStopsEverySecurityChangeNobodyAskedFor) {
+  const PhoneSettings phone = Settings(std::string(kSecuredPhone) + "PhoneLockPW=1357\r\n");
+  // What Save of the phone holds: its plain settings only.
+  const PhoneSettings saved = Settings("Prof1_PresharedKey=ASCII\r\n");
+  const Names all = {"Prof1_Authentication", "Prof1_KeyASCIIpassword",      "Prof2_Authentication",
+                     "Prof2_WEPkey1",        "Prof2_WEPkey1_EncryptionBit", "PhoneLockPW"};
+  const Names profiles(all.begin(), all.end() - 1);
+  const struct {
+    const char* name;
+    SecuritySources sources;
+    Names refused;
+  } cases[] = {
+      {"nobody gave any", {}, all},
+      {"the file gave the profiles", {{profiles.begin(), profiles.end()}, {}, {}}, {"PhoneLockPW"}},
+      {"the file gave them all", {{all.begin(), all.end()}, {}, {}}, {}},
+      // A revision restored: its values come back, but not where they lower security.
+      {"restored",
+       {{}, {all.begin(), all.end()}, {}},
+       {"Prof1_Authentication", "Prof1_KeyASCIIpassword", "Prof2_Authentication", "Prof2_WEPkey1",
+        "PhoneLockPW"}},
+      // A revision's value found nowhere is stopped also where the export would not change
+      // it (the phone holds the default already).
+      {"unrestored",
+       {{profiles.begin(), profiles.end()}, {}, {"Prof3_LEAPpassword", "PhoneLockPW"}},
+       {"Prof3_LEAPpassword", "PhoneLockPW"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangeSet changes = CompareSettings({phone}, {saved}, kKey);
+    ASSERT_EQ(changes.settings.size(), all.size());
+    EXPECT_EQ(SecurityGuard(changes, c.sources), c.refused);
+    for (const SettingChange& change : changes.settings) {
+      const bool stopped =
+          std::find(c.refused.begin(), c.refused.end(), change.name) != c.refused.end();
+      // Each stopped change says why in the list "Lowers security".
+      if (stopped) {
+        EXPECT_FALSE(change.lowers.empty()) << change.name;
+      }
+    }
+    EXPECT_EQ(ProfilesOf(c.refused).empty(),
+              c.refused.empty() || c.refused == Names{"PhoneLockPW"});
+    EXPECT_EQ(NamesPhoneLock(c.refused),
+              std::find(c.refused.begin(), c.refused.end(), "PhoneLockPW") != c.refused.end());
+  }
+  ChangeSet changes = CompareSettings({phone}, {saved}, kKey);
+  SecurityGuard(changes, {});
+  EXPECT_EQ(changes.settings[4].lowers,
+            "Profile 2 / WEP Key 1 Encryption is not given: the default would replace the "
+            "phone's value");
+  EXPECT_EQ(changes.settings[5].lowers,
+            "The phone lock password becomes empty: the phone then unlocks without one");
+  EXPECT_EQ(ProfilesOf(all), (std::vector<int>{1, 2}));
   EXPECT_EQ(ProfileList({1}), "1");
   EXPECT_EQ(ProfileList({1, 3}), "1 and 3");
   EXPECT_EQ(ProfileList({1, 2, 4}), "1, 2 and 4");
-}
-
-TEST(SecuritySources, ProfilesWithSecurityEnteredAreThoseAwayFromTheDefaults) {
-  EXPECT_TRUE(ProfilesWithSecurityEntered(PhoneSettings()).empty());
-  // Other settings and the phone lock password belong to no profile's security.
-  EXPECT_TRUE(
-      ProfilesWithSecurityEntered(Settings("Prof1_SSID=x\r\nPhoneLockPW=1234\r\n")).empty());
-  EXPECT_EQ(ProfilesWithSecurityEntered(Settings(kSecuredPhone)), (std::set<int>{1, 2}));
-  EXPECT_EQ(ProfilesWithSecurityEntered(Settings("Prof4_WEPkey3=0123456789\r\n")),
-            (std::set<int>{4}));
 }
 
 TEST(SecuritySources, ASecretsFileHoldsGoodSecurityLinesOnly) {
@@ -100,9 +141,11 @@ TEST(SecuritySources, RestoringARevisionsSecurityFromDigests) {
 
   PhoneSettings document;
   SecurityRestore restore = RestoreSecuritySettings(document, digests, phone, kKey, {});
-  EXPECT_EQ(restore.unknownProfiles, (std::set<int>{1}));
   EXPECT_EQ(restore.unknownNames,
             (std::vector<std::string>{"Prof1_KeyASCIIpassword", "PhoneLockPW"}));
+  EXPECT_TRUE(restore.restored.contains("Prof1_Authentication"));
+  // Every security row of the table: 16 per profile and 3 of the phone lock.
+  EXPECT_EQ(restore.restored.size() + restore.unknownNames.size(), 67u);
   document.CommitAll();
   for (const char* name :
        {"Prof1_Authentication", "Prof2_Authentication", "Prof2_WEPkey1", "Prof3_LEAPusername"}) {
@@ -112,7 +155,7 @@ TEST(SecuritySources, RestoringARevisionsSecurityFromDigests) {
 
   PhoneSettings withSecret = Settings("Prof1_KeyASCIIpassword=old key\r\n");
   restore = RestoreSecuritySettings(withSecret, digests, phone, kKey, {"Prof1_KeyASCIIpassword"});
-  EXPECT_TRUE(restore.unknownProfiles.empty());
+  EXPECT_EQ(restore.unknownNames, (std::vector<std::string>{"PhoneLockPW"}));
   withSecret.CommitAll();
   const ChangeSet left = CompareSettings({withSecret}, {revision}, kKey);
   ASSERT_EQ(left.Count(), 1u);

@@ -76,8 +76,8 @@ TEST(SettingsComparison, EveryRowHasAPlaceWithALabel) {
   EXPECT_EQ(TabCaption(PreferenceTab::kPhoneLock), "Phone Lock Password");
 }
 
-// Security settings change by name only, and a change that leaves a profile less
-// protected says why; the same holds when one side is a stored revision (digests only).
+// Security settings change by name only, and a change that leaves a profile or the phone
+// lock less protected says why; the same holds when one side is a stored revision (digests only).
 TEST(SettingsComparison, SecurityChangesAreNamedAndLoweringIsMarked) {
   struct Case {
     std::string_view edit;
@@ -94,8 +94,10 @@ TEST(SettingsComparison, SecurityChangesAreNamedAndLoweringIsMarked) {
       {"Prof3_Authentication=AKM", "Prof3_Authentication", ""},
       {"Prof3_WEPkey2=abcdef0123", "Prof3_WEPkey2", ""},
       {"PhoneLockPW=1234", "PhoneLockPW", ""},
+      {"PhoneLockPW=", "PhoneLockPW",
+       "The phone lock password becomes empty: the phone then unlocks without one"},
   };
-  const PhoneSettings phone = Settings(kSecuredPhone);
+  const PhoneSettings phone = Settings(std::string(kSecuredPhone) + "PhoneLockPW=1357\r\n");
   const SecurityDigests phoneDigests = DigestSecuritySettings(phone, kKey);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit);

@@ -60,7 +60,9 @@ TEST(BenchVisitTest, ThePhonesFileKeepsItsSecretsInMemoryOnly) {
   EXPECT_EQ(settings.CommittedValueText(settings.FindParameter("PhoneLockPW")), "2468");
   EXPECT_EQ(settings.CommittedValueText(settings.FindParameter("Prof1_KeyASCIIpassword")),
             "lab secret 1");
-  EXPECT_EQ(target.given, std::set<int>{1});
+  // The security settings the file gives, by name: the export guards each of them.
+  EXPECT_EQ(target.given, (changes::SecurityNames{"PhoneLockPW", "Prof1_Authentication",
+                                                  "Prof1_KeyASCIIpassword"}));
   EXPECT_FALSE(TargetFromText("Prof1_TransmitPower=500\r\n", "/tmp/x.txt", err, target));
 }
 

@@ -77,6 +77,13 @@ class CliPhone {
     return RunCliAgainst(m_folder, arguments, std::to_string(m_process->Port()), m_tftpPort,
                          password);
   }
+  // The options that point mivo-cli at this phone, as separate words (for a mivo-cli the
+  // test starts itself).
+  std::vector<std::string> Endpoint(const std::string& password = "tarbu") const {
+    return {"--password",  password,       "--phone",
+            "127.0.0.1",   "--phone-port", std::to_string(m_process->Port()),
+            "--tftp-port", m_tftpPort};
+  }
   // mivo-cli COMMAND ARGS with the same history, for the commands that need no phone.
   CliRun Local(const std::string& arguments) const { return RunCli(m_folder, arguments); }
 

@@ -1,11 +1,15 @@
 // mivo-cli plan, export, apply and rollback against phonesim on loopback: what reaches the
 // phone (its -v log and its state file), what the history keeps, and the exit statuses.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +19,8 @@
 #include "history/revision_record.h"
 #include "history/sqlite_history_store.h"
 #include "settings/config_file.h"
+#include "testsupport/child_process.h"
+#include "testsupport/wait_until.h"
 
 namespace mivo {
 namespace {
@@ -85,6 +91,17 @@ class SafeCommands : public ::testing::Test {
     return phone;
   }
   static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+  // mivo-cli ARGUMENTS against `phone`, started for the test to act on while it runs; its
+  // standard error captured.
+  static std::unique_ptr<testsupport::ChildProcess> StartCli(const TempFolder& folder,
+                                                             const CliPhone& phone,
+                                                             std::vector<std::string> arguments) {
+    std::vector<std::string> argv = {"env", "MIVO_ADMIN_STORE=" + folder.Path("no-store"),
+                                     "MIVO_STATE_DIR=" + folder.Path("state"), MIVO_CLI_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    for (const std::string& word : phone.Endpoint()) argv.push_back(word);
+    return std::make_unique<testsupport::ChildProcess>(argv, true);
+  }
 };
 
 // One plan shows every kind of edit once, with its old and new value (never a security
@@ -305,6 +322,33 @@ TEST_F(SafeCommands, SecurityGuardRefusesToLeaveProfilesOpen) {
         EXPECT_EQ(HistoryBytes(folder).find(kWepKey), std::string::npos);
       },
       [&] {
+        SCOPED_TRACE("the phone lock password");
+        TempFolder folder;
+        auto phone = PhoneWith(folder, kSecured + "PhoneLockPW=1357\r\nDispWelcomeMsg=OLD\r\n");
+        const std::string keys = folder.Write("keys.txt", secrets);  // the profiles' only
+        const std::string all = folder.Write("all.txt", secrets + "PhoneLockPW=1357\r\n");
+        ::chmod(keys.c_str(), 0600);
+        ::chmod(all.c_str(), 0600);
+        const std::string file = Quoted(folder.Write("saved.txt", saved));
+        const CliRun refused = phone->Cli("export " + file + " --yes --secrets " + Quoted(keys));
+        EXPECT_EQ(refused.status, 12) << refused.err;
+        EXPECT_NE(refused.err.find("refused: the phone lock password would be sent as the "
+                                   "default (none)"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("Lowers security:\n  The phone lock password becomes empty"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_FALSE(Uploaded(*phone));
+        const CliRun run = phone->Cli("export " + file + " --yes --secrets " + Quoted(all));
+        EXPECT_EQ(run.status, 0) << run.err;
+        phone->Stop();
+        const std::string state = ReadFile(folder.Path("phone.state"));
+        EXPECT_NE(state.find("PhoneLockPW=1357\r\n"), std::string::npos);
+        EXPECT_NE(state.find("DispWelcomeMsg=VELTO"), std::string::npos);
+        EXPECT_EQ(HistoryBytes(folder).find("1357"), std::string::npos);
+      },
+      [&] {
         SCOPED_TRACE("--allow-open-security");
         TempFolder folder;
         auto phone = PhoneWith(folder, kSecured);
@@ -374,12 +418,12 @@ TEST_F(SafeCommands, RollbackBringsThePhoneBackToARevision) {
   const PhoneSettings revisionSettings = changes::Settings(kSecured);
   const std::string expectedState = StateText(revisionSettings);
   // Revision 1 of the phone, as a backup would have kept it.
-  const auto seed = [&](const TempFolder& folder) {
+  const auto seed = [&](const TempFolder& folder, const std::string& lines = kSecured) {
     std::filesystem::create_directories(folder.path() / "state");
     auto store = history::SqliteHistoryStore::Open(folder.Path("state/history.sqlite"));
     ASSERT_TRUE(store) << store.error();
     history::NewRevision revision =
-        history::MakeRevision(kMac, revisionSettings, (*store)->DigestKey());
+        history::MakeRevision(kMac, changes::Settings(lines), (*store)->DigestKey());
     revision.stamp = history::CurrentStamp();
     revision.operation = "backup";
     revision.result = "ok";
@@ -424,6 +468,43 @@ TEST_F(SafeCommands, RollbackBringsThePhoneBackToARevision) {
         for (const char* secret : {kKey, "other key", kWepKey}) {
           EXPECT_EQ(HistoryBytes(folder).find(secret), std::string::npos) << secret;
           EXPECT_EQ(phone->Local("log").out.find(secret), std::string::npos) << secret;
+        }
+      },
+      [&] {
+        SCOPED_TRACE("a lock password the history cannot restore");
+        TempFolder folder;
+        seed(folder, kSecured + "PhoneLockPW=2468\r\n");
+        auto phone = PhoneWith(folder, kSecured + "PhoneLockPW=1357\r\n");
+        const CliRun refused = phone->Cli(rollback);
+        EXPECT_EQ(refused.status, 12) << refused.err;
+        EXPECT_NE(refused.err.find("the phone lock password would be sent as the default (none): "
+                                   "revision 1 of 02:00:00:00:58:37 holds values for PhoneLockPW "
+                                   "that are neither the defaults nor what the phone holds now"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_FALSE(Uploaded(*phone));
+      },
+      [&] {
+        SCOPED_TRACE("a revision from before security was set");
+        TempFolder folder;
+        seed(folder, "DispWelcomeMsg=EARLY\r\n");
+        auto phone = PhoneWith(folder, kSecured + "PhoneLockPW=1357\r\n");
+        const CliRun refused = phone->Cli(rollback);
+        EXPECT_EQ(refused.status, 12) << refused.err;
+        EXPECT_NE(refused.err.find("the security settings of profiles 1 and 2 would be sent as "
+                                   "the defaults (Open, no keys) and the phone lock password "
+                                   "would be sent as the default (none): revision 1 of "
+                                   "02:00:00:00:58:37 is from before they were set"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_FALSE(Uploaded(*phone));
+        const CliRun run = phone->Cli(rollback + " --allow-open-security");
+        EXPECT_EQ(run.status, 0) << run.err;
+        phone->Stop();
+        const std::string state = ReadFile(folder.Path("phone.state"));
+        for (const char* line :
+             {"Prof1_Authentication=Open\r\n", "PhoneLockPW=\r\n", "DispWelcomeMsg=EARLY\r\n"}) {
+          EXPECT_NE(state.find(line), std::string::npos) << line;
         }
       },
   });
@@ -501,13 +582,268 @@ TEST_F(SafeCommands, AHistoryThatCannotBeUsedStopsNothingSilently) {
   });
 }
 
+// SIGINT or SIGTERM at each step of an export. Before the upload nothing is sent; after
+// it the read-back is finished; a second signal ends the command at once, with the export
+// recorded as interrupted in the audit log and the history (never the backup as the
+// phone's last settings).
+TEST_F(SafeCommands, SignalsDuringAnExportSendNothingOrAreRecorded) {
+  const std::string edited = Saved({{"DispWelcomeMsg", "HELLO"}});
+  struct Case {
+    const char* name;
+    std::vector<std::string> phoneOptions;
+    const char* waitFor;    // in phonesim's log, before the first signal
+    std::vector<int> sent;  // the signals, in order
+    int status;
+    const char* audit;
+    std::vector<std::string> revisions;  // operation and result of each
+  };
+  const Case cases[] = {
+      {"during the import, before the upload",
+       {"--withhold-reply", "import"},
+       "<- REQ import",
+       {SIGINT},
+       130,
+       "interrupted, nothing sent",
+       {}},
+      {"once, during the upload",
+       {"--tftp-delay", "2:1500"},
+       "<- REQ upload",
+       {SIGINT},
+       0,
+       "ok",
+       {"backup ok", "export ok"}},
+      {"twice, after the upload",
+       {"--withhold-reply", "upload"},
+       "<- REQ upload",
+       {SIGTERM, SIGTERM},
+       143,
+       "interrupted",
+       {"backup ok", "export interrupted"}},
+  };
+  std::vector<std::function<void()>> runs;
+  for (const Case& c : cases) {
+    runs.emplace_back([&] {
+      SCOPED_TRACE(c.name);
+      TempFolder folder;
+      auto phone = PhoneWith(folder, "", c.phoneOptions);
+      const auto started =
+          StartCli(folder, *phone, {"export", folder.Write("f.txt", edited), "--yes"});
+      testsupport::ChildProcess& cli = *started;
+      ASSERT_TRUE(testsupport::WaitUntil(
+          [&] { return phone->Log().find(c.waitFor) != std::string::npos; }));
+      for (size_t i = 0; i < c.sent.size(); ++i) {
+        ::kill(cli.pid(), c.sent[i]);
+        // The next signal only once this one was heard.
+        if (i + 1 < c.sent.size()) {
+          ASSERT_TRUE(testsupport::WaitUntil([&] {
+            return cli.ReadAll(true).find("interrupt again") != std::string::npos;
+          })) << cli.ReadAll(true);
+        }
+      }
+      EXPECT_EQ(cli.Wait(), c.status) << cli.ReadAll(true);
+      EXPECT_EQ(Uploaded(*phone), c.revisions.size() > 0) << phone->Log();
+      const QJsonArray audit = ParseJson(phone->Local("log --json").out).value("entries").toArray();
+      ASSERT_FALSE(audit.empty());
+      const QJsonObject row = audit.last().toObject();
+      EXPECT_EQ(Text(row.value("operation")), "export");
+      EXPECT_EQ(Text(row.value("result")), c.audit);
+      std::vector<std::string> revisions;
+      for (const QJsonValue& revision :
+           ParseJson(phone->Local(std::string("history --json ") + kMac).out)
+               .value("revisions")
+               .toArray()) {
+        revisions.push_back(Text(revision.toObject().value("operation")) + " " +
+                            Text(revision.toObject().value("result")));
+      }
+      EXPECT_EQ(revisions, c.revisions);
+    });
+  }
+  RunSideBySide(runs);
+}
+
+// The history fails after the backup: locked by another process for longer than its
+// write wait, or on a filesystem that filled up. The phone was changed all the same, and
+// the command must not pass for done: it names what was not kept, status 14.
+TEST_F(SafeCommands, AChangeTheHistoryCannotKeepIsNotDone) {
+  const std::string edited = Saved({{"DispWelcomeMsg", "HELLO"}});
+  // Runs the export, `afterBackup` once the backup is kept; phonesim's log.
+  const auto run = [&](const TempFolder& folder,
+                       const std::function<void()>& afterBackup) -> std::string {
+    auto phone = PhoneWith(folder, "");
+    const auto cli = StartCli(folder, *phone, {"export", folder.Write("f.txt", edited), "--yes"});
+    // The backup is kept before the upload request.
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return phone->Log().find("<- REQ upload") != std::string::npos; }));
+    afterBackup();
+    EXPECT_EQ(cli->Wait(), 14) << cli->ReadAll(true);
+    const std::string err = cli->ReadAll(true);
+    EXPECT_NE(err.find("exported, but not recorded: the history did not keep the revision of "
+                       "what the phone now holds and the audit row"),
+              std::string::npos)
+        << err;
+    phone->Stop();
+    EXPECT_NE(ReadFile(folder.Path("phone.state")).find("DispWelcomeMsg=HELLO"), std::string::npos);
+    return phone->Log();
+  };
+  RunSideBySide({
+      [&] {
+        SCOPED_TRACE("locked by another process");
+        TempFolder folder;
+        sqlite3* other = nullptr;
+        const std::string log = run(folder, [&] {
+          ASSERT_EQ(sqlite3_open(folder.Path("state/history.sqlite").c_str(), &other), SQLITE_OK);
+          ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        });
+        sqlite3_close_v2(other);
+        // While the rows wait for the history, the phone keeps hearing its keep-alive.
+        const size_t readBack = log.rfind("-> CNF import");
+        ASSERT_NE(readBack, std::string::npos);
+        const size_t logout = log.find("<- REQ logout", readBack);
+        EXPECT_LT(log.find("<- REQ probe", readBack), logout) << log.substr(readBack);
+      },
+      [&] {
+        SCOPED_TRACE("a filesystem that fills up");
+        if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
+        TempFolder folder;
+        const std::string state = folder.Path("state");
+        std::filesystem::create_directories(state);
+        ASSERT_EQ(
+            testsupport::RunShell("mount -t tmpfs -o size=1m,mode=0700 tmpfs '" + state + "'"), 0);
+        run(folder, [&] {
+          // Every block taken: the next write of the history finds none.
+          testsupport::RunShell("dd if=/dev/zero of='" + state + "/filler' bs=4k 2>/dev/null");
+        });
+        EXPECT_EQ(testsupport::RunShell("umount '" + state + "'"), 0);
+      },
+  });
+}
+
+// apply sends exactly what was planned, read once: an edit of FILE while apply waits for
+// the phone is not sent. A plan file is read as a regular file, never waited on, and one
+// that names no phone is refused.
+TEST_F(SafeCommands, ApplySendsWhatWasPlannedOnly) {
+  TempFolder folder;
+  auto phone = PhoneWith(folder, "", {"--tftp-delay", "2:1500"});
+  const std::string file = folder.Write("f.txt", Saved({{"DispWelcomeMsg", "PLANNED"}}));
+  const std::string plan = folder.Path("plan.json");
+  ASSERT_EQ(phone->Cli("plan " + Quoted(file) + " --out " + Quoted(plan)).status, 0);
+
+  const auto imports = [&] {
+    const std::string log = phone->Log();
+    size_t count = 0;
+    for (size_t at = log.find("<- REQ import"); at != std::string::npos;
+         at = log.find("<- REQ import", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const size_t planImports = imports();
+  const auto started = StartCli(folder, *phone, {"apply", plan, "--yes"});
+  testsupport::ChildProcess& cli = *started;
+  // The phone sends its settings slowly: the file is edited while apply waits for them.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return imports() > planImports; }));
+  folder.Write("f.txt", Saved({{"DispWelcomeMsg", "PLANNED"}, {"VDPTTL", "7"}}));
+  EXPECT_EQ(cli.Wait(), 0) << cli.ReadAll(true);
+  phone->Stop();
+  const std::string state = ReadFile(folder.Path("phone.state"));
+  EXPECT_NE(state.find("DispWelcomeMsg=PLANNED"), std::string::npos);
+  EXPECT_EQ(state.find("VDPTTL=7"), std::string::npos);
+  const QJsonArray audit = ParseJson(phone->Local("log --json").out).value("entries").toArray();
+  ASSERT_FALSE(audit.empty());
+  const QJsonArray changed = audit.last().toObject().value("changed").toArray();
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(Text(changed[0]), "DispWelcomeMsg");
+
+  // Plans that must not be applied, refused before any phone is reached.
+  const auto withMac = [&](const std::string& mac) {
+    std::string text = ReadFile(plan);
+    text.replace(text.find(kMac), std::string(kMac).size(), mac);
+    return text;
+  };
+  const std::string fifo = folder.Path("fifo.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = folder.Path("huge.json");
+  std::filesystem::copy_file(plan, huge);
+  std::filesystem::resize_file(huge, 2 << 20);
+  const struct {
+    std::string path;
+    const char* error;
+  } refused[] = {
+      {folder.Write("no-mac.json", withMac("")), "\"mac\" is not the MAC address of a phone"},
+      {folder.Write("bad-mac.json", withMac("02:00:00:00:58")), "\"mac\" is not the MAC address"},
+      {fifo, "cannot be read as a regular file"},
+      {"/dev/zero", "cannot be read as a regular file"},
+      {huge, "larger than any plan (1 MiB)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path);
+    const CliRun run = phone->Local("apply " + Quoted(c.path) + " --yes --phone 127.0.0.1");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+}
+
+// One secrets file for every command: lines for every phone, [group NAME] and [MAC]
+// sections. The phone's group comes from --inventory; without it a group section applies
+// to no phone, and the command says so.
+TEST_F(SafeCommands, OneSecretsFileWithSections) {
+  TempFolder folder;
+  auto phone = PhoneWith(folder, "");
+  const std::string secrets = folder.Write(
+      "fleet.secrets",
+      "PhoneLockPW=1357\r\n"
+      "[group Lab]\r\nProf1_Authentication=AKM\r\nProf1_KeyASCIIpassword=lab secret\r\n"
+      "[group Sales]\r\nProf1_Authentication=AKM\r\nProf1_KeyASCIIpassword=sales secret\r\n"
+      "[02:00:00:00:58:99]\r\nPhoneLockPW=9999\r\n");
+  ::chmod(secrets.c_str(), 0600);
+  const std::string inventory =
+      folder.Write("inv.csv", "MAC,Group\r\n02:00:00:00:58:37,Lab\r\n02:00:00:00:58:99,Sales\r\n");
+  const std::string file = Quoted(folder.Write("f.txt", Saved({{"Prof1_PresharedKey", "ASCII"}})));
+  const std::string with = " --secrets " + Quoted(secrets);
+
+  const CliRun alone = phone->Cli("plan " + file + with + " --json");
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_NE(alone.err.find("[group Lab] and [group Sales] apply to no phone without --inventory"),
+            std::string::npos)
+      << alone.err;
+  const CliRun planned =
+      phone->Cli("plan " + file + with + " --inventory " + Quoted(inventory) + " --json");
+  EXPECT_EQ(planned.status, 0) << planned.err;
+  EXPECT_EQ(planned.err.find("apply to no phone"), std::string::npos) << planned.err;
+  std::vector<std::string> names[2];
+  for (int i = 0; i < 2; ++i) {
+    for (const QJsonValue& change :
+         ParseJson((i == 0 ? alone : planned).out).value("settings").toArray()) {
+      names[i].push_back(Text(change.toObject().value("name")));
+    }
+  }
+  EXPECT_EQ(names[0], (std::vector<std::string>{"Prof1_PresharedKey", "PhoneLockPW"}));
+  EXPECT_EQ(names[1], (std::vector<std::string>{"Prof1_Authentication", "Prof1_PresharedKey",
+                                                "Prof1_KeyASCIIpassword", "PhoneLockPW"}));
+
+  const CliRun run =
+      phone->Cli("export " + file + with + " --inventory " + Quoted(inventory) + " --yes");
+  EXPECT_EQ(run.status, 0) << run.err;
+  phone->Stop();
+  const std::string state = ReadFile(folder.Path("phone.state"));
+  for (const char* line : {"Prof1_Authentication=AKM\r\n", "Prof1_KeyASCIIpassword=lab secret\r\n",
+                           "PhoneLockPW=1357\r\n"}) {
+    EXPECT_NE(state.find(line), std::string::npos) << line;
+  }
+  for (const char* secret : {"lab secret", "sales secret", "1357", "9999"}) {
+    EXPECT_EQ(HistoryBytes(folder).find(secret), std::string::npos) << secret;
+  }
+}
+
 TEST_F(SafeCommands, HelpNamesTheNewExitStatuses) {
   for (const char* command : {"plan", "export", "apply", "rollback"}) {
     const testsupport::ProgramRun help =
         testsupport::RunProgram({MIVO_CLI_PROGRAM, command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
-    for (const char* status : {"10 the read-back differs", "11 the phone, its settings",
-                               "12 refused: profiles would be left"}) {
+    for (const char* status :
+         {"10 the read-back differs", "11 the phone, its settings",
+          "12 refused: security settings nobody gave", "14 exported, but not recorded",
+          "130 or 143 ended by SIGINT or SIGTERM"}) {
       EXPECT_NE(help.out.find(status), std::string::npos) << command << ": " << status;
     }
   }

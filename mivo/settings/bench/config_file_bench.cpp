@@ -8,14 +8,15 @@
 #include <string>
 
 #include "settings/config_file.h"
-#include "settings/headless_settings_ui.h"
+#include "settings/file_replace.h"
+#include "settings/load_port.h"
 #include "settings/phone_settings.h"
 
 namespace {
 
 using namespace mivo;
 
-class SilentUi : public HeadlessSettingsUi {
+class SilentUi : public LoadPort {
  public:
   void MessageBox(std::string_view, std::string_view, MessageIcon) override {}
   MessageAnswer Ask(std::string_view, std::string_view, MessageIcon,
@@ -58,7 +59,7 @@ std::string TempPath(const char* name) {
 }
 
 // Settings as Open leaves them after reading the full file: stored and committed.
-void LoadFullFile(PhoneSettings& settings, SettingsUi& ui) {
+void LoadFullFile(PhoneSettings& settings, LoadPort& ui) {
   SettingsBuffer buffer;
   buffer.Assign(FullFileText());
   LoadBuffer(settings, LoadMode::kOpen, buffer, ui);
@@ -73,7 +74,7 @@ void BM_LoadOpenModeWithWriteBack(benchmark::State& state) {
   SettingsBuffer buffer;
   for (auto _ : state) {
     PhoneSettings settings;
-    if (!Load(settings, LoadMode::kOpen, path, buffer, ui)) state.SkipWithError("load failed");
+    if (!LoadFile(settings, LoadMode::kOpen, path, buffer, ui)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(settings);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -100,7 +101,8 @@ void BM_WriteFullFile(benchmark::State& state) {
   LoadFullFile(settings, ui);
   const std::string path = TempPath("write.txt");
   for (auto _ : state) {
-    if (!Write(settings, path, false, ui)) state.SkipWithError("write failed");
+    // What Save does to the file, without the windows it tells.
+    if (!ReplaceFileContents(path, WriteToText(settings))) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(
       static_cast<int64_t>(state.iterations() * std::filesystem::file_size(path)));
@@ -114,7 +116,7 @@ void BM_WriteToText(benchmark::State& state) {
   LoadFullFile(settings, ui);
   size_t bytes = 0;
   for (auto _ : state) {
-    const std::string written = WriteToText(settings, &ui);
+    const std::string written = WriteToText(settings);
     bytes += written.size();
     benchmark::DoNotOptimize(written.data());
   }

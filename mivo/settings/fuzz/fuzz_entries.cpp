@@ -7,7 +7,7 @@
 
 #include "settings/config_file.h"
 #include "settings/config_line.h"
-#include "settings/headless_settings_ui.h"
+#include "settings/load_port.h"
 #include "settings/phone_settings.h"
 
 namespace mivo::fuzz {
@@ -26,7 +26,7 @@ void Require(bool holds, const char* what) {
 
 // Answers the setting error dialog in a fixed cycle; the corrected line is the
 // parsed name with the value of the row's default, so Apply makes progress.
-class CyclingUi : public HeadlessSettingsUi {
+class CyclingUi : public LoadPort {
  public:
   explicit CyclingUi(const PhoneSettings& settings) : m_settings(settings) {}
 
@@ -89,7 +89,8 @@ void CheckWriteLoadWrite(const std::string& written, LoadMode mode, const WriteO
   const LoadMode reload = mode == LoadMode::kImport ? LoadMode::kImport : LoadMode::kOpen;
   Require(LoadBuffer(reloaded, reload, buffer, ui) == LoadOutcome::kCompleted,
           "a written text loads to its end");
-  Require(WriteToText(reloaded, &ui, options) == written, "write, load, write changes the text");
+  Require(WriteToText(reloaded, nullptr, options) == written,
+          "write, load, write changes the text");
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ int FuzzConfigLoad(const uint8_t* data, size_t size) {
     LoadBuffer(settings, mode, buffer, ui);
     WriteOptions options;
     options.includeSecuritySettings = mode == LoadMode::kImport;
-    CheckWriteLoadWrite(WriteToText(settings, &ui, options), mode, options);
+    CheckWriteLoadWrite(WriteToText(settings, nullptr, options), mode, options);
   }
   return 0;
 }
