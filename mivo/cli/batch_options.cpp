@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -73,6 +74,16 @@ int ResolveBatchOptions(const WrittenBatchOptions& written, BatchOptions& option
   options.showProgress = ProgressBarsWanted();
   const char* timing = std::getenv("MIVO_CLI_TIMING");
   options.timing = timing != nullptr && *timing != '\0' && *timing != '0';
+  // MIVO_CLI_PAUSE_MS: a phone stand-in takes its keep-alive at once, so tests may shorten
+  // the link's pauses; anything but a number from 1 to 60000 keeps them.
+  if (const char* pause = std::getenv("MIVO_CLI_PAUSE_MS")) {
+    int ms = 0;
+    const std::string_view text(pause);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (error == std::errc() && end == text.data() + text.size() && ms >= 1 && ms <= 60000) {
+      options.pauseMs = ms;
+    }
+  }
   return kExitOk;
 }
 

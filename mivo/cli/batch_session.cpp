@@ -8,6 +8,8 @@
 
 #include "cli/admin_password.h"
 #include "cli/exit_codes.h"
+#include "link/command_channel.h"
+#include "link/error_texts.h"
 #include "cli/signal_wait.h"
 #include "link/qt/link_session.h"
 #include "link/qt/qt_event_loop_dialog.h"
@@ -23,15 +25,17 @@ namespace {
 // The keep-alive pauses wait for the phone; their time is counted apart.
 class CountingPause final : public PausePort {
  public:
+  explicit CountingPause(int fixedMs) : m_fixedMs(fixedMs) {}
   void Pause(int milliseconds) override {
     QElapsedTimer clock;
     clock.start();
-    m_pause.Pause(milliseconds);
+    m_pause.Pause(m_fixedMs > 0 ? m_fixedMs : milliseconds);
     m_pausedMs += clock.elapsed();
   }
   qint64 pausedMs() const { return m_pausedMs; }
 
  private:
+  int m_fixedMs;
   link::EventLoopPause m_pause;
   qint64 m_pausedMs = 0;
 };
@@ -91,6 +95,7 @@ class Session final : public BatchContext {
       : m_options(options),
         m_work(work),
         m_ui(ui),
+        m_pause(options.pauseMs),
         m_link({ui, ui, m_pause, m_dialog, m_offers.port(), m_buffer.Bytes(), m_buffer.Hold()},
                options.connect.endpoints),
         m_timers([this](int id) { m_work.OnTimer(id); }),
@@ -125,6 +130,9 @@ class Session final : public BatchContext {
   }
 
   qint64 pausedMs() const { return m_pause.pausedMs(); }
+  bool answered() const { return m_answered; }
+  // The adapter went away: the link is down, as a socket error would say.
+  void Abort() { m_link.channel().OnSocketEvent(link::kEventClose, link::wsa::kNetworkDown); }
   const std::string& failure() const { return m_connect.failure(); }
   const operations::PhoneIdentity& identity() const { return m_connect.identity(); }
 
@@ -170,6 +178,9 @@ class Session final : public BatchContext {
       if (Active()) session->m_work.OnTftpEvent(kind);
     }
     void OnLinkStateChanged(link::PhoneLinkState state) override {
+      if (state != link::PhoneLinkState::Offline && state != link::PhoneLinkState::Connecting) {
+        session->m_answered = true;
+      }
       if (Active()) session->m_work.OnLinkStateChanged(state);
       session->m_connect.OnLinkStateChanged(state);
     }
@@ -225,6 +236,7 @@ class Session final : public BatchContext {
   Router m_router;
   bool m_started = false;
   bool m_ended = false;
+  bool m_answered = false;
   int m_status = kExitOk;
   int m_signals = 0;
   int m_interruptedBy = 0;  // the signal that ended the visit; 0 for none
@@ -232,8 +244,8 @@ class Session final : public BatchContext {
 
 }  // namespace
 
-int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err,
-             operations::PhoneIdentity* identity) {
+int RunBatchVisit(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err,
+                  BatchVisitReport& report, BatchAbort* abort) {
   if (options.connect.user != "admin" && options.connect.user != "user") {
     err << "--user must be admin or user" << std::endl;
     return kExitUsage;
@@ -250,13 +262,25 @@ int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ost
   QElapsedTimer clock;
   clock.start();
   Session session(options, work, ui);
+  if (abort != nullptr) abort->Set([&session] { session.Abort(); });
   const int status = session.Run();
-  if (identity != nullptr) *identity = session.identity();
+  if (abort != nullptr) abort->Set(nullptr);
+  report.identity = session.identity();
+  report.failure = session.failure();
+  report.answered = session.answered();
   if (!session.failure().empty()) err << "mivo-cli: " << session.failure() << std::endl;
   if (options.timing) {
     err << "mivo-cli: timing: " << clock.elapsed() << " ms in all, " << session.pausedMs()
         << " ms in keep-alive pauses" << std::endl;
   }
+  return status;
+}
+
+int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err,
+             operations::PhoneIdentity* identity) {
+  BatchVisitReport report;
+  const int status = RunBatchVisit(options, work, ui, err, report);
+  if (identity != nullptr) *identity = report.identity;
   return status;
 }
 

@@ -23,6 +23,9 @@ struct BatchOptions {
   int answerSeconds = 40;     // the operations' answer watch
   bool showProgress = false;  // progress bars on the error stream (a terminal)
   bool timing = false;        // print the run's time and the time spent in pauses
+  // The keep-alive pauses last this long instead of their own length; 0 keeps them (a
+  // knob for tests against phonesim, which needs no pause).
+  int pauseMs = 0;
   // Watch SIGINT and SIGTERM while the session runs (a command that changes a phone): see
   // BatchWork::Interrupt. Without it the signals keep their default action.
   bool watchSignals = false;
@@ -72,5 +75,31 @@ class BatchContext {
 // login did not get that far).
 int RunBatch(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err,
              operations::PhoneIdentity* identity = nullptr);
+
+// What a visit tells its caller beyond its exit status.
+struct BatchVisitReport {
+  operations::PhoneIdentity identity;  // as read after the login; empty when it got no further
+  std::string failure;    // why the visit ended before its work (also written to err); or empty
+  bool answered = false;  // a device accepted the connection: something is on the link
+};
+
+// Ends a running visit from the visit's own thread as a link that went down ends it: for a
+// bench port whose adapter went away. A visit sets it for its length only; Abort does
+// nothing at other times.
+class BatchAbort {
+ public:
+  void Abort() {
+    if (m_abort) m_abort();
+  }
+  void Set(std::function<void()> abort) { m_abort = std::move(abort); }
+
+ private:
+  std::function<void()> m_abort;
+};
+
+// RunBatch for the bench's visits: the same visit, telling `report` what it found, and
+// ending at once when `abort` is used.
+int RunBatchVisit(const BatchOptions& options, BatchWork& work, BatchUi& ui, std::ostream& err,
+                  BatchVisitReport& report, BatchAbort* abort = nullptr);
 
 }  // namespace mivo::cli

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 #include "cli/batch_options.h"
 #include "cli/bench_status.h"
@@ -11,8 +12,8 @@ namespace mivo::cli {
 
 class Session;
 
-// bench and the fleet and batch options: phones provisioned one after another at the link
-// address, each from its row of the inventory.
+// bench and the fleet and batch options: the phones of an inventory provisioned at a
+// bench, on one link one after another, or on several ports at once.
 struct BenchOptions {
   FleetOptions fleet;
   WrittenBatchOptions batch;
@@ -21,6 +22,11 @@ struct BenchOptions {
   std::string firmwareVersion;
   int maxPhones = 0;
   bool force = false;
+  bool recheck = false;            // accepted; comparing every phone is what the bench does
+  std::string limit;               // --limit SEL
+  std::vector<std::string> ports;  // --port LABEL=IFNAME
+  std::string portsMode;           // --ports auto
+  std::string benchLabel;          // --bench-label
   BenchWatchOptions watch;
 };
 

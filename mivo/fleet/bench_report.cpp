@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "text/csv.h"
 #include "text/eight_bit.h"
@@ -13,13 +14,122 @@ namespace {
 
 constexpr std::string_view kCsvHeader =
     "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,DurationMs,"
-    "Run";
+    "Run,Port,Rejected";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+  return joined;
+}
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
   return std::equal(
       end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0) {
+    text.remove_suffix(1);
+  }
+  return std::string(text);
+}
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::optional<int64_t> RunNumber(const std::string& cell) {
+  const std::string text = Trimmed(cell);
+  int64_t run = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), run);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || run <= 0) {
+    return std::nullopt;
+  }
+  return run;
+}
+
+void AddRun(std::vector<int64_t>& runs, int64_t run) {
+  if (std::find(runs.begin(), runs.end(), run) == runs.end()) runs.push_back(run);
+}
+
+ReportRead ReadJsonReport(std::string_view text) {
+  ReportRead read;
+  std::string error;
+  const std::optional<text::JsonValue> document = text::ParseJson(text, error);
+  const text::JsonValue* list = document ? document->Find("runs") : nullptr;
+  if (list == nullptr) {
+    read.problem = document ? "it is JSON without \"runs\"" : "it is no JSON: " + error;
+    return read;
+  }
+  for (const text::JsonValue& item : list->items) {
+    const std::optional<int64_t> run = item.Integer();
+    if (run && *run > 0) AddRun(read.runs, *run);
+  }
+  return read;
+}
+
+ReportRead ReadCsvReport(std::string_view text) {
+  ReportRead read;
+  // A first line "sep=X", as some spreadsheets write it, names the separator.
+  std::string separators = ",;\t";
+  const size_t firstEnd = std::min(text.find('\n'), text.size());
+  std::string_view first = text.substr(0, firstEnd);
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (first.size() == 5 && Lowered(std::string(first.substr(0, 4))) == "sep=") {
+    separators = std::string(1, first[4]);
+    text.remove_prefix(std::min(firstEnd + 1, text.size()));
+  }
+  for (const char separator : separators) {
+    // Records, not lines: a quoted cell (an error) may hold line breaks. A quote that is
+    // never closed spoils its own line only: reading goes on with the next line.
+    std::optional<size_t> column;
+    bool header = true;
+    std::string_view rest = text;
+    for (bool restart = true; restart;) {
+      restart = false;
+      text::CsvReader records(rest, separator);
+      while (const std::optional<text::CsvRecord> record = records.Next()) {
+        if (Trimmed(record->text).empty()) continue;
+        if (record->problem == text::CsvRecord::Problem::kQuoteNotClosed && !header) {
+          const size_t at = static_cast<size_t>(record->text.data() - rest.data());
+          const size_t next = rest.find('\n', at);
+          if (next == std::string_view::npos) break;
+          rest.remove_prefix(next + 1);
+          restart = true;
+          break;
+        }
+        if (header) {
+          header = false;
+          if (record->problem != text::CsvRecord::Problem::kNone) break;
+          std::vector<std::string> names;
+          for (const text::CsvCell& cell : record->cells) {
+            names.push_back(Lowered(Trimmed(cell.value)));
+          }
+          const auto mac = std::find(names.begin(), names.end(), "mac");
+          const auto run = std::find(names.begin(), names.end(), "run");
+          if (mac == names.end() || run == names.end()) break;
+          column = static_cast<size_t>(run - names.begin());
+          continue;
+        }
+        if (record->cells.size() <= *column) continue;
+        if (const std::optional<int64_t> number = RunNumber(record->cells[*column].value)) {
+          AddRun(read.runs, *number);
+        }
+      }
+    }
+    if (column) return read;
+    if (header) return read;  // no record at all
+  }
+  read.problem = "its first row names no MAC and Run columns";
+  return read;
 }
 
 }  // namespace
@@ -49,10 +159,11 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
                                               text::Utf8FromLatin1(row.firmwareAfter),
                                               row.firmwareAction,
                                               std::to_string(row.durationMs),
-                                              std::to_string(row.run)};
-      for (size_t i = 0; i < cells.size(); ++i) {
+                                              std::to_string(row.run),
+                                              row.port,
+                                              JoinNames(row.rejected)};
+      for (size_t i = 0; i < cells.size(); ++i)
         out += (i == 0 ? "" : ",") + text::CsvCellText(cells[i]);
-      }
       out += "\r\n";
     }
     return out;
@@ -80,6 +191,11 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
     json.Member("firmware", row.firmwareAction);
     json.Member("duration_ms", row.durationMs);
     json.Member("run", row.run);
+    json.Member("port", row.port);
+    json.Key("rejected");
+    json.BeginArray();
+    for (const std::string& name : row.rejected) json.String(name);
+    json.EndArray();
     json.EndObject();
   }
   json.EndArray();
@@ -88,40 +204,10 @@ std::string WriteReport(ReportFormat format, const std::vector<int64_t>& runs,
   return out;
 }
 
-std::vector<int64_t> RunsOfReport(ReportFormat format, std::string_view report) {
-  std::vector<int64_t> runs;
-  auto add = [&runs](int64_t run) {
-    if (run > 0 && std::find(runs.begin(), runs.end(), run) == runs.end()) runs.push_back(run);
-  };
-  if (format == ReportFormat::kJson) {
-    std::string error;
-    const std::optional<text::JsonValue> document = text::ParseJson(report, error);
-    const text::JsonValue* list = document ? document->Find("runs") : nullptr;
-    if (list == nullptr) return runs;
-    for (const text::JsonValue& item : list->items) {
-      if (const std::optional<int64_t> run = item.Integer()) add(*run);
-    }
-    return runs;
-  }
-  // Only the Run column is read back, digits or nothing: the ' a cell may have been given
-  // for a spreadsheet never reaches a run number, and an error cell's line breaks stay
-  // inside their record.
-  text::CsvReader records(report, ',');
-  bool header = true;
-  while (const std::optional<text::CsvRecord> record = records.Next()) {
-    if (header) {
-      if (record->text != kCsvHeader) return runs;
-      header = false;
-      continue;
-    }
-    if (record->cells.size() != 12) continue;
-    const std::string& cell = record->cells.back().value;
-    if (!cell.empty() && std::all_of(cell.begin(), cell.end(),
-                                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
-      add(std::stoll(cell));
-    }
-  }
-  return runs;
+ReportRead ReadReport(ReportFormat format, std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (Trimmed(text).empty()) return {};
+  return format == ReportFormat::kJson ? ReadJsonReport(text) : ReadCsvReport(text);
 }
 
 }  // namespace mivo::fleet

@@ -225,6 +225,23 @@ std::vector<std::string> LayFile(const Inventory& inventory, const InventoryRow&
 
 }  // namespace
 
+std::vector<std::string> RenderInputs(const Inventory& inventory, const FleetTemplates& templates) {
+  std::vector<std::string> inputs = {templates.basePath};
+  auto add = [&inputs](std::string path) {
+    if (std::find(inputs.begin(), inputs.end(), path) == inputs.end()) {
+      inputs.push_back(std::move(path));
+    }
+  };
+  for (const InventoryRow& row : inventory.rows) {
+    if (!row.group.empty() && !templates.groupDir.empty()) {
+      add(templates.groupDir + "/" + row.group + ".txt");
+    }
+    if (!row.phoneBook.empty()) add(RelativeTo(inventory.path, row.phoneBook));
+    if (!row.ringList.empty()) add(RelativeTo(inventory.path, row.ringList));
+  }
+  return inputs;
+}
+
 FileSource DiskFiles(std::size_t maxSize) {
   return [maxSize](const std::string& path) -> std::optional<std::string> {
     const std::optional<RegularFile> file = OpenRegularFile(path);

@@ -70,6 +70,11 @@ struct RenderedPhone {
 RenderedPhone RenderPhone(const Inventory& inventory, const InventoryRow& row,
                           const FleetTemplates& templates, PhoneSettings* document = nullptr);
 
+// Every file a render of the inventory's rows reads: the base template, the group
+// templates of the groups its rows name, and the phone book and ring list files of its
+// cells (as RenderPhone finds them), each once.
+std::vector<std::string> RenderInputs(const Inventory& inventory, const FleetTemplates& templates);
+
 // The lines of group templates that every phone of their group replaces with a line of a
 // higher layer (its own cell, its PhoneBook file, the secrets file): a change of such a
 // line reaches no phone. Add every phone of a group, or the group's notes are wrong.

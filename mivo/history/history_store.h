@@ -75,6 +75,7 @@ struct NewRevision {
   changes::SecurityDigests security;
   std::string firmware;  // the phone's firmware version
   std::optional<int64_t> benchRun;
+  std::string port;  // the bench port's label, for a revision a bench port made
 
   bool operator==(const NewRevision&) const = default;
 };
@@ -88,6 +89,7 @@ struct RevisionInfo {
   std::string result;
   std::string firmware;
   std::optional<int64_t> benchRun;
+  std::string port;  // the bench port's label; empty when no bench port made it
 
   bool operator==(const RevisionInfo&) const = default;
 };
@@ -114,6 +116,7 @@ struct AuditEntry {
   std::string operation;  // "login", "export", "import", "firmware", "factory-reset", ...
   std::string result;
   std::vector<std::string> changed;
+  std::string port;  // the bench port's label, for a row a bench port wrote
 
   bool operator==(const AuditEntry&) const = default;
 };
@@ -154,6 +157,8 @@ struct BenchPhone {
   int revision = 0;  // the revision of what the phone held after the export; 0 when none
   // The keyed digest (DigestKey) of the file rendered for the phone; empty when none.
   std::string renderedDigest;
+  std::string port;                   // the bench port's label; empty for a bench of one link
+  std::vector<std::string> rejected;  // names of the settings the phone rejected
 
   bool operator==(const BenchPhone&) const = default;
 };
@@ -292,8 +297,9 @@ class HistoryStore {
   virtual Result<int64_t> StartBenchRun(std::string_view time) = 0;
   virtual Result<Done> EndBenchRun(int64_t id, std::string_view time) = 0;
   virtual Result<std::vector<BenchRun>> BenchRuns() = 0;
-  // Appends a phone's row to its bench run; returns its id. Refuses a MAC that
-  // NormalizeMac would change and a run that does not exist.
+  // Appends a phone's row to its bench run; returns its id. Refuses a MAC that is neither
+  // empty (a phone that told no MAC address) nor as NormalizeMac writes it, and a run that
+  // does not exist.
   virtual Result<int64_t> AddBenchPhone(const BenchPhone& phone) = 0;
   // The rows of the runs `runs` (every run when empty) in the order they were added,
   // only those of `mac` when it is not empty.

@@ -123,6 +123,14 @@ ALTER TABLE contents ADD COLUMN format integer NOT NULL DEFAULT 0;
 ALTER TABLE contents ADD COLUMN base bigint REFERENCES contents (id);
 ALTER TABLE contents ALTER COLUMN data SET STORAGE EXTERNAL;
 )sql",
+    // 2 -> 3: the bench port a revision, an audit row or a bench row came from, and the
+    // settings a phone rejected, by name.
+    R"sql(
+ALTER TABLE revisions ADD COLUMN port text NOT NULL DEFAULT '';
+ALTER TABLE audit ADD COLUMN port text NOT NULL DEFAULT '';
+ALTER TABLE bench_phones ADD COLUMN port text NOT NULL DEFAULT '';
+ALTER TABLE bench_phones ADD COLUMN rejected text NOT NULL DEFAULT '';
+)sql",
 };
 
 constexpr const char* kGrants = R"sql(

@@ -9,7 +9,7 @@ typedef struct pg_conn PGconn;
 namespace mivo::history {
 
 // The schema version this program writes into a PostgreSQL store (table mivo_schema).
-inline constexpr int kPgSchemaVersion = 2;
+inline constexpr int kPgSchemaVersion = 3;
 // The advisory lock a migration holds for its transaction, so that benches starting at
 // once on an empty database make the schema once: "MIVOSCHM".
 inline constexpr int64_t kMigrationLock = 0x4D49564F5343484DLL;

@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "changes/settings_digest.h"
 #include "history/content_codec.h"
@@ -21,11 +23,14 @@ namespace {
 constexpr int64_t kSessionLockBase = 0x4D49LL << 48;
 constexpr const char* kLockNotAvailable = "55P03";
 constexpr const char* kUniqueViolation = "23505";
+// How often a claim that met another bench's claim or release in progress asks again,
+// 10 ms apart.
+constexpr int kClaimAttempts = 100;
 
 constexpr const char* kRevisionColumns =
     "r.mac AS mac, r.number AS number, r.time AS time, r.\"user\" AS \"user\", r.host AS host, "
     "r.operation AS operation, r.result AS result, r.firmware AS firmware, "
-    "r.bench_run AS bench_run";
+    "r.bench_run AS bench_run, r.port AS port";
 
 constexpr const char* kUtc = "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'";
 
@@ -57,6 +62,7 @@ RevisionInfo RevisionFrom(const PgStatement& rows, int row) {
   info.result = rows.Text(row, "result");
   info.firmware = rows.Text(row, "firmware");
   info.benchRun = rows.OptionalInteger(row, "bench_run");
+  info.port = rows.Text(row, "port");
   return info;
 }
 
@@ -342,9 +348,9 @@ Result<int> PostgresHistoryStore::AddRevision(const NewRevision& revision) {
     if (!lock.Run()) return Failure("cannot add a revision", lock);
     PgStatement insert(m_connection,
                        "INSERT INTO revisions (mac, number, time, \"user\", host, operation,"
-                       " result, firmware, settings, security, bench_run)"
+                       " result, firmware, settings, security, bench_run, port)"
                        " SELECT :mac, coalesce(max(number), 0) + 1, :time, :user, :host,"
-                       " :operation, :result, :firmware, :settings, :security, :bench_run"
+                       " :operation, :result, :firmware, :settings, :security, :bench_run, :port"
                        " FROM revisions WHERE mac = :mac RETURNING number");
     insert.Bind(":mac", revision.mac)
         .Bind(":time", revision.stamp.time)
@@ -355,7 +361,8 @@ Result<int> PostgresHistoryStore::AddRevision(const NewRevision& revision) {
         .Bind(":firmware", revision.firmware)
         .Bind(":settings", *settings)
         .Bind(":security", *security)
-        .Bind(":bench_run", revision.benchRun);
+        .Bind(":bench_run", revision.benchRun)
+        .Bind(":port", revision.port);
     if (!insert.Run() || insert.Rows() != 1) return Failure("cannot add a revision", insert);
     return static_cast<int>(insert.Integer(0, "number"));
   });
@@ -433,8 +440,9 @@ Result<int64_t> PostgresHistoryStore::AddAudit(const AuditEntry& entry) {
     return StoreError{m_where + ": audit row refused: " + *problem};
   }
   PgStatement insert(m_connection,
-                     "INSERT INTO audit (time, \"user\", host, mac, operation, result, changed)"
-                     " VALUES (:time, :user, :host, :mac, :operation, :result, :changed)"
+                     "INSERT INTO audit (time, \"user\", host, mac, operation, result, changed,"
+                     " port) VALUES (:time, :user, :host, :mac, :operation, :result, :changed,"
+                     " :port)"
                      " RETURNING id");
   insert.Bind(":time", entry.stamp.time)
       .Bind(":user", entry.stamp.user)
@@ -442,7 +450,8 @@ Result<int64_t> PostgresHistoryStore::AddAudit(const AuditEntry& entry) {
       .Bind(":mac", entry.mac)
       .Bind(":operation", entry.operation)
       .Bind(":result", entry.result)
-      .Bind(":changed", JoinNames(entry.changed));
+      .Bind(":changed", JoinNames(entry.changed))
+      .Bind(":port", entry.port);
   if (!insert.Run() || insert.Rows() != 1) return Failure("cannot add to the audit log", insert);
   return insert.Integer(0, "id");
 }
@@ -476,8 +485,8 @@ Result<Done> PostgresHistoryStore::ForEachAudit(const AuditQuery& query,
   }
   for (;;) {
     PgStatement select(m_connection,
-                       "SELECT id, time, \"user\", host, mac, operation, result, changed FROM audit"
-                       " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+                       "SELECT id, time, \"user\", host, mac, operation, result, changed, port"
+                       " FROM audit WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
                        " AND id > CAST(:after AS bigint) ORDER BY id LIMIT CAST(:page AS bigint)");
     select.Bind(":mac", query.mac)
         .Bind(":since", query.since)
@@ -492,6 +501,7 @@ Result<Done> PostgresHistoryStore::ForEachAudit(const AuditQuery& query,
       entry.operation = select.Text(i, "operation");
       entry.result = select.Text(i, "result");
       entry.changed = SplitNames(select.Text(i, "changed"));
+      entry.port = select.Text(i, "port");
       after = entry.id;
       if (!row(entry)) return Done{};
     }
@@ -530,16 +540,18 @@ Result<std::vector<BenchRun>> PostgresHistoryStore::BenchRuns() {
 }
 
 Result<int64_t> PostgresHistoryStore::AddBenchPhone(const BenchPhone& phone) {
-  if (NormalizeMac(phone.mac) != phone.mac) {
+  // A phone that did not tell a MAC address has its row all the same, without one.
+  if (!phone.mac.empty() && NormalizeMac(phone.mac) != phone.mac) {
     return StoreError{m_where + ": cannot add a bench row: \"" + phone.mac +
                       "\" is no MAC address"};
   }
   PgStatement insert(m_connection,
                      "INSERT INTO bench_phones (run, mac, group_name, time, result, step, error,"
                      " changed, firmware_before, firmware_after, firmware_action, duration_ms,"
-                     " revision, rendered_digest) SELECT :run, :mac, :group_name, :time, :result,"
-                     " :step, :error, :changed, :firmware_before, :firmware_after,"
-                     " :firmware_action, :duration_ms, :revision, :rendered_digest"
+                     " revision, rendered_digest, port, rejected) SELECT :run, :mac, :group_name,"
+                     " :time, :result, :step, :error, :changed, :firmware_before, :firmware_after,"
+                     " :firmware_action, :duration_ms, :revision, :rendered_digest, :port,"
+                     " :rejected"
                      " WHERE EXISTS (SELECT FROM bench_runs WHERE id = :run) RETURNING id");
   insert.Bind(":run", phone.run)
       .Bind(":mac", phone.mac)
@@ -554,7 +566,9 @@ Result<int64_t> PostgresHistoryStore::AddBenchPhone(const BenchPhone& phone) {
       .Bind(":firmware_action", phone.firmwareAction)
       .Bind(":duration_ms", phone.durationMs)
       .Bind(":revision", static_cast<int64_t>(phone.revision))
-      .Bind(":rendered_digest", phone.renderedDigest);
+      .Bind(":rendered_digest", phone.renderedDigest)
+      .Bind(":port", phone.port)
+      .Bind(":rejected", JoinNames(phone.rejected));
   if (!insert.Run()) return Failure("cannot add a bench row", insert);
   if (insert.Rows() != 1)
     return StoreError{m_where + ": no bench run " + std::to_string(phone.run)};
@@ -571,7 +585,8 @@ Result<std::vector<BenchPhone>> PostgresHistoryStore::BenchPhones(const std::vec
   PgStatement select(
       m_connection,
       "SELECT id, run, mac, group_name, time, result, step, error, changed, firmware_before,"
-      " firmware_after, firmware_action, duration_ms, revision, rendered_digest FROM bench_phones"
+      " firmware_after, firmware_action, duration_ms, revision, rendered_digest, port, rejected"
+      " FROM bench_phones"
       " WHERE (:mac = '' OR mac = :mac) AND (:runs = '' OR run = ANY"
       " (string_to_array(:runs, ',')::bigint[])) ORDER BY id");
   select.Bind(":mac", mac).Bind(":runs", list);
@@ -594,6 +609,8 @@ Result<std::vector<BenchPhone>> PostgresHistoryStore::BenchPhones(const std::vec
     phone.durationMs = select.Integer(row, "duration_ms");
     phone.revision = static_cast<int>(select.Integer(row, "revision"));
     phone.renderedDigest = select.Text(row, "rendered_digest");
+    phone.port = select.Text(row, "port");
+    phone.rejected = SplitNames(select.Text(row, "rejected"));
     phones.push_back(std::move(phone));
   }
   if (!select.ok()) return Failure("cannot read the bench rows", select);
@@ -641,10 +658,19 @@ Result<Claim> PostgresHistoryStore::ClaimPhone(const ClaimRequest& request) {
     // Session locks count per connection: another port of this bench holds it already.
     if (mac == request.mac) return WhereActive(request.mac);
   }
-  PgStatement lock(m_connection, "SELECT pg_try_advisory_lock(:lock) AS locked");
-  lock.Bind(":lock", SessionLock(request.mac));
-  if (!lock.Run()) return Failure("cannot claim a phone", lock);
-  if (!lock.Boolean(0, "locked")) return WhereActive(request.mac);
+  // The lock is taken before the session row is written and let go after it was ended: a
+  // bench that meets the lock held and no active row met another bench within its claim
+  // or its release, and asks again a moment later, so that it either names the holder
+  // or gets the phone.
+  for (int attempt = 0;; ++attempt) {
+    PgStatement lock(m_connection, "SELECT pg_try_advisory_lock(:lock) AS locked");
+    lock.Bind(":lock", SessionLock(request.mac));
+    if (!lock.Run()) return Failure("cannot claim a phone", lock);
+    if (lock.Boolean(0, "locked")) break;
+    Result<Claim> active = WhereActive(request.mac);
+    if (!active || !active->activeHost.empty() || attempt == kClaimAttempts) return active;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   Result<Claim> claim = InTransaction<Claim>("cannot claim a phone", [&]() -> Result<Claim> {
     Claim made;
     // An active row whose lock was free: its bench is gone.

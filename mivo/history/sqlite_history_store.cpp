@@ -24,7 +24,7 @@ constexpr size_t kPlainKeySize = 32;
 constexpr const char* kRevisionColumns =
     "r.mac AS mac, r.number AS number, r.time AS time, r.user AS user, r.host AS host, "
     "r.operation AS operation, r.result AS result, r.firmware AS firmware, "
-    "r.bench_run AS bench_run";
+    "r.bench_run AS bench_run, r.port AS port";
 
 // The content whose columns are PREFIX_sha256, PREFIX_size, PREFIX_format, PREFIX_data;
 // nullopt when they are NULL (no such row).
@@ -43,6 +43,7 @@ RevisionInfo RevisionFrom(const Statement& row) {
   info.result = row.Text("result");
   info.firmware = row.Text("firmware");
   info.benchRun = row.OptionalInteger("bench_run");
+  info.port = row.Text("port");
   return info;
 }
 
@@ -264,9 +265,9 @@ Result<int> SqliteHistoryStore::AddRevision(const NewRevision& revision) {
   if (!numbered || !next.ok()) return Failure("cannot number a revision", next);
   Statement insert(m_db,
                    "INSERT INTO revisions (mac, number, time, user, host, operation, result, "
-                   "firmware, settings, security, bench_run) VALUES (:mac, :number, :time, "
-                   ":user, :host, :operation, :result, :firmware, :settings, :security, "
-                   ":bench_run)");
+                   "firmware, settings, security, bench_run, port) VALUES (:mac, :number, "
+                   ":time, :user, :host, :operation, :result, :firmware, :settings, :security, "
+                   ":bench_run, :port)");
   insert.Bind(":mac", revision.mac)
       .Bind(":number", number)
       .Bind(":time", revision.stamp.time)
@@ -277,7 +278,8 @@ Result<int> SqliteHistoryStore::AddRevision(const NewRevision& revision) {
       .Bind(":firmware", revision.firmware)
       .Bind(":settings", *settings)
       .Bind(":security", *security)
-      .Bind(":bench_run", revision.benchRun);
+      .Bind(":bench_run", revision.benchRun)
+      .Bind(":port", revision.port);
   if (!insert.Run()) return Failure("cannot add a revision", insert);
   if (!transaction.Commit()) return Failure("cannot add a revision", transaction);
   return static_cast<int>(number);
@@ -355,15 +357,16 @@ Result<int64_t> SqliteHistoryStore::AddAudit(const AuditEntry& entry) {
   Transaction transaction(m_db);
   if (!transaction.ok()) return Failure("cannot add to the audit log", transaction);
   Statement insert(m_db,
-                   "INSERT INTO audit (time, user, host, mac, operation, result, changed)"
-                   " VALUES (:time, :user, :host, :mac, :operation, :result, :changed)");
+                   "INSERT INTO audit (time, user, host, mac, operation, result, changed, port)"
+                   " VALUES (:time, :user, :host, :mac, :operation, :result, :changed, :port)");
   insert.Bind(":time", entry.stamp.time)
       .Bind(":user", entry.stamp.user)
       .Bind(":host", entry.stamp.host)
       .Bind(":mac", entry.mac)
       .Bind(":operation", entry.operation)
       .Bind(":result", entry.result)
-      .Bind(":changed", JoinNames(entry.changed));
+      .Bind(":changed", JoinNames(entry.changed))
+      .Bind(":port", entry.port);
   if (!insert.Run()) return Failure("cannot add to the audit log", insert);
   if (!transaction.Commit()) return Failure("cannot add to the audit log", transaction);
   return static_cast<int64_t>(sqlite3_last_insert_rowid(m_db));
@@ -383,7 +386,7 @@ Result<Done> SqliteHistoryStore::ForEachAudit(const AuditQuery& query,
                                               const std::function<bool(const AuditEntry&)>& row) {
   // One statement stepped row by row: SQLite hands each row as it reads it.
   Statement select(m_db,
-                   "SELECT id, time, user, host, mac, operation, result, changed FROM audit"
+                   "SELECT id, time, user, host, mac, operation, result, changed, port FROM audit"
                    " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
                    " AND (:last = 0 OR id >= (SELECT MIN(id) FROM (SELECT id FROM audit"
                    " WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
@@ -398,6 +401,7 @@ Result<Done> SqliteHistoryStore::ForEachAudit(const AuditQuery& query,
     entry.operation = select.Text("operation");
     entry.result = select.Text("result");
     entry.changed = SplitNames(select.Text("changed"));
+    entry.port = select.Text("port");
     if (!row(entry)) return Done{};
   }
   if (!select.ok()) return Failure("cannot read the audit log", select);
@@ -438,7 +442,8 @@ Result<std::vector<BenchRun>> SqliteHistoryStore::BenchRuns() {
 }
 
 Result<int64_t> SqliteHistoryStore::AddBenchPhone(const BenchPhone& phone) {
-  if (NormalizeMac(phone.mac) != phone.mac) {
+  // A phone that did not tell a MAC address has its row all the same, without one.
+  if (!phone.mac.empty() && NormalizeMac(phone.mac) != phone.mac) {
     return StoreError{m_path + ": cannot add a bench row: \"" + phone.mac + "\" is no MAC address"};
   }
   Transaction transaction(m_db);
@@ -452,9 +457,10 @@ Result<int64_t> SqliteHistoryStore::AddBenchPhone(const BenchPhone& phone) {
   Statement insert(m_db,
                    "INSERT INTO bench_phones (run, mac, group_name, time, result, step, error, "
                    "changed, firmware_before, firmware_after, firmware_action, duration_ms, "
-                   "revision, rendered_digest) VALUES (:run, :mac, :group_name, :time, :result, "
-                   ":step, :error, :changed, :firmware_before, :firmware_after, "
-                   ":firmware_action, :duration_ms, :revision, :rendered_digest)");
+                   "revision, rendered_digest, port, rejected) VALUES (:run, :mac, :group_name, "
+                   ":time, :result, :step, :error, :changed, :firmware_before, :firmware_after, "
+                   ":firmware_action, :duration_ms, :revision, :rendered_digest, :port, "
+                   ":rejected)");
   insert.Bind(":run", phone.run)
       .Bind(":mac", phone.mac)
       .Bind(":group_name", phone.group)
@@ -468,7 +474,9 @@ Result<int64_t> SqliteHistoryStore::AddBenchPhone(const BenchPhone& phone) {
       .Bind(":firmware_action", phone.firmwareAction)
       .Bind(":duration_ms", phone.durationMs)
       .Bind(":revision", static_cast<int64_t>(phone.revision))
-      .Bind(":rendered_digest", phone.renderedDigest);
+      .Bind(":rendered_digest", phone.renderedDigest)
+      .Bind(":port", phone.port)
+      .Bind(":rejected", JoinNames(phone.rejected));
   if (!insert.Run()) return Failure("cannot add a bench row", insert);
   if (!transaction.Commit()) return Failure("cannot add a bench row", transaction);
   return static_cast<int64_t>(sqlite3_last_insert_rowid(m_db));
@@ -478,8 +486,8 @@ Result<std::vector<BenchPhone>> SqliteHistoryStore::BenchPhones(const std::vecto
                                                                 std::string_view mac) {
   std::string sql =
       "SELECT id, run, mac, group_name, time, result, step, error, changed, firmware_before, "
-      "firmware_after, firmware_action, duration_ms, revision, rendered_digest FROM bench_phones "
-      "WHERE (:mac = '' OR mac = :mac)";
+      "firmware_after, firmware_action, duration_ms, revision, rendered_digest, port, rejected "
+      "FROM bench_phones WHERE (:mac = '' OR mac = :mac)";
   if (!runs.empty()) {
     sql += " AND run IN (";
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -509,6 +517,8 @@ Result<std::vector<BenchPhone>> SqliteHistoryStore::BenchPhones(const std::vecto
     phone.durationMs = select.Integer("duration_ms");
     phone.revision = static_cast<int>(select.Integer("revision"));
     phone.renderedDigest = select.Text("rendered_digest");
+    phone.port = select.Text("port");
+    phone.rejected = SplitNames(select.Text("rejected"));
     phones.push_back(std::move(phone));
   }
   if (!select.ok()) return Failure("cannot read the bench rows", select);

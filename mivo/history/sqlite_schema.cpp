@@ -120,6 +120,14 @@ ALTER TABLE contents RENAME COLUMN deflated TO data;
 ALTER TABLE contents ADD COLUMN format INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE contents ADD COLUMN base INTEGER REFERENCES contents (id);
 )sql",
+    // 5 -> 6: the bench port a revision, an audit row or a bench row came from, and the
+    // settings a phone rejected, by name.
+    R"sql(
+ALTER TABLE revisions ADD COLUMN port TEXT NOT NULL DEFAULT '';
+ALTER TABLE audit ADD COLUMN port TEXT NOT NULL DEFAULT '';
+ALTER TABLE bench_phones ADD COLUMN port TEXT NOT NULL DEFAULT '';
+ALTER TABLE bench_phones ADD COLUMN rejected TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 Result<int64_t> Pragma(sqlite3* db, const char* name) {

@@ -11,7 +11,7 @@ struct sqlite3;
 namespace mivo::history {
 
 // The schema version this program writes (PRAGMA user_version of the file).
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 // PRAGMA application_id of a history database: "MIVO".
 inline constexpr int kApplicationId = 0x4D49564F;
 

@@ -16,6 +16,10 @@ struct LinkEndpoints {
   std::uint16_t tftpPort = 69;
   // With the address overridden the USB link address setup is skipped.
   bool addressOverridden = false;
+  // The network interface every socket of the link is bound to (SO_BINDTODEVICE), so that
+  // phones answering at the same address on several USB links are each reached over
+  // their own; empty: the system's routes decide.
+  std::string interfaceName;
 };
 
 struct EndpointOptions {

@@ -16,7 +16,11 @@ struct AdapterInfo {
   int index = 0;
   std::string description;  // on Linux the interface alias
   std::vector<AdapterAddress> addresses;
+  std::string name;  // the interface's name ("usb0")
 };
+
+// True for an adapter of the phone's USB link: its description begins with "Velto 5837 USB".
+bool IsUsbLinkAdapter(const std::string& description);
 
 // The system's network configuration as the USB link address setup needs it.
 class NetConfigPort {
@@ -40,5 +44,13 @@ class NetConfigPort {
 // activated !" when no adapter matches, or "Error add the IP address ..." when every
 // address failed; the caller then does not connect.
 int SetupUsbLinkAddress(NetConfigPort& net, MessagePort& ui);
+
+// The same for the one adapter named `interfaceName`, whatever its description, leaving
+// every other adapter alone: each port of a bench sets up its own link while the others'
+// links carry their phones. The address taken is the first that no interface holds, so
+// ports set up one after another get different ones. Returns 1 on success; 0 after the
+// message box "IFNAME not found or not activated !" when no interface has that name, or
+// "Error add the IP address ..." when every address failed.
+int SetupUsbLinkAddressOf(NetConfigPort& net, MessagePort& ui, const std::string& interfaceName);
 
 }  // namespace mivo::link

@@ -20,7 +20,8 @@ struct PortPhone {
 struct PhoneResult {
   std::string mac;
   std::string group;
-  // "provisioned", "unchanged", "already done", "not in inventory" or "failed".
+  // "provisioned", "unchanged", "already done", "not in inventory", "not in this run",
+  // "refused" or "failed".
   std::string result;
   std::string step;   // failed: the step that failed
   std::string error;  // failed: what went wrong

@@ -285,7 +285,8 @@ TEST(BenchTest, APhonesTextsReachTheTerminalEscaped) {
   bench.Stop();
   const std::string err = bench.Err();
   EXPECT_EQ(err.find_first_of(std::string("\x1B\x07\x9B", 3)), std::string::npos) << err;
-  EXPECT_NE(err.find("mivo-cli: bench: \\x1B]0;owned\\x07\\x1B[2J: not in inventory"),
+  EXPECT_NE(err.find("mivo-cli: bench: the phone: failed at identity: the phone's MAC address "
+                     "\"\\x1B]0;owned\\x07\\x1B[2J\" is no MAC address"),
             std::string::npos)
       << err;
   EXPECT_NE(err.find(": firmware P006\\x9B1A\\x1B[2Kok -> P006.2.0\n"), std::string::npos) << err;

@@ -234,14 +234,15 @@ TEST_F(HistoryCommandsTest, ShowAndDiffRevisionsWithoutEverShowingASecret) {
 
 TEST_F(HistoryCommandsTest, LogSelectsByPhoneAndTime) {
   const history::AuditEntry entries[] = {
-      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, kMac, "login", "refused", {}},
+      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, kMac, "login", "refused", {}, ""},
       {0,
        {"2024-05-02T10:00:00Z", "admin", "pc1"},
        kOtherMac,
        "export",
        "ok",
-       {"Prof1_SSID", "VDP"}},
-      {0, {"2024-05-03T10:00:00Z", "admin", "pc2"}, kMac, "plan", "ok", {}},
+       {"Prof1_SSID", "VDP"},
+       ""},
+      {0, {"2024-05-03T10:00:00Z", "admin", "pc2"}, kMac, "plan", "ok", {}, ""},
   };
   for (const history::AuditEntry& entry : entries) ASSERT_TRUE(Store().AddAudit(entry));
   const ProgramRun all = Cli({"log"});

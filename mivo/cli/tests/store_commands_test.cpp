@@ -87,7 +87,7 @@ class StoreCommandsTest : public ::testing::Test {
     revision.result = "ok";
     revision.benchRun = run;
     ASSERT_TRUE((*store)->AddRevision(revision));
-    ASSERT_TRUE((*store)->AddAudit({0, revision.stamp, mac, "export", "ok", {"Prof1_SSID"}}));
+    ASSERT_TRUE((*store)->AddAudit({0, revision.stamp, mac, "export", "ok", {"Prof1_SSID"}, ""}));
     history::BenchPhone row;
     row.run = run;
     row.mac = mac;

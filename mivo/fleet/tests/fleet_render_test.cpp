@@ -332,14 +332,14 @@ TEST(BenchReportTest, ReportsNameTheirRunsSoThatARunCanGoOnWithThem) {
   const std::string csv = WriteReport(ReportFormat::kCsv, runs, {row});
   EXPECT_EQ(csv,
             "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,"
-            "DurationMs,Run\r\n02:00:00:00:00:01,\"Sales, East\",,failed,export,link lost,0,,,,0,"
-            "7\r\n");
-  EXPECT_EQ(RunsOfReport(ReportFormat::kCsv, csv), std::vector<int64_t>{7});
+            "DurationMs,Run,Port,Rejected\r\n02:00:00:00:00:01,\"Sales, East\",,failed,export,"
+            "link lost,0,,,,0,7,,\r\n");
+  EXPECT_EQ(ReadReport(ReportFormat::kCsv, csv).runs, std::vector<int64_t>{7});
   const std::string json = WriteReport(ReportFormat::kJson, runs, {row});
   EXPECT_NE(json.find("\"format\": 1"), std::string::npos);
-  EXPECT_EQ(RunsOfReport(ReportFormat::kJson, json), runs);
-  EXPECT_TRUE(RunsOfReport(ReportFormat::kJson, "not json").empty());
-  EXPECT_TRUE(RunsOfReport(ReportFormat::kCsv, "other,header\r\n1,2\r\n").empty());
+  EXPECT_EQ(ReadReport(ReportFormat::kJson, json).runs, runs);
+  EXPECT_NE(ReadReport(ReportFormat::kJson, "not json").problem, "");
+  EXPECT_NE(ReadReport(ReportFormat::kCsv, "other,header\r\n1,2\r\n").problem, "");
   EXPECT_EQ(ReportFormatOf("r.JSON"), ReportFormat::kJson);
   EXPECT_EQ(ReportFormatOf("r.csv"), ReportFormat::kCsv);
   EXPECT_FALSE(ReportFormatOf("r.txt"));
@@ -360,17 +360,18 @@ TEST(BenchReportTest, CsvReportsAreUtf8AndNoCellOfThemIsAFormula) {
   older.error = "+SUM(1,1)\r\n\tsecond line";
   older.firmwareBefore = "\tP006";
   older.firmwareAfter = "P006.1.20";
+  older.run = 8;  // its run named by this row alone, after a cell over two lines
   const std::string csv = WriteReport(ReportFormat::kCsv, {7}, {row, older});
   EXPECT_TRUE(text::IsValidUtf8(csv));
   EXPECT_EQ(csv,
             "MAC,Group,Time,Result,Step,Error,Changed,FirmwareBefore,FirmwareAfter,Firmware,"
-            "DurationMs,Run\r\n"
+            "DurationMs,Run,Port,Rejected\r\n"
             "02:00:00:00:00:01,B\xC3\xBCro,,failed,firmware,'-2+3 is no version,0,"
-            "\"'=HYPERLINK(\"\"http://x\"\",\"\"P006\xC3\xBC\"\")\",'@SUM(1),,0,7\r\n"
+            "\"'=HYPERLINK(\"\"http://x\"\",\"\"P006\xC3\xBC\"\")\",'@SUM(1),,0,7,,\r\n"
             "02:00:00:00:00:01,Caf\xC3\xA9,,failed,firmware,\"'+SUM(1,1)\r\n\tsecond line\",0,"
-            "'\tP006,P006.1.20,,0,7\r\n");
+            "'\tP006,P006.1.20,,0,8,,\r\n");
   // The bench reads back its runs; a cell's line break or ' never gets in the way.
-  EXPECT_EQ(RunsOfReport(ReportFormat::kCsv, csv), std::vector<int64_t>{7});
+  EXPECT_EQ(ReadReport(ReportFormat::kCsv, csv).runs, (std::vector<int64_t>{7, 8}));
   // JSON keeps every text exact.
   const std::string json = WriteReport(ReportFormat::kJson, {7}, {row});
   EXPECT_NE(json.find("\"group\": \"B\xC3\xBCro\""), std::string::npos) << json;

@@ -27,9 +27,18 @@ std::string Deflated(std::string_view text) {
 int64_t EarlierContent(sqlite3* db, std::string_view text) {
   const std::string sha256 = changes::Sha256Hex(text);
   const std::string deflated = Deflated(text);
+  // From schema 5 on the bytes are in `data`, deflated ones marked as format 0.
+  sqlite3_stmt* column = nullptr;
+  const bool named =
+      sqlite3_prepare_v2(db, "SELECT deflated FROM contents", -1, &column, nullptr) == SQLITE_OK;
+  sqlite3_finalize(column);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO contents (sha256, size, deflated) VALUES (?, ?, ?)",
-                     -1, &insert, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      named ? "INSERT OR IGNORE INTO contents (sha256, size, deflated) VALUES (?, ?, ?)"
+            : "INSERT OR IGNORE INTO contents (sha256, size, data, format)"
+              " VALUES (?, ?, ?, 0)",
+      -1, &insert, nullptr);
   sqlite3_bind_text(insert, 1, sha256.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(text.size()));
   sqlite3_bind_blob(insert, 3, deflated.data(), static_cast<int>(deflated.size()),

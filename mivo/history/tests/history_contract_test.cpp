@@ -87,6 +87,7 @@ TEST_P(StoreContract, RevisionsAreNumberedPerPhoneAndReadBackWhole) {
   const Result<int64_t> run = Store().StartBenchRun("2024-05-01T08:00:00Z");
   ASSERT_TRUE(run) << run.error();
   second.benchRun = *run;
+  second.port = "usb2";
   EXPECT_EQ(*Store().AddRevision(first), 1);
   EXPECT_EQ(*Store().AddRevision(second), 2);
   EXPECT_EQ(*Store().AddRevision(TestRevision(kOtherMac, "")), 1);
@@ -94,8 +95,8 @@ TEST_P(StoreContract, RevisionsAreNumberedPerPhoneAndReadBackWhole) {
   const Result<std::vector<RevisionInfo>> revisions = Store().Revisions(kMac);
   ASSERT_TRUE(revisions) << revisions.error();
   ASSERT_EQ(revisions->size(), 2u);
-  EXPECT_EQ((*revisions)[1],
-            (RevisionInfo{std::string(kMac), 2, second.stamp, "export", "ok", "P006.1.20", *run}));
+  EXPECT_EQ((*revisions)[1], (RevisionInfo{std::string(kMac), 2, second.stamp, "export", "ok",
+                                           "P006.1.20", *run, "usb2"}));
   const Result<std::optional<Revision>> read = Store().FindRevision(kMac, 2);
   ASSERT_TRUE(read && *read) << read.error();
   EXPECT_EQ((*read)->settingsText, second.settingsText);
@@ -121,14 +122,16 @@ TEST_P(StoreContract, RevisionsAreNumberedPerPhoneAndReadBackWhole) {
 
 TEST_P(StoreContract, AuditRowsAndBenchRowsAreKeptInOrderAndSelected) {
   const AuditEntry entries[] = {
-      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "refused", {}},
-      {0, {"2024-05-02T10:00:00Z", "admin", "pc2"}, "", "admin-password", "ok", {}},
+      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "refused", {}, ""},
+      {0, {"2024-05-02T10:00:00Z", "admin", "pc2"}, "", "admin-password", "ok", {}, ""},
+      // A bench port's row names its port.
       {0,
        {"2024-05-03T10:00:00Z", "admin", "pc2"},
        std::string(kMac),
        "export",
        "ok",
-       {"Prof1_SSID", "VDP"}},
+       {"Prof1_SSID", "VDP"},
+       "1-1.2"},
   };
   std::vector<AuditEntry> added;
   for (AuditEntry entry : entries) {
@@ -158,6 +161,8 @@ TEST_P(StoreContract, AuditRowsAndBenchRowsAreKeptInOrderAndSelected) {
   row.error = "link lost";
   row.changed = 3;
   row.firmwareAction = "uploaded";
+  row.port = "Hub A, 3";
+  row.rejected = {"DispWelcomeMsg", "PhoneLockPW"};
   row.durationMs = 4321;
   row.revision = 2;
   row.renderedDigest = "abc";
@@ -183,7 +188,7 @@ TEST_P(StoreContract, AuditRowsAreHandedOneByOneAndTheLastOnesOnRequest) {
   for (int i = 0; i < kRows; ++i) {
     const std::string mac(i % 2 == 0 ? kMac : kOtherMac);
     const Result<int64_t> id = Store().AddAudit(
-        {0, {"2024-05-01T09:00:00Z", "admin", "pc1"}, mac, "import", std::to_string(i), {}});
+        {0, {"2024-05-01T09:00:00Z", "admin", "pc1"}, mac, "import", std::to_string(i), {}, ""});
     ASSERT_TRUE(id) << id.error();
     ids.push_back(*id);
   }

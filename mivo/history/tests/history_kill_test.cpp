@@ -44,7 +44,8 @@ std::string RevisionLines(int number) {
   for (size_t i = 0; i < revisions.size(); ++i) {
     const Result<int> added = store.AddRevision(revisions[i]);
     if (!added || *added != first + static_cast<int>(i)) _exit(3);
-    if (!store.AddAudit({0, revisions[i].stamp, std::string(kMac), "backup", "ok", {}})) _exit(4);
+    if (!store.AddAudit({0, revisions[i].stamp, std::string(kMac), "backup", "ok", {}, ""}))
+      _exit(4);
     if (write(ready, "x", 1) != 1) _exit(5);
   }
   _exit(6);  // not killed in time: the test fails on the missing kill

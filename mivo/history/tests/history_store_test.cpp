@@ -77,7 +77,7 @@ TEST_F(HistoryTest, RevisionsAreNumberedPerPhoneAndReadBackWhole) {
   ASSERT_TRUE(revisions) << revisions.error();
   ASSERT_EQ(revisions->size(), 3u);
   EXPECT_EQ((*revisions)[2], (RevisionInfo{std::string(kMac), 3, third.stamp, "rollback",
-                                           "read-back differs", "P006.1.20", std::nullopt}));
+                                           "read-back differs", "P006.1.20", std::nullopt, ""}));
   EXPECT_EQ((*revisions)[1].operation, "export");
 
   const Result<std::optional<Revision>> found = Store().FindRevision(kMac, 2);
@@ -132,7 +132,8 @@ TEST_F(HistoryTest, NoSecurityValueReachesTheDatabaseYetChangesShowByName) {
                    std::string(kMac),
                    "export",
                    "ok",
-                   {"Prof1_KeyASCIIpassword"}};
+                   {"Prof1_KeyASCIIpassword"},
+                   ""};
   ASSERT_TRUE(Store().AddAudit(audit));
 
   const Result<std::optional<Revision>> before = Store().FindRevision(kMac, 1);
@@ -254,15 +255,17 @@ TEST_F(HistoryTest, IdenticalContentsAreKeptOnce) {
 
 TEST_F(HistoryTest, AuditRowsAreKeptInOrderAndSelectedByPhoneAndTime) {
   const AuditEntry entries[] = {
-      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "refused", {}},
+      {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "refused", {}, ""},
+      // A bench port's row names the port.
       {0,
        {"2024-05-01T10:00:00Z", "admin", "pc1"},
        std::string(kOtherMac),
        "export",
        "ok",
-       {"Prof1_SSID", "PhBook_Count"}},
-      {0, {"2024-05-02T10:00:00Z", "admin", "pc2"}, "", "admin-password", "ok", {}},
-      {0, {"2024-05-03T10:00:00Z", "admin", "pc2"}, std::string(kMac), "plan", "ok", {"VDP"}},
+       {"Prof1_SSID", "PhBook_Count"},
+       "Hub A, 3"},
+      {0, {"2024-05-02T10:00:00Z", "admin", "pc2"}, "", "admin-password", "ok", {}, ""},
+      {0, {"2024-05-03T10:00:00Z", "admin", "pc2"}, std::string(kMac), "plan", "ok", {"VDP"}, ""},
   };
   std::vector<AuditEntry> added;
   for (AuditEntry entry : entries) {
@@ -320,6 +323,8 @@ TEST_F(HistoryTest, BenchRowsAreKeptPerRunAndFoundByRunAndMac) {
   row.durationMs = 4321;
   row.revision = 2;
   row.renderedDigest = "abc";
+  row.port = "1-1.2";
+  row.rejected = {"DispWelcomeMsg", "PhoneLockPW"};
   const Result<int64_t> id = Store().AddBenchPhone(row);
   ASSERT_TRUE(id) << id.error();
   BenchPhone other = row;
@@ -331,11 +336,13 @@ TEST_F(HistoryTest, BenchRowsAreKeptPerRunAndFoundByRunAndMac) {
   other.run = second;
   other.mac = "02-00-00-00-00-02";  // not as NormalizeMac writes it
   EXPECT_FALSE(Store().AddBenchPhone(other));
+  other.mac = "";  // a phone that told no MAC address
+  EXPECT_TRUE(Store().AddBenchPhone(other));
 
   row.id = *id;
   EXPECT_EQ(*Store().BenchPhones({first}, ""), std::vector<BenchPhone>{row});
   EXPECT_EQ(*Store().BenchPhones({}, kMac), std::vector<BenchPhone>{row});
-  EXPECT_EQ(Store().BenchPhones({first, second}, "")->size(), 2u);
+  EXPECT_EQ(Store().BenchPhones({first, second}, "")->size(), 3u);
   EXPECT_TRUE(Store().BenchPhones({second}, kMac)->empty());
 }
 
@@ -350,7 +357,7 @@ namespace {
 // again after that write ended.
 TEST_F(HistoryTest, AWriteThatMeetsAnotherWriteReportsBusyAtOnceAndChangesNothing) {
   const AuditEntry entry{
-      0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "ok", {}};
+      0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "ok", {}, ""};
   ASSERT_TRUE(Store().AddAudit(entry));
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);

@@ -108,7 +108,7 @@ TEST_F(PgStore, TheBenchRoleAddsRowsButNeverChangesOrRemovesRevisionsAndAuditRow
   revision.stamp = {"2024-05-01T10:00:00Z", "bench", "pc"};
   revision.operation = "export";
   ASSERT_TRUE(store.AddRevision(revision));
-  ASSERT_TRUE(store.AddAudit({0, revision.stamp, revision.mac, "export", "ok", {}}));
+  ASSERT_TRUE(store.AddAudit({0, revision.stamp, revision.mac, "export", "ok", {}, ""}));
   const int64_t id = *store.Sessions().RegisterBench({"pc", "", "1"});
   const Result<Claim> claim = store.Sessions().ClaimPhone({revision.mac, id, 1, std::nullopt});
   ASSERT_TRUE(claim && claim->claimed) << claim.error();

@@ -118,6 +118,8 @@ std::vector<AdapterInfo> NetlinkConfig::Adapters() {
     adapter.index = rtnl_link_get_ifindex(link);
     const char* alias = rtnl_link_get_ifalias(link);
     adapter.description = alias != nullptr ? alias : "";
+    const char* name = rtnl_link_get_name(link);
+    adapter.name = name != nullptr ? name : "";
     ForEachAddress(addresses.get(), [&adapter](rtnl_addr* addr, const std::string& text) {
       if (rtnl_addr_get_ifindex(addr) == adapter.index) {
         adapter.addresses.push_back({text, rtnl_addr_get_prefixlen(addr)});

@@ -130,7 +130,8 @@ int SocketErrorFromErrno(int error) {
   }
 }
 
-int UdpDatagramSocket::Bind(const std::string& address, std::uint16_t port) {
+int UdpDatagramSocket::Bind(const std::string& address, std::uint16_t port,
+                            const std::string& interfaceName) {
   Close();
   sockaddr_storage local{};
   socklen_t length = 0;
@@ -145,7 +146,9 @@ int UdpDatagramSocket::Bind(const std::string& address, std::uint16_t port) {
     const int v6Only = 0;
     ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only);
   }
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), length) != 0) {
+  if ((!interfaceName.empty() && ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, interfaceName.data(),
+                                              static_cast<socklen_t>(interfaceName.size())) != 0) ||
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&local), length) != 0) {
     const int error = errno;
     ::close(fd);
     return SocketErrorFromErrno(error);

@@ -29,10 +29,12 @@ class UdpDatagramSocket final : public DatagramTransport {
   UdpDatagramSocket& operator=(const UdpDatagramSocket&) = delete;
 
   // Opens a socket bound to `address` (IPv4 or IPv6 text; "::" takes IPv4 peers too) and
-  // `port` (0: any free one). Returns 0, or the socket error number (10048 when the port
-  // is taken, 10049 for an address that is not this machine's); the socket stays closed
-  // then.
-  int Bind(const std::string& address, std::uint16_t port);
+  // `port` (0: any free one), and to the network interface `interfaceName` when it is not
+  // empty (SO_BINDTODEVICE, set before the address: sockets bound to different interfaces
+  // may share an address and port). Returns 0, or the socket error number (10048 when the
+  // port is taken, 10049 for an address that is not this machine's, 10022 for an interface
+  // that does not exist); the socket stays closed then.
+  int Bind(const std::string& address, std::uint16_t port, const std::string& interfaceName = {});
   // Nothing is received or sent after this; SendTo then fails with 10038.
   void Close();
 

@@ -17,7 +17,9 @@ LinkSession::LinkSession(LinkSessionPorts ports, LinkEndpoints endpoints)
       m_transport([this](int event, int error) { m_channel.OnSocketEvent(event, error); }),
       m_timers([this](int id) { m_channel.OnTimer(id); }),
       m_channel(m_link, {m_transport, m_timers, ports.pause, ports.ui, ports.connectingDialog,
-                         ports.windows, *this, m_reporter}) {}
+                         ports.windows, *this, m_reporter}) {
+  m_transport.SetInterface(m_endpoints.interfaceName);
+}
 
 LinkSession::~LinkSession() {
   m_tftp.reset();
@@ -32,9 +34,12 @@ bool LinkSession::StartTftpServer() {
   // Served on the address of the phone link only: the connection's own end, or the
   // address that reaches the phone.
   QHostAddress local(m_transport.LocalAddress());
-  if (local.isNull()) local = LocalAddressTowards(m_endpoints.phoneAddress);
+  if (local.isNull()) {
+    local = LocalAddressTowards(m_endpoints.phoneAddress, m_endpoints.interfaceName);
+  }
   if (local.isNull()) local = QHostAddress(QHostAddress::AnyIPv4);
-  const int error = server->Create(local, m_endpoints.tftpPort, m_endpoints.phoneAddress);
+  const int error = server->Create(local, m_endpoints.tftpPort, m_endpoints.phoneAddress,
+                                   m_endpoints.interfaceName);
   if (error != 0) {
     m_reporter.ReportSocketError(texts::kTftpCreateFailed, error);
     return false;

@@ -34,7 +34,9 @@ struct LinkSessionPorts {
 
 // The phone link of a program (mivo and mivo-cli create one each): it owns, in this
 // order, the error reporter, the link state, the TCP transport, the timers, the command
-// channel and the TFTP server, and wires them to each other. GUI thread only.
+// channel and the TFTP server, and wires them to each other. With an interface named in
+// the endpoints, the command channel and the TFTP server are bound to it. Used from the
+// thread that created it only (the GUI thread, or a bench port's own thread).
 //
 // Nothing it owns is destroyed from inside one of its own calls: a TFTP server stopped
 // while one of its report boxes is open stops serving at once and is destroyed after that

@@ -7,7 +7,7 @@
 
 namespace mivo::link {
 
-QHostAddress LocalAddressTowards(const std::string& peer) {
+QHostAddress LocalAddressTowards(const std::string& peer, const std::string& interfaceName) {
   sockaddr_in remote{};
   remote.sin_family = AF_INET;
   remote.sin_port = htons(9);  // any port: a UDP connect only picks the route
@@ -17,7 +17,10 @@ QHostAddress LocalAddressTowards(const std::string& peer) {
   QHostAddress local;
   sockaddr_in own{};
   socklen_t length = sizeof own;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0 &&
+  const bool bound =
+      interfaceName.empty() || ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, interfaceName.data(),
+                                            static_cast<socklen_t>(interfaceName.size())) == 0;
+  if (bound && ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0 &&
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) == 0) {
     local = QHostAddress(ntohl(own.sin_addr.s_addr));
   }

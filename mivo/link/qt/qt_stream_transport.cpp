@@ -4,9 +4,11 @@
 
 #include <QHostAddress>
 #include <algorithm>
+#include <cerrno>
 
 #include "link/command_channel.h"
 #include "link/error_texts.h"
+#include "link/posix/udp_datagram_socket.h"
 #include "link/qt/qt_pause.h"
 #include "link/qt/qt_socket_errors.h"
 
@@ -96,6 +98,17 @@ int QtStreamTransport::Connect(std::string_view address, std::uint16_t port) {
   const QHostAddress host(
       QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
   if (host.isNull()) return wsa::kInvalid;
+  if (!m_interface.empty()) {
+    // The socket exists once bound; the interface is set on it before the connect picks
+    // its route.
+    if (!m_socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
+      return ToSocketErrorNumber(m_socket->error());
+    }
+    if (::setsockopt(static_cast<int>(m_socket->socketDescriptor()), SOL_SOCKET, SO_BINDTODEVICE,
+                     m_interface.data(), static_cast<socklen_t>(m_interface.size())) != 0) {
+      return SocketErrorFromErrno(errno);
+    }
+  }
   m_socket->connectToHost(host, port);
   m_connectTimer.start(m_connectTimeoutMs);
   return wsa::kWouldBlock;

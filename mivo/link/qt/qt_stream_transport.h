@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "link/link_ports.h"
@@ -39,6 +40,11 @@ class QtStreamTransport final : public QObject, public StreamTransport {
   // Local address of the connection (the PC's side); empty while closed.
   QString LocalAddress() const;
 
+  // Connections from now on leave through the network interface `name` only
+  // (SO_BINDTODEVICE); empty: wherever the routes say. A connect on an interface that
+  // does not exist ends with a socket error.
+  void SetInterface(std::string name) { m_interface = std::move(name); }
+
   // Closed sockets not destroyed yet (a handler call was running when they closed).
   std::size_t RetiredSocketCount() const { return m_retired.size(); }
 
@@ -50,6 +56,7 @@ class QtStreamTransport final : public QObject, public StreamTransport {
 
   EventHandler m_handler;
   int m_connectTimeoutMs;
+  std::string m_interface;
   std::unique_ptr<QTcpSocket> m_socket;
   QTimer m_connectTimer;
   int m_delivering = 0;  // handler calls running, nested ones included

@@ -65,8 +65,8 @@ QtTftpServer::~QtTftpServer() {
 }
 
 int QtTftpServer::Create(const QHostAddress& bindAddress, quint16 port,
-                         const std::string& acceptedPeer) {
-  const int error = m_socket.Bind(bindAddress.toString().toStdString(), port);
+                         const std::string& acceptedPeer, const std::string& interfaceName) {
+  const int error = m_socket.Bind(bindAddress.toString().toStdString(), port, interfaceName);
   if (error != 0) return error;
   m_server = m_parts.MakeServer(*this, m_timers, acceptedPeer, m_socket.LocalPort());
   m_notifier = std::make_unique<QSocketNotifier>(m_socket.Descriptor(), QSocketNotifier::Read);

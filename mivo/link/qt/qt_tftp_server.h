@@ -48,10 +48,12 @@ class QtTftpServer final : public QObject, public DatagramTransport {
                TftpFilePort& files, std::span<char> settingsBuffer, const BufferHold& settingsHold);
   ~QtTftpServer() override;
 
-  // Binds the port (0: any free one) and starts serving the accepted peer address.
-  // Returns 0, or the socket error number; then the server does not run and the caller
-  // reports "Create TFTP server error" with it.
-  int Create(const QHostAddress& bindAddress, quint16 port, const std::string& acceptedPeer);
+  // Binds the port (0: any free one), on the network interface `interfaceName` when it is
+  // not empty, and starts serving the accepted peer address. Returns 0, or the socket
+  // error number; then the server does not run and the caller reports "Create TFTP server
+  // error" with it.
+  int Create(const QHostAddress& bindAddress, quint16 port, const std::string& acceptedPeer,
+             const std::string& interfaceName = {});
 
   quint16 LocalPort() const { return m_socket.LocalPort(); }
   QHostAddress LocalAddress() const {

@@ -30,8 +30,11 @@ class FakeNet : public NetConfigPort {
   std::vector<int> indexes = {1, 5};
   std::size_t localCount = 2;
   std::vector<AdapterInfo> adapters = {
-      {1, "lo", {{"127.0.0.1", 8}}},
-      {5, "Velto 5837 USB Ethernet", {{"192.168.1.2", 24}, {"10.1.1.1", 8}, {"192.168.1.77", 24}}},
+      {1, "lo", {{"127.0.0.1", 8}}, "lo"},
+      {5,
+       "Velto 5837 USB Ethernet",
+       {{"192.168.1.2", 24}, {"10.1.1.1", 8}, {"192.168.1.77", 24}},
+       "usb0"},
   };
   std::set<std::string> failing;
   std::vector<std::string> attempts;
@@ -98,6 +101,28 @@ TEST(SetupUsbLinkAddress, DescriptionPrefixIsCaseSensitive) {
   net.adapters[1].description = "velto 5837 usb";
   EXPECT_EQ(SetupUsbLinkAddress(net, ui), 0);
   EXPECT_TRUE(net.deleted.empty());
+}
+
+// A bench sets up each port's adapter by its name: the other USB links keep their
+// addresses (their phones are being provisioned), and an adapter without the alias is
+// taken when named.
+TEST(SetupUsbLinkAddressOf, ChangesTheNamedAdapterOnly) {
+  FakeNet net;
+  net.adapters.push_back({7, "Velto 5837 USB Ethernet", {{"192.168.1.2", 24}}, "usb1"});
+  net.adapters.push_back({9, "", {{"192.168.1.5", 24}}, "enx1"});
+  FakeMessages ui;
+  EXPECT_EQ(SetupUsbLinkAddressOf(net, ui, "usb1"), 1);
+  EXPECT_EQ(net.deleted, (std::vector<std::pair<int, std::string>>{{7, "192.168.1.2"}}));
+  EXPECT_EQ(net.added, (std::vector<std::pair<int, std::string>>{{7, "192.168.1.2"}}));
+
+  EXPECT_EQ(SetupUsbLinkAddressOf(net, ui, "enx1"), 1);
+  EXPECT_EQ(net.deleted.back(), (std::pair<int, std::string>{9, "192.168.1.5"}));
+  EXPECT_TRUE(ui.shown.empty());
+
+  const size_t attempts = net.attempts.size();
+  EXPECT_EQ(SetupUsbLinkAddressOf(net, ui, "usb9"), 0);
+  EXPECT_EQ(net.attempts.size(), attempts);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"usb9 not found or not activated !"}));
 }
 
 }  // namespace
