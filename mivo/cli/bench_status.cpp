@@ -49,6 +49,31 @@ BenchWatch::~BenchWatch() {
   m_service.reset();
 }
 
+int StatusServerFrom(const char* command, const char* listenOption, const std::string& listen,
+                     const std::string& tokenFile, status::StatusServerOptions& server) {
+  std::string error;
+  const std::optional<status::ListenAddress> address = status::ParseListenAddress(listen, error);
+  if (!address) {
+    std::cerr << command << listenOption << ' ' << text::EscapeForTerminal(error) << '\n';
+    return kExitUsage;
+  }
+  server.listen = *address;
+  if (!tokenFile.empty()) {
+    const std::optional<std::string> token = status::ReadTokenFile(tokenFile, error);
+    if (!token) {
+      std::cerr << command << text::EscapeForTerminal(error) << '\n';
+      return kExitFile;
+    }
+    server.token = *token;
+  } else if (!address->loopback) {
+    std::cerr << command << address->host
+              << " is no loopback address: give --token-file so that the page and the API "
+                 "ask for a token\n";
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
 int BenchWatch::Check(const BenchWatchOptions& options) {
   m_options = options;
   if (!options.tokenFile.empty() && options.statusListen.empty()) {
@@ -56,27 +81,11 @@ int BenchWatch::Check(const BenchWatchOptions& options) {
     return kExitUsage;
   }
   if (options.statusListen.empty()) return kExitOk;
-  std::string error;
-  const std::optional<status::ListenAddress> listen =
-      status::ParseListenAddress(options.statusListen, error);
-  if (!listen) {
-    std::cerr << "mivo-cli: bench: --status-listen " << text::EscapeForTerminal(error) << '\n';
-    return kExitUsage;
-  }
   status::StatusServerOptions server;
-  server.listen = *listen;
-  if (!options.tokenFile.empty()) {
-    const std::optional<std::string> token = status::ReadTokenFile(options.tokenFile, error);
-    if (!token) {
-      std::cerr << "mivo-cli: bench: " << text::EscapeForTerminal(error) << '\n';
-      return kExitFile;
-    }
-    server.token = *token;
-  } else if (!listen->loopback) {
-    std::cerr << "mivo-cli: bench: " << listen->host
-              << " is no loopback address: give --token-file so that the page and the API "
-                 "ask for a token\n";
-    return kExitUsage;
+  if (const int status = StatusServerFrom("mivo-cli: bench: ", "--status-listen",
+                                          options.statusListen, options.tokenFile, server);
+      status != kExitOk) {
+    return status;
   }
   m_server = server;
   return kExitOk;

@@ -29,6 +29,13 @@ struct BenchWatchOptions {
 
 void AddBenchWatchOptions(CLI::App& command, BenchWatchOptions& options);
 
+// The page server's address and token from a command's options (`listenOption` names
+// the address's option in the messages): kExitOk with `server` set; kExitUsage for an
+// address that is no address, or off loopback without a token file; kExitFile for a
+// token file that cannot be used; each after its message, prefixed by `command`.
+int StatusServerFrom(const char* command, const char* listenOption, const std::string& listen,
+                     const std::string& tokenFile, status::StatusServerOptions& server);
+
 // The status page and the hooks of one bench run, while it lives.
 class BenchWatch {
  public:

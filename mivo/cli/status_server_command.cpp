@@ -4,14 +4,13 @@
 
 #include <iostream>
 #include <memory>
-#include <optional>
 
+#include "cli/bench_status.h"
 #include "cli/exit_codes.h"
 #include "cli/history_access.h"
 #include "cli/session.h"
 #include "cli/signal_wait.h"
 #include "history/store_location.h"
-#include "status/access.h"
 #include "status/qt/status_server.h"
 #include "status/site_feed.h"
 #include "text/terminal.h"
@@ -40,27 +39,11 @@ void SetupStatusServer(CLI::App& command, StatusServerOptions& options) {
 }
 
 int RunStatusServer(const StatusServerOptions& options, Session& session) {
-  std::string error;
-  const std::optional<status::ListenAddress> listen =
-      status::ParseListenAddress(options.listen, error);
-  if (!listen) {
-    std::cerr << "mivo-cli: status-server: --listen " << text::EscapeForTerminal(error) << '\n';
-    return kExitUsage;
-  }
   status::StatusServerOptions server;
-  server.listen = *listen;
-  if (!options.tokenFile.empty()) {
-    const std::optional<std::string> token = status::ReadTokenFile(options.tokenFile, error);
-    if (!token) {
-      std::cerr << "mivo-cli: status-server: " << text::EscapeForTerminal(error) << '\n';
-      return kExitFile;
-    }
-    server.token = *token;
-  } else if (!listen->loopback) {
-    std::cerr << "mivo-cli: status-server: " << listen->host
-              << " is no loopback address: give --token-file so that the page and the API "
-                 "ask for a token\n";
-    return kExitUsage;
+  if (const int status = StatusServerFrom("mivo-cli: status-server: ", "--listen", options.listen,
+                                          options.tokenFile, server);
+      status != kExitOk) {
+    return status;
   }
   // The server's own connection to the store, used from its thread only, and made again
   // when it is lost (the database restarted).
@@ -71,11 +54,12 @@ int RunStatusServer(const StatusServerOptions& options, Session& session) {
   auto feed = std::make_unique<status::SiteFeed>(std::move(store));
   feed->SetReopen([location] { return history::OpenHistoryStore(location); });
   status::StatusServer statusServer(std::move(feed), server);
+  std::string error;
   if (!statusServer.Listen(error)) {
     std::cerr << "mivo-cli: status-server: " << text::EscapeForTerminal(error) << '\n';
     return kExitNotConnected;
   }
-  const std::string& host = listen->host;
+  const std::string& host = server.listen.host;
   std::cerr << "mivo-cli: status-server: status page on http://"
             << (host.find(':') != std::string::npos ? "[" + host + "]" : host) << ":"
             << statusServer.port() << "/\n"
