@@ -130,4 +130,16 @@ std::optional<std::string> PackDelta(std::string_view text, std::string_view bas
   return delta;
 }
 
+std::optional<PackedContent> PackRevision(std::string_view text,
+                                          const std::optional<DeltaBase>& base) {
+  if (base) {
+    if (std::optional<std::string> delta = PackDelta(text, base->text, base->storedSize)) {
+      return PackedContent{std::move(*delta), base->id};
+    }
+  }
+  std::optional<std::string> whole = PackWhole(text);
+  if (!whole) return std::nullopt;
+  return PackedContent{std::move(*whole), std::nullopt};
+}
+
 }  // namespace mivo::history

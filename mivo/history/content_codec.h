@@ -43,4 +43,23 @@ std::optional<std::string> PackWhole(std::string_view text);
 std::optional<std::string> PackDelta(std::string_view text, std::string_view base,
                                      size_t baseStoredSize);
 
+// A content kept whole that a new content may be a delta against: its id, its text and
+// how many bytes its row keeps.
+struct DeltaBase {
+  int64_t id = 0;
+  std::string text;
+  size_t storedSize = 0;
+};
+
+// The row of a new content: its packed bytes and, for a delta, the id of its base.
+struct PackedContent {
+  std::string data;
+  std::optional<int64_t> base;
+};
+
+// `text` as a delta against `base` when that is worth it (PackDelta), else whole;
+// nullopt when the library fails.
+std::optional<PackedContent> PackRevision(std::string_view text,
+                                          const std::optional<DeltaBase>& base);
+
 }  // namespace mivo::history

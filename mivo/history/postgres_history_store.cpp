@@ -276,8 +276,7 @@ Result<std::vector<std::pair<std::string, int64_t>>> PostgresHistoryStore::Count
   return counts;
 }
 
-Result<std::optional<PostgresHistoryStore::DeltaBase>> PostgresHistoryStore::DeltaBaseOf(
-    std::string_view mac) {
+Result<std::optional<DeltaBase>> PostgresHistoryStore::DeltaBaseOf(std::string_view mac) {
   // The base of the phone's last settings: that content itself when it is kept whole.
   PgStatement select(m_connection,
                      "SELECT base.id AS id, base.sha256 AS base_sha256, base.size AS base_size,"
@@ -302,18 +301,14 @@ Result<int64_t> PostgresHistoryStore::StoreContent(std::string_view bytes,
   known.Bind(":sha256", sha256);
   if (!known.Run()) return Failure("cannot store a revision", known);
   if (known.Rows() == 1) return known.Integer(0, "id");
-  std::optional<std::string> data;
-  std::optional<int64_t> base;
+  std::optional<DeltaBase> deltaBase;
   if (!deltaOf.empty()) {
-    const Result<std::optional<DeltaBase>> found = DeltaBaseOf(deltaOf);
+    Result<std::optional<DeltaBase>> found = DeltaBaseOf(deltaOf);
     if (!found) return StoreError{found.error(), found.busy()};
-    if (*found) {
-      data = PackDelta(bytes, (*found)->text, (*found)->storedSize);
-      if (data) base = (*found)->id;
-    }
+    deltaBase = std::move(*found);
   }
-  if (!data) data = PackWhole(bytes);
-  if (!data) return StoreError{m_where + ": cannot compress a revision"};
+  const std::optional<PackedContent> packed = PackRevision(bytes, deltaBase);
+  if (!packed) return StoreError{m_where + ": cannot compress a revision"};
   // Another bench may keep the same bytes at the same moment: one row, the first.
   PgStatement insert(m_connection,
                      "INSERT INTO contents (sha256, size, format, base, data)"
@@ -322,9 +317,9 @@ Result<int64_t> PostgresHistoryStore::StoreContent(std::string_view bytes,
   insert.Bind(":sha256", sha256)
       .Bind(":size", static_cast<int64_t>(bytes.size()))
       .Bind(":format",
-            static_cast<int64_t>(base ? ContentFormat::kZstdDelta : ContentFormat::kZstd))
-      .Bind(":base", base)
-      .BindBytes(":data", *data);
+            static_cast<int64_t>(packed->base ? ContentFormat::kZstdDelta : ContentFormat::kZstd))
+      .Bind(":base", packed->base)
+      .BindBytes(":data", packed->data);
   if (!insert.Run()) return Failure("cannot store a revision", insert);
   PgStatement select(m_connection, "SELECT id FROM contents WHERE sha256 = :sha256");
   select.Bind(":sha256", sha256);

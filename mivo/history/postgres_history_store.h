@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "history/content_codec.h"
 #include "history/history_store.h"
 
 typedef struct pg_conn PGconn;
@@ -75,12 +76,6 @@ class PostgresHistoryStore : public HistoryStore, public SiteSessions {
   PostgresHistoryStore(PGconn* connection, std::string where)
       : m_connection(connection), m_where(std::move(where)) {}
   Result<Done> SettleKey();
-  // As SqliteHistoryStore's: a content kept whole that a new one may be a delta against.
-  struct DeltaBase {
-    int64_t id = 0;
-    std::string text;
-    size_t storedSize = 0;
-  };
   Result<std::optional<DeltaBase>> DeltaBaseOf(std::string_view mac);
   // Keeps `bytes` once (by SHA-256) inside the caller's transaction; its id. With
   // `deltaOf` (a MAC) new bytes are kept as a delta against that phone's last settings

@@ -196,8 +196,7 @@ Result<Done> SqliteHistoryStore::SettleKey(int64_t version) {
   return Done{};
 }
 
-Result<std::optional<SqliteHistoryStore::DeltaBase>> SqliteHistoryStore::DeltaBaseOf(
-    std::string_view mac) {
+Result<std::optional<DeltaBase>> SqliteHistoryStore::DeltaBaseOf(std::string_view mac) {
   // The base of the phone's last settings: that content itself when it is kept whole.
   Statement select(m_db,
                    "SELECT base.id AS id, base.sha256 AS base_sha256, base.size AS base_size,"
@@ -222,27 +221,23 @@ Result<int64_t> SqliteHistoryStore::StoreContent(std::string_view bytes, std::st
   known.Bind(":sha256", sha256);
   if (known.Step()) return known.Integer("id");
   if (!known.ok()) return Failure("cannot store a revision", known);
-  std::optional<std::string> data;
-  std::optional<int64_t> base;
+  std::optional<DeltaBase> deltaBase;
   if (!deltaOf.empty()) {
-    const Result<std::optional<DeltaBase>> found = DeltaBaseOf(deltaOf);
+    Result<std::optional<DeltaBase>> found = DeltaBaseOf(deltaOf);
     if (!found) return StoreError{found.error(), found.busy()};
-    if (*found) {
-      data = PackDelta(bytes, (*found)->text, (*found)->storedSize);
-      if (data) base = (*found)->id;
-    }
+    deltaBase = std::move(*found);
   }
-  if (!data) data = PackWhole(bytes);
-  if (!data) return StoreError{m_path + ": cannot compress a revision"};
+  const std::optional<PackedContent> packed = PackRevision(bytes, deltaBase);
+  if (!packed) return StoreError{m_path + ": cannot compress a revision"};
   Statement insert(m_db,
                    "INSERT INTO contents (sha256, size, format, base, data)"
                    " VALUES (:sha256, :size, :format, :base, :data)");
   insert.Bind(":sha256", sha256)
       .Bind(":size", static_cast<int64_t>(bytes.size()))
       .Bind(":format",
-            static_cast<int64_t>(base ? ContentFormat::kZstdDelta : ContentFormat::kZstd))
-      .Bind(":base", base)
-      .BindBlob(":data", *data);
+            static_cast<int64_t>(packed->base ? ContentFormat::kZstdDelta : ContentFormat::kZstd))
+      .Bind(":base", packed->base)
+      .BindBlob(":data", packed->data);
   if (!insert.Run()) return Failure("cannot store a revision", insert);
   return static_cast<int64_t>(sqlite3_last_insert_rowid(m_db));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "history/content_codec.h"
 #include "history/history_store.h"
 
 struct sqlite3;
@@ -70,13 +71,6 @@ class SqliteHistoryStore : public HistoryStore, public SiteSessions {
   SqliteHistoryStore(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
   // Inside the schema's migration: the key of a file of schema `version`.
   Result<Done> SettleKey(int64_t version);
-  // A content kept whole that a new content may be a delta against: its id, its text
-  // and how many bytes its row keeps.
-  struct DeltaBase {
-    int64_t id = 0;
-    std::string text;
-    size_t storedSize = 0;
-  };
   // The base of the settings of the phone's last revision; nullopt for a phone without
   // a revision or whose base cannot be read.
   Result<std::optional<DeltaBase>> DeltaBaseOf(std::string_view mac);
