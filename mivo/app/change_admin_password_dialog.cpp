@@ -11,7 +11,7 @@ namespace mivo::app {
 CChangeAdminPasswordDlg::CChangeAdminPasswordDlg(AppServices& app, QWidget* parent)
     : QDialog(parent), m_app(app), m_ui(std::make_unique<Ui::CChangeAdminPasswordDlg>()) {
   m_ui->setupUi(this);
-  const auto filter = editors::FieldFilter(editors::FilterField::kAdminPassword).filter;
+  const auto filter = pages::FieldFilter(pages::FilterField::kAdminPassword).filter;
   m_ui->newPassword->SetFilter(filter);
   m_ui->verifyPassword->SetFilter(filter);
 }

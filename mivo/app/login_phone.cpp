@@ -41,7 +41,7 @@ CLoginPhone::CLoginPhone(AppServices& app, CMivoObjectID id, QWidget* parent)
     : CMivoFormView(app, std::move(id), kCommandLogin, parent),
       m_ui(std::make_unique<Ui::CLoginPhone>()) {
   m_ui->setupUi(this);
-  m_ui->password->SetFilter(editors::FieldFilter(editors::FilterField::kLoginPassword).filter);
+  m_ui->password->SetFilter(pages::FieldFilter(pages::FilterField::kLoginPassword).filter);
   connect(m_ui->ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(m_ui->cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   // Enter means OK, Esc Cancel, as in a dialog.

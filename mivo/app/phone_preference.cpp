@@ -195,14 +195,15 @@ void CPhonePreference::OnDocumentSaved() {
 }
 
 bool CPhonePreference::CheckNetworkProfilePage() {
-  if (m_pages->Page(editors::PreferenceTab::kNetworkProfile).StoreIntoDocument()) return true;
-  m_pages->SelectTab(editors::PreferenceTab::kNetworkProfile);
+  if (m_pages->Page(pages::PreferenceTab::kNetworkProfile).StoreIntoDocument()) return true;
+  m_pages->SelectTab(pages::PreferenceTab::kNetworkProfile);
   return false;
 }
 
 void CPhonePreference::PullPhoneBookAndSpeedDial(PhoneSettings& settings) {
   m_pages->PhoneBook().Panel().Logic().StoreIntoDocument(settings);
-  auto* speedDial = qobject_cast<editors::SpeedDialPage*>(&m_pages->Page(editors::PreferenceTab::kSpeedDial));
+  auto* speedDial =
+      qobject_cast<editors::SpeedDialPage*>(&m_pages->Page(pages::PreferenceTab::kSpeedDial));
   if (speedDial != nullptr) speedDial->StoreInto(settings);
 }
 

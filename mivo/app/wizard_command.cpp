@@ -15,10 +15,10 @@ namespace mivo::app {
 
 WizardTarget FindWizardTarget(AppServices& app) {
   if (CPhonePreference* active = app.ActiveDocument()) {
-    return {active, editors::MainMenuChoiceForTab(active->Pages().CurrentTab())};
+    return {active, pages::MainMenuChoiceForTab(active->Pages().CurrentTab())};
   }
   if (app.Document().IsWindowLimitReached(false)) {
-    app.Messages().MessageBox(editors::texts::kWizardNoWindow, kWarningCaption,
+    app.Messages().MessageBox(pages::texts::kWizardNoWindow, kWarningCaption,
                               MessageIcon::kInformation);
     return {};
   }

@@ -13,10 +13,10 @@
 namespace mivo::changes {
 namespace {
 
-using editors::kRowKeypadLockType;
-using editors::kRowNetworkProfileActive;
-using editors::kRowPhoneLockPw;
-using editors::kUserProfileValueCount;
+using pages::kRowKeypadLockType;
+using pages::kRowNetworkProfileActive;
+using pages::kRowPhoneLockPw;
+using pages::kUserProfileValueCount;
 
 std::string ProfileSection(int profile) {
   return messages::Format(texts::kProfileSection, profile + 1);
@@ -27,17 +27,17 @@ std::string ProfileSection(int profile) {
 std::string_view TabCaption(PreferenceTab tab) {
   switch (tab) {
     case PreferenceTab::kNetworkProfile:
-      return editors::texts::kTabNetworkProfile;
+      return pages::texts::kTabNetworkProfile;
     case PreferenceTab::kPhoneSettings:
-      return editors::texts::kTabPhoneSettings;
+      return pages::texts::kTabPhoneSettings;
     case PreferenceTab::kUserProfile:
-      return editors::texts::kTabUserProfile;
+      return pages::texts::kTabUserProfile;
     case PreferenceTab::kPhoneLock:
-      return editors::texts::kTabPhoneLock;
+      return pages::texts::kTabPhoneLock;
     case PreferenceTab::kPhoneBook:
-      return editors::texts::kTabPhoneBook;
+      return pages::texts::kTabPhoneBook;
     case PreferenceTab::kSpeedDial:
-      return editors::texts::kTabSpeedDial;
+      return pages::texts::kTabSpeedDial;
   }
   return {};
 }
@@ -71,8 +71,8 @@ std::optional<SettingPlace> PlaceOfRow(int row) {
     const int offset = row - kRowUserProfActive - 1;
     return SettingPlace{
         PreferenceTab::kUserProfile,
-        std::string(editors::texts::kUserProfileModes[static_cast<size_t>(offset /
-                                                                          kUserProfileValueCount)]),
+        std::string(
+            pages::texts::kUserProfileModes[static_cast<size_t>(offset / kUserProfileValueCount)]),
         texts::kUserProfileLabels[static_cast<size_t>(offset % kUserProfileValueCount)]};
   }
   if (row < kRowPhBookCount) {

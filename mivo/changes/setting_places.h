@@ -8,8 +8,8 @@
 
 namespace mivo::changes {
 
-using editors::kPreferenceTabCount;
-using editors::PreferenceTab;
+using pages::kPreferenceTabCount;
+using pages::PreferenceTab;
 
 // The tab's caption ("Network Profile", ..., "Speed Dial").
 std::string_view TabCaption(PreferenceTab tab);

@@ -29,53 +29,53 @@ namespace {
 CWizardPage* CreatePage(int pageId, CPreferencePages& window, PageDialogs& dialogs,
                         QWidget* parent) {
   switch (pageId) {
-    case kWizardMainMenu:
+    case pages::kWizardMainMenu:
       return CreateMainMenuPage(parent);
-    case kWizardProfileMenu:
+    case pages::kWizardProfileMenu:
       return CreateProfileMenuPage(parent);
-    case kWizardActiveProfile:
+    case pages::kWizardActiveProfile:
       return new WizardActiveProfilePage(window, dialogs, parent);
-    case kWizardDhcp:
+    case pages::kWizardDhcp:
       return new WizardDhcpPage(window, dialogs, parent);
-    case kWizardIpAddress:
+    case pages::kWizardIpAddress:
       return new WizardIpAddressPage(window, dialogs, parent);
-    case kWizardGatewayDns:
+    case pages::kWizardGatewayDns:
       return new WizardGatewayPage(window, dialogs, parent);
-    case kWizardSsid:
+    case pages::kWizardSsid:
       return new WizardSsidPage(window, dialogs, parent);
-    case kWizardTransmitPower:
+    case pages::kWizardTransmitPower:
       return new WizardTransmitPowerPage(window, dialogs, parent);
-    case kWizardWpaKey:
+    case pages::kWizardWpaKey:
       return new WizardWpaKeyPage(window, dialogs, parent);
-    case kWizardAuthentication:
+    case pages::kWizardAuthentication:
       return new WizardAuthenticationPage(window, dialogs, parent);
-    case kWizardWepKeys:
+    case pages::kWizardWepKeys:
       return new WizardWepKeysPage(window, dialogs, parent);
-    case kWizardProfileNames:
+    case pages::kWizardProfileNames:
       return new WizardProfileNamesPage(window, dialogs, parent);
-    case kWizardPhoneBook:
+    case pages::kWizardPhoneBook:
       return new WizardPhoneBookPage(window, dialogs, parent);
-    case kWizardActiveUserProfile:
+    case pages::kWizardActiveUserProfile:
       return new WizardActiveUserProfilePage(window.Settings(), parent);
-    case kWizardVolumes:
+    case pages::kWizardVolumes:
       return new WizardVolumePage(window.Settings(), parent);
-    case kWizardAlerts:
+    case pages::kWizardAlerts:
       return new WizardAlertPage(window.Settings(), parent);
-    case kWizardSpeedDial:
+    case pages::kWizardSpeedDial:
       return new WizardSpeedDialPage(window, dialogs, parent);
-    case kWizardDisplayMessages:
+    case pages::kWizardDisplayMessages:
       return new WizardDisplayMessagePage(window.Settings(), parent);
-    case kWizardRingTone:
+    case pages::kWizardRingTone:
       return new WizardRingTonePage(window, dialogs, parent);
-    case kWizardFirmwareImage:
+    case pages::kWizardFirmwareImage:
       return new WizardFirmwareImagePage(window.Settings(), dialogs, parent);
-    case kWizardVdp:
+    case pages::kWizardVdp:
       return new WizardVdpPage(window.Settings(), parent);
-    case kWizardSoftkeys:
+    case pages::kWizardSoftkeys:
       return new WizardSoftkeyPage(window.Settings(), parent);
-    case kWizardBackLight:
+    case pages::kWizardBackLight:
       return new WizardBackLightPage(window.Settings(), parent);
-    case kWizardPhoneLock:
+    case pages::kWizardPhoneLock:
       return new WizardPhoneLockPage(window, dialogs, parent);
     default:
       return new CWizardPage(pageId, parent);
@@ -91,8 +91,8 @@ CConfigWizard::CConfigWizard(CPreferencePages& window, PageDialogs& dialogs, int
       m_dialogs(dialogs),
       m_ui(std::make_unique<Ui::ConfigWizard>()) {
   m_ui->setupUi(this);
-  setWindowTitle(FromView(texts::kWizardTitle));
-  for (const WizardPageInfo& info : WizardPages()) {
+  setWindowTitle(FromView(pages::texts::kWizardTitle));
+  for (const pages::WizardPageInfo& info : pages::WizardPages()) {
     CWizardPage* page = CreatePage(info.id, window, dialogs, m_ui->pages);
     m_ui->pages->addWidget(page);
     m_pages.push_back(page);
@@ -109,7 +109,7 @@ CConfigWizard::CConfigWizard(CPreferencePages& window, PageDialogs& dialogs, int
   connect(m_ui->exportButton, &QPushButton::clicked, this, &CConfigWizard::Export);
   m_pages.front()->Preselect(firstChoice);
   m_current = -1;
-  ShowPage(kWizardMainMenu);
+  ShowPage(pages::kWizardMainMenu);
 }
 
 CConfigWizard::~CConfigWizard() = default;
@@ -119,7 +119,7 @@ int CConfigWizard::CurrentPageId() const {
 }
 
 CWizardPage* CConfigWizard::Page(int pageId) const {
-  const std::optional<int> index = WizardPageIndex(pageId);
+  const std::optional<int> index = pages::WizardPageIndex(pageId);
   return index ? m_pages[static_cast<size_t>(*index)] : nullptr;
 }
 
@@ -131,12 +131,12 @@ QString CConfigWizard::Caption() const { return m_ui->caption->text(); }
 
 void CConfigWizard::Next() {
   if (!StoreCurrent(false)) return;
-  Go(WizardNext(CurrentPageId(), Answers()), false);
+  Go(pages::WizardNext(CurrentPageId(), Answers()), false);
 }
 
 void CConfigWizard::Back() {
-  if (CurrentPageId() == kWizardMainMenu || !StoreCurrent(false)) return;
-  Go(WizardBack(CurrentPageId()), true);
+  if (CurrentPageId() == pages::kWizardMainMenu || !StoreCurrent(false)) return;
+  Go(pages::WizardBack(CurrentPageId()), true);
 }
 
 void CConfigWizard::reject() {
@@ -157,11 +157,11 @@ bool CConfigWizard::StoreCurrent(bool final) {
   m_window.RefreshAll();
   // The tab shows the password the wizard's phone lock page stored; its verification
   // follows, so that Apply does not find them different.
-  if (CurrentPageId() == kWizardPhoneLock) m_window.PhoneLock().TakeVerifyFromNewPassword();
+  if (CurrentPageId() == pages::kWizardPhoneLock) m_window.PhoneLock().TakeVerifyFromNewPassword();
   return true;
 }
 
-void CConfigWizard::Go(const WizardStep& step, bool afterBack) {
+void CConfigWizard::Go(const pages::WizardStep& step, bool afterBack) {
   if (step.choice) {
     if (CWizardPage* menu = Page(step.page)) menu->Preselect(*step.choice);
   }
@@ -169,18 +169,18 @@ void CConfigWizard::Go(const WizardStep& step, bool afterBack) {
 }
 
 bool CConfigWizard::ShowPage(int pageId, bool afterBack) {
-  const std::optional<int> index = WizardPageIndex(pageId);
+  const std::optional<int> index = pages::WizardPageIndex(pageId);
   if (!index) {
-    m_dialogs.Messages().MessageBox(texts::kWizardBadPage, {}, MessageIcon::kNone);
+    m_dialogs.Messages().MessageBox(pages::texts::kWizardBadPage, {}, MessageIcon::kNone);
     return false;
   }
   CWizardPage* page = m_pages[static_cast<size_t>(*index)];
   page->PreparePage();
   m_current = *index;
   m_ui->pages->setCurrentWidget(page);
-  m_ui->caption->setText(FromView(WizardPages()[static_cast<size_t>(*index)].caption));
-  SetFinishCaption(WizardShowsFinish(pageId, Answers(), afterBack));
-  const bool first = pageId == kWizardMainMenu;
+  m_ui->caption->setText(FromView(pages::WizardPages()[static_cast<size_t>(*index)].caption));
+  SetFinishCaption(pages::WizardShowsFinish(pageId, Answers(), afterBack));
+  const bool first = pageId == pages::kWizardMainMenu;
   m_ui->backButton->setVisible(!first);
   m_ui->importButton->setVisible(first);
   m_ui->exportButton->setVisible(first);
@@ -188,11 +188,12 @@ bool CConfigWizard::ShowPage(int pageId, bool afterBack) {
 }
 
 void CConfigWizard::SetFinishCaption(bool finish) {
-  m_ui->nextButton->setText(FromView(finish ? texts::kWizardFinish : texts::kWizardNext));
+  m_ui->nextButton->setText(
+      FromView(finish ? pages::texts::kWizardFinish : pages::texts::kWizardNext));
 }
 
-WizardAnswers CConfigWizard::Answers() const {
-  WizardAnswers answers;
+pages::WizardAnswers CConfigWizard::Answers() const {
+  pages::WizardAnswers answers;
   for (const CWizardPage* page : m_pages) page->FillAnswers(answers);
   // The profile the network pages configure, as the active-profile page stored it.
   const PhoneSettings& settings = m_window.Settings();

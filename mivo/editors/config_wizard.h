@@ -52,8 +52,8 @@ class CConfigWizard : public QDialog {
  private:
   // Store the current page, then refresh the window's pages; false when the page refused.
   bool StoreCurrent(bool final);
-  void Go(const WizardStep& step, bool afterBack);
-  WizardAnswers Answers() const;
+  void Go(const pages::WizardStep& step, bool afterBack);
+  pages::WizardAnswers Answers() const;
   void SetFinishCaption(bool finish);
 
   CPreferencePages& m_window;

@@ -61,9 +61,10 @@ void FitFieldWidths(QWidget& form) {
 }
 
 void SizeAsWepKeyField(CFilterEdit& edit) {
-  edit.SetWidthCharacters(kWepKey128Length);
+  edit.SetWidthCharacters(pages::kWepKey128Length);
   edit.setMinimumWidth(
-      edit.fontMetrics().horizontalAdvance(QString(kWepKey128Length, QLatin1Char('*'))) + 16);
+      edit.fontMetrics().horizontalAdvance(QString(pages::kWepKey128Length, QLatin1Char('*'))) +
+      16);
 }
 
 }  // namespace mivo::editors

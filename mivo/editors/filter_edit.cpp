@@ -15,10 +15,10 @@ namespace {
 // keys as their control characters); 0 for keys the filter leaves alone (moving the
 // caret, other shortcuts).
 char32_t TypedCharacter(const QKeyEvent* event) {
-  if (event->matches(QKeySequence::Paste)) return kCtrlV;
-  if (event->matches(QKeySequence::Cut)) return kCtrlX;
-  if (event->matches(QKeySequence::Copy)) return kCtrlC;
-  if (event->key() == Qt::Key_Backspace) return kBackspace;
+  if (event->matches(QKeySequence::Paste)) return pages::kCtrlV;
+  if (event->matches(QKeySequence::Cut)) return pages::kCtrlX;
+  if (event->matches(QKeySequence::Copy)) return pages::kCtrlC;
+  if (event->key() == Qt::Key_Backspace) return pages::kBackspace;
   if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return 0;
   const std::u32string text = event->text().toStdU32String();
   if (text.empty() || text[0] < 32 || text[0] == 127) return 0;
@@ -92,27 +92,27 @@ void CFilterEdit::KeepingTypeAhead(Handle handle) {
   if (alive != nullptr) m_typeAhead = nullptr;
 }
 
-void CFilterEdit::SetFilter(const FilterSettings& filter) { ApplyFilter(filter); }
+void CFilterEdit::SetFilter(const pages::FilterSettings& filter) { ApplyFilter(filter); }
 
 void CFilterEdit::SetAllowedCharacters(std::u32string_view characters) {
-  FilterSettings filter = m_filter;
+  pages::FilterSettings filter = m_filter;
   filter.allowed = characters;
   ApplyFilter(filter);
 }
 
 void CFilterEdit::SetExcludedCharacters(std::u32string_view characters) {
-  FilterSettings filter = m_filter;
+  pages::FilterSettings filter = m_filter;
   filter.excluded = characters;
   ApplyFilter(filter);
 }
 
 void CFilterEdit::SetMaximumLength(int length) {
-  FilterSettings filter = m_filter;
+  pages::FilterSettings filter = m_filter;
   filter.maxLength = std::max(length, 0);
   ApplyFilter(filter);
 }
 
-void CFilterEdit::ApplyFilter(const FilterSettings& filter) {
+void CFilterEdit::ApplyFilter(const pages::FilterSettings& filter) {
   const bool changed = filter.allowed != m_filter.allowed || filter.excluded != m_filter.excluded ||
                        filter.maxLength != m_filter.maxLength;
   const bool resized = filter.maxLength != m_filter.maxLength && m_widthCharacters == 0;
@@ -209,7 +209,7 @@ void CFilterEdit::ChangeFiltered(Change change, bool edited) {
 
 bool CFilterEdit::CleanCurrentText() {
   const std::u32string current = text().toStdU32String();
-  const std::u32string cleaned = CleanText(current, m_filter);
+  const std::u32string cleaned = pages::CleanText(current, m_filter);
   if (cleaned == current) return false;
   QLineEdit::setText(QString::fromStdU32String(cleaned));
   return true;
@@ -229,27 +229,28 @@ void CFilterEdit::HandleKey(QKeyEvent* event) {
   const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
   // The rules count characters, the widget UTF-16 units.
   const int start = static_cast<int>(current.left(caret).toStdU32String().size());
-  const TypedDecision decision = DecideTyped(ch, current.toStdU32String(), start, m_filter);
+  const pages::TypedDecision decision =
+      pages::DecideTyped(ch, current.toStdU32String(), start, m_filter);
   event->accept();
-  if (decision.action == TypedAction::kBeep) {
+  if (decision.action == pages::TypedAction::kBeep) {
     QApplication::beep();
     return;
   }
-  if (decision.action == TypedAction::kDrop) return;
+  if (decision.action == pages::TypedAction::kDrop) return;
   if (decision.clearFirst) QLineEdit::clear();
-  if (decision.action == TypedAction::kOverwrite) {
+  if (decision.action == pages::TypedAction::kOverwrite) {
     if (!hasSelectedText()) cursorForward(true, 1);
     insert(event->text());
     return;
   }
   switch (ch) {
-    case kCtrlV:
+    case pages::kCtrlV:
       Paste();
       break;
-    case kCtrlX:
+    case pages::kCtrlX:
       Cut();
       break;
-    case kCtrlC:
+    case pages::kCtrlC:
       copy();
       break;
     default:

@@ -22,13 +22,13 @@ class CFilterEdit : public QLineEdit {
  public:
   explicit CFilterEdit(QWidget* parent = nullptr);
 
-  const FilterSettings& Filter() const { return m_filter; }
+  const pages::FilterSettings& Filter() const { return m_filter; }
   // Each setter cleans the current text when the setting changes.
-  void SetFilter(const FilterSettings& filter);
+  void SetFilter(const pages::FilterSettings& filter);
   void SetAllowedCharacters(std::u32string_view characters);
   void SetExcludedCharacters(std::u32string_view characters);
   void SetMaximumLength(int length);  // 0: no maximum
-  void SetKind(FilterKind kind) { m_filter.kind = kind; }
+  void SetKind(pages::FilterKind kind) { m_filter.kind = kind; }
 
   // The field is sized for its maximum length: at least the first 16 characters of it in
   // sight, at most 64, so that it is readable in a small window and does not stretch
@@ -38,7 +38,7 @@ class CFilterEdit : public QLineEdit {
   void SetWidthCharacters(int characters);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-  FilterKind Kind() const { return m_filter.kind; }
+  pages::FilterKind Kind() const { return m_filter.kind; }
 
   // Set text: `text`, cleaned.
   void SetText(const QString& text);
@@ -75,14 +75,14 @@ class CFilterEdit : public QLineEdit {
   void ChangeFiltered(Change change, bool edited);
   // Replaces the text by its cleaned form; true when that changed it.
   bool CleanCurrentText();
-  void ApplyFilter(const FilterSettings& filter);
+  void ApplyFilter(const pages::FilterSettings& filter);
   // The characters the field is sized for, 0 when it has no maximum.
   int WidthCharacters() const;
   // The width of a field showing `characters` characters.
   int WidthFor(int characters) const;
   void UpdateMaximumWidth();
 
-  FilterSettings m_filter;
+  pages::FilterSettings m_filter;
   TypeAhead* m_typeAhead = nullptr;
   int m_widthCharacters = 0;
 };

@@ -16,7 +16,7 @@ namespace mivo::editors {
 namespace {
 
 int OctetNumber(const QLineEdit& octet) {
-  return OctetValue(octet.text().toStdString()).value_or(0);
+  return pages::OctetValue(octet.text().toStdString()).value_or(0);
 }
 
 }  // namespace
@@ -33,11 +33,11 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
   auto* validator =
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
   const int octetWidth = fontMetrics().horizontalAdvance(QStringLiteral("000")) + 8;
-  for (int i = 0; i < kOctetCount; ++i) {
+  for (int i = 0; i < pages::kOctetCount; ++i) {
     auto* octet = new QLineEdit(this);
     octet->setObjectName(QStringLiteral("octet%1").arg(i + 1));
     octet->setFrame(false);
-    octet->setMaxLength(kOctetDigits);
+    octet->setMaxLength(pages::kOctetDigits);
     octet->setValidator(validator);
     octet->setAlignment(Qt::AlignCenter);
     octet->setFixedWidth(octetWidth);
@@ -47,7 +47,7 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
     layout->addWidget(octet);
     connect(octet, &QLineEdit::textEdited, this, [this, i] { OnOctetEdited(i); });
     connect(octet, &QLineEdit::editingFinished, this, [this, i] { OnOctetFinished(i); });
-    if (i + 1 < kOctetCount) {
+    if (i + 1 < pages::kOctetCount) {
       auto* dot = new QLabel(QStringLiteral("."), this);
       dot->setAlignment(Qt::AlignCenter);
       m_dots[static_cast<size_t>(i)] = dot;
@@ -56,7 +56,7 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QFrame(parent) {
   }
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusProxy(m_octets.front());
-  for (int i = 0; i + 1 < kOctetCount; ++i) {
+  for (int i = 0; i + 1 < pages::kOctetCount; ++i) {
     QWidget::setTabOrder(m_octets[static_cast<size_t>(i)], m_octets[static_cast<size_t>(i + 1)]);
   }
 }
@@ -70,18 +70,18 @@ CIpAddressEdit::~CIpAddressEdit() {
   }
 }
 
-void CIpAddressEdit::SetOctetRule(OctetRule rule) { m_rule = rule; }
+void CIpAddressEdit::SetOctetRule(pages::OctetRule rule) { m_rule = rule; }
 
 Octets CIpAddressEdit::Address() const {
   Octets octets{};
-  for (int i = 0; i < kOctetCount; ++i) {
+  for (int i = 0; i < pages::kOctetCount; ++i) {
     octets[static_cast<size_t>(i)] = static_cast<uint8_t>(OctetNumber(Octet(i)));
   }
-  return ApplyOctetRule(m_rule, octets);
+  return pages::ApplyOctetRule(m_rule, octets);
 }
 
 void CIpAddressEdit::SetAddress(const Octets& octets) {
-  for (int i = 0; i < kOctetCount; ++i) {
+  for (int i = 0; i < pages::kOctetCount; ++i) {
     const QSignalBlocker blocker(m_octets[static_cast<size_t>(i)]);
     Octet(i).setText(QString::number(octets[static_cast<size_t>(i)]));
   }
@@ -111,7 +111,7 @@ bool CIpAddressEdit::HasFocusedOctet() const { return IndexOf(QApplication::focu
 
 void CIpAddressEdit::Copy() const {
   if (IsBlank()) return;
-  QApplication::clipboard()->setText(QString::fromStdString(FormatAddress(Address())));
+  QApplication::clipboard()->setText(QString::fromStdString(pages::FormatAddress(Address())));
 }
 
 void CIpAddressEdit::Paste() {
@@ -123,21 +123,21 @@ void CIpAddressEdit::Paste() {
 bool CIpAddressEdit::PasteText(const QString& text, int index) {
   const std::string latin = text.toStdString();
   if (text.contains('.')) {
-    const std::optional<Octets> octets = ParseAddress(latin);
+    const std::optional<Octets> octets = pages::ParseAddress(latin);
     if (!octets) return false;
-    SetAddress(ApplyOctetRule(m_rule, *octets));
+    SetAddress(pages::ApplyOctetRule(m_rule, *octets));
     return true;
   }
-  const std::optional<int> value = OctetValue(latin);
+  const std::optional<int> value = pages::OctetValue(latin);
   if (!value) return false;
   QLineEdit& octet = Octet(index);
   const QSignalBlocker blocker(&octet);
-  octet.setText(QString::number(ApplyOctetRule(m_rule, index, *value)));
+  octet.setText(QString::number(pages::ApplyOctetRule(m_rule, index, *value)));
   return true;
 }
 
 int CIpAddressEdit::IndexOf(QObject* octet) const {
-  for (int i = 0; i < kOctetCount; ++i) {
+  for (int i = 0; i < pages::kOctetCount; ++i) {
     if (m_octets[static_cast<size_t>(i)] == octet) return i;
   }
   return -1;
@@ -158,7 +158,7 @@ void CIpAddressEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void CIpAddressEdit::FocusOctet(int index) {
-  if (index < 0 || index >= kOctetCount) return;
+  if (index < 0 || index >= pages::kOctetCount) return;
   QLineEdit& octet = Octet(index);
   octet.setFocus(Qt::TabFocusReason);
   octet.selectAll();
@@ -177,11 +177,11 @@ bool CIpAddressEdit::TypeDigit(int index, QChar digit) {
     caret = octet.selectionStart();
     text.remove(caret, static_cast<int>(octet.selectedText().size()));
   }
-  if (text.size() >= kOctetDigits) return false;
+  if (text.size() >= pages::kOctetDigits) return false;
   text.insert(caret, digit);
   // An octet above 255, or a 0 the field may not hold, is corrected where it is typed.
   const int typed = text.toInt();
-  const int shown = ApplyOctetRule(m_rule, index, std::min(typed, 255));
+  const int shown = pages::ApplyOctetRule(m_rule, index, std::min(typed, 255));
   if (shown != typed) text = QString::number(shown);
   {
     const QSignalBlocker blocker(&octet);
@@ -189,17 +189,18 @@ bool CIpAddressEdit::TypeDigit(int index, QChar digit) {
     octet.setCursorPosition(std::min(caret + 1, static_cast<int>(text.size())));
   }
   emit addressEdited();
-  if (text.size() == kOctetDigits && octet.cursorPosition() == kOctetDigits) FocusOctet(index + 1);
+  if (text.size() == pages::kOctetDigits && octet.cursorPosition() == pages::kOctetDigits)
+    FocusOctet(index + 1);
   return true;
 }
 
 void CIpAddressEdit::OnOctetFinished(int index) {
   QLineEdit& octet = Octet(index);
-  if (m_rule == OctetRule::kAny || IsBlank()) return;
+  if (m_rule == pages::OctetRule::kAny || IsBlank()) return;
   // An octet the user emptied or left at 0 reads as 0; where 0 is not allowed the field
   // shows the 1 it gives.
-  const int value = OctetValue(octet.text().toStdString()).value_or(0);
-  const int shown = ApplyOctetRule(m_rule, index, value);
+  const int value = pages::OctetValue(octet.text().toStdString()).value_or(0);
+  const int shown = pages::ApplyOctetRule(m_rule, index, value);
   if (shown == value && !octet.text().isEmpty()) return;
   if (shown == 0) return;
   const QSignalBlocker blocker(&octet);
@@ -247,7 +248,7 @@ bool CIpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case Qt::Key_Right:
-      if (octet.cursorPosition() == octet.text().size() && index + 1 < kOctetCount) {
+      if (octet.cursorPosition() == octet.text().size() && index + 1 < pages::kOctetCount) {
         Octet(index + 1).setFocus(Qt::OtherFocusReason);
         Octet(index + 1).home(false);
         return true;

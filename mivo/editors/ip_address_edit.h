@@ -28,8 +28,8 @@ class CIpAddressEdit : public QFrame {
   explicit CIpAddressEdit(QWidget* parent = nullptr);
   ~CIpAddressEdit() override;
 
-  void SetOctetRule(OctetRule rule);
-  OctetRule Rule() const { return m_rule; }
+  void SetOctetRule(pages::OctetRule rule);
+  pages::OctetRule Rule() const { return m_rule; }
 
   // The four octets, the rule applied.
   Octets Address() const;
@@ -70,9 +70,9 @@ class CIpAddressEdit : public QFrame {
   // Puts a pasted text into the address; true when it held an address.
   bool PasteText(const QString& text, int index);
 
-  std::array<QLineEdit*, kOctetCount> m_octets{};
-  std::array<QLabel*, kOctetCount - 1> m_dots{};
-  OctetRule m_rule = OctetRule::kAny;
+  std::array<QLineEdit*, pages::kOctetCount> m_octets{};
+  std::array<QLabel*, pages::kOctetCount - 1> m_dots{};
+  pages::OctetRule m_rule = pages::OctetRule::kAny;
 };
 
 }  // namespace mivo::editors

@@ -61,19 +61,20 @@ NetworkProfilePage::NetworkProfilePage(PhoneSettings& settings, PageDialogs& dia
 
 NetworkProfilePage::~NetworkProfilePage() = default;
 
-CFilterEdit& NetworkProfilePage::Edit(NetworkProfileField field) const {
+CFilterEdit& NetworkProfilePage::Edit(pages::NetworkProfileField field) const {
   return *m_fields[static_cast<size_t>(field)];
 }
 
 void NetworkProfilePage::SetUpTextFields() {
-  for (int i = 0; i < kNetworkProfileFieldCount; ++i) {
-    const auto field = static_cast<NetworkProfileField>(i);
+  for (int i = 0; i < pages::kNetworkProfileFieldCount; ++i) {
+    const auto field = static_cast<pages::NetworkProfileField>(i);
     CFilterEdit& edit = Edit(field);
-    edit.SetFilter(NetworkProfileFieldSettings(field).filter);
+    edit.SetFilter(pages::NetworkProfileFieldSettings(field).filter);
     edit.installEventFilter(this);
     connect(&edit, &QLineEdit::textChanged, this, [this, field] { OnTextChanged(field); });
   }
-  for (int key = 0; key < kWepKeyCount; ++key) SizeAsWepKeyField(Edit(WepKeyField(key)));
+  for (int key = 0; key < pages::kWepKeyCount; ++key)
+    SizeAsWepKeyField(Edit(pages::WepKeyField(key)));
 }
 
 void NetworkProfilePage::SetUpAddresses() {
@@ -82,7 +83,7 @@ void NetworkProfilePage::SetUpAddresses() {
   for (size_t i = 0; i < m_addresses.size(); ++i) {
     CIpAddressEdit* edit = m_addresses[i];
     const int pos = kAddressPositions[i];
-    edit->SetOctetRule(AddressOctetRule(pos));
+    edit->SetOctetRule(pages::AddressOctetRule(pos));
     connect(edit, &CIpAddressEdit::addressEdited, this, [this, edit, pos] {
       if (!m_loading) m_logic.SetAddress(pos, edit->Address());
     });
@@ -116,8 +117,8 @@ void NetworkProfilePage::SetUpChoices() {
   m_tftpOption->addButton(m_ui->useDhcpRadio, 1);
   connect(m_tftpOption, &QButtonGroup::idClicked, this,
           [this](int option) { Act([this, option] { m_logic.ChooseTftpOption(option); }); });
-  m_keyType->addButton(m_ui->hexRadio, kKeyHex);
-  m_keyType->addButton(m_ui->asciiRadio, kKeyAscii);
+  m_keyType->addButton(m_ui->hexRadio, pages::kKeyHex);
+  m_keyType->addButton(m_ui->asciiRadio, pages::kKeyAscii);
   connect(m_keyType, &QButtonGroup::idClicked, this,
           [this](int type) { Act([this, type] { m_logic.ChooseKeyType(type); }); });
   connect(m_ui->dhcpCheck, &QCheckBox::clicked, this,
@@ -125,7 +126,7 @@ void NetworkProfilePage::SetUpChoices() {
   connect(m_ui->ssidTypeCombo, &QComboBox::currentIndexChanged, this, [this](int type) {
     if (type >= 0) Act([this, type] { m_logic.ChooseSsidType(type); });
   });
-  for (int key = 0; key < kWepKeyCount; ++key) {
+  for (int key = 0; key < pages::kWepKeyCount; ++key) {
     connect(m_encryption[static_cast<size_t>(key)], &QComboBox::currentIndexChanged, this,
             [this, key](int encryption) {
               if (encryption >= 0)
@@ -210,12 +211,13 @@ void NetworkProfilePage::ShowChoices() {
   m_ui->transmitPowerCombo->setCurrentIndex(number(kPosTransmitPower));
   m_ui->dataRateCombo->setCurrentIndex(number(kPosDataRate));
   m_ui->ssidTypeCombo->setCurrentIndex(number(kPosSsidType));
-  CheckButton(*m_keyType, number(kPosPresharedKey) == kKeyAscii ? kKeyAscii : kKeyHex);
+  CheckButton(*m_keyType,
+              number(kPosPresharedKey) == pages::kKeyAscii ? pages::kKeyAscii : pages::kKeyHex);
   CheckButton(*m_authentication, number(kPosAuthentication));
   m_ui->promptModeCheck->setChecked(number(kPosLeapPromptMode) == 1);
   m_ui->eapModeCombo->setCurrentIndex(number(kPosEapMode));
   CheckButton(*m_wepIndex, std::max(number(kPosWepKeyIdx), 1));
-  for (int key = 0; key < kWepKeyCount; ++key)
+  for (int key = 0; key < pages::kWepKeyCount; ++key)
     m_encryption[static_cast<size_t>(key)]->setCurrentIndex(number(kPosWepKey1EncryptionBit + key));
 }
 
@@ -235,7 +237,7 @@ void NetworkProfilePage::BlankChoices() {
 }
 
 void NetworkProfilePage::ShowEnabled() {
-  const NetworkProfileControls controls = m_logic.Controls();
+  const pages::NetworkProfileControls controls = m_logic.Controls();
   const std::array<QWidget*, 9> groups = {
       m_ui->profileNameEdit,     m_ui->systemGroup, m_ui->ipGroup,
       m_ui->tftpGroup,           m_ui->rfGroup,     m_ui->wpaGroup,
@@ -260,17 +262,17 @@ void NetworkProfilePage::ShowEnabled() {
   m_ui->hexPasswordLabel->setEnabled(controls.hexPassword);
   m_ui->asciiPasswordEdit->setEnabled(controls.asciiPassword);
   m_ui->asciiPasswordLabel->setEnabled(controls.asciiPassword);
-  for (int key = 0; key < kWepKeyCount; ++key) {
+  for (int key = 0; key < pages::kWepKeyCount; ++key) {
     const int length = controls.wepKeyLength[static_cast<size_t>(key)];
-    CFilterEdit& edit = Edit(WepKeyField(key));
+    CFilterEdit& edit = Edit(pages::WepKeyField(key));
     edit.setEnabled(length > 0);
     if (length > 0) edit.SetMaximumLength(length);
   }
 }
 
 void NetworkProfilePage::ShowTexts() {
-  for (int i = 0; i < kNetworkProfileFieldCount; ++i) {
-    const auto field = static_cast<NetworkProfileField>(i);
+  for (int i = 0; i < pages::kNetworkProfileFieldCount; ++i) {
+    const auto field = static_cast<pages::NetworkProfileField>(i);
     CFilterEdit& edit = Edit(field);
     const QString text = QString::fromStdU32String(m_logic.FieldText(field));
     if (edit.text() == text) continue;
@@ -281,7 +283,7 @@ void NetworkProfilePage::ShowTexts() {
   }
 }
 
-void NetworkProfilePage::OnTextChanged(NetworkProfileField field) {
+void NetworkProfilePage::OnTextChanged(pages::NetworkProfileField field) {
   if (m_loading) return;
   CFilterEdit& edit = Edit(field);
   const bool focused = window()->focusWidget() == &edit;
@@ -293,7 +295,7 @@ void NetworkProfilePage::OnTextChanged(NetworkProfileField field) {
 
 bool NetworkProfilePage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && !m_loading) {
-    if (const std::optional<NetworkProfileField> field = FieldOf(watched)) {
+    if (const std::optional<pages::NetworkProfileField> field = FieldOf(watched)) {
       m_logic.OnFieldLeft(*field);
       ShowTexts();
     }
@@ -301,14 +303,15 @@ bool NetworkProfilePage::eventFilter(QObject* watched, QEvent* event) {
   return CPreferencePage::eventFilter(watched, event);
 }
 
-std::optional<NetworkProfileField> NetworkProfilePage::FieldOf(const QObject* widget) const {
-  for (int i = 0; i < kNetworkProfileFieldCount; ++i) {
-    if (m_fields[static_cast<size_t>(i)] == widget) return static_cast<NetworkProfileField>(i);
+std::optional<pages::NetworkProfileField> NetworkProfilePage::FieldOf(const QObject* widget) const {
+  for (int i = 0; i < pages::kNetworkProfileFieldCount; ++i) {
+    if (m_fields[static_cast<size_t>(i)] == widget)
+      return static_cast<pages::NetworkProfileField>(i);
   }
   return std::nullopt;
 }
 
-std::optional<NetworkProfileField> NetworkProfilePage::FocusedField() const {
+std::optional<pages::NetworkProfileField> NetworkProfilePage::FocusedField() const {
   return FieldOf(window()->focusWidget());
 }
 
@@ -317,13 +320,13 @@ bool NetworkProfilePage::StoreIntoDocument() {
 }
 
 void NetworkProfilePage::OnEditCut() {
-  const std::optional<NetworkProfileField> field = FocusedField();
+  const std::optional<pages::NetworkProfileField> field = FocusedField();
   if (!field || m_logic.ShowsMaskedKey(*field)) return;
   Edit(*field).Cut();
 }
 
 void NetworkProfilePage::OnEditCopy() {
-  if (const std::optional<NetworkProfileField> field = FocusedField()) {
+  if (const std::optional<pages::NetworkProfileField> field = FocusedField()) {
     if (m_logic.ShowsMaskedKey(*field)) return;
     Edit(*field).copy();
     return;
@@ -334,7 +337,7 @@ void NetworkProfilePage::OnEditCopy() {
 }
 
 void NetworkProfilePage::OnEditPaste() {
-  if (const std::optional<NetworkProfileField> field = FocusedField()) {
+  if (const std::optional<pages::NetworkProfileField> field = FocusedField()) {
     Edit(*field).Paste();
     return;
   }

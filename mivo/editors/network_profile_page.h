@@ -35,7 +35,7 @@ class NetworkProfilePage final : public CPreferencePage {
   NetworkProfilePage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent = nullptr);
   ~NetworkProfilePage() override;
 
-  NetworkProfilePageLogic& Logic() { return m_logic; }
+  pages::NetworkProfilePageLogic& Logic() { return m_logic; }
 
   // Shows profile `profile` (0..3) or Auto (4), as NetworkProfileActive names it on a refresh.
   void ShowProfile(int profile);
@@ -75,13 +75,13 @@ class NetworkProfilePage final : public CPreferencePage {
   void BlankChoices();
   void ShowEnabled();
   void ShowTexts();
-  void OnTextChanged(NetworkProfileField field);
-  std::optional<NetworkProfileField> FieldOf(const QObject* widget) const;
-  std::optional<NetworkProfileField> FocusedField() const;
-  CFilterEdit& Edit(NetworkProfileField field) const;
+  void OnTextChanged(pages::NetworkProfileField field);
+  std::optional<pages::NetworkProfileField> FieldOf(const QObject* widget) const;
+  std::optional<pages::NetworkProfileField> FocusedField() const;
+  CFilterEdit& Edit(pages::NetworkProfileField field) const;
 
   PageDialogs& m_dialogs;
-  NetworkProfilePageLogic m_logic;
+  pages::NetworkProfilePageLogic m_logic;
   std::unique_ptr<Ui::NetworkProfilePage> m_ui;
   // Profile 1 to Profile 4 and Auto.
   std::array<QAbstractButton*, 5> m_selector{};
@@ -91,8 +91,8 @@ class NetworkProfilePage final : public CPreferencePage {
   QButtonGroup* m_authentication;
   QButtonGroup* m_wepIndex;
   std::array<CIpAddressEdit*, 6> m_addresses{};
-  std::array<QComboBox*, kWepKeyCount> m_encryption{};
-  std::array<CFilterEdit*, kNetworkProfileFieldCount> m_fields{};
+  std::array<QComboBox*, pages::kWepKeyCount> m_encryption{};
+  std::array<CFilterEdit*, pages::kNetworkProfileFieldCount> m_fields{};
   bool m_loading = false;
 };
 

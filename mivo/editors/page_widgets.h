@@ -27,7 +27,9 @@ inline QString FromLatin1Text(std::string_view text) {
 }
 
 // A field's text in the phone's 8-bit form; a character it cannot hold becomes '?'.
-inline std::string ToLatin1Text(const QString& text) { return ToLatin1(text.toStdU32String()); }
+inline std::string ToLatin1Text(const QString& text) {
+  return pages::ToLatin1(text.toStdU32String());
+}
 
 // Shows the logic's state in a box without emitting toggled, so it does not feed back.
 inline void ShowChecked(QCheckBox& box, bool checked) {
@@ -47,16 +49,17 @@ CFilterEdit* FocusedFieldOf(const QWidget& page, const Fields& fields) {
 
 // The Edit menu's `command` on `field` (nullptr when no field has the focus), where
 // EditCommandApplies lets it act.
-inline void RunEditCommand(EditCommand command, CFilterEdit* field) {
-  if (!EditCommandApplies(command, field != nullptr, field && field->hasSelectedText())) return;
+inline void RunEditCommand(pages::EditCommand command, CFilterEdit* field) {
+  if (!pages::EditCommandApplies(command, field != nullptr, field && field->hasSelectedText()))
+    return;
   switch (command) {
-    case EditCommand::kCut:
+    case pages::EditCommand::kCut:
       field->Cut();
       break;
-    case EditCommand::kCopy:
+    case pages::EditCommand::kCopy:
       field->copy();
       break;
-    case EditCommand::kPaste:
+    case pages::EditCommand::kPaste:
       field->Paste();
       break;
   }

@@ -9,7 +9,7 @@ namespace mivo::editors {
 PhoneBookPage::PhoneBookPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent)
     : CPreferencePage(parent),
       m_settings(settings),
-      m_panel(new PhoneBookPanel(PhoneBookPageKind::kPreferenceTab, dialogs, this)) {
+      m_panel(new PhoneBookPanel(pages::PhoneBookPageKind::kPreferenceTab, dialogs, this)) {
   setObjectName("PhoneBookPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -31,7 +31,7 @@ void PhoneBookPage::ReloadAfterImport() {
   m_panel->Sync();
 }
 
-void PhoneBookPage::AdoptList(const PhoneBookTable& list) {
+void PhoneBookPage::AdoptList(const pages::PhoneBookTable& list) {
   Logic().AdoptList(list);
   m_panel->Sync();
 }

@@ -21,9 +21,9 @@ class PhoneBookPage final : public CPreferencePage {
   PhoneBookPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent = nullptr);
 
   PhoneBookPanel& Panel() const { return *m_panel; }
-  PhoneBookPageLogic& Logic() { return m_panel->Logic(); }
-  const PhoneBookPageLogic& Logic() const { return m_panel->Logic(); }
-  const PhoneBookTable& Table() const { return Logic().Table(); }
+  pages::PhoneBookPageLogic& Logic() { return m_panel->Logic(); }
+  const pages::PhoneBookPageLogic& Logic() const { return m_panel->Logic(); }
+  const pages::PhoneBookTable& Table() const { return Logic().Table(); }
   bool IsEmpty() const { return Logic().IsEmpty(); }
 
   void RefreshFromDocument() override;
@@ -31,15 +31,15 @@ class PhoneBookPage final : public CPreferencePage {
   bool StoreIntoDocument() override;
   bool HasChanges() const override { return Logic().HasChanges(); }
   void OnDocumentSaved() override { Logic().OnDocumentSaved(); }
-  void OnEditCut() override { m_panel->EditCommand(EditCommand::kCut); }
-  void OnEditCopy() override { m_panel->EditCommand(EditCommand::kCopy); }
-  void OnEditPaste() override { m_panel->EditCommand(EditCommand::kPaste); }
+  void OnEditCut() override { m_panel->EditCommand(pages::EditCommand::kCut); }
+  void OnEditCopy() override { m_panel->EditCommand(pages::EditCommand::kCopy); }
+  void OnEditPaste() override { m_panel->EditCommand(pages::EditCommand::kPaste); }
 
   // After an import of settings from the phone: the list from the document whatever the
   // modified flag says, no row remembered, empty fields, the focus in Name.
   void ReloadAfterImport();
   // After the wizard stored its phone book page: the tab takes the wizard's list.
-  void AdoptList(const PhoneBookTable& list);
+  void AdoptList(const pages::PhoneBookTable& list);
 
  private:
   PhoneSettings& m_settings;

@@ -13,11 +13,11 @@ namespace mivo::editors {
 namespace {
 
 // Widths of the list's columns; the e-mail column takes the rest.
-constexpr std::array<int, kPhoneBookFieldCount> kColumnWidth = {150, 120, 120, 130, 180};
+constexpr std::array<int, pages::kPhoneBookFieldCount> kColumnWidth = {150, 120, 120, 130, 180};
 
 }  // namespace
 
-PhoneBookPanel::PhoneBookPanel(PhoneBookPageKind kind, PageDialogs& dialogs, QWidget* parent)
+PhoneBookPanel::PhoneBookPanel(pages::PhoneBookPageKind kind, PageDialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       m_dialogs(dialogs),
       m_logic(kind),
@@ -26,19 +26,19 @@ PhoneBookPanel::PhoneBookPanel(PhoneBookPageKind kind, PageDialogs& dialogs, QWi
   m_fields = {m_ui->nameEdit, m_ui->officeEdit, m_ui->homeEdit, m_ui->cellEdit, m_ui->emailEdit};
 
   QTableWidget& list = *m_ui->list;
-  list.setColumnCount(kPhoneBookFieldCount);
+  list.setColumnCount(pages::kPhoneBookFieldCount);
   QStringList captions;
-  for (std::string_view caption : kPhoneBookColumnCaption) captions << FromView(caption);
+  for (std::string_view caption : pages::kPhoneBookColumnCaption) captions << FromView(caption);
   list.setHorizontalHeaderLabels(captions);
-  for (int column = 0; column < kPhoneBookFieldCount; ++column) {
+  for (int column = 0; column < pages::kPhoneBookFieldCount; ++column) {
     list.setColumnWidth(column, kColumnWidth[static_cast<size_t>(column)]);
   }
   list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 6);
 
-  for (int i = 0; i < kPhoneBookFieldCount; ++i) {
-    const auto field = static_cast<PhoneBookField>(i);
+  for (int i = 0; i < pages::kPhoneBookFieldCount; ++i) {
+    const auto field = static_cast<pages::PhoneBookField>(i);
     CFilterEdit* edit = m_fields[static_cast<size_t>(i)];
-    edit->SetFilter(FieldSettings(kind, field).filter);
+    edit->SetFilter(pages::FieldSettings(kind, field).filter);
     connect(edit, &QLineEdit::textChanged, this,
             [this, field](const QString& text) { OnFieldChanged(field, text); });
   }
@@ -55,7 +55,7 @@ PhoneBookPanel::~PhoneBookPanel() = default;
 
 QTableWidget& PhoneBookPanel::List() const { return *m_ui->list; }
 
-CFilterEdit& PhoneBookPanel::Field(PhoneBookField field) const {
+CFilterEdit& PhoneBookPanel::Field(pages::PhoneBookField field) const {
   return *m_fields[static_cast<size_t>(field)];
 }
 
@@ -68,11 +68,11 @@ void PhoneBookPanel::Sync() {
 void PhoneBookPanel::ShowList() {
   QTableWidget& list = *m_ui->list;
   const QSignalBlocker blocker(list);
-  const PhoneBookTable& table = m_logic.Table();
+  const pages::PhoneBookTable& table = m_logic.Table();
   list.clearSelection();
   list.setRowCount(table.Count());
   for (int row = 0; row < table.Count(); ++row) {
-    for (int column = 0; column < kPhoneBookFieldCount; ++column) {
+    for (int column = 0; column < pages::kPhoneBookFieldCount; ++column) {
       const QString text = FromLatin1Text(table.Row(row).fields[static_cast<size_t>(column)]);
       if (QTableWidgetItem* item = list.item(row, column)) {
         item->setText(text);
@@ -85,16 +85,16 @@ void PhoneBookPanel::ShowList() {
 }
 
 void PhoneBookPanel::ShowFields() {
-  for (int i = 0; i < kPhoneBookFieldCount; ++i) {
+  for (int i = 0; i < pages::kPhoneBookFieldCount; ++i) {
     CFilterEdit* edit = m_fields[static_cast<size_t>(i)];
-    const QString text = FromLatin1Text(m_logic.FieldText(static_cast<PhoneBookField>(i)));
+    const QString text = FromLatin1Text(m_logic.FieldText(static_cast<pages::PhoneBookField>(i)));
     if (edit->text() == text) continue;
     const QSignalBlocker blocker(edit);
     edit->SetText(text);
   }
 }
 
-void PhoneBookPanel::OnFieldChanged(PhoneBookField field, const QString& text) {
+void PhoneBookPanel::OnFieldChanged(pages::PhoneBookField field, const QString& text) {
   CFilterEdit& edit = Field(field);
   const bool focused = FocusedField() == &edit;
   if (m_logic.OnFieldChanged(field, text.toStdU32String(), focused, m_dialogs.Messages())) return;
@@ -123,16 +123,16 @@ void PhoneBookPanel::Delete() {
 
 void PhoneBookPanel::Load() {
   m_logic.Load(m_dialogs.Messages(), [this] {
-    return m_dialogs.OpenFileName(this,
-                                  {"", std::string(texts::kCsvFilter), "csv", /*mustExist=*/false});
+    return m_dialogs.OpenFileName(
+        this, {"", std::string(pages::texts::kCsvFilter), "csv", /*mustExist=*/false});
   });
   Sync();
 }
 
 void PhoneBookPanel::Save() {
   m_logic.Save(m_dialogs.Messages(), [this] {
-    return m_dialogs.SaveFileName(
-        this, {std::string(texts::kCsvDefaultName), std::string(texts::kCsvFilter), "csv", false});
+    return m_dialogs.SaveFileName(this, {std::string(pages::texts::kCsvDefaultName),
+                                         std::string(pages::texts::kCsvFilter), "csv", false});
   });
 }
 
@@ -144,7 +144,7 @@ void PhoneBookPanel::SelectRow() {
   ShowFields();
 }
 
-void PhoneBookPanel::EditCommand(editors::EditCommand command) {
+void PhoneBookPanel::EditCommand(pages::EditCommand command) {
   RunEditCommand(command, FocusedField());
 }
 

@@ -25,13 +25,13 @@ class PhoneBookPanel : public QWidget {
   Q_OBJECT
 
  public:
-  PhoneBookPanel(PhoneBookPageKind kind, PageDialogs& dialogs, QWidget* parent = nullptr);
+  PhoneBookPanel(pages::PhoneBookPageKind kind, PageDialogs& dialogs, QWidget* parent = nullptr);
   ~PhoneBookPanel() override;
 
-  PhoneBookPageLogic& Logic() { return m_logic; }
-  const PhoneBookPageLogic& Logic() const { return m_logic; }
+  pages::PhoneBookPageLogic& Logic() { return m_logic; }
+  const pages::PhoneBookPageLogic& Logic() const { return m_logic; }
   QTableWidget& List() const;
-  CFilterEdit& Field(PhoneBookField field) const;
+  CFilterEdit& Field(pages::PhoneBookField field) const;
 
   // Shows the logic's list and fields, and moves the focus to Name when it asks for it.
   void Sync();
@@ -44,19 +44,19 @@ class PhoneBookPanel : public QWidget {
   void SelectRow();
 
   // The Edit menu on the focused field; nothing when no field of the panel has the focus.
-  void EditCommand(EditCommand command);
+  void EditCommand(pages::EditCommand command);
 
  private:
-  void OnFieldChanged(PhoneBookField field, const QString& text);
+  void OnFieldChanged(pages::PhoneBookField field, const QString& text);
   // The field of the panel that has (or last had) the window's focus, or nullptr.
   CFilterEdit* FocusedField() const;
   void ShowList();
   void ShowFields();
 
   PageDialogs& m_dialogs;
-  PhoneBookPageLogic m_logic;
+  pages::PhoneBookPageLogic m_logic;
   std::unique_ptr<Ui::PhoneBookPanel> m_ui;
-  std::array<CFilterEdit*, kPhoneBookFieldCount> m_fields{};
+  std::array<CFilterEdit*, pages::kPhoneBookFieldCount> m_fields{};
 };
 
 }  // namespace mivo::editors

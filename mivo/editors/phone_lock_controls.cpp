@@ -9,11 +9,11 @@
 namespace mivo::editors {
 
 void ConnectPhoneLockControls(QObject* context, const PhoneLockControls& controls,
-                              PhoneLockPageKind kind, PhoneLockPageLogic& logic,
+                              pages::PhoneLockPageKind kind, pages::PhoneLockPageLogic& logic,
                               const std::function<void()>& show) {
   for (int i = 0; i < 2; ++i) {
-    const auto field = static_cast<PhoneLockField>(i);
-    controls.Field(field).SetFilter(PhoneLockFieldSettings(kind, field).filter);
+    const auto field = static_cast<pages::PhoneLockField>(i);
+    controls.Field(field).SetFilter(pages::PhoneLockFieldSettings(kind, field).filter);
   }
   QObject::connect(controls.lockEnable, &QCheckBox::toggled, context,
                    [&logic](bool checked) { logic.SetLockEnabled(checked); });
@@ -27,12 +27,13 @@ void ConnectPhoneLockControls(QObject* context, const PhoneLockControls& control
   });
 }
 
-void ShowPhoneLockControls(const PhoneLockControls& controls, const PhoneLockPageLogic& logic) {
+void ShowPhoneLockControls(const PhoneLockControls& controls,
+                           const pages::PhoneLockPageLogic& logic) {
   ShowChecked(*controls.lockEnable, logic.LockEnabled());
   ShowChecked(*controls.reset, logic.ResetChecked());
   ShowChecked(*controls.change, logic.ChangeChecked());
   for (int i = 0; i < 2; ++i) {
-    const auto field = static_cast<PhoneLockField>(i);
+    const auto field = static_cast<pages::PhoneLockField>(i);
     CFilterEdit& edit = controls.Field(field);
     const QString text = FromLatin1Text(logic.FieldText(field));
     if (edit.text() != text) {

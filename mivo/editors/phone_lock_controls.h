@@ -21,7 +21,9 @@ struct PhoneLockControls {
   QCheckBox* change = nullptr;
   std::array<CFilterEdit*, 2> fields{};
 
-  CFilterEdit& Field(PhoneLockField field) const { return *fields[static_cast<size_t>(field)]; }
+  CFilterEdit& Field(pages::PhoneLockField field) const {
+    return *fields[static_cast<size_t>(field)];
+  }
 };
 
 // Gives the password fields the filters of `kind` and passes the boxes' toggles to `logic`;
@@ -29,11 +31,12 @@ struct PhoneLockControls {
 // the password fields. The connections live as long as `context`. Typing in the fields is
 // left to the page: the tab and the wizard take it differently.
 void ConnectPhoneLockControls(QObject* context, const PhoneLockControls& controls,
-                              PhoneLockPageKind kind, PhoneLockPageLogic& logic,
+                              pages::PhoneLockPageKind kind, pages::PhoneLockPageLogic& logic,
                               const std::function<void()>& show);
 
 // Shows `logic`'s boxes and passwords without emitting toggled or textChanged; a field's
 // text is written only where it differs, so its cursor stays where it is otherwise.
-void ShowPhoneLockControls(const PhoneLockControls& controls, const PhoneLockPageLogic& logic);
+void ShowPhoneLockControls(const PhoneLockControls& controls,
+                           const pages::PhoneLockPageLogic& logic);
 
 }  // namespace mivo::editors

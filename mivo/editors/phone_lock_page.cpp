@@ -12,7 +12,7 @@ namespace mivo::editors {
 PhoneLockPage::PhoneLockPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent)
     : CPreferencePage(parent),
       m_dialogs(dialogs),
-      m_logic(PhoneLockPageKind::kPreferenceTab, settings),
+      m_logic(pages::PhoneLockPageKind::kPreferenceTab, settings),
       m_ui(std::make_unique<Ui::PhoneLockPage>()) {
   m_ui->setupUi(this);
   setObjectName("PhoneLockPage");
@@ -20,10 +20,10 @@ PhoneLockPage::PhoneLockPage(PhoneSettings& settings, PageDialogs& dialogs, QWid
                 m_ui->resetCheck,
                 m_ui->changeCheck,
                 {m_ui->newPasswordEdit, m_ui->verifyPasswordEdit}};
-  ConnectPhoneLockControls(this, m_controls, PhoneLockPageKind::kPreferenceTab, m_logic,
+  ConnectPhoneLockControls(this, m_controls, pages::PhoneLockPageKind::kPreferenceTab, m_logic,
                            [this] { Show(); });
   for (int i = 0; i < 2; ++i) {
-    const auto field = static_cast<PhoneLockField>(i);
+    const auto field = static_cast<pages::PhoneLockField>(i);
     connect(&m_controls.Field(field), &QLineEdit::textChanged, this,
             [this, field](const QString& text) { OnFieldChanged(field, text); });
   }
@@ -31,7 +31,9 @@ PhoneLockPage::PhoneLockPage(PhoneSettings& settings, PageDialogs& dialogs, QWid
 
 PhoneLockPage::~PhoneLockPage() = default;
 
-CFilterEdit& PhoneLockPage::Field(PhoneLockField field) const { return m_controls.Field(field); }
+CFilterEdit& PhoneLockPage::Field(pages::PhoneLockField field) const {
+  return m_controls.Field(field);
+}
 
 QCheckBox& PhoneLockPage::LockEnableBox() const { return *m_ui->lockEnableCheck; }
 QCheckBox& PhoneLockPage::ResetBox() const { return *m_ui->resetCheck; }
@@ -60,7 +62,7 @@ void PhoneLockPage::TakeVerifyFromNewPassword() {
 
 void PhoneLockPage::Show() { ShowPhoneLockControls(m_controls, m_logic); }
 
-void PhoneLockPage::OnFieldChanged(PhoneLockField field, const QString& text) {
+void PhoneLockPage::OnFieldChanged(pages::PhoneLockField field, const QString& text) {
   CFilterEdit& edit = Field(field);
   const bool focused = FocusedField() == &edit;
   if (m_logic.OnFieldChanged(field, text.toStdU32String(), focused, m_dialogs.Messages())) return;
@@ -68,11 +70,11 @@ void PhoneLockPage::OnFieldChanged(PhoneLockField field, const QString& text) {
   edit.SetText(FromLatin1Text(m_logic.FieldText(field)));
 }
 
-void PhoneLockPage::OnEditCut() { RunEditCommand(EditCommand::kCut, FocusedField()); }
+void PhoneLockPage::OnEditCut() { RunEditCommand(pages::EditCommand::kCut, FocusedField()); }
 
-void PhoneLockPage::OnEditCopy() { RunEditCommand(EditCommand::kCopy, FocusedField()); }
+void PhoneLockPage::OnEditCopy() { RunEditCommand(pages::EditCommand::kCopy, FocusedField()); }
 
-void PhoneLockPage::OnEditPaste() { RunEditCommand(EditCommand::kPaste, FocusedField()); }
+void PhoneLockPage::OnEditPaste() { RunEditCommand(pages::EditCommand::kPaste, FocusedField()); }
 
 CFilterEdit* PhoneLockPage::FocusedField() const {
   return FocusedFieldOf(*this, m_controls.fields);

@@ -31,8 +31,8 @@ class PhoneLockPage final : public CPreferencePage {
   PhoneLockPage(PhoneSettings& settings, PageDialogs& dialogs, QWidget* parent = nullptr);
   ~PhoneLockPage() override;
 
-  PhoneLockPageLogic& Logic() { return m_logic; }
-  CFilterEdit& Field(PhoneLockField field) const;
+  pages::PhoneLockPageLogic& Logic() { return m_logic; }
+  CFilterEdit& Field(pages::PhoneLockField field) const;
   QCheckBox& LockEnableBox() const;
   QCheckBox& ResetBox() const;
   QCheckBox& ChangeBox() const;
@@ -52,12 +52,12 @@ class PhoneLockPage final : public CPreferencePage {
   void TakeVerifyFromNewPassword();
 
  private:
-  void OnFieldChanged(PhoneLockField field, const QString& text);
+  void OnFieldChanged(pages::PhoneLockField field, const QString& text);
   void Show();
   CFilterEdit* FocusedField() const;
 
   PageDialogs& m_dialogs;
-  PhoneLockPageLogic m_logic;
+  pages::PhoneLockPageLogic m_logic;
   std::unique_ptr<Ui::PhoneLockPage> m_ui;
   PhoneLockControls m_controls;
 };

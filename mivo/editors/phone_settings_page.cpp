@@ -14,7 +14,9 @@
 namespace mivo::editors {
 namespace {
 
-bool IsPathField(PhoneSettingsField field) { return field == PhoneSettingsField::kRingListPath; }
+bool IsPathField(pages::PhoneSettingsField field) {
+  return field == pages::PhoneSettingsField::kRingListPath;
+}
 
 void ShowIndex(QComboBox& list, int index) {
   const QSignalBlocker blocker(list);
@@ -33,10 +35,10 @@ PhoneSettingsPage::PhoneSettingsPage(PhoneSettings& settings, PageDialogs& dialo
   setObjectName("PhoneSettingsPage");
   m_fields = {m_ui->greetingEdit, m_ui->welcomeEdit, m_ui->vdpTtlEdit, m_ui->vdpIntervalEdit,
               m_ui->ringListEdit};
-  for (int i = 0; i < kPhoneSettingsFieldCount; ++i) {
-    const auto field = static_cast<PhoneSettingsField>(i);
+  for (int i = 0; i < pages::kPhoneSettingsFieldCount; ++i) {
+    const auto field = static_cast<pages::PhoneSettingsField>(i);
     CFilterEdit* edit = m_fields[static_cast<size_t>(i)];
-    edit->SetFilter(PhoneSettingsFieldSettings(field).filter);
+    edit->SetFilter(pages::PhoneSettingsFieldSettings(field).filter);
     connect(edit, &QLineEdit::textChanged, this,
             [this, field](const QString& text) { OnFieldChanged(field, text); });
   }
@@ -44,15 +46,15 @@ PhoneSettingsPage::PhoneSettingsPage(PhoneSettings& settings, PageDialogs& dialo
     connect(list, &QComboBox::currentIndexChanged, this,
             [this, row](int index) { m_logic.SetChoice(row, index); });
   };
-  choice(m_ui->outputList, kRowRingToneOutput);
-  choice(m_ui->softkeyIdleList, kRowSoftKeyIdle);
-  choice(m_ui->softkeyCallUpList, kRowSoftkeyCallUp);
-  choice(m_ui->keylockList, kRowKeypadLockType);
+  choice(m_ui->outputList, pages::kRowRingToneOutput);
+  choice(m_ui->softkeyIdleList, pages::kRowSoftKeyIdle);
+  choice(m_ui->softkeyCallUpList, pages::kRowSoftkeyCallUp);
+  choice(m_ui->keylockList, pages::kRowKeypadLockType);
   connect(m_ui->backLightOnRadio, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) m_logic.SetChoice(kRowBackLightType, 0);
+    if (on) m_logic.SetChoice(pages::kRowBackLightType, 0);
   });
   connect(m_ui->backLightOffRadio, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) m_logic.SetChoice(kRowBackLightType, 1);
+    if (on) m_logic.SetChoice(pages::kRowBackLightType, 1);
   });
   connect(m_ui->vdpCheck, &QCheckBox::toggled, this, &PhoneSettingsPage::OnVdpToggled);
   connect(m_ui->ringToneList, &QComboBox::activated, this, &PhoneSettingsPage::OnRingToneChosen);
@@ -66,7 +68,7 @@ void PhoneSettingsPage::SetApplicationSettings(const PhoneSettings* application)
   m_logic.SetApplicationSettings(application);
 }
 
-CFilterEdit& PhoneSettingsPage::Field(PhoneSettingsField field) const {
+CFilterEdit& PhoneSettingsPage::Field(pages::PhoneSettingsField field) const {
   return *m_fields[static_cast<size_t>(field)];
 }
 
@@ -84,8 +86,8 @@ bool PhoneSettingsPage::StoreIntoDocument() {
 }
 
 void PhoneSettingsPage::ShowFields() {
-  for (int i = 0; i < kPhoneSettingsFieldCount; ++i) {
-    const auto field = static_cast<PhoneSettingsField>(i);
+  for (int i = 0; i < pages::kPhoneSettingsFieldCount; ++i) {
+    const auto field = static_cast<pages::PhoneSettingsField>(i);
     CFilterEdit* edit = m_fields[static_cast<size_t>(i)];
     const std::string value = m_logic.FieldText(field);
     const QString text = IsPathField(field) ? QString::fromStdString(value) : FromLatin1Text(value);
@@ -96,18 +98,18 @@ void PhoneSettingsPage::ShowFields() {
 }
 
 void PhoneSettingsPage::ShowChoices() {
-  ShowIndex(*m_ui->outputList, m_settings.WorkingNumber(kRowRingToneOutput));
-  ShowIndex(*m_ui->softkeyIdleList, m_settings.WorkingNumber(kRowSoftKeyIdle));
-  ShowIndex(*m_ui->softkeyCallUpList, m_settings.WorkingNumber(kRowSoftkeyCallUp));
-  ShowIndex(*m_ui->keylockList, m_settings.WorkingNumber(kRowKeypadLockType));
+  ShowIndex(*m_ui->outputList, m_settings.WorkingNumber(pages::kRowRingToneOutput));
+  ShowIndex(*m_ui->softkeyIdleList, m_settings.WorkingNumber(pages::kRowSoftKeyIdle));
+  ShowIndex(*m_ui->softkeyCallUpList, m_settings.WorkingNumber(pages::kRowSoftkeyCallUp));
+  ShowIndex(*m_ui->keylockList, m_settings.WorkingNumber(pages::kRowKeypadLockType));
   {
     const QSignalBlocker on(m_ui->backLightOnRadio);
     const QSignalBlocker off(m_ui->backLightOffRadio);
-    const bool lightOff = m_settings.WorkingNumber(kRowBackLightType) == 1;
+    const bool lightOff = m_settings.WorkingNumber(pages::kRowBackLightType) == 1;
     m_ui->backLightOnRadio->setChecked(!lightOff);
     m_ui->backLightOffRadio->setChecked(lightOff);
   }
-  const bool vdp = m_settings.WorkingNumber(kRowVdpEnable) == kEnable;
+  const bool vdp = m_settings.WorkingNumber(pages::kRowVdpEnable) == pages::kEnable;
   {
     const QSignalBlocker blocker(m_ui->vdpCheck);
     m_ui->vdpCheck->setChecked(vdp);
@@ -118,7 +120,7 @@ void PhoneSettingsPage::ShowChoices() {
 
 void PhoneSettingsPage::ShowRingTones() {
   QComboBox& list = *m_ui->ringToneList;
-  const RingToneChoice& tones = m_logic.RingTones();
+  const pages::RingToneChoice& tones = m_logic.RingTones();
   {
     const QSignalBlocker blocker(list);
     list.clear();
@@ -128,7 +130,7 @@ void PhoneSettingsPage::ShowRingTones() {
   m_ui->currentRingToneEdit->setText(FromLatin1Text(m_logic.CurrentRingTone()));
 }
 
-void PhoneSettingsPage::OnFieldChanged(PhoneSettingsField field, const QString& text) {
+void PhoneSettingsPage::OnFieldChanged(pages::PhoneSettingsField field, const QString& text) {
   CFilterEdit& edit = Field(field);
   const bool focused = FocusedField() == &edit;
   if (m_logic.OnFieldChanged(field, text.toStdU32String(), focused, m_dialogs.Messages())) return;
@@ -139,7 +141,7 @@ void PhoneSettingsPage::OnFieldChanged(PhoneSettingsField field, const QString& 
 }
 
 void PhoneSettingsPage::OnVdpToggled(bool checked) {
-  m_logic.SetChoice(kRowVdpEnable, checked ? kEnable : kDisable);
+  m_logic.SetChoice(pages::kRowVdpEnable, checked ? pages::kEnable : pages::kDisable);
   m_ui->vdpTtlEdit->setEnabled(checked);
   m_ui->vdpIntervalEdit->setEnabled(checked);
 }
@@ -150,22 +152,25 @@ void PhoneSettingsPage::OnRingToneChosen(int position) {
 }
 
 void PhoneSettingsPage::BrowseRingList() {
-  const std::optional<std::string> path = m_dialogs.OpenFileName(
-      this, {std::string(texts::kRingListDefaultName), std::string(texts::kRingListFilter), "xml",
-             /*mustExist=*/true});
+  const std::optional<std::string> path =
+      m_dialogs.OpenFileName(this, {std::string(pages::texts::kRingListDefaultName),
+                                    std::string(pages::texts::kRingListFilter), "xml",
+                                    /*mustExist=*/true});
   if (!path) return;
   m_logic.ChooseRingListFile(*path, m_dialogs.Messages());
   ShowRingTones();
-  CFilterEdit& edit = Field(PhoneSettingsField::kRingListPath);
+  CFilterEdit& edit = Field(pages::PhoneSettingsField::kRingListPath);
   const QSignalBlocker blocker(&edit);
-  edit.SetText(QString::fromStdString(m_logic.FieldText(PhoneSettingsField::kRingListPath)));
+  edit.SetText(QString::fromStdString(m_logic.FieldText(pages::PhoneSettingsField::kRingListPath)));
 }
 
-void PhoneSettingsPage::OnEditCut() { RunEditCommand(EditCommand::kCut, FocusedField()); }
+void PhoneSettingsPage::OnEditCut() { RunEditCommand(pages::EditCommand::kCut, FocusedField()); }
 
-void PhoneSettingsPage::OnEditCopy() { RunEditCommand(EditCommand::kCopy, FocusedField()); }
+void PhoneSettingsPage::OnEditCopy() { RunEditCommand(pages::EditCommand::kCopy, FocusedField()); }
 
-void PhoneSettingsPage::OnEditPaste() { RunEditCommand(EditCommand::kPaste, FocusedField()); }
+void PhoneSettingsPage::OnEditPaste() {
+  RunEditCommand(pages::EditCommand::kPaste, FocusedField());
+}
 
 CFilterEdit* PhoneSettingsPage::FocusedField() const { return FocusedFieldOf(*this, m_fields); }
 

@@ -36,8 +36,8 @@ class PhoneSettingsPage final : public CPreferencePage {
   // The settings last imported from the phone (see PhoneSettingsPageLogic).
   void SetApplicationSettings(const PhoneSettings* application);
 
-  PhoneSettingsPageLogic& Logic() { return m_logic; }
-  CFilterEdit& Field(PhoneSettingsField field) const;
+  pages::PhoneSettingsPageLogic& Logic() { return m_logic; }
+  CFilterEdit& Field(pages::PhoneSettingsField field) const;
   // The "Ring Tone :" list.
   QComboBox& RingToneList() const;
 
@@ -54,7 +54,7 @@ class PhoneSettingsPage final : public CPreferencePage {
   void BrowseRingList();
 
  private:
-  void OnFieldChanged(PhoneSettingsField field, const QString& text);
+  void OnFieldChanged(pages::PhoneSettingsField field, const QString& text);
   void OnVdpToggled(bool checked);
   void OnRingToneChosen(int position);
   void ShowFields();
@@ -64,9 +64,9 @@ class PhoneSettingsPage final : public CPreferencePage {
 
   PhoneSettings& m_settings;
   PageDialogs& m_dialogs;
-  PhoneSettingsPageLogic m_logic;
+  pages::PhoneSettingsPageLogic m_logic;
   std::unique_ptr<Ui::PhoneSettingsPage> m_ui;
-  std::array<CFilterEdit*, kPhoneSettingsFieldCount> m_fields{};
+  std::array<CFilterEdit*, pages::kPhoneSettingsFieldCount> m_fields{};
 };
 
 }  // namespace mivo::editors

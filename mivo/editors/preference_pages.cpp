@@ -26,10 +26,11 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
              new PhoneLockPage(settings, dialogs, this),
              new PhoneBookPage(settings, dialogs, this),
              new SpeedDialPage(settings, dialogs, PhoneBookSource(), this)};
-  const std::array<std::string_view, kPreferenceTabCount> captions = {
-      texts::kTabNetworkProfile, texts::kTabPhoneSettings, texts::kTabUserProfile,
-      texts::kTabPhoneLock,      texts::kTabPhoneBook,     texts::kTabSpeedDial};
-  for (int tab = 0; tab < kPreferenceTabCount; ++tab) {
+  const std::array<std::string_view, pages::kPreferenceTabCount> captions = {
+      pages::texts::kTabNetworkProfile, pages::texts::kTabPhoneSettings,
+      pages::texts::kTabUserProfile,    pages::texts::kTabPhoneLock,
+      pages::texts::kTabPhoneBook,      pages::texts::kTabSpeedDial};
+  for (int tab = 0; tab < pages::kPreferenceTabCount; ++tab) {
     m_ui->tabs->addTab(m_pages[static_cast<size_t>(tab)],
                        FromView(captions[static_cast<size_t>(tab)]));
     FitFieldWidths(*m_pages[static_cast<size_t>(tab)]);
@@ -52,27 +53,27 @@ CPreferencePages::CPreferencePages(PhoneSettings& settings, PageDialogs& dialogs
 
 CPreferencePages::~CPreferencePages() = default;
 
-std::function<const PhoneBookTable&()> CPreferencePages::PhoneBookSource() const {
-  return [this]() -> const PhoneBookTable& { return PhoneBook().Table(); };
+std::function<const pages::PhoneBookTable&()> CPreferencePages::PhoneBookSource() const {
+  return [this]() -> const pages::PhoneBookTable& { return PhoneBook().Table(); };
 }
 
-CPreferencePage& CPreferencePages::Page(PreferenceTab tab) const {
+CPreferencePage& CPreferencePages::Page(pages::PreferenceTab tab) const {
   return *m_pages[static_cast<size_t>(tab)];
 }
 
 PhoneBookPage& CPreferencePages::PhoneBook() const {
-  return static_cast<PhoneBookPage&>(Page(PreferenceTab::kPhoneBook));
+  return static_cast<PhoneBookPage&>(Page(pages::PreferenceTab::kPhoneBook));
 }
 
 PhoneSettingsPage& CPreferencePages::PhoneSettingsTab() const {
-  return static_cast<PhoneSettingsPage&>(Page(PreferenceTab::kPhoneSettings));
+  return static_cast<PhoneSettingsPage&>(Page(pages::PreferenceTab::kPhoneSettings));
 }
 
 PhoneLockPage& CPreferencePages::PhoneLock() const {
-  return static_cast<PhoneLockPage&>(Page(PreferenceTab::kPhoneLock));
+  return static_cast<PhoneLockPage&>(Page(pages::PreferenceTab::kPhoneLock));
 }
 
-void CPreferencePages::SetPage(PreferenceTab tab, CPreferencePage* page) {
+void CPreferencePages::SetPage(pages::PreferenceTab tab, CPreferencePage* page) {
   CPreferencePage*& slot = m_pages[static_cast<size_t>(tab)];
   if (slot == page) return;
   const int index = static_cast<int>(tab);
@@ -90,14 +91,14 @@ void CPreferencePages::SetPage(PreferenceTab tab, CPreferencePage* page) {
 
 int CPreferencePages::CurrentTab() const { return m_ui->tabs->currentIndex(); }
 
-void CPreferencePages::SelectTab(PreferenceTab tab) {
+void CPreferencePages::SelectTab(pages::PreferenceTab tab) {
   if (static_cast<int>(tab) == CurrentTab()) return;
   // QTabWidget hides the old page, shows the new one and tells OnTabChanged.
   m_ui->tabs->setCurrentIndex(static_cast<int>(tab));
 }
 
 void CPreferencePages::OnTabChanged(int tab) {
-  if (tab >= 0 && tab < kPreferenceTabCount)
+  if (tab >= 0 && tab < pages::kPreferenceTabCount)
     m_pages[static_cast<size_t>(tab)]->RefreshFromDocument();
 }
 
@@ -106,7 +107,7 @@ void CPreferencePages::RefreshAll() {
 }
 
 bool CPreferencePages::ApplyAll() {
-  for (PreferenceTab tab : kApplyOrder) {
+  for (pages::PreferenceTab tab : kApplyOrder) {
     if (Page(tab).StoreIntoDocument()) continue;
     SelectTab(tab);
     return false;
@@ -115,7 +116,7 @@ bool CPreferencePages::ApplyAll() {
 }
 
 bool CPreferencePages::HasChanges() const {
-  for (PreferenceTab tab : kChangesOrder) {
+  for (pages::PreferenceTab tab : kChangesOrder) {
     if (Page(tab).HasChanges()) return true;
   }
   return false;
@@ -125,9 +126,9 @@ void CPreferencePages::OnDocumentSaved() {
   for (CPreferencePage* page : m_pages) page->OnDocumentSaved();
 }
 
-void CPreferencePages::OnEditCut() { Page(PreferenceTab(CurrentTab())).OnEditCut(); }
-void CPreferencePages::OnEditCopy() { Page(PreferenceTab(CurrentTab())).OnEditCopy(); }
-void CPreferencePages::OnEditPaste() { Page(PreferenceTab(CurrentTab())).OnEditPaste(); }
+void CPreferencePages::OnEditCut() { Page(pages::PreferenceTab(CurrentTab())).OnEditCut(); }
+void CPreferencePages::OnEditCopy() { Page(pages::PreferenceTab(CurrentTab())).OnEditCopy(); }
+void CPreferencePages::OnEditPaste() { Page(pages::PreferenceTab(CurrentTab())).OnEditPaste(); }
 
 void CPreferencePages::SetCompareEnabled(bool enabled) { m_ui->compareButton->setEnabled(enabled); }
 

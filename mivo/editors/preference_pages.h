@@ -15,23 +15,28 @@ namespace mivo {
 class PhoneSettings;
 }
 
+namespace mivo::pages {
+class PhoneBookTable;
+}
+
 namespace mivo::editors {
 
 class CPreferencePage;
 class PageDialogs;
 class PhoneBookPage;
-class PhoneBookTable;
 class PhoneLockPage;
 class PhoneSettingsPage;
 
 // Apply stores the pages in this order and stops at the first that refuses.
-inline constexpr std::array<PreferenceTab, kPreferenceTabCount> kApplyOrder = {
-    PreferenceTab::kPhoneSettings, PreferenceTab::kPhoneLock, PreferenceTab::kNetworkProfile,
-    PreferenceTab::kPhoneBook,     PreferenceTab::kSpeedDial, PreferenceTab::kUserProfile};
+inline constexpr std::array<pages::PreferenceTab, pages::kPreferenceTabCount> kApplyOrder = {
+    pages::PreferenceTab::kPhoneSettings,  pages::PreferenceTab::kPhoneLock,
+    pages::PreferenceTab::kNetworkProfile, pages::PreferenceTab::kPhoneBook,
+    pages::PreferenceTab::kSpeedDial,      pages::PreferenceTab::kUserProfile};
 // Has changes asks the pages in this order.
-inline constexpr std::array<PreferenceTab, kPreferenceTabCount> kChangesOrder = {
-    PreferenceTab::kPhoneSettings, PreferenceTab::kPhoneLock, PreferenceTab::kPhoneBook,
-    PreferenceTab::kUserProfile,   PreferenceTab::kSpeedDial, PreferenceTab::kNetworkProfile};
+inline constexpr std::array<pages::PreferenceTab, pages::kPreferenceTabCount> kChangesOrder = {
+    pages::PreferenceTab::kPhoneSettings, pages::PreferenceTab::kPhoneLock,
+    pages::PreferenceTab::kPhoneBook,     pages::PreferenceTab::kUserProfile,
+    pages::PreferenceTab::kSpeedDial,     pages::PreferenceTab::kNetworkProfile};
 
 // The body of a phone preference window: the tab control with its six pages over the
 // window's settings, and the Close, Import, Export and Change Phone buttons (Apply is
@@ -47,21 +52,21 @@ class CPreferencePages : public QWidget {
   ~CPreferencePages() override;
 
   PhoneSettings& Settings() { return m_settings; }
-  CPreferencePage& Page(PreferenceTab tab) const;
+  CPreferencePage& Page(pages::PreferenceTab tab) const;
   PhoneBookPage& PhoneBook() const;
   PhoneSettingsPage& PhoneSettingsTab() const;
   PhoneLockPage& PhoneLock() const;
   // The Phone Book tab's list as it stands, for the Speed Dial tab's picker.
-  std::function<const PhoneBookTable&()> PhoneBookSource() const;
+  std::function<const pages::PhoneBookTable&()> PhoneBookSource() const;
 
   // Puts `page` on the tab in place of the page there (which is deleted); the tab keeps its
   // caption. The pages that replace the empty ones come in this way.
-  void SetPage(PreferenceTab tab, CPreferencePage* page);
+  void SetPage(pages::PreferenceTab tab, CPreferencePage* page);
 
   // The index of the current tab (a PreferenceTab's value).
   int CurrentTab() const;
   // Makes the tab current as a click on it would: the page is shown and refreshed.
-  void SelectTab(PreferenceTab tab);
+  void SelectTab(pages::PreferenceTab tab);
 
   // Each page refreshes from the working values.
   void RefreshAll();
@@ -100,7 +105,7 @@ class CPreferencePages : public QWidget {
 
   PhoneSettings& m_settings;
   std::unique_ptr<Ui::PreferencePages> m_ui;
-  std::array<CPreferencePage*, kPreferenceTabCount> m_pages{};
+  std::array<CPreferencePage*, pages::kPreferenceTabCount> m_pages{};
 };
 
 }  // namespace mivo::editors

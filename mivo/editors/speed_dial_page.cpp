@@ -8,7 +8,7 @@ SpeedDialPage::SpeedDialPage(PhoneSettings& settings, PageDialogs& dialogs,
                              SpeedDialPanel::PhoneBookSource phoneBook, QWidget* parent)
     : CPreferencePage(parent),
       m_settings(settings),
-      m_panel(new SpeedDialPanel(SpeedDialPageKind::kPreferenceTab, settings, dialogs,
+      m_panel(new SpeedDialPanel(pages::SpeedDialPageKind::kPreferenceTab, settings, dialogs,
                                  std::move(phoneBook), this)) {
   setObjectName("SpeedDialPage");
   auto* layout = new QVBoxLayout(this);
@@ -28,7 +28,8 @@ bool SpeedDialPage::StoreIntoDocument() {
 
 void SpeedDialPage::StoreInto(PhoneSettings& settings) { Logic().StoreIntoDocument(settings); }
 
-void SpeedDialPage::AdoptNumbers(const std::array<std::string, kSpeedDialKeyCount>& numbers) {
+void SpeedDialPage::AdoptNumbers(
+    const std::array<std::string, pages::kSpeedDialKeyCount>& numbers) {
   Logic().AdoptNumbers(numbers);
   m_panel->Sync();
 }

@@ -24,8 +24,8 @@ class SpeedDialPage final : public CPreferencePage {
                 SpeedDialPanel::PhoneBookSource phoneBook, QWidget* parent = nullptr);
 
   SpeedDialPanel& Panel() const { return *m_panel; }
-  SpeedDialPageLogic& Logic() { return m_panel->Logic(); }
-  const SpeedDialPageLogic& Logic() const { return m_panel->Logic(); }
+  pages::SpeedDialPageLogic& Logic() { return m_panel->Logic(); }
+  const pages::SpeedDialPageLogic& Logic() const { return m_panel->Logic(); }
 
   void RefreshFromDocument() override;
   // Writes the fields that differ from their working values into `settings` (the window's
@@ -34,13 +34,13 @@ class SpeedDialPage final : public CPreferencePage {
   void StoreInto(PhoneSettings& settings);
   bool HasChanges() const override { return Logic().HasChanges(); }
   void OnDocumentSaved() override { Logic().OnDocumentSaved(); }
-  void OnEditCut() override { m_panel->EditCommand(EditCommand::kCut); }
-  void OnEditCopy() override { m_panel->EditCommand(EditCommand::kCopy); }
-  void OnEditPaste() override { m_panel->EditCommand(EditCommand::kPaste); }
+  void OnEditCut() override { m_panel->EditCommand(pages::EditCommand::kCut); }
+  void OnEditCopy() override { m_panel->EditCommand(pages::EditCommand::kCopy); }
+  void OnEditPaste() override { m_panel->EditCommand(pages::EditCommand::kPaste); }
 
   // After the wizard's page stored its numbers: the fields show them, and a number that
   // differs from what the field showed sets the has-changes flag.
-  void AdoptNumbers(const std::array<std::string, kSpeedDialKeyCount>& numbers);
+  void AdoptNumbers(const std::array<std::string, pages::kSpeedDialKeyCount>& numbers);
 
  private:
   PhoneSettings& m_settings;

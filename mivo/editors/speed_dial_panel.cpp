@@ -16,11 +16,11 @@
 namespace mivo::editors {
 namespace {
 
-size_t Index(int key) { return static_cast<size_t>(key - kFirstSpeedDialKey); }
+size_t Index(int key) { return static_cast<size_t>(key - pages::kFirstSpeedDialKey); }
 
 }  // namespace
 
-SpeedDialPanel::SpeedDialPanel(SpeedDialPageKind kind, PhoneSettings& settings,
+SpeedDialPanel::SpeedDialPanel(pages::SpeedDialPageKind kind, PhoneSettings& settings,
                                PageDialogs& dialogs, PhoneBookSource phoneBook, QWidget* parent)
     : QWidget(parent),
       m_logic(kind),
@@ -33,22 +33,23 @@ SpeedDialPanel::SpeedDialPanel(SpeedDialPageKind kind, PhoneSettings& settings,
               m_ui->key6Edit, m_ui->key7Edit, m_ui->key8Edit, m_ui->key9Edit};
   m_labels = {m_ui->key2Label, m_ui->key3Label, m_ui->key4Label, m_ui->key5Label,
               m_ui->key6Label, m_ui->key7Label, m_ui->key8Label, m_ui->key9Label};
-  const bool wizard = kind == SpeedDialPageKind::kWizard;
-  for (int key = kFirstSpeedDialKey; key <= kLastSpeedDialKey; ++key) {
+  const bool wizard = kind == pages::SpeedDialPageKind::kWizard;
+  for (int key = pages::kFirstSpeedDialKey; key <= pages::kLastSpeedDialKey; ++key) {
     CFilterEdit* edit = m_fields[Index(key)];
-    edit->SetFilter(SpeedDialFieldSettings(kind, key).filter);
+    edit->SetFilter(pages::SpeedDialFieldSettings(kind, key).filter);
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textChanged, this,
             [this, key](const QString& text) { OnFieldChanged(key, text); });
     if (wizard) {
-      m_labels[Index(key)]->setText(FromView(texts::Format(texts::kWizardSpeedDialLabel, key)));
+      m_labels[Index(key)]->setText(
+          FromView(pages::texts::Format(pages::texts::kWizardSpeedDialLabel, key)));
     }
   }
   QPushButton& button = *m_ui->importButton;
-  button.setToolTip(
-      FromView(wizard ? texts::kWizardSpeedDialImportTip : texts::kSpeedDialImportTip));
+  button.setToolTip(FromView(wizard ? pages::texts::kWizardSpeedDialImportTip
+                                    : pages::texts::kSpeedDialImportTip));
   // Wide enough for every caption, so the button keeps its size when the key changes.
-  const QString widest = FromView(SpeedDialImportCaption(kLastSpeedDialKey));
+  const QString widest = FromView(pages::SpeedDialImportCaption(pages::kLastSpeedDialKey));
   button.setMinimumWidth(button.fontMetrics().horizontalAdvance(widest) + 40);
   ShowCaption();
   connect(&button, &QPushButton::clicked, this, &SpeedDialPanel::Import);
@@ -67,7 +68,7 @@ QLabel& SpeedDialPanel::Label(int key) const { return *m_labels[Index(key)]; }
 QPushButton& SpeedDialPanel::ImportButton() const { return *m_ui->importButton; }
 
 void SpeedDialPanel::Sync() {
-  for (int key = kFirstSpeedDialKey; key <= kLastSpeedDialKey; ++key) {
+  for (int key = pages::kFirstSpeedDialKey; key <= pages::kLastSpeedDialKey; ++key) {
     CFilterEdit& edit = Field(key);
     const QString text = FromLatin1Text(m_logic.FieldText(key));
     if (edit.text() == text) continue;
@@ -78,7 +79,7 @@ void SpeedDialPanel::Sync() {
 
 bool SpeedDialPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
-    for (int key = kFirstSpeedDialKey; key <= kLastSpeedDialKey; ++key) {
+    for (int key = pages::kFirstSpeedDialKey; key <= pages::kLastSpeedDialKey; ++key) {
       if (watched != m_fields[Index(key)]) continue;
       m_focusedKey = key;
       m_selectTimer.start();
@@ -93,7 +94,7 @@ void SpeedDialPanel::OnSelectTimer() {
 }
 
 void SpeedDialPanel::ShowCaption() {
-  m_ui->importButton->setText(FromView(SpeedDialImportCaption(m_logic.SelectedKey())));
+  m_ui->importButton->setText(FromView(pages::SpeedDialImportCaption(m_logic.SelectedKey())));
 }
 
 void SpeedDialPanel::OnFieldChanged(int key, const QString& text) {
@@ -112,7 +113,7 @@ void SpeedDialPanel::Import() {
   if (!m_logic.CanImport(m_phoneBook().IsEmpty(), m_dialogs.Messages())) return;
   ClosePicker();
   const PickerForm form =
-      m_logic.Kind() == SpeedDialPageKind::kWizard ? PickerForm::kWizard : PickerForm::kTab;
+      m_logic.Kind() == pages::SpeedDialPageKind::kWizard ? PickerForm::kWizard : PickerForm::kTab;
   m_picker = new SpeedDialPicker(m_phoneBook(), form, m_dialogs.Messages(), this);
   connect(m_picker, &SpeedDialPicker::chosen, this,
           [this](int, int, const std::string& number) { OnNumberChosen(number); });
@@ -131,7 +132,7 @@ void SpeedDialPanel::OnNumberChosen(const std::string& number) {
   Sync();
 }
 
-void SpeedDialPanel::EditCommand(editors::EditCommand command) {
+void SpeedDialPanel::EditCommand(pages::EditCommand command) {
   RunEditCommand(command, FocusedField());
 }
 

@@ -39,15 +39,15 @@ class SpeedDialPanel : public QWidget {
  public:
   static constexpr int kSelectDelayMs = 50;
 
-  using PhoneBookSource = std::function<const PhoneBookTable&()>;
+  using PhoneBookSource = std::function<const pages::PhoneBookTable&()>;
 
   // `settings`, `dialogs` and what `phoneBook` refers to must outlive the panel.
-  SpeedDialPanel(SpeedDialPageKind kind, PhoneSettings& settings, PageDialogs& dialogs,
+  SpeedDialPanel(pages::SpeedDialPageKind kind, PhoneSettings& settings, PageDialogs& dialogs,
                  PhoneBookSource phoneBook, QWidget* parent = nullptr);
   ~SpeedDialPanel() override;
 
-  SpeedDialPageLogic& Logic() { return m_logic; }
-  const SpeedDialPageLogic& Logic() const { return m_logic; }
+  pages::SpeedDialPageLogic& Logic() { return m_logic; }
+  const pages::SpeedDialPageLogic& Logic() const { return m_logic; }
   // key must be 2..9.
   CFilterEdit& Field(int key) const;
   QLabel& Label(int key) const;
@@ -62,7 +62,7 @@ class SpeedDialPanel : public QWidget {
   // Closes the picker if one is open.
   void ClosePicker();
   // The Edit menu on the focused field; nothing when no field of the panel has the focus.
-  void EditCommand(EditCommand command);
+  void EditCommand(pages::EditCommand command);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,13 +74,13 @@ class SpeedDialPanel : public QWidget {
   void ShowCaption();
   CFilterEdit* FocusedField() const;
 
-  SpeedDialPageLogic m_logic;
+  pages::SpeedDialPageLogic m_logic;
   PhoneSettings& m_settings;
   PageDialogs& m_dialogs;
   PhoneBookSource m_phoneBook;
   std::unique_ptr<Ui::SpeedDialPanel> m_ui;
-  std::array<CFilterEdit*, kSpeedDialKeyCount> m_fields{};
-  std::array<QLabel*, kSpeedDialKeyCount> m_labels{};
+  std::array<CFilterEdit*, pages::kSpeedDialKeyCount> m_fields{};
+  std::array<QLabel*, pages::kSpeedDialKeyCount> m_labels{};
   QTimer m_selectTimer;
   int m_focusedKey = 0;
   QPointer<SpeedDialPicker> m_picker;

@@ -17,25 +17,26 @@ namespace mivo::editors {
 namespace {
 
 // Widths of the list's columns; the last one takes the rest.
-constexpr std::array<int, kPickerColumnCount> kColumnWidth = {150, 125, 125, 125};
+constexpr std::array<int, pages::kPickerColumnCount> kColumnWidth = {150, 125, 125, 125};
 
 }  // namespace
 
-SpeedDialPicker::SpeedDialPicker(const PhoneBookTable& book, PickerForm form, MessagePort& messages,
-                                 QWidget* parent)
+SpeedDialPicker::SpeedDialPicker(const pages::PhoneBookTable& book, PickerForm form,
+                                 MessagePort& messages, QWidget* parent)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::SpeedDialPicker>()),
       m_book(book),
       m_form(form),
       m_messages(messages) {
   m_ui->setupUi(this);
-  setWindowTitle(FromView(texts::kPickerTitle));
+  setWindowTitle(FromView(pages::texts::kPickerTitle));
   setAttribute(Qt::WA_DeleteOnClose);
   QTableWidget& list = *m_ui->list;
-  list.setColumnCount(kPickerColumnCount);
-  list.setHorizontalHeaderLabels({FromView(texts::kPickerName), FromView(texts::kPickerOffice),
-                                  FromView(texts::kPickerHome), FromView(texts::kPickerCell)});
-  for (int column = 0; column < kPickerColumnCount; ++column) {
+  list.setColumnCount(pages::kPickerColumnCount);
+  list.setHorizontalHeaderLabels(
+      {FromView(pages::texts::kPickerName), FromView(pages::texts::kPickerOffice),
+       FromView(pages::texts::kPickerHome), FromView(pages::texts::kPickerCell)});
+  for (int column = 0; column < pages::kPickerColumnCount; ++column) {
     list.setColumnWidth(column, kColumnWidth[static_cast<size_t>(column)]);
   }
   list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 6);
@@ -52,8 +53,8 @@ void SpeedDialPicker::FillList() {
   QTableWidget& list = *m_ui->list;
   list.setRowCount(m_book.Count());
   for (int row = 0; row < m_book.Count(); ++row) {
-    for (int column = 0; column < kPickerColumnCount; ++column) {
-      const std::string& text = m_book.Row(row)[static_cast<PhoneBookField>(column)];
+    for (int column = 0; column < pages::kPickerColumnCount; ++column) {
+      const std::string& text = m_book.Row(row)[static_cast<pages::PhoneBookField>(column)];
       list.setItem(row, column, new QTableWidgetItem(FromLatin1Text(text)));
     }
   }
@@ -79,19 +80,19 @@ void SpeedDialPicker::Present() {
 
 void SpeedDialPicker::ChooseCell(int row, int column) {
   if (m_asking || m_closing) return;
-  const PickerChoice choice = ChoosePickerCell(m_book, row, column);
+  const pages::PickerChoice choice = pages::ChoosePickerCell(m_book, row, column);
   switch (choice.action) {
-    case PickerChoice::Action::kNothing:
+    case pages::PickerChoice::Action::kNothing:
       return;
-    case PickerChoice::Action::kNotANumber:
-      m_messages.MessageBox(texts::kPickerNumberColumns, {}, MessageIcon::kNone);
+    case pages::PickerChoice::Action::kNotANumber:
+      m_messages.MessageBox(pages::texts::kPickerNumberColumns, {}, MessageIcon::kNone);
       return;
-    case PickerChoice::Action::kAsk:
+    case pages::PickerChoice::Action::kAsk:
       break;
   }
   const std::string question =
-      texts::Format(texts::kPickerConfirm, text::Utf8FromLatin1(choice.name).c_str(),
-                    text::Utf8FromLatin1(choice.number).c_str());
+      pages::texts::Format(pages::texts::kPickerConfirm, text::Utf8FromLatin1(choice.name).c_str(),
+                           text::Utf8FromLatin1(choice.number).c_str());
   // The box runs a nested loop: the window may be closed meanwhile, and further clicks
   // wait for the answer.
   QPointer<SpeedDialPicker> guard(this);

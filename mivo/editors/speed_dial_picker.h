@@ -35,7 +35,7 @@ class SpeedDialPicker : public QDialog {
   static constexpr int kAnimationMs = 500;
 
   // `messages` must outlive the window.
-  SpeedDialPicker(const PhoneBookTable& book, PickerForm form, MessagePort& messages,
+  SpeedDialPicker(const pages::PhoneBookTable& book, PickerForm form, MessagePort& messages,
                   QWidget* parent);
   ~SpeedDialPicker() override;
 
@@ -60,7 +60,7 @@ class SpeedDialPicker : public QDialog {
   void FadeOut();
 
   std::unique_ptr<Ui::SpeedDialPicker> m_ui;
-  PhoneBookTable m_book;
+  pages::PhoneBookTable m_book;
   PickerForm m_form;
   MessagePort& m_messages;
   bool m_asking = false;

@@ -33,7 +33,7 @@ UserProfilePage::UserProfilePage(PhoneSettings& settings, QWidget* parent)
 
   for (QAbstractButton* button : m_modeButtons) button->setStyleSheet(kModeButtonStyle);
   MakeSelectorButtons(m_modeButtons, this, [this](int mode) { ChooseMode(mode); });
-  for (UserProfileValue value : kAlertRadioValues) {
+  for (pages::UserProfileValue value : kAlertRadioValues) {
     connect(Group(value), &QButtonGroup::idClicked, this,
             [this, value](int choice) { m_logic.SetValue(value, choice); });
   }
@@ -49,15 +49,16 @@ QAbstractButton& UserProfilePage::ModeButton(int mode) const {
   return *m_modeButtons.at(static_cast<size_t>(mode));
 }
 
-QSlider& UserProfilePage::VolumeSlider(UserProfileValue value) const {
-  return value == UserProfileValue::kRingToneVolume ? *m_ui->ringSlider : *m_ui->speakerSlider;
+QSlider& UserProfilePage::VolumeSlider(pages::UserProfileValue value) const {
+  return value == pages::UserProfileValue::kRingToneVolume ? *m_ui->ringSlider
+                                                           : *m_ui->speakerSlider;
 }
 
-QAbstractButton& UserProfilePage::Radio(UserProfileValue value, int choice) const {
+QAbstractButton& UserProfilePage::Radio(pages::UserProfileValue value, int choice) const {
   return *Group(value)->button(choice);
 }
 
-QButtonGroup* UserProfilePage::Group(UserProfileValue value) const {
+QButtonGroup* UserProfilePage::Group(pages::UserProfileValue value) const {
   return AlertGroup(*m_ui, value);
 }
 
@@ -79,24 +80,25 @@ void UserProfilePage::ChooseMode(int mode) {
 
 void UserProfilePage::Sync() {
   SelectButton(m_modeButtons, m_logic.ShownMode());
-  const std::array<int, kUserProfileValueCount> values = m_logic.Values();
-  const auto valueOf = [&values](UserProfileValue value) {
+  const std::array<int, pages::kUserProfileValueCount> values = m_logic.Values();
+  const auto valueOf = [&values](pages::UserProfileValue value) {
     return values[static_cast<size_t>(value)];
   };
-  for (UserProfileValue value :
-       {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
+  for (pages::UserProfileValue value :
+       {pages::UserProfileValue::kSpeakerVolume, pages::UserProfileValue::kRingToneVolume}) {
     QSlider& slider = VolumeSlider(value);
     const QSignalBlocker blocker(&slider);
     slider.setValue(valueOf(value));
   }
-  for (UserProfileValue value : kAlertRadioValues) Radio(value, valueOf(value)).setChecked(true);
+  for (pages::UserProfileValue value : kAlertRadioValues)
+    Radio(value, valueOf(value)).setChecked(true);
 }
 
 bool UserProfilePage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    for (UserProfileValue value :
-         {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
+    for (pages::UserProfileValue value :
+         {pages::UserProfileValue::kSpeakerVolume, pages::UserProfileValue::kRingToneVolume}) {
       QSlider& slider = VolumeSlider(value);
       if (watched == &slider) m_logic.SetValue(value, slider.value());
     }

@@ -34,13 +34,13 @@ class UserProfilePage final : public CPreferencePage {
   explicit UserProfilePage(PhoneSettings& settings, QWidget* parent = nullptr);
   ~UserProfilePage() override;
 
-  UserProfilePageLogic& Logic() { return m_logic; }
+  pages::UserProfilePageLogic& Logic() { return m_logic; }
   // The mode shown (0..3).
   int ShownMode() const { return m_logic.ShownMode(); }
   QAbstractButton& ModeButton(int mode) const;
-  QSlider& VolumeSlider(UserProfileValue value) const;
+  QSlider& VolumeSlider(pages::UserProfileValue value) const;
   // The radio of a value's choice (an alert: 0 On, 1 Off; the warning style 0..2).
-  QAbstractButton& Radio(UserProfileValue value, int choice) const;
+  QAbstractButton& Radio(pages::UserProfileValue value, int choice) const;
 
   void RefreshFromDocument() override;
   // Commits the user profiles.
@@ -62,12 +62,12 @@ class UserProfilePage final : public CPreferencePage {
  private:
   // Shows the logic's mode and its values.
   void Sync();
-  QButtonGroup* Group(UserProfileValue value) const;
+  QButtonGroup* Group(pages::UserProfileValue value) const;
 
-  UserProfilePageLogic m_logic;
+  pages::UserProfilePageLogic m_logic;
   std::unique_ptr<Ui::UserProfilePage> m_ui;
   // Normal, Silent, Meeting and Outdoors.
-  std::array<QAbstractButton*, kUserProfileModeCount> m_modeButtons{};
+  std::array<QAbstractButton*, pages::kUserProfileModeCount> m_modeButtons{};
 };
 
 }  // namespace mivo::editors

@@ -12,9 +12,9 @@
 namespace mivo::editors {
 
 // The alert values shown as radio button groups, in the order of the forms.
-inline constexpr std::array<UserProfileValue, 4> kAlertRadioValues = {
-    UserProfileValue::kIncomingCallAlert, UserProfileValue::kVibratingCallAlert,
-    UserProfileValue::kKeypadTones, UserProfileValue::kWarningStyle};
+inline constexpr std::array<pages::UserProfileValue, 4> kAlertRadioValues = {
+    pages::UserProfileValue::kIncomingCallAlert, pages::UserProfileValue::kVibratingCallAlert,
+    pages::UserProfileValue::kKeypadTones, pages::UserProfileValue::kWarningStyle};
 
 // Gives `buttons` the ids 0, 1, ... in `group`, so a button's id is the choice it stands for.
 inline void NumberButtons(QButtonGroup* group, std::initializer_list<QAbstractButton*> buttons) {
@@ -33,17 +33,17 @@ void NumberAlertRadios(const Form& ui) {
 
 // The group of such a form that shows `value`, one of kAlertRadioValues.
 template <typename Form>
-QButtonGroup* AlertGroup(const Form& ui, UserProfileValue value) {
+QButtonGroup* AlertGroup(const Form& ui, pages::UserProfileValue value) {
   switch (value) {
-    case UserProfileValue::kIncomingCallAlert:
+    case pages::UserProfileValue::kIncomingCallAlert:
       return ui.incomingGroup;
-    case UserProfileValue::kVibratingCallAlert:
+    case pages::UserProfileValue::kVibratingCallAlert:
       return ui.vibratingGroup;
-    case UserProfileValue::kKeypadTones:
+    case pages::UserProfileValue::kKeypadTones:
       return ui.keypadGroup;
-    case UserProfileValue::kWarningStyle:
-    case UserProfileValue::kSpeakerVolume:
-    case UserProfileValue::kRingToneVolume:
+    case pages::UserProfileValue::kWarningStyle:
+    case pages::UserProfileValue::kSpeakerVolume:
+    case pages::UserProfileValue::kRingToneVolume:
       break;
   }
   return ui.warningGroup;

@@ -34,22 +34,22 @@ void CWizardMenuPage::Preselect(int choice) {
   if (QAbstractButton* button = m_group->button(choice)) button->setChecked(true);
 }
 
-void CWizardMenuPage::FillAnswers(WizardAnswers& answers) const {
-  if (PageId() == kWizardMainMenu)
+void CWizardMenuPage::FillAnswers(pages::WizardAnswers& answers) const {
+  if (PageId() == pages::kWizardMainMenu)
     answers.mainMenuChoice = Choice();
   else
     answers.profileMenuChoice = Choice();
 }
 
 CWizardMenuPage* CreateMainMenuPage(QWidget* parent) {
-  return new CWizardMenuPage(kWizardMainMenu, texts::kMainMenuPrompt, kMainMenuChoices,
-                             kMainMenuScreenOrder, parent);
+  return new CWizardMenuPage(pages::kWizardMainMenu, pages::texts::kMainMenuPrompt,
+                             pages::kMainMenuChoices, pages::kMainMenuScreenOrder, parent);
 }
 
 CWizardMenuPage* CreateProfileMenuPage(QWidget* parent) {
   constexpr std::array<int, 5> kOrder = {0, 1, 2, 3, 4};
-  return new CWizardMenuPage(kWizardProfileMenu, texts::kProfileMenuPrompt, kProfileMenuChoices,
-                             kOrder, parent);
+  return new CWizardMenuPage(pages::kWizardProfileMenu, pages::texts::kProfileMenuPrompt,
+                             pages::kProfileMenuChoices, kOrder, parent);
 }
 
 }  // namespace mivo::editors

@@ -28,7 +28,7 @@ class CWizardMenuPage final : public CWizardPage {
 
   int Choice() const;
   void Preselect(int choice) override;
-  void FillAnswers(WizardAnswers& answers) const override;
+  void FillAnswers(pages::WizardAnswers& answers) const override;
 
  private:
   std::unique_ptr<Ui::WizardMenuPage> m_ui;

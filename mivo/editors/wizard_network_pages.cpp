@@ -42,7 +42,7 @@ CWizardNetworkPage::CWizardNetworkPage(int pageId, CPreferencePages& window, Pag
 
 PhoneSettings& CWizardNetworkPage::Settings() const { return m_window.Settings(); }
 
-int CWizardNetworkPage::Profile() const { return ConfiguredProfile(m_window.Settings()); }
+int CWizardNetworkPage::Profile() const { return pages::ConfiguredProfile(m_window.Settings()); }
 
 int CWizardNetworkPage::Row(int pos) const { return ProfileRow(Profile(), pos); }
 
@@ -50,16 +50,17 @@ void CWizardNetworkPage::ShowHeading(QLabel& prompt, std::string_view text,
                                      QLabel* profileLabel) const {
   prompt.setText(FromView(text));
   if (profileLabel != nullptr)
-    profileLabel->setText(FromView(texts::Format(texts::kWizardProfileNumber, Profile() + 1)));
+    profileLabel->setText(
+        FromView(pages::texts::Format(pages::texts::kWizardProfileNumber, Profile() + 1)));
 }
 
 WizardActiveProfilePage::WizardActiveProfilePage(CPreferencePages& window, PageDialogs& dialogs,
                                                  QWidget* parent)
-    : CWizardNetworkPage(kWizardActiveProfile, window, dialogs, parent),
+    : CWizardNetworkPage(pages::kWizardActiveProfile, window, dialogs, parent),
       m_ui(std::make_unique<Ui::WizardActiveProfilePage>()),
       m_radios(new QButtonGroup(this)) {
   m_ui->setupUi(this);
-  ShowHeading(*m_ui->prompt, texts::kWizardActiveProfilePrompt, nullptr);
+  ShowHeading(*m_ui->prompt, pages::texts::kWizardActiveProfilePrompt, nullptr);
   m_ui->profileLabel->hide();
   m_radios->addButton(m_ui->profileRadio1, 0);
   m_radios->addButton(m_ui->profileRadio2, 1);
@@ -79,8 +80,9 @@ WizardActiveProfilePage::~WizardActiveProfilePage() = default;
 void WizardActiveProfilePage::PreparePage() {
   m_loading = true;
   const int active = Settings().WorkingNumber(kRowProfActive);
-  m_ui->activeCombo->setCurrentIndex(active >= 0 && active <= kNetworkProfileCount ? active : 0);
-  const int shown = Settings().WorkingNumber(kRowNetworkProfileActive);
+  m_ui->activeCombo->setCurrentIndex(active >= 0 && active <= pages::kNetworkProfileCount ? active
+                                                                                          : 0);
+  const int shown = Settings().WorkingNumber(pages::kRowNetworkProfileActive);
   if (QAbstractButton* radio = m_radios->button(shown)) {
     radio->setChecked(true);
   } else {
@@ -95,11 +97,11 @@ void WizardActiveProfilePage::PreparePage() {
 bool WizardActiveProfilePage::StorePage(bool) {
   // With no radio chosen the profile the tab shows stays as it was.
   if (m_radios->checkedId() >= 0)
-    Settings().SetWorkingNumber(kRowNetworkProfileActive, m_radios->checkedId());
+    Settings().SetWorkingNumber(pages::kRowNetworkProfileActive, m_radios->checkedId());
   return true;
 }
 
-void WizardActiveProfilePage::FillAnswers(WizardAnswers& answers) const {
+void WizardActiveProfilePage::FillAnswers(pages::WizardAnswers& answers) const {
   answers.configureProfile = m_ui->configureCheck->isChecked() && m_radios->checkedId() >= 0;
 }
 
@@ -109,7 +111,7 @@ void WizardActiveProfilePage::EnableRadios() {
 }
 
 WizardDhcpPage::WizardDhcpPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent)
-    : CWizardNetworkPage(kWizardDhcp, window, dialogs, parent),
+    : CWizardNetworkPage(pages::kWizardDhcp, window, dialogs, parent),
       m_ui(std::make_unique<Ui::WizardDhcpPage>()),
       m_tftp(new QButtonGroup(this)) {
   m_ui->setupUi(this);
@@ -128,7 +130,7 @@ WizardDhcpPage::WizardDhcpPage(CPreferencePages& window, PageDialogs& dialogs, Q
 WizardDhcpPage::~WizardDhcpPage() = default;
 
 void WizardDhcpPage::PreparePage() {
-  ShowHeading(*m_ui->prompt, texts::kWizardDhcpPrompt, m_ui->profileLabel);
+  ShowHeading(*m_ui->prompt, pages::texts::kWizardDhcpPrompt, m_ui->profileLabel);
   m_ui->dhcpCheck->setChecked(Settings().WorkingNumber(Row(kPosDhcpClient)) == 1);
   if (QAbstractButton* radio = m_tftp->button(Settings().WorkingNumber(Row(kPosTftpOption))))
     radio->setChecked(true);
@@ -137,7 +139,7 @@ void WizardDhcpPage::PreparePage() {
 
 void WizardDhcpPage::ApplyRule() {
   const bool dhcp = m_ui->dhcpCheck->isChecked();
-  const DhcpControls controls = DhcpRule(dhcp, m_tftp->checkedId() == 1);
+  const pages::DhcpControls controls = pages::DhcpRule(dhcp, m_tftp->checkedId() == 1);
   if (controls.forceStatic) {
     Settings().SetWorkingNumber(Row(kPosTftpOption), 0);
     m_ui->staticRadio->setChecked(true);
@@ -149,14 +151,14 @@ void WizardDhcpPage::ApplyRule() {
 
 WizardIpAddressPage::WizardIpAddressPage(CPreferencePages& window, PageDialogs& dialogs,
                                          QWidget* parent)
-    : CWizardNetworkPage(kWizardIpAddress, window, dialogs, parent),
+    : CWizardNetworkPage(pages::kWizardIpAddress, window, dialogs, parent),
       m_ui(std::make_unique<Ui::WizardIpAddressPage>()) {
   m_ui->setupUi(this);
   m_fields = {{{m_ui->ipAddressEdit, kPosIpAddress},
                {m_ui->subnetMaskEdit, kPosSubnetMask},
                {m_ui->tftpServerEdit, kPosPrimaryTftpServer}}};
   for (WizardAddressField& field : m_fields) {
-    field.edit->SetOctetRule(AddressOctetRule(field.pos));
+    field.edit->SetOctetRule(pages::AddressOctetRule(field.pos));
     connect(field.edit, &CIpAddressEdit::addressEdited, this,
             [this, field] { Settings().SetWorkingAddress(Row(field.pos), field.edit->Address()); });
   }
@@ -165,11 +167,12 @@ WizardIpAddressPage::WizardIpAddressPage(CPreferencePages& window, PageDialogs& 
 WizardIpAddressPage::~WizardIpAddressPage() = default;
 
 void WizardIpAddressPage::PreparePage() {
-  ShowHeading(*m_ui->prompt, texts::kWizardIpAddressPrompt, m_ui->profileLabel);
+  ShowHeading(*m_ui->prompt, pages::texts::kWizardIpAddressPrompt, m_ui->profileLabel);
   LoadAddresses(Settings(), Profile(), m_fields);
   // As on the tab: a DHCP client takes its own address; the TFTP server only while static.
-  const DhcpControls controls = DhcpRule(Settings().WorkingNumber(Row(kPosDhcpClient)) == 1,
-                                         Settings().WorkingNumber(Row(kPosTftpOption)) == 1);
+  const pages::DhcpControls controls =
+      pages::DhcpRule(Settings().WorkingNumber(Row(kPosDhcpClient)) == 1,
+                      Settings().WorkingNumber(Row(kPosTftpOption)) == 1);
   const std::array<QWidget*, 4> staticFields = {m_ui->ipAddressEdit, m_ui->ipAddressLabel,
                                                 m_ui->subnetMaskEdit, m_ui->subnetMaskLabel};
   for (QWidget* widget : staticFields) widget->setEnabled(controls.staticAddresses);
@@ -179,20 +182,20 @@ void WizardIpAddressPage::PreparePage() {
 
 WizardGatewayPage::WizardGatewayPage(CPreferencePages& window, PageDialogs& dialogs,
                                      QWidget* parent)
-    : CWizardNetworkPage(kWizardGatewayDns, window, dialogs, parent),
+    : CWizardNetworkPage(pages::kWizardGatewayDns, window, dialogs, parent),
       m_ui(std::make_unique<Ui::WizardGatewayPage>()) {
   m_ui->setupUi(this);
   m_fields = {{{m_ui->gatewayEdit, kPosPrimaryGateway},
                {m_ui->primaryDnsEdit, kPosPrimaryDnsServer},
                {m_ui->secondaryDnsEdit, kPosSecondaryDnsServer}}};
   for (WizardAddressField& field : m_fields)
-    field.edit->SetOctetRule(AddressOctetRule(field.pos, /*dnsLikeGateway=*/true));
+    field.edit->SetOctetRule(pages::AddressOctetRule(field.pos, /*dnsLikeGateway=*/true));
 }
 
 WizardGatewayPage::~WizardGatewayPage() = default;
 
 void WizardGatewayPage::PreparePage() {
-  ShowHeading(*m_ui->prompt, texts::kWizardGatewayPrompt, m_ui->profileLabel);
+  ShowHeading(*m_ui->prompt, pages::texts::kWizardGatewayPrompt, m_ui->profileLabel);
   LoadAddresses(Settings(), Profile(), m_fields);
 }
 
@@ -203,13 +206,13 @@ bool WizardGatewayPage::StorePage(bool) {
 }
 
 WizardSsidPage::WizardSsidPage(CPreferencePages& window, PageDialogs& dialogs, QWidget* parent)
-    : CWizardNetworkPage(kWizardSsid, window, dialogs, parent),
+    : CWizardNetworkPage(pages::kWizardSsid, window, dialogs, parent),
       m_ui(std::make_unique<Ui::WizardSsidPage>()) {
   m_ui->setupUi(this);
-  m_ui->ssidEdit->SetFilter(FieldFilter(FilterField::kSsid).filter);
+  m_ui->ssidEdit->SetFilter(pages::FieldFilter(pages::FilterField::kSsid).filter);
   connect(m_ui->ssidEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!m_loading && m_ui->ssidTypeCombo->currentIndex() == 1)
-      Settings().SetWorkingText(Row(kPosSsid), ToLatin1(text.toStdU32String()));
+      Settings().SetWorkingText(Row(kPosSsid), pages::ToLatin1(text.toStdU32String()));
   });
   connect(m_ui->ssidTypeCombo, &QComboBox::currentIndexChanged, this, [this](int type) {
     if (m_loading || type < 0) return;
@@ -221,7 +224,7 @@ WizardSsidPage::WizardSsidPage(CPreferencePages& window, PageDialogs& dialogs, Q
 WizardSsidPage::~WizardSsidPage() = default;
 
 void WizardSsidPage::PreparePage() {
-  ShowHeading(*m_ui->prompt, texts::kWizardSsidPrompt, m_ui->profileLabel);
+  ShowHeading(*m_ui->prompt, pages::texts::kWizardSsidPrompt, m_ui->profileLabel);
   m_loading = true;
   m_ui->ssidTypeCombo->setCurrentIndex(Settings().WorkingNumber(Row(kPosSsidType)));
   m_ui->ssidEdit->SetText(StoredSsid());
@@ -248,7 +251,7 @@ void WizardSsidPage::ApplyRule() {
 
 WizardTransmitPowerPage::WizardTransmitPowerPage(CPreferencePages& window, PageDialogs& dialogs,
                                                  QWidget* parent)
-    : CWizardNetworkPage(kWizardTransmitPower, window, dialogs, parent),
+    : CWizardNetworkPage(pages::kWizardTransmitPower, window, dialogs, parent),
       m_ui(std::make_unique<Ui::WizardTransmitPowerPage>()) {
   m_ui->setupUi(this);
   for (auto [combo, pos] : {std::pair{m_ui->transmitPowerCombo, int(kPosTransmitPower)},
@@ -262,7 +265,7 @@ WizardTransmitPowerPage::WizardTransmitPowerPage(CPreferencePages& window, PageD
 WizardTransmitPowerPage::~WizardTransmitPowerPage() = default;
 
 void WizardTransmitPowerPage::PreparePage() {
-  ShowHeading(*m_ui->prompt, texts::kWizardTransmitPowerPrompt, m_ui->profileLabel);
+  ShowHeading(*m_ui->prompt, pages::texts::kWizardTransmitPowerPrompt, m_ui->profileLabel);
   m_loading = true;
   m_ui->transmitPowerCombo->setCurrentIndex(Settings().WorkingNumber(Row(kPosTransmitPower)));
   m_ui->dataRateCombo->setCurrentIndex(Settings().WorkingNumber(Row(kPosDataRate)));

@@ -72,7 +72,7 @@ class WizardActiveProfilePage final : public CWizardNetworkPage {
 
   void PreparePage() override;
   bool StorePage(bool final) override;
-  void FillAnswers(WizardAnswers& answers) const override;
+  void FillAnswers(pages::WizardAnswers& answers) const override;
 
  private:
   void EnableRadios();

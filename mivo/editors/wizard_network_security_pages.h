@@ -81,8 +81,8 @@ class WizardWepKeysPage final : public CWizardNetworkPage {
 
   std::unique_ptr<Ui::WizardWepKeysPage> m_ui;
   QButtonGroup* m_index;
-  std::array<CFilterEdit*, kWepKeyCount> m_keys{};
-  std::array<QComboBox*, kWepKeyCount> m_lists{};
+  std::array<CFilterEdit*, pages::kWepKeyCount> m_keys{};
+  std::array<QComboBox*, pages::kWepKeyCount> m_lists{};
   bool m_loading = false;
 };
 
@@ -99,8 +99,8 @@ class WizardProfileNamesPage final : public CWizardNetworkPage {
 
  private:
   std::unique_ptr<Ui::WizardProfileNamesPage> m_ui;
-  std::array<CFilterEdit*, kNetworkProfileCount> m_names{};
-  std::array<QCheckBox*, kNetworkProfileCount> m_modify{};
+  std::array<CFilterEdit*, pages::kNetworkProfileCount> m_names{};
+  std::array<QCheckBox*, pages::kNetworkProfileCount> m_modify{};
 };
 
 }  // namespace mivo::editors

@@ -26,7 +26,7 @@ class CWizardPage : public QWidget {
   }
   virtual void ReleasePage() {}
   // The page's part of what Next depends on (a menu's choice, a check box).
-  virtual void FillAnswers(WizardAnswers& answers) const { (void)answers; }
+  virtual void FillAnswers(pages::WizardAnswers& answers) const { (void)answers; }
   // A menu preselects one of its choices.
   virtual void Preselect(int choice) { (void)choice; }
 

@@ -9,9 +9,9 @@ namespace mivo::editors {
 
 WizardPhoneBookPage::WizardPhoneBookPage(CPreferencePages& window, PageDialogs& dialogs,
                                          QWidget* parent)
-    : CWizardPage(kWizardPhoneBook, parent),
+    : CWizardPage(pages::kWizardPhoneBook, parent),
       m_window(window),
-      m_panel(new PhoneBookPanel(PhoneBookPageKind::kWizard, dialogs, this)) {
+      m_panel(new PhoneBookPanel(pages::PhoneBookPageKind::kWizard, dialogs, this)) {
   setObjectName("WizardPhoneBookPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -10,10 +10,10 @@ namespace mivo::editors {
 
 WizardPhoneLockPage::WizardPhoneLockPage(CPreferencePages& window, PageDialogs& dialogs,
                                          QWidget* parent)
-    : CWizardPage(kWizardPhoneLock, parent),
+    : CWizardPage(pages::kWizardPhoneLock, parent),
       m_window(window),
       m_dialogs(dialogs),
-      m_logic(PhoneLockPageKind::kWizard, window.Settings()),
+      m_logic(pages::PhoneLockPageKind::kWizard, window.Settings()),
       m_ui(std::make_unique<Ui::WizardPhoneLockPage>()) {
   m_ui->setupUi(this);
   setObjectName("WizardPhoneLockPage");
@@ -21,10 +21,10 @@ WizardPhoneLockPage::WizardPhoneLockPage(CPreferencePages& window, PageDialogs& 
                 m_ui->resetCheck,
                 m_ui->changeCheck,
                 {m_ui->newPasswordEdit, m_ui->verifyPasswordEdit}};
-  ConnectPhoneLockControls(this, m_controls, PhoneLockPageKind::kWizard, m_logic,
+  ConnectPhoneLockControls(this, m_controls, pages::PhoneLockPageKind::kWizard, m_logic,
                            [this] { Show(); });
   for (int i = 0; i < 2; ++i) {
-    const auto field = static_cast<PhoneLockField>(i);
+    const auto field = static_cast<pages::PhoneLockField>(i);
     connect(&m_controls.Field(field), &QLineEdit::textChanged, this,
             [this, field](const QString& text) {
               m_logic.OnFieldChanged(field, text.toStdU32String(), false, m_dialogs.Messages());
@@ -34,7 +34,7 @@ WizardPhoneLockPage::WizardPhoneLockPage(CPreferencePages& window, PageDialogs& 
 
 WizardPhoneLockPage::~WizardPhoneLockPage() = default;
 
-CFilterEdit& WizardPhoneLockPage::Field(PhoneLockField field) const {
+CFilterEdit& WizardPhoneLockPage::Field(pages::PhoneLockField field) const {
   return m_controls.Field(field);
 }
 

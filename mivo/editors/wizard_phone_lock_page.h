@@ -33,7 +33,7 @@ class WizardPhoneLockPage final : public CWizardPage {
   void PreparePage() override;
   bool StorePage(bool final) override;
 
-  CFilterEdit& Field(PhoneLockField field) const;
+  CFilterEdit& Field(pages::PhoneLockField field) const;
   QCheckBox& LockEnableBox() const;
   QCheckBox& ResetBox() const;
   QCheckBox& ChangeBox() const;
@@ -43,7 +43,7 @@ class WizardPhoneLockPage final : public CWizardPage {
 
   CPreferencePages& m_window;
   PageDialogs& m_dialogs;
-  PhoneLockPageLogic m_logic;
+  pages::PhoneLockPageLogic m_logic;
   std::unique_ptr<Ui::WizardPhoneLockPage> m_ui;
   PhoneLockControls m_controls;
 };

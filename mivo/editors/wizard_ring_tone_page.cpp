@@ -24,7 +24,7 @@ constexpr int kIndexNotListed = 3;
 
 WizardRingTonePage::WizardRingTonePage(CPreferencePages& window, PageDialogs& dialogs,
                                        QWidget* parent)
-    : CWizardPage(kWizardRingTone, parent),
+    : CWizardPage(pages::kWizardRingTone, parent),
       m_window(window),
       m_dialogs(dialogs),
       m_ui(std::make_unique<Ui::WizardRingTonePage>()) {
@@ -34,9 +34,9 @@ WizardRingTonePage::WizardRingTonePage(CPreferencePages& window, PageDialogs& di
   m_ui->outputList->addItem(QStringLiteral("Speaker"), kOutputSpeaker);
   m_ui->outputList->addItem(QStringLiteral("Headset"), kOutputHeadset);
   m_ui->outputList->model()->sort(0);
-  m_ui->ringListEdit->SetMaximumLength(static_cast<int>(kRingPathLength));
+  m_ui->ringListEdit->SetMaximumLength(static_cast<int>(pages::kRingPathLength));
   connect(m_ui->outputList, &QComboBox::activated, this, [this](int position) {
-    m_window.Settings().SetWorkingNumber(kRowRingToneOutput,
+    m_window.Settings().SetWorkingNumber(pages::kRowRingToneOutput,
                                          m_ui->outputList->itemData(position).toInt());
   });
   connect(m_ui->ringListEdit, &QLineEdit::textChanged, this, &WizardRingTonePage::OnPathChanged);
@@ -60,7 +60,7 @@ void WizardRingTonePage::PreparePage() {
   const QComboBox& tab = m_window.PhoneSettingsTab().RingToneList();
   m_ringTones.items.clear();
   for (int i = 0; i < tab.count(); ++i) {
-    m_ringTones.items.push_back(ToLatin1(tab.itemText(i).toStdU32String()));
+    m_ringTones.items.push_back(pages::ToLatin1(tab.itemText(i).toStdU32String()));
   }
   const int selected = tab.currentIndex();
   m_ringTones.selected = selected >= 0 && selected < tab.count() ? selected : 0;
@@ -68,25 +68,27 @@ void WizardRingTonePage::PreparePage() {
   ShowRingTones();
   const QSignalBlocker blocker(m_ui->ringListEdit);
   m_ui->ringListEdit->SetText(
-      m_window.PhoneSettingsTab().Field(PhoneSettingsField::kRingListPath).text());
+      m_window.PhoneSettingsTab().Field(pages::PhoneSettingsField::kRingListPath).text());
 }
 
 bool WizardRingTonePage::StorePage(bool /*final*/) {
   PhoneSettings& settings = m_window.Settings();
-  settings.SetWorkingText(kRowRingToneName, m_display);
-  settings.SetWorkingText(kRowLocalRingListFilename, m_ui->ringListEdit->text().toStdString());
+  settings.SetWorkingText(pages::kRowRingToneName, m_display);
+  settings.SetWorkingText(pages::kRowLocalRingListFilename,
+                          m_ui->ringListEdit->text().toStdString());
   // No selection (a current tone found in no list) counts as the first item, so the index
   // always stays a value the phone knows.
-  settings.SetWorkingNumber(kRowRingToneIndex,
+  settings.SetWorkingNumber(pages::kRowRingToneIndex,
                             std::clamp(m_ringTones.selected + 1, 1, kIndexNotListed));
   ShowOutput();
   return true;
 }
 
 void WizardRingTonePage::BrowseRingList() {
-  const std::optional<std::string> path = m_dialogs.OpenFileName(
-      this, {std::string(texts::kRingListDefaultName), std::string(texts::kRingListFilter), "xml",
-             /*mustExist=*/true});
+  const std::optional<std::string> path =
+      m_dialogs.OpenFileName(this, {std::string(pages::texts::kRingListDefaultName),
+                                    std::string(pages::texts::kRingListFilter), "xml",
+                                    /*mustExist=*/true});
   if (!path) return;
   {
     const QSignalBlocker blocker(m_ui->ringListEdit);
@@ -96,10 +98,10 @@ void WizardRingTonePage::BrowseRingList() {
 }
 
 void WizardRingTonePage::OnPathChanged() {
-  PhoneSettingsPageLogic& tab = m_window.PhoneSettingsTab().Logic();
-  const std::string path =
-      SetRingListPath(m_window.Settings(), m_ui->ringListEdit->text().toStdString(), tab.Ring(),
-                      m_ringTones, m_display, tab.ApplicationSettings(), m_dialogs.Messages());
+  pages::PhoneSettingsPageLogic& tab = m_window.PhoneSettingsTab().Logic();
+  const std::string path = pages::SetRingListPath(
+      m_window.Settings(), m_ui->ringListEdit->text().toStdString(), tab.Ring(), m_ringTones,
+      m_display, tab.ApplicationSettings(), m_dialogs.Messages());
   ShowRingTones();
   const QString shown = QString::fromStdString(path);
   if (m_ui->ringListEdit->text() == shown) return;
@@ -109,9 +111,9 @@ void WizardRingTonePage::OnPathChanged() {
 
 void WizardRingTonePage::OnRingToneChosen(int position) {
   m_ringTones.selected = position;
-  ApplyRingToneSelection(nullptr, m_ui->ringListEdit->text().toStdString(),
-                         m_window.PhoneSettingsTab().Logic().Ring(), m_ringTones, m_display,
-                         &m_filePath);
+  pages::ApplyRingToneSelection(nullptr, m_ui->ringListEdit->text().toStdString(),
+                                m_window.PhoneSettingsTab().Logic().Ring(), m_ringTones, m_display,
+                                &m_filePath);
   m_ui->currentRingToneEdit->setText(FromLatin1Text(m_display));
 }
 
@@ -129,7 +131,7 @@ void WizardRingTonePage::ShowRingTones() {
 void WizardRingTonePage::ShowOutput() {
   QComboBox& list = *m_ui->outputList;
   const QSignalBlocker blocker(list);
-  list.setCurrentIndex(list.findData(m_window.Settings().WorkingNumber(kRowRingToneOutput)));
+  list.setCurrentIndex(list.findData(m_window.Settings().WorkingNumber(pages::kRowRingToneOutput)));
 }
 
 }  // namespace mivo::editors

@@ -54,7 +54,7 @@ class WizardRingTonePage final : public CWizardPage {
   CPreferencePages& m_window;
   PageDialogs& m_dialogs;
   std::unique_ptr<Ui::WizardRingTonePage> m_ui;
-  RingToneChoice m_ringTones;
+  pages::RingToneChoice m_ringTones;
   std::string m_display;
   std::string m_filePath;
   bool m_copied = false;

@@ -10,11 +10,11 @@ namespace mivo::editors {
 
 WizardSpeedDialPage::WizardSpeedDialPage(CPreferencePages& window, PageDialogs& dialogs,
                                          QWidget* parent)
-    : CWizardPage(kWizardSpeedDial, parent),
+    : CWizardPage(pages::kWizardSpeedDial, parent),
       m_window(window),
       m_panel(new SpeedDialPanel(
-          SpeedDialPageKind::kWizard, window.Settings(), dialogs,
-          [this]() -> const PhoneBookTable& { return m_phoneBook; }, this)) {
+          pages::SpeedDialPageKind::kWizard, window.Settings(), dialogs,
+          [this]() -> const pages::PhoneBookTable& { return m_phoneBook; }, this)) {
   setObjectName("WizardSpeedDialPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -30,7 +30,7 @@ void WizardSpeedDialPage::PreparePage() {
 bool WizardSpeedDialPage::StorePage(bool final) {
   (void) final;
   m_panel->Logic().StoreIntoDocument(m_window.Settings());
-  if (auto* tab = qobject_cast<SpeedDialPage*>(&m_window.Page(PreferenceTab::kSpeedDial))) {
+  if (auto* tab = qobject_cast<SpeedDialPage*>(&m_window.Page(pages::PreferenceTab::kSpeedDial))) {
     tab->AdoptNumbers(m_panel->Logic().Numbers());
   }
   // The wizard leaves the page: a number chosen later would reach a field nobody stores.

@@ -29,7 +29,7 @@ class WizardSpeedDialPage final : public CWizardPage {
 
  private:
   CPreferencePages& m_window;
-  PhoneBookTable m_phoneBook;
+  pages::PhoneBookTable m_phoneBook;
   SpeedDialPanel* m_panel;
 };
 

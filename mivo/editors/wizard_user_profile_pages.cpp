@@ -27,17 +27,18 @@ int EditedMode(const QWidget& page) {
 }  // namespace
 
 WizardActiveUserProfilePage::WizardActiveUserProfilePage(PhoneSettings& settings, QWidget* parent)
-    : CWizardPage(kWizardActiveUserProfile, parent),
+    : CWizardPage(pages::kWizardActiveUserProfile, parent),
       m_settings(settings),
       m_ui(std::make_unique<Ui::WizardActiveUserProfilePage>()) {
   m_ui->setupUi(this);
   setObjectName("WizardActiveUserProfilePage");
   QListWidget& list = *m_ui->activeList;
-  for (std::string_view mode : texts::kUserProfileModes) list.addItem(FromView(mode));
+  for (std::string_view mode : pages::texts::kUserProfileModes) list.addItem(FromView(mode));
   list.setCurrentRow(0);
   // Tall enough for the four modes, no taller.
-  list.setFixedHeight(list.sizeHintForRow(0) * kUserProfileModeCount + 2 * list.frameWidth() +
-                      2 * list.spacing() * kUserProfileModeCount + 4);
+  list.setFixedHeight(list.sizeHintForRow(0) * pages::kUserProfileModeCount +
+                      2 * list.frameWidth() + 2 * list.spacing() * pages::kUserProfileModeCount +
+                      4);
   NumberButtons(m_ui->modeGroup,
                 {m_ui->normalRadio, m_ui->silentRadio, m_ui->meetingRadio, m_ui->outdoorsRadio});
   m_ui->normalRadio->setChecked(true);
@@ -61,21 +62,21 @@ int WizardActiveUserProfilePage::EditedMode() const {
 }
 
 void WizardActiveUserProfilePage::PreparePage() {
-  m_ui->activeList->setCurrentRow(ActiveUserProfile(m_settings));
+  m_ui->activeList->setCurrentRow(pages::ActiveUserProfile(m_settings));
 }
 
 bool WizardActiveUserProfilePage::StorePage(bool final) {
   (void) final;
-  SetActiveUserProfile(m_settings, m_ui->activeList->currentRow());
+  pages::SetActiveUserProfile(m_settings, m_ui->activeList->currentRow());
   return true;
 }
 
-void WizardActiveUserProfilePage::FillAnswers(WizardAnswers& answers) const {
+void WizardActiveUserProfilePage::FillAnswers(pages::WizardAnswers& answers) const {
   answers.configureUserProfile = m_ui->configureBox->isChecked();
 }
 
 WizardVolumePage::WizardVolumePage(PhoneSettings& settings, QWidget* parent)
-    : CWizardPage(kWizardVolumes, parent),
+    : CWizardPage(pages::kWizardVolumes, parent),
       m_settings(settings),
       m_ui(std::make_unique<Ui::WizardVolumePage>()) {
   m_ui->setupUi(this);
@@ -86,31 +87,33 @@ WizardVolumePage::~WizardVolumePage() = default;
 
 QString WizardVolumePage::ModeName() const { return m_ui->modeName->text(); }
 
-QSlider& WizardVolumePage::VolumeSlider(UserProfileValue value) const {
-  return value == UserProfileValue::kRingToneVolume ? *m_ui->ringSlider : *m_ui->speakerSlider;
+QSlider& WizardVolumePage::VolumeSlider(pages::UserProfileValue value) const {
+  return value == pages::UserProfileValue::kRingToneVolume ? *m_ui->ringSlider
+                                                           : *m_ui->speakerSlider;
 }
 
 void WizardVolumePage::PreparePage() {
   m_mode = EditedMode(*this);
-  m_ui->modeName->setText(FromView(texts::kUserProfileModes[static_cast<size_t>(m_mode)]));
-  const std::array<int, kUserProfileValueCount> values = UserProfileValues(m_settings, m_mode);
-  for (UserProfileValue value :
-       {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
+  m_ui->modeName->setText(FromView(pages::texts::kUserProfileModes[static_cast<size_t>(m_mode)]));
+  const std::array<int, pages::kUserProfileValueCount> values =
+      pages::UserProfileValues(m_settings, m_mode);
+  for (pages::UserProfileValue value :
+       {pages::UserProfileValue::kSpeakerVolume, pages::UserProfileValue::kRingToneVolume}) {
     VolumeSlider(value).setValue(values[static_cast<size_t>(value)]);
   }
 }
 
 bool WizardVolumePage::StorePage(bool final) {
   (void) final;
-  for (UserProfileValue value :
-       {UserProfileValue::kSpeakerVolume, UserProfileValue::kRingToneVolume}) {
-    SetUserProfileValue(m_settings, m_mode, value, VolumeSlider(value).value());
+  for (pages::UserProfileValue value :
+       {pages::UserProfileValue::kSpeakerVolume, pages::UserProfileValue::kRingToneVolume}) {
+    pages::SetUserProfileValue(m_settings, m_mode, value, VolumeSlider(value).value());
   }
   return true;
 }
 
 WizardAlertPage::WizardAlertPage(PhoneSettings& settings, QWidget* parent)
-    : CWizardPage(kWizardAlerts, parent),
+    : CWizardPage(pages::kWizardAlerts, parent),
       m_settings(settings),
       m_ui(std::make_unique<Ui::WizardAlertPage>()) {
   m_ui->setupUi(this);
@@ -120,26 +123,27 @@ WizardAlertPage::WizardAlertPage(PhoneSettings& settings, QWidget* parent)
 
 WizardAlertPage::~WizardAlertPage() = default;
 
-QButtonGroup* WizardAlertPage::Group(UserProfileValue value) const {
+QButtonGroup* WizardAlertPage::Group(pages::UserProfileValue value) const {
   return AlertGroup(*m_ui, value);
 }
 
-QAbstractButton& WizardAlertPage::Radio(UserProfileValue value, int choice) const {
+QAbstractButton& WizardAlertPage::Radio(pages::UserProfileValue value, int choice) const {
   return *Group(value)->button(choice);
 }
 
 void WizardAlertPage::PreparePage() {
   m_mode = EditedMode(*this);
-  const std::array<int, kUserProfileValueCount> values = UserProfileValues(m_settings, m_mode);
-  for (UserProfileValue value : kAlertRadioValues) {
+  const std::array<int, pages::kUserProfileValueCount> values =
+      pages::UserProfileValues(m_settings, m_mode);
+  for (pages::UserProfileValue value : kAlertRadioValues) {
     Radio(value, values[static_cast<size_t>(value)]).setChecked(true);
   }
 }
 
 bool WizardAlertPage::StorePage(bool final) {
   (void) final;
-  for (UserProfileValue value : kAlertRadioValues) {
-    SetUserProfileValue(m_settings, m_mode, value, std::max(Group(value)->checkedId(), 0));
+  for (pages::UserProfileValue value : kAlertRadioValues) {
+    pages::SetUserProfileValue(m_settings, m_mode, value, std::max(Group(value)->checkedId(), 0));
   }
   return true;
 }

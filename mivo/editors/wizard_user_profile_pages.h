@@ -50,7 +50,7 @@ class WizardActiveUserProfilePage final : public CWizardPage {
   void PreparePage() override;
   // UserProf_Active := the list's mode.
   bool StorePage(bool final) override;
-  void FillAnswers(WizardAnswers& answers) const override;
+  void FillAnswers(pages::WizardAnswers& answers) const override;
 
  private:
   PhoneSettings& m_settings;
@@ -68,7 +68,7 @@ class WizardVolumePage final : public CWizardPage {
 
   int Mode() const { return m_mode; }
   QString ModeName() const;
-  QSlider& VolumeSlider(UserProfileValue value) const;
+  QSlider& VolumeSlider(pages::UserProfileValue value) const;
 
   void PreparePage() override;
   bool StorePage(bool final) override;
@@ -90,13 +90,13 @@ class WizardAlertPage final : public CWizardPage {
 
   int Mode() const { return m_mode; }
   // The radio of a value's choice (an alert: 0 On, 1 Off; the warning style 0..2).
-  QAbstractButton& Radio(UserProfileValue value, int choice) const;
+  QAbstractButton& Radio(pages::UserProfileValue value, int choice) const;
 
   void PreparePage() override;
   bool StorePage(bool final) override;
 
  private:
-  QButtonGroup* Group(UserProfileValue value) const;
+  QButtonGroup* Group(pages::UserProfileValue value) const;
 
   PhoneSettings& m_settings;
   std::unique_ptr<Ui::WizardAlertPage> m_ui;

@@ -27,7 +27,7 @@ namespace mivo::fleet {
 namespace {
 
 constexpr std::string_view kPhoneBookPrefix = "phbook_";
-constexpr std::array<std::string_view, editors::kPhoneBookFieldCount> kRecordNames = {
+constexpr std::array<std::string_view, pages::kPhoneBookFieldCount> kRecordNames = {
     "PhBook_Name", "PhBook_OfficeNum", "PhBook_HomeNum", "PhBook_CellNum", "PhBook_EmailAddr"};
 
 // The setting a line sets, in lower case; empty for comments, blank lines and lines
@@ -202,14 +202,14 @@ std::vector<std::string> LayFile(const Inventory& inventory, const InventoryRow&
     if (!bytes) {
       errors.push_back(at + messages::Format(texts::kFileUnreadable, "PhoneBook", path.c_str()));
     } else {
-      const editors::CsvLoad load = editors::ReadPhoneBookCsv(*bytes, path, editors::CsvRules{});
+      const pages::CsvLoad load = pages::ReadPhoneBookCsv(*bytes, path, pages::CsvRules{});
       if (!load.refusal.empty()) {
         errors.push_back(at +
                          messages::Format(texts::kColumnError, "PhoneBook", load.refusal.c_str()));
       } else {
         std::vector<SourcedLine> book{{"PhBook_Count=" + std::to_string(load.loaded.entries.size()),
                                        origin, "PhoneBook", ""}};
-        for (const editors::PhoneBookEntry& entry : load.loaded.entries) {
+        for (const pages::PhoneBookEntry& entry : load.loaded.entries) {
           for (size_t field = 0; field < kRecordNames.size(); ++field) {
             book.push_back({std::string(kRecordNames[field]) + "=" + entry.fields[field], origin,
                             "PhoneBook", ""});

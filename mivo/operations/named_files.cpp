@@ -22,10 +22,10 @@ std::string ValueOf(const PhoneSettings& settings, std::string_view name) {
 // makes a tone's path of it). A list that cannot be read names nothing.
 bool RingListNames(const std::string& ringList, const std::string& toneFile, MessagePort& ui) {
   if (ringList.empty()) return false;
-  editors::RingList list;
-  if (!editors::ReadRingList(ringList, list, ui)) return false;
+  pages::RingList list;
+  if (!pages::ReadRingList(ringList, list, ui)) return false;
   return std::any_of(list.fileNames.begin(), list.fileNames.end(), [&](const std::string& name) {
-    return editors::RingToneFilePath(ringList, name) == toneFile;
+    return pages::RingToneFilePath(ringList, name) == toneFile;
   });
 }
 

@@ -6,7 +6,7 @@
 
 // Every text the editors' cores show the user, and the fixed words of their dialogs.
 // Patterns keep their printf placeholders; Format fills them. Message texts are UTF-8.
-namespace mivo::editors::texts {
+namespace mivo::pages::texts {
 
 // Field change check.
 inline constexpr std::string_view kInvalidCharacter =
@@ -127,4 +127,4 @@ std::string Format(std::string_view pattern, Args... args) {
   return text;
 }
 
-}  // namespace mivo::editors::texts
+}  // namespace mivo::pages::texts

@@ -6,7 +6,7 @@
 #include "pages/editor_texts.h"
 #include "text/utf8.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 FieldCheck::FieldCheck(std::string label, FilterKind kind, bool star)
     : m_label(std::move(label)), m_kind(kind), m_star(star) {}
@@ -40,4 +40,4 @@ bool FieldCheck::OnChange(std::u32string_view text, MessagePort& messages) {
   return false;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

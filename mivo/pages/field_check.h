@@ -6,7 +6,7 @@
 #include "pages/filter_rules.h"
 #include "ports/message_port.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The change check of one field of a page: its label for messages, its class and star
 // flag, and the last text it accepted. Runs on the GUI thread.
@@ -40,4 +40,4 @@ class FieldCheck {
   std::u32string m_lastAccepted;
 };
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

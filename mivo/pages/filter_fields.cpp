@@ -2,7 +2,7 @@
 
 #include "pages/editor_texts.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 // A field that takes any typed character and checks its text against Printable with '*'.
@@ -89,4 +89,4 @@ FieldFilterSpec FieldFilter(FilterField field, int number) {
   return {};
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -4,7 +4,7 @@
 
 #include "pages/filter_rules.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The filtered fields of the preference window's tabs and of the login, administrator
 // password and firmware upload dialogs. The wizard's pages set their own filters.
@@ -59,4 +59,4 @@ FieldFilterSpec FieldFilter(FilterField field, int number = 0);
 inline constexpr int kWepKey40Length = 10;
 inline constexpr int kWepKey128Length = 26;
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 bool Contains(std::u32string_view set, char32_t ch) {
@@ -120,4 +120,4 @@ std::string ToLatin1(std::u32string_view text) {
   return out;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -8,7 +8,7 @@
 // or set text. Texts are sequences of Unicode code points, so a character outside the
 // phone's 8-bit set can still be named in a message.
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // Character class of a field's change check. Codes other than 0..4 may be set; they
 // stand for Printable with '*' always included.
@@ -85,4 +85,4 @@ std::u32string FromLatin1(std::string_view text);
 // Characters above U+00FF, which an 8-bit text cannot hold, become '?'.
 std::string ToLatin1(std::u32string_view text);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

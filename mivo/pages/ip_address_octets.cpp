@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 std::optional<int> OctetValue(std::string_view text) {
   int value = 0;
@@ -71,4 +71,4 @@ Octets ApplyOctetRule(OctetRule rule, Octets octets) {
   return octets;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

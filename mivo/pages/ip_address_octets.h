@@ -10,7 +10,7 @@
 // means, what a pasted address text gives, and the fields that may not hold 0 in their
 // first or last octet.
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 inline constexpr int kOctetCount = 4;
 inline constexpr int kOctetDigits = 3;
@@ -40,4 +40,4 @@ int ApplyOctetRule(OctetRule rule, int index, int value);
 // The whole address after the rule.
 Octets ApplyOctetRule(OctetRule rule, Octets octets);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -6,7 +6,7 @@
 #include "settings/phone_settings.h"
 #include "settings/settings_validation.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 size_t Index(NetworkProfileField field) { return static_cast<size_t>(field); }
@@ -263,4 +263,4 @@ bool NetworkProfilePageLogic::StoreIntoDocument(MessagePort& messages) {
 
 bool NetworkProfilePageLogic::HasChanges() const { return NetworkProfilesChanged(m_settings); }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -14,7 +14,7 @@ namespace mivo {
 class PhoneSettings;
 }
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The text fields of the "Network Profile" tab.
 enum class NetworkProfileField {
@@ -140,4 +140,4 @@ class NetworkProfilePageLogic {
   std::array<FieldCheck, kNetworkProfileFieldCount> m_checks;
 };
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -5,7 +5,7 @@
 #include "settings/phone_settings.h"
 #include "settings/settings_messages.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 constexpr size_t kHexPasswordLength = 64;
@@ -98,4 +98,4 @@ bool NetworkProfilesChanged(const PhoneSettings& settings) {
   return false;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

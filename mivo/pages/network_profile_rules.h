@@ -16,7 +16,7 @@ class PhoneSettings;
 // which octets, what the DHCP and SSID type choices enable, the length of a WEP key of an
 // encryption, and the checks the wizard's pages run when they are stored.
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 inline constexpr int kNetworkProfileCount = 4;
 inline constexpr int kAutoProfile = 4;  // NetworkProfileActive: Prof1..Prof4, then Auto
@@ -74,4 +74,4 @@ int ConfiguredProfile(const PhoneSettings& settings);
 // Prof_Active, differs from its committed value.
 bool NetworkProfilesChanged(const PhoneSettings& settings);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -3,7 +3,7 @@
 #include <string_view>
 
 // The words of the configuration wizard's network profile pages.
-namespace mivo::editors::texts {
+namespace mivo::pages::texts {
 
 inline constexpr std::string_view kWizardActiveProfilePrompt =
     "Select the network profile to be active.";
@@ -27,4 +27,4 @@ inline constexpr std::string_view kWizardProfileNamesPrompt = "Network Profile N
 // The profile the pages after the first edit.
 inline constexpr std::string_view kWizardProfileNumber = "Profile %d";
 
-}  // namespace mivo::editors::texts
+}  // namespace mivo::pages::texts

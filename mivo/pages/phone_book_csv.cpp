@@ -12,7 +12,7 @@
 #include "text/lines.h"
 #include "text/utf8.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 constexpr std::string_view kNumberCharacters = "0123456789*#";
@@ -445,4 +445,4 @@ std::string FormatCsv(std::span<const PhoneBookEntry> entries) {
   return text;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

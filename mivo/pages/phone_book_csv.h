@@ -27,7 +27,7 @@
 // Windows programs save it (Windows-1252, which is Latin-1 but for 0x80 to 0x9F). A
 // character that the phone book cannot hold is reported, never replaced.
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // How strict the reader is; the preference window's page and the wizard's page differ.
 struct CsvRules {
@@ -125,4 +125,4 @@ std::string CsvRefusalText(const CsvCheck& check);
 std::string FormatCsvLine(const PhoneBookEntry& entry);
 std::string FormatCsv(std::span<const PhoneBookEntry> entries);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The five fields of a phone book entry, in their fixed order: list columns, edit
 // fields, the document's record slots and CSV fields all use it.
@@ -34,4 +34,4 @@ struct PhoneBookEntry {
   bool operator==(const PhoneBookEntry&) const = default;
 };
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

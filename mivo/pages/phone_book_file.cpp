@@ -4,7 +4,7 @@
 #include "settings/file_replace.h"
 #include "settings/regular_file.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 bool ReadPhoneBookFile(const std::string& path, std::string& bytes) {
   for (int attempt = 0; attempt < kCsvOpenAttempts; ++attempt) {
@@ -25,4 +25,4 @@ CsvSaveStatus SavePhoneBookFile(const std::string& path, std::span<const PhoneBo
   return CsvSaveStatus::kCannotOpen;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

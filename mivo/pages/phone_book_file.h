@@ -5,7 +5,7 @@
 
 #include "pages/phone_book_entry.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // How often opening a phone book file is tried before giving up (a file locked by
 // another program may come free).
@@ -28,4 +28,4 @@ enum class CsvSaveStatus {
 // the file only once it is written in full.
 CsvSaveStatus SavePhoneBookFile(const std::string& path, std::span<const PhoneBookEntry> entries);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -7,7 +7,7 @@
 #include "pages/phone_book_file.h"
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 bool IsNumberField(PhoneBookField field) {
@@ -221,4 +221,4 @@ bool PhoneBookPageLogic::RequireNumber(MessagePort& messages) const {
   return false;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -17,7 +17,7 @@ namespace mivo {
 class PhoneSettings;
 }
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The two pages that edit the phone book: the preference window's "Phone Book" tab and
 // the wizard's phone book page. The wizard's page has no modified flag and no change
@@ -124,4 +124,4 @@ class PhoneBookPageLogic {
   bool m_focusName = false;
 };
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -5,7 +5,7 @@
 
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 unsigned char Fold(char ch) {
@@ -68,4 +68,4 @@ void PhoneBookTable::StoreInto(PhoneSettings& settings) const {
   }
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -9,7 +9,7 @@ namespace mivo {
 class PhoneSettings;
 }
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The phone book as the page's list holds it: at most 100 entries, always in ascending
 // order of their names compared without regard to case (Latin-1 letters included); an
@@ -47,4 +47,4 @@ class PhoneBookTable {
 // Name order of the list: true when a sorts before b (Latin-1 case folding).
 bool NameLess(std::string_view a, std::string_view b);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

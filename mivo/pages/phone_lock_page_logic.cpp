@@ -4,7 +4,7 @@
 #include "pages/phone_settings_texts.h"
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 size_t Index(PhoneLockField field) { return static_cast<size_t>(field); }
@@ -177,4 +177,4 @@ bool PhoneLockPageLogic::StoreWizard(MessagePort& messages) {
   return true;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -12,7 +12,7 @@ namespace mivo {
 class PhoneSettings;
 }
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The two pages that edit the phone lock: the preference window's "Phone Lock Password"
 // tab, which writes every change into the working values at once and checks what is typed,
@@ -107,4 +107,4 @@ class PhoneLockPageLogic {
   std::array<FieldCheck, 2> m_checks;
 };
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -4,7 +4,7 @@
 
 // Rows of the setting table that the Phone Settings and Phone Lock Password pages edit:
 // the PhoneLock group (126..129) and the PhoneOptions group (130..146).
-namespace mivo::editors {
+namespace mivo::pages {
 
 enum PhoneOptionsRow : int {
   kRowPhoneLockEnable = kRowPhoneLock,  // PhoneLock: Disable/Enable
@@ -34,4 +34,4 @@ enum PhoneOptionsRow : int {
 inline constexpr int kDisable = 0;
 inline constexpr int kEnable = 1;
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

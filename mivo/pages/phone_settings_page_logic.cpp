@@ -8,7 +8,7 @@
 #include "settings/settings_validation.h"
 #include "text/utf8.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 constexpr std::array<FilterField, kPhoneSettingsFieldCount> kFilterFields = {
@@ -191,4 +191,4 @@ std::u32string ClampedNumberText(std::u32string_view text, int maximum) {
   return std::u32string(digits.begin(), digits.end());
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -14,7 +14,7 @@ namespace mivo {
 class PhoneSettings;
 }
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The filtered fields of the "Phone Settings" tab.
 enum class PhoneSettingsField {
@@ -104,4 +104,4 @@ class PhoneSettingsPageLogic {
 // field then shows (`text` when it is within).
 std::u32string ClampedNumberText(std::u32string_view text, int maximum);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -6,7 +6,7 @@
 
 // The texts of the Phone Settings and Phone Lock Password tabs, of their wizard pages and
 // of the ring list file. Patterns keep their printf placeholders; texts::Format fills them.
-namespace mivo::editors::texts {
+namespace mivo::pages::texts {
 
 // Ring list file.
 inline constexpr std::string_view kRingListNoMemory =
@@ -30,4 +30,4 @@ inline constexpr std::string_view kFirmwareImageFilter = "Firmware Image Files (
 inline constexpr std::string_view kPhoneLockMismatch = "The phone lock passwords do not match!";
 inline constexpr std::string_view kPhoneLockBlank = "The phone lock password can not be blank!";
 
-}  // namespace mivo::editors::texts
+}  // namespace mivo::pages::texts

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The six tabs of the phone preference window, in tab order: a tab's value is its index in
 // the window's tab control.
@@ -14,4 +14,4 @@ enum class PreferenceTab : int {
 };
 inline constexpr int kPreferenceTabCount = 6;
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

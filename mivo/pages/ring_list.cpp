@@ -14,7 +14,7 @@
 #include "settings/regular_file.h"
 #include "text/utf8.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 // The element an open tag stands for.
@@ -201,4 +201,4 @@ std::string RingToneFilePath(std::string_view listPath, std::string_view fileNam
   return folder + std::string(fileName);
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

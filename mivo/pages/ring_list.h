@@ -14,7 +14,7 @@
 //     <Ring><DisplayName>Bell</DisplayName><FileName>tones\bell.raw</FileName></Ring>
 //   </VeltoIPPhoneRingList>
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // A display name keeps this many characters, a file name this many bytes.
 inline constexpr size_t kRingDisplayNameLength = 19;
@@ -84,4 +84,4 @@ bool IsFullPath(std::string_view fileName);
 // that would be longer than kRingPathLength.
 std::string RingToneFilePath(std::string_view listPath, std::string_view fileName);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -6,7 +6,7 @@
 #include "pages/phone_settings_texts.h"
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 constexpr int kIndexBuiltIn1 = 1;
@@ -127,4 +127,4 @@ std::string SetRingListPath(PhoneSettings& settings, std::string path, RingList&
   return path;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

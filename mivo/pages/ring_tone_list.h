@@ -18,7 +18,7 @@ class PhoneSettings;
 // bytes as the file system takes them. GUI thread only; the calls that take a MessagePort
 // may show modal boxes.
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The items of a ring tone list and the selected position (-1: none). Items 0 and 1 are
 // the built-in tones Ring 1 and Ring 2, item k from 2 on is entry k - 2 of the ring list,
@@ -74,4 +74,4 @@ std::string SetRingListPath(PhoneSettings& settings, std::string path, RingList&
                             RingToneChoice& list, std::string& display,
                             const PhoneSettings* application, MessagePort& messages);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

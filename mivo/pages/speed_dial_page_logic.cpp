@@ -6,7 +6,7 @@
 #include "pages/speed_dial_texts.h"
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 void Plain(MessagePort& messages, std::string_view text) {
@@ -168,4 +168,4 @@ void SpeedDialPageLogic::AdoptNumbers(const std::array<std::string, kSpeedDialKe
   }
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -15,7 +15,7 @@ namespace mivo {
 class PhoneSettings;
 }
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The keys 2 to 9, one speed dial number each, in SpeedDial_Num2 .. SpeedDial_Num9.
 inline constexpr int kFirstSpeedDialKey = 2;
@@ -123,4 +123,4 @@ class SpeedDialPageLogic {
   bool m_changed = false;
 };
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -5,7 +5,7 @@
 // The words of the Speed Dial tab, its picker window and the wizard's speed dial page. The
 // field labels of the invalid-character message are with the other labels in
 // editor_texts.h; "Phone Book is empty!" is the phone book's own text there too.
-namespace mivo::editors::texts {
+namespace mivo::pages::texts {
 
 // The import button: its caption without a selected key, the caption with key %d (2..9),
 // and its tooltips on the tab and on the wizard's page.
@@ -34,4 +34,4 @@ inline constexpr std::string_view kPickerNumberColumns =
 inline constexpr std::string_view kPickerConfirm =
     "Do you want to add Name : %s , Num : %s to Speed Dial ?";
 
-}  // namespace mivo::editors::texts
+}  // namespace mivo::pages::texts

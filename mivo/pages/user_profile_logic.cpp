@@ -4,7 +4,7 @@
 
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 bool IsMode(int mode) { return mode >= 0 && mode < kUserProfileModeCount; }
@@ -65,4 +65,4 @@ bool UserProfilesChanged(const PhoneSettings& settings) {
   return false;
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -12,7 +12,7 @@ class PhoneSettings;
 // user profile pages edit them, without any widget: which mode is active and the six
 // values of each mode, read from and written to the working values of a PhoneSettings.
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The modes in the order of the UserProf_Active list: 0 "Normal", 1 "Silent",
 // 2 "Meeting", 3 "Outdoors".
@@ -52,4 +52,4 @@ void SetUserProfileValue(PhoneSettings& settings, int mode, UserProfileValue val
 // its committed value.
 bool UserProfilesChanged(const PhoneSettings& settings);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

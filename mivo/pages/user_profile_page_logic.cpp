@@ -2,7 +2,7 @@
 
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 std::array<int, kUserProfileValueCount> UserProfilePageLogic::Values() const {
   return UserProfileValues(m_settings, m_shown);
@@ -25,4 +25,4 @@ void UserProfilePageLogic::StoreIntoDocument() { m_settings.Commit(CommitGroup::
 
 bool UserProfilePageLogic::HasChanges() const { return UserProfilesChanged(m_settings); }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

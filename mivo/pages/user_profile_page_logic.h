@@ -8,7 +8,7 @@ namespace mivo {
 class PhoneSettings;
 }
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // The logic of the "User Profile" tab below its widget: the mode the tab shows and the
 // shown mode's values. Choosing a mode shows it and makes it the active mode; the controls
@@ -41,4 +41,4 @@ class UserProfilePageLogic {
   int m_shown = 0;
 };
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 constexpr std::string_view kNetworkSetup = "System Parameters - Network Setup";
@@ -176,4 +176,4 @@ int MainMenuChoiceForTab(int tab) {
   return kChoice[static_cast<size_t>(std::clamp(tab, 0, 5))];
 }
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

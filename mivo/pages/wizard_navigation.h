@@ -8,7 +8,7 @@
 // any widget. The pages report what the moves depend on (WizardAnswers); the wizard asks
 // WizardNext or WizardBack where to go and which caption its default button gets.
 
-namespace mivo::editors {
+namespace mivo::pages {
 
 // Page identifiers.
 enum WizardPageId : int {
@@ -94,4 +94,4 @@ bool WizardShowsFinish(int page, const WizardAnswers& answers, bool afterBack);
 // the tab order of the preference window) is current.
 int MainMenuChoiceForTab(int tab);
 
-}  // namespace mivo::editors
+}  // namespace mivo::pages

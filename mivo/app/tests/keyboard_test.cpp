@@ -117,12 +117,12 @@ class KeyboardTest : public QObject {
         "transmitPowerCombo dataRateCombo ssidEdit ssidTypeCombo hexRadio hexPasswordEdit "
         "eapUserEdit eapPasswordEdit promptModeCheck eapModeCombo openRadio wepRadio1 ";
     QTest::newRow("Network Profile")
-        << int(editors::PreferenceTab::kNetworkProfile) << false
+        << int(pages::PreferenceTab::kNetworkProfile) << false
         << "qt_tabwidget_tabbar " + profileTop + "useStaticRadio " + profileRest +
                "wepEncryptionCombo1 wepEncryptionCombo2 wepEncryptionCombo3 wepEncryptionCombo4 " +
                kWindowButtons;
     QTest::newRow("Network Profile, enabled")
-        << int(editors::PreferenceTab::kNetworkProfile) << true
+        << int(pages::PreferenceTab::kNetworkProfile) << true
         << "qt_tabwidget_tabbar " + profileTop +
                "ipAddressEdit.1 subnetMaskEdit.1 tftpServerEdit.1 gatewayEdit.1 primaryDnsEdit.1 "
                "secondaryDnsEdit.1 useStaticRadio " +
@@ -131,27 +131,27 @@ class KeyboardTest : public QObject {
                "wepEncryptionCombo3 wepKeyEdit4 wepEncryptionCombo4 " +
                kWindowButtons;
     QTest::newRow("Phone Settings")
-        << int(editors::PreferenceTab::kPhoneSettings) << false
+        << int(pages::PreferenceTab::kPhoneSettings) << false
         << "qt_tabwidget_tabbar greetingEdit welcomeEdit outputList ringToneList ringListEdit "
            "ringListBrowseButton vdpCheck vdpTtlEdit vdpIntervalEdit softkeyIdleList "
            "softkeyCallUpList keylockList backLightOnRadio " +
                kWindowButtons;
     QTest::newRow("User Profile")
-        << int(editors::PreferenceTab::kUserProfile) << false
+        << int(pages::PreferenceTab::kUserProfile) << false
         << "qt_tabwidget_tabbar normalButton silentButton meetingButton outdoorsButton "
            "speakerSlider ringSlider incomingOn vibratingOn keypadOn warningTone " +
                kWindowButtons;
     QTest::newRow("Phone Lock Password, enabled")
-        << int(editors::PreferenceTab::kPhoneLock) << true
+        << int(pages::PreferenceTab::kPhoneLock) << true
         << "qt_tabwidget_tabbar lockEnableCheck resetCheck changeCheck newPasswordEdit "
            "verifyPasswordEdit " +
                kWindowButtons;
-    QTest::newRow("Phone Book") << int(editors::PreferenceTab::kPhoneBook) << false
+    QTest::newRow("Phone Book") << int(pages::PreferenceTab::kPhoneBook) << false
                                 << "qt_tabwidget_tabbar list nameEdit officeEdit homeEdit "
                                    "cellEdit emailEdit addButton modifyButton deleteButton "
                                    "loadButton saveButton " +
                                        kWindowButtons;
-    QTest::newRow("Speed Dial") << int(editors::PreferenceTab::kSpeedDial) << false
+    QTest::newRow("Speed Dial") << int(pages::PreferenceTab::kSpeedDial) << false
                                 << "qt_tabwidget_tabbar key2Edit key3Edit key4Edit key5Edit "
                                    "key6Edit key7Edit key8Edit key9Edit importButton " +
                                        kWindowButtons;
@@ -164,14 +164,14 @@ class KeyboardTest : public QObject {
     QVERIFY(Activate(fixture.Frame()));
     fixture.app->OnFileNew();
     auto* document = static_cast<CPhonePreference*>(fixture.Active());
-    document->Pages().SelectTab(editors::PreferenceTab(tab));
-    QWidget& page = document->Pages().Page(editors::PreferenceTab(tab));
-    if (enabled && tab == int(editors::PreferenceTab::kNetworkProfile)) {
+    document->Pages().SelectTab(pages::PreferenceTab(tab));
+    QWidget& page = document->Pages().Page(pages::PreferenceTab(tab));
+    if (enabled && tab == int(pages::PreferenceTab::kNetworkProfile)) {
       editors::testing::Click(*page.findChild<QAbstractButton*>("dhcpCheck"));
       for (int key = 1; key <= 4; ++key)
         page.findChild<QComboBox*>(QString("wepEncryptionCombo%1").arg(key))->setCurrentIndex(1);
     }
-    if (enabled && tab == int(editors::PreferenceTab::kPhoneLock))
+    if (enabled && tab == int(pages::PreferenceTab::kPhoneLock))
       editors::testing::Click(*page.findChild<QAbstractButton*>("changeCheck"));
     CheckWalk(document->findChild<QTabBar*>(), &page, walk);
   }
@@ -268,7 +268,7 @@ class KeyboardTest : public QObject {
     ScriptedDialogs scripted;
     PhoneSettings settings;
     const ParsedSettingLine line = UnknownSettingLine();
-    editors::PhoneBookTable book;
+    pages::PhoneBookTable book;
     mivo::testing::FakeMessages messages;
     const std::pair<QDialog*, QString> cases[] = {
         {new CChangeAdminPasswordDlg(*fixture.app), "newPassword verifyPassword OK Cancel"},

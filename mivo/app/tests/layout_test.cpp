@@ -140,10 +140,10 @@ class LayoutTest : public QObject {
     QCOMPARE(frame.size().expandedTo(frame.minimumSizeHint()), frame.size());
     for (const bool smallest : {false, true}) {
       if (smallest) frame.resize(frame.minimumSizeHint());
-      for (int tab = 0; tab < editors::kPreferenceTabCount; ++tab) {
-        document.Pages().SelectTab(editors::PreferenceTab(tab));
+      for (int tab = 0; tab < pages::kPreferenceTabCount; ++tab) {
+        document.Pages().SelectTab(pages::PreferenceTab(tab));
         QCoreApplication::processEvents();
-        const QWidget& page = document.Pages().Page(editors::PreferenceTab(tab));
+        const QWidget& page = document.Pages().Page(pages::PreferenceTab(tab));
         QVERIFY2(Unreadable(page, frame).isEmpty(),
                  qPrintable(QString("tab %1%2: ").arg(tab).arg(smallest ? " smallest" : "") +
                             Unreadable(page, frame).join("; ")));
@@ -178,7 +178,7 @@ class LayoutTest : public QObject {
     editors::CConfigWizard wizard(document.Pages(), document.PageDialogs(), 0);
     wizard.show();
     QVERIFY(wizard.width() <= 1024 && wizard.height() <= 768);
-    for (const editors::WizardPageInfo& info : editors::WizardPages()) {
+    for (const pages::WizardPageInfo& info : pages::WizardPages()) {
       QVERIFY(wizard.ShowPage(info.id));
       QCoreApplication::processEvents();
       QVERIFY2(
@@ -194,10 +194,10 @@ class LayoutTest : public QObject {
     CPhonePreference& document = program.NewDocument();
     program.Maximise();
     document.Frame()->showMaximized();
-    for (int tab = 0; tab < editors::kPreferenceTabCount; ++tab) {
-      document.Pages().SelectTab(editors::PreferenceTab(tab));
+    for (int tab = 0; tab < pages::kPreferenceTabCount; ++tab) {
+      document.Pages().SelectTab(pages::PreferenceTab(tab));
       QCoreApplication::processEvents();
-      const QWidget& page = document.Pages().Page(editors::PreferenceTab(tab));
+      const QWidget& page = document.Pages().Page(pages::PreferenceTab(tab));
       QVERIFY2(Stretched(page).isEmpty(),
                qPrintable(QString("tab %1: ").arg(tab) + Stretched(page).join("; ")));
     }
@@ -210,7 +210,7 @@ class LayoutTest : public QObject {
     editors::CConfigWizard wizard(document.Pages(), document.PageDialogs(), 0);
     wizard.show();
     wizard.resize(1920, 1000);
-    for (const editors::WizardPageInfo& info : editors::WizardPages()) {
+    for (const pages::WizardPageInfo& info : pages::WizardPages()) {
       QVERIFY(wizard.ShowPage(info.id));
       QCoreApplication::processEvents();
       QVERIFY2(Stretched(wizard).isEmpty(),

@@ -260,8 +260,8 @@ class MainFrameTest : public QObject {
     QVERIFY(preference->isMaximized());
     auto* tabs = document->findChild<QTabBar*>();
     QTest::mouseClick(tabs, Qt::LeftButton, {},
-                      tabs->tabRect(int(editors::PreferenceTab::kPhoneBook)).center());
-    QCOMPARE(document->Pages().CurrentTab(), int(editors::PreferenceTab::kPhoneBook));
+                      tabs->tabRect(int(pages::PreferenceTab::kPhoneBook)).center());
+    QCOMPARE(document->Pages().CurrentTab(), int(pages::PreferenceTab::kPhoneBook));
     QCOMPARE(preference->geometry().topLeft(), maximised.topLeft());
   }
 

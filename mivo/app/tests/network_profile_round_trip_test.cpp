@@ -25,7 +25,7 @@ using editors::testing::Type;
 using editors::testing::TypeAddress;
 
 QWidget& Tab(CPhonePreference& document) {
-  return document.Pages().Page(editors::PreferenceTab::kNetworkProfile);
+  return document.Pages().Page(pages::PreferenceTab::kNetworkProfile);
 }
 
 template <typename T>
@@ -154,7 +154,7 @@ class NetworkProfileRoundTripTest : public QObject {
           Shown(*reopened, control.name) == expected,
           qPrintable(control.name + ": " + Shown(*reopened, control.name) + " != " + expected));
     }
-    QVERIFY(!reopened->Pages().Page(editors::PreferenceTab::kNetworkProfile).HasChanges());
+    QVERIFY(!reopened->Pages().Page(pages::PreferenceTab::kNetworkProfile).HasChanges());
     // The SSID that "Any" hid came through the file too.
     Child<QComboBox>(*reopened, "ssidTypeCombo").setCurrentIndex(1);
     QCOMPARE(Shown(*reopened, "ssidEdit"), QString("plant-net"));

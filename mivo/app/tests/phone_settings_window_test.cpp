@@ -149,7 +149,7 @@ class PhoneSettingsWindowTest : public QObject {
       AppFixture fixture;
       CPhonePreference* document = NewDocument(fixture);
       QVERIFY(document != nullptr);
-      document->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
+      document->Pages().SelectTab(pages::PreferenceTab::kPhoneSettings);
       QWidget& page = document->Pages().PhoneSettingsTab();
       QVERIFY(Shown(page, table) != expected);
 
@@ -182,7 +182,7 @@ class PhoneSettingsWindowTest : public QObject {
     Reopened reopened(saved);
     QVERIFY(reopened.document != nullptr);
     expected[4].second = "70 disabled";
-    reopened.document->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
+    reopened.document->Pages().SelectTab(pages::PreferenceTab::kPhoneSettings);
     QCOMPARE(Shown(reopened.document->Pages().PhoneSettingsTab(), table), expected);
     QVERIFY(!reopened.document->IsModified());
   }
@@ -202,7 +202,7 @@ class PhoneSettingsWindowTest : public QObject {
     {
       AppFixture fixture;
       CPhonePreference* document = NewDocument(fixture);
-      document->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
+      document->Pages().SelectTab(pages::PreferenceTab::kPhoneLock);
       QWidget& page = document->Pages().PhoneLock();
       Child<QCheckBox>(page, "lockEnableCheck").click();
       Child<QCheckBox>(page, "changeCheck").click();
@@ -216,14 +216,14 @@ class PhoneSettingsWindowTest : public QObject {
                                                          {"verifyPasswordEdit", "12*#"}}));
       fixture.dialogs.files = {QString::fromStdString(saved)};
       QVERIFY(document->SaveAs());
-      QCOMPARE(document->Settings().CommittedText(editors::kRowPhoneLockPw), "12*#");
+      QCOMPARE(document->Settings().CommittedText(pages::kRowPhoneLockPw), "12*#");
     }
     const std::string text = testsupport::ReadFile(saved);
     QVERIFY(text.find("PhoneLock=Enable\r\n") != std::string::npos);
     QVERIFY(text.find("PhoneLockPW") == std::string::npos);
 
     Reopened reopened(saved);
-    reopened.document->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
+    reopened.document->Pages().SelectTab(pages::PreferenceTab::kPhoneLock);
     QCOMPARE(Shown(reopened.document->Pages().PhoneLock(), table),
              (std::vector<std::pair<QString, QString>>{{"lockEnableCheck", "checked"},
                                                        {"resetCheck", "unchecked"},
@@ -244,18 +244,18 @@ class PhoneSettingsWindowTest : public QObject {
     QWidget* frame = document->Frame();
     frame->resize(frame->sizeHint());
     fixture.dialogs.files = {QString::fromStdString(ringList)};
-    document->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
+    document->Pages().SelectTab(pages::PreferenceTab::kPhoneSettings);
     Child<QPushButton>(document->Pages().PhoneSettingsTab(), "ringListBrowseButton").click();
     QVERIFY(frame->grab().save(QString(folder) + "/phone-settings-tab.png"));
-    document->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
+    document->Pages().SelectTab(pages::PreferenceTab::kPhoneLock);
     Child<QCheckBox>(document->Pages().PhoneLock(), "changeCheck").click();
     QVERIFY(frame->grab().save(QString(folder) + "/phone-lock-tab.png"));
 
     editors::CConfigWizard wizard(document->Pages(), document->PageDialogs(), 1);
     wizard.show();
-    for (int page : {editors::kWizardDisplayMessages, editors::kWizardRingTone,
-                     editors::kWizardFirmwareImage, editors::kWizardVdp, editors::kWizardSoftkeys,
-                     editors::kWizardBackLight, editors::kWizardPhoneLock}) {
+    for (int page : {pages::kWizardDisplayMessages, pages::kWizardRingTone,
+                     pages::kWizardFirmwareImage, pages::kWizardVdp, pages::kWizardSoftkeys,
+                     pages::kWizardBackLight, pages::kWizardPhoneLock}) {
       QVERIFY(wizard.ShowPage(page));
       QVERIFY(wizard.grab().save(QString(folder) + "/wizard-" + QString::number(page) + ".png"));
     }

@@ -20,7 +20,7 @@
 namespace mivo::app::testing {
 namespace {
 
-using editors::PhoneBookField;
+using pages::PhoneBookField;
 
 // A page that refuses its input, as a page does after showing why.
 class RefusingPage final : public editors::CPreferencePage {
@@ -97,27 +97,27 @@ class PreferenceWindowTest : public QObject {
     QTest::addColumn<QStringList>("again");
     QTest::addColumn<bool>("saveAs");
     QTest::newRow("network profile")
-        << int(editors::PreferenceTab::kNetworkProfile) << QStringList{"profileNameEdit=Lobby"}
+        << int(pages::PreferenceTab::kNetworkProfile) << QStringList{"profileNameEdit=Lobby"}
         << QStringList{"profileNameEdit=Hall"} << false;
     QTest::newRow("phone settings")
-        << int(editors::PreferenceTab::kPhoneSettings) << QStringList{"greetingEdit=Hi there"}
+        << int(pages::PreferenceTab::kPhoneSettings) << QStringList{"greetingEdit=Hi there"}
         << QStringList{"welcomeEdit=Hello"} << false;
-    QTest::newRow("user profile") << int(editors::PreferenceTab::kUserProfile)
+    QTest::newRow("user profile") << int(pages::PreferenceTab::kUserProfile)
                                   << QStringList{"warningOff"} << QStringList{"warningTone"}
                                   << false;
     QTest::newRow("phone lock password")
-        << int(editors::PreferenceTab::kPhoneLock)
+        << int(pages::PreferenceTab::kPhoneLock)
         << QStringList{"changeCheck", "newPasswordEdit=1234", "verifyPasswordEdit=1234"}
         << QStringList{"newPasswordEdit=99"} << false;
-    QTest::newRow("phone book") << int(editors::PreferenceTab::kPhoneBook)
+    QTest::newRow("phone book") << int(pages::PreferenceTab::kPhoneBook)
                                 << QStringList{"nameEdit=Front Desk", "officeEdit=1234",
                                                "addButton"}
                                 << QStringList{"nameEdit=Lab", "cellEdit=77", "addButton"} << false;
-    QTest::newRow("speed dial") << int(editors::PreferenceTab::kSpeedDial)
+    QTest::newRow("speed dial") << int(pages::PreferenceTab::kSpeedDial)
                                 << QStringList{"key2Edit=1234"} << QStringList{"key3Edit=5"}
                                 << false;
     QTest::newRow("speed dial, save as")
-        << int(editors::PreferenceTab::kSpeedDial) << QStringList{"key2Edit=1234"}
+        << int(pages::PreferenceTab::kSpeedDial) << QStringList{"key2Edit=1234"}
         << QStringList{"key2Edit=12"} << true;
   }
   void aSuccessfulSaveClearsEveryTabsMark() {
@@ -132,8 +132,8 @@ class PreferenceWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&fixture.Frame()));
     QVERIFY(document->Save(true));
     QVERIFY(!document->IsModified());
-    document->Pages().SelectTab(editors::PreferenceTab(tab));
-    QWidget& page = document->Pages().Page(editors::PreferenceTab(tab));
+    document->Pages().SelectTab(pages::PreferenceTab(tab));
+    QWidget& page = document->Pages().Page(pages::PreferenceTab(tab));
     const auto run = [&](const QStringList& steps) {
       for (const QString& step : steps) {
         const QString name = step.section('=', 0, 0);
@@ -169,11 +169,11 @@ class PreferenceWindowTest : public QObject {
   void saveStopsAtTheRefusingPage() {
     AppFixture fixture;
     CPhonePreference* document = NewDocument(fixture);
-    document->Pages().SetPage(editors::PreferenceTab::kPhoneLock, new RefusingPage);
-    document->Pages().SelectTab(editors::PreferenceTab::kPhoneBook);
+    document->Pages().SetPage(pages::PreferenceTab::kPhoneLock, new RefusingPage);
+    document->Pages().SelectTab(pages::PreferenceTab::kPhoneBook);
     QVERIFY(!document->Save(true));
     QVERIFY(!std::filesystem::exists(document->Id().path));
-    QCOMPARE(document->Pages().CurrentTab(), int(editors::PreferenceTab::kPhoneLock));
+    QCOMPARE(document->Pages().CurrentTab(), int(pages::PreferenceTab::kPhoneLock));
     QCOMPARE(document->NewFlag(), 1);
   }
 
@@ -189,7 +189,7 @@ class PreferenceWindowTest : public QObject {
     QCOMPARE(first.firstChoice, 0);
     QCOMPARE(fixture.Count(kCommandPhonePreference), 1);
 
-    first.window->Pages().SelectTab(editors::PreferenceTab::kPhoneBook);
+    first.window->Pages().SelectTab(pages::PreferenceTab::kPhoneBook);
     const WizardTarget again = FindWizardTarget(*fixture.app);
     QCOMPARE(again.window, first.window);
     QCOMPARE(again.firstChoice, 3);

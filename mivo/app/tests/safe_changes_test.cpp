@@ -431,9 +431,9 @@ class SafeChangesTest : public QObject {
     CPhonePreference* window = fixture.ImportedWindow();
     QVERIFY(window != nullptr);
     const std::string path = window->Id().path;
-    window->Pages().SelectTab(editors::PreferenceTab::kPhoneSettings);
+    window->Pages().SelectTab(pages::PreferenceTab::kPhoneSettings);
     auto* welcome = window->Pages()
-                        .Page(editors::PreferenceTab::kPhoneSettings)
+                        .Page(pages::PreferenceTab::kPhoneSettings)
                         .findChild<editors::CFilterEdit*>("welcomeEdit");
     QVERIFY(welcome != nullptr);
     welcome->setFocus();
@@ -544,8 +544,8 @@ class SafeChangesTest : public QObject {
     // (the lock page sends a password only with "Change Password" checked).
     CPhonePreference* window = fixture.ImportedWindow();
     QVERIFY(window != nullptr);
-    window->Pages().SelectTab(editors::PreferenceTab::kPhoneLock);
-    QWidget& lockPage = window->Pages().Page(editors::PreferenceTab::kPhoneLock);
+    window->Pages().SelectTab(pages::PreferenceTab::kPhoneLock);
+    QWidget& lockPage = window->Pages().Page(pages::PreferenceTab::kPhoneLock);
     lockPage.findChild<QCheckBox*>("changeCheck")->click();
     for (const char* field : {"newPasswordEdit", "verifyPasswordEdit"}) {
       auto* edit = lockPage.findChild<editors::CFilterEdit*>(field);

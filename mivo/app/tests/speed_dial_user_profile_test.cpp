@@ -28,10 +28,10 @@
 namespace mivo::app::testing {
 namespace {
 
-using editors::PhoneBookField;
-using editors::UserProfileValue;
 using editors::testing::HandleCentre;
 using editors::testing::Type;
+using pages::PhoneBookField;
+using pages::UserProfileValue;
 
 // A new document in the fixture's program folder (the start-up sets it), so its file is
 // written there.
@@ -46,13 +46,13 @@ CPhonePreference* NewDocument(AppFixture& fixture) {
 
 editors::SpeedDialPanel& SpeedDial(CPhonePreference& document) {
   return static_cast<editors::SpeedDialPage&>(
-             document.Pages().Page(editors::PreferenceTab::kSpeedDial))
+             document.Pages().Page(pages::PreferenceTab::kSpeedDial))
       .Panel();
 }
 
 editors::UserProfilePage& UserProfile(CPhonePreference& document) {
   return static_cast<editors::UserProfilePage&>(
-      document.Pages().Page(editors::PreferenceTab::kUserProfile));
+      document.Pages().Page(pages::PreferenceTab::kUserProfile));
 }
 
 // Drags the slider's handle to `value` with the mouse.
@@ -66,7 +66,7 @@ void Drag(QSlider& slider, int value) {
 // (0 On, 1 Off) and the warning style (0 Tone, 1 Vibration, 2 Off).
 struct ModeValues {
   int mode;
-  std::array<int, editors::kUserProfileValueCount> values;
+  std::array<int, pages::kUserProfileValueCount> values;
 };
 
 // Every mode differs from its defaults in every value.
@@ -84,14 +84,14 @@ constexpr std::array<const char*, 8> kNumbers = {
 QStringList ShownControls(CPhonePreference& document) {
   QStringList shown;
   editors::SpeedDialPanel& dial = SpeedDial(document);
-  for (int key = editors::kFirstSpeedDialKey; key <= editors::kLastSpeedDialKey; ++key) {
+  for (int key = pages::kFirstSpeedDialKey; key <= pages::kLastSpeedDialKey; ++key) {
     shown << QString("key %1 = %2").arg(key).arg(dial.Field(key).text());
   }
   editors::UserProfilePage& profiles = UserProfile(document);
   shown << QString("active mode %1").arg(profiles.ShownMode());
   for (const ModeValues& mode : kModes) {
     QTest::mouseClick(&profiles.ModeButton(mode.mode), Qt::LeftButton);
-    for (int i = 0; i < editors::kUserProfileValueCount; ++i) {
+    for (int i = 0; i < pages::kUserProfileValueCount; ++i) {
       const auto value = static_cast<UserProfileValue>(i);
       int shownValue = -1;
       if (i < 2) {
@@ -127,17 +127,17 @@ class SpeedDialUserProfileTest : public QObject {
     const QStringList defaults = ShownControls(*document);
 
     // The speed dial numbers: typed, the last one taken from the phone book by the picker.
-    document->Pages().SelectTab(editors::PreferenceTab::kPhoneBook);
+    document->Pages().SelectTab(pages::PreferenceTab::kPhoneBook);
     editors::PhoneBookPanel& book = document->Pages().PhoneBook().Panel();
     book.Field(PhoneBookField::kName).SetText("Front Desk");
     book.Field(PhoneBookField::kHome).SetText("0912*#");
     book.Add();
-    document->Pages().SelectTab(editors::PreferenceTab::kSpeedDial);
+    document->Pages().SelectTab(pages::PreferenceTab::kSpeedDial);
     editors::SpeedDialPanel& dial = SpeedDial(*document);
-    for (int key = editors::kFirstSpeedDialKey; key < editors::kLastSpeedDialKey; ++key) {
+    for (int key = pages::kFirstSpeedDialKey; key < pages::kLastSpeedDialKey; ++key) {
       Type(dial.Field(key), kNumbers[static_cast<size_t>(key - 2)]);
     }
-    dial.Field(editors::kLastSpeedDialKey).setFocus();
+    dial.Field(pages::kLastSpeedDialKey).setFocus();
     QTRY_COMPARE(dial.ImportButton().text(), QString("Set Speed Dial 9 Phone Number"));
     QTest::mouseClick(&dial.ImportButton(), Qt::LeftButton);
     QVERIFY(dial.Picker() != nullptr);
@@ -148,11 +148,11 @@ class SpeedDialUserProfileTest : public QObject {
     QCOMPARE(dial.Field(9).text(), QString("0912*#"));
 
     // The user profiles: each mode's sliders dragged and radios clicked, Meeting active.
-    document->Pages().SelectTab(editors::PreferenceTab::kUserProfile);
+    document->Pages().SelectTab(pages::PreferenceTab::kUserProfile);
     editors::UserProfilePage& profiles = UserProfile(*document);
     for (const ModeValues& mode : kModes) {
       QTest::mouseClick(&profiles.ModeButton(mode.mode), Qt::LeftButton);
-      for (int i = 0; i < editors::kUserProfileValueCount; ++i) {
+      for (int i = 0; i < pages::kUserProfileValueCount; ++i) {
         const auto value = static_cast<UserProfileValue>(i);
         const int number = mode.values[static_cast<size_t>(i)];
         if (i < 2) {
@@ -187,7 +187,7 @@ class SpeedDialUserProfileTest : public QObject {
     AppFixture fixture;
     CPhonePreference* document = NewDocument(fixture);
     QWidget* frame = document->Frame();
-    document->Pages().SelectTab(editors::PreferenceTab::kUserProfile);
+    document->Pages().SelectTab(pages::PreferenceTab::kUserProfile);
     QTest::mouseClick(&UserProfile(*document).ModeButton(2), Qt::LeftButton);
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith(" *"));
@@ -195,7 +195,7 @@ class SpeedDialUserProfileTest : public QObject {
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith("  "));
 
-    document->Pages().SelectTab(editors::PreferenceTab::kSpeedDial);
+    document->Pages().SelectTab(pages::PreferenceTab::kSpeedDial);
     Type(SpeedDial(*document).Field(5), "55");
     document->UpdateTitle();
     QVERIFY(frame->windowTitle().endsWith(" *"));
@@ -228,13 +228,13 @@ class SpeedDialUserProfileTest : public QObject {
     }
     Settle();
 
-    document->Pages().SelectTab(editors::PreferenceTab::kUserProfile);
+    document->Pages().SelectTab(pages::PreferenceTab::kUserProfile);
     QTest::mouseClick(&UserProfile(*document).ModeButton(1), Qt::LeftButton);
     document->UpdateTitle();
     Settle();
     QVERIFY(frame->grab().save(dir + "/user-profile-tab.png"));
 
-    document->Pages().SelectTab(editors::PreferenceTab::kSpeedDial);
+    document->Pages().SelectTab(pages::PreferenceTab::kSpeedDial);
     editors::SpeedDialPanel& dial = SpeedDial(*document);
     Type(dial.Field(2), "1234");
     Type(dial.Field(3), "0123456789*#0123456789*");
@@ -261,10 +261,10 @@ class SpeedDialUserProfileTest : public QObject {
       wizard->Next();  // the Speed Dial tab is current: " Speed  Dial" is preselected
       shoot("wizard-161-speed-dial.png");
       wizard->Back();
-      static_cast<editors::CWizardPage*>(wizard->Page(editors::kWizardMainMenu))->Preselect(2);
+      static_cast<editors::CWizardPage*>(wizard->Page(pages::kWizardMainMenu))->Preselect(2);
       wizard->Next();
       auto* first = static_cast<editors::WizardActiveUserProfilePage*>(
-          wizard->Page(editors::kWizardActiveUserProfile));
+          wizard->Page(pages::kWizardActiveUserProfile));
       first->ConfigureBox().setChecked(true);
       first->ModeRadio(2).setChecked(true);
       shoot("wizard-127-active-user-profile.png");

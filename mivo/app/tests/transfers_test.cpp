@@ -503,8 +503,8 @@ class TransfersTest : public QObject {
     QVERIFY(window != nullptr);
     editors::PhoneBookPanel& book = window->Pages().PhoneBook().Panel();
     const auto add = [&] {
-      book.Field(editors::PhoneBookField::kName).SetText("Front Desk");
-      book.Field(editors::PhoneBookField::kOffice).SetText("1234");
+      book.Field(pages::PhoneBookField::kName).SetText("Front Desk");
+      book.Field(pages::PhoneBookField::kOffice).SetText("1234");
       book.Add();
     };
     if (savedEntry) {

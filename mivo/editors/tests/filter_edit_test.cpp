@@ -7,11 +7,11 @@
 #include <QtTest>
 
 using mivo::editors::CFilterEdit;
-using mivo::editors::FilterKind;
-using mivo::editors::FilterSettings;
-using mivo::editors::kDialCharacters;
-using mivo::editors::kHexCharacters;
-using mivo::editors::WithBackspace;
+using mivo::pages::FilterKind;
+using mivo::pages::FilterSettings;
+using mivo::pages::kDialCharacters;
+using mivo::pages::kHexCharacters;
+using mivo::pages::WithBackspace;
 
 class FilterEditTest : public QObject {
   Q_OBJECT

@@ -56,7 +56,7 @@ struct TabFixture {
     page.show();
     page.activateWindow();
     if (!QTest::qWaitForWindowActive(&page)) qFatal("the page did not become active");
-    settings.SetWorkingNumber(kRowNetworkProfileActive, 1);
+    settings.SetWorkingNumber(pages::kRowNetworkProfileActive, 1);
     page.RefreshFromDocument();
   }
   template <typename T>
@@ -76,7 +76,7 @@ class NetworkProfilePageTest : public QObject {
  private slots:
   void addressFieldTypesPastesAndKeepsItsOctets() {
     CIpAddressEdit edit;
-    edit.SetOctetRule(OctetRule::kFirstAndLastNonZero);
+    edit.SetOctetRule(pages::OctetRule::kFirstAndLastNonZero);
     edit.show();
     edit.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&edit));
@@ -133,13 +133,13 @@ class NetworkProfilePageTest : public QObject {
 
     Click(*tab.page.findChild<QPushButton*>("profile3Button"));
     QCOMPARE(tab.page.ShownProfile(), 2);
-    QCOMPARE(tab.settings.WorkingNumber(kRowNetworkProfileActive), 2);
+    QCOMPARE(tab.settings.WorkingNumber(pages::kRowNetworkProfileActive), 2);
     QCOMPARE(tab.operator()<CFilterEdit>("profileNameEdit").text(), QString("Lab"));
     QVERIFY(tab.operator()<QRadioButton>("activeRadio3").isChecked());
 
     // Auto: every profile control disabled and blank; the active profile can still be set.
     Click(*tab.page.findChild<QPushButton*>("autoButton"));
-    QCOMPARE(tab.settings.WorkingNumber(kRowNetworkProfileActive), kAutoProfile);
+    QCOMPARE(tab.settings.WorkingNumber(pages::kRowNetworkProfileActive), pages::kAutoProfile);
     for (const char* name : {"profileNameEdit", "ipGroup", "rfGroup", "encryptionGroup", "eapGroup",
                              "systemGroup", "wpaGroup", "authenticationGroup"}) {
       QVERIFY2(!tab.page.findChild<QWidget*>(name)->isEnabled(), name);
@@ -248,7 +248,7 @@ class NetworkProfilePageTest : public QObject {
     QCOMPARE(Text(tab.settings, 1, kPosKeyHexPassword), std::string("AB12"));
 
     Click(tab.operator()<QRadioButton>("asciiRadio"));
-    QCOMPARE(Number(tab.settings, 1, kPosPresharedKey), kKeyAscii);
+    QCOMPARE(Number(tab.settings, 1, kPosPresharedKey), pages::kKeyAscii);
     QVERIFY(hex.text().isEmpty() && !hex.isEnabled() && ascii.isEnabled());
     QCOMPARE(Text(tab.settings, 1, kPosKeyHexPassword), std::string());
     Type(ascii, "pass word");
@@ -260,7 +260,7 @@ class NetworkProfilePageTest : public QObject {
 
   void wepKeysAreMaskedAndClearedByTheirEncryption() {
     TabFixture tab;
-    tab.settings.SetWorkingNumber(ProfileRow(1, kPosWepKey1EncryptionBit + 1), kWep40);
+    tab.settings.SetWorkingNumber(ProfileRow(1, kPosWepKey1EncryptionBit + 1), pages::kWep40);
     tab.settings.SetWorkingText(ProfileRow(1, kPosWepKey1 + 1), "0123456789");
     tab.page.RefreshFromDocument();
     auto& key1 = tab.operator()<CFilterEdit>("wepKeyEdit1");
@@ -287,14 +287,14 @@ class NetworkProfilePageTest : public QObject {
     QCOMPARE(key2.text(), QString("***"));
 
     // Choosing the same encryption again changes nothing; another one clears the key.
-    list2.setCurrentIndex(kWep40);
+    list2.setCurrentIndex(pages::kWep40);
     QCOMPARE(Text(tab.settings, 1, kPosWepKey1 + 1), std::string("ABC"));
-    list2.setCurrentIndex(kWep128);
-    QCOMPARE(Number(tab.settings, 1, kPosWepKey1EncryptionBit + 1), kWep128);
+    list2.setCurrentIndex(pages::kWep128);
+    QCOMPARE(Number(tab.settings, 1, kPosWepKey1EncryptionBit + 1), pages::kWep128);
     QCOMPARE(Text(tab.settings, 1, kPosWepKey1 + 1), std::string());
     QVERIFY(key2.text().isEmpty() && key2.isEnabled());
     QCOMPARE(key2.Filter().maxLength, 26);
-    list2.setCurrentIndex(kWepNone);
+    list2.setCurrentIndex(pages::kWepNone);
     QVERIFY(!key2.isEnabled());
 
     Click(tab.operator()<QRadioButton>("wepRadio3"));
@@ -344,13 +344,13 @@ class NetworkProfilePageTest : public QObject {
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
     window.show();
-    QVERIFY(qobject_cast<NetworkProfilePage*>(&window.Page(PreferenceTab::kNetworkProfile)) !=
-            nullptr);
-    window.SelectTab(PreferenceTab::kPhoneBook);
+    QVERIFY(qobject_cast<NetworkProfilePage*>(
+                &window.Page(pages::PreferenceTab::kNetworkProfile)) != nullptr);
+    window.SelectTab(pages::PreferenceTab::kPhoneBook);
     settings.SetWorkingText(ProfileRow(2, kPosName), "");
     QVERIFY(window.HasChanges());
     QVERIFY(!window.ApplyAll());
-    QCOMPARE(window.CurrentTab(), int(PreferenceTab::kNetworkProfile));
+    QCOMPARE(window.CurrentTab(), int(pages::PreferenceTab::kNetworkProfile));
     QCOMPARE(BoxTexts(dialogs), QStringList{"Profile Name 3 CAN NOT Be Empty!"});
   }
 
@@ -366,7 +366,7 @@ class NetworkProfilePageTest : public QObject {
     window.RefreshAll();
     QVERIFY(window.grab().save(folder + "/network-profile-tab.png"));
     settings.SetWorkingNumber(ProfileRow(0, kPosDhcpClient), 0);
-    settings.SetWorkingNumber(ProfileRow(0, kPosWepKey1EncryptionBit), kWep128);
+    settings.SetWorkingNumber(ProfileRow(0, kPosWepKey1EncryptionBit), pages::kWep128);
     settings.SetWorkingText(ProfileRow(0, kPosWepKey1), "0123456789ABCDEF0123456789");
     window.RefreshAll();
     QVERIFY(window.grab().save(folder + "/network-profile-tab-static.png"));

@@ -103,43 +103,43 @@ class PhonePagesWidgetsTest : public QObject {
     page.show();
     page.RefreshFromDocument();
     auto& vdp = Child<QCheckBox>(page, "vdpCheck");
-    CFilterEdit& interval = page.Field(PhoneSettingsField::kVdpInterval);
-    CFilterEdit& ttl = page.Field(PhoneSettingsField::kVdpTtl);
+    CFilterEdit& interval = page.Field(pages::PhoneSettingsField::kVdpInterval);
+    CFilterEdit& ttl = page.Field(pages::PhoneSettingsField::kVdpTtl);
     QVERIFY(vdp.isChecked() && interval.isEnabled() && ttl.isEnabled());
 
     Type(interval, "07a0");  // the letter is refused as it is typed
     QCOMPARE(interval.text(), QString("070"));
-    QCOMPARE(settings.WorkingNumber(kRowVdpTransmitInterval), 70);
+    QCOMPARE(settings.WorkingNumber(pages::kRowVdpTransmitInterval), 70);
     vdp.click();
     QVERIFY(!interval.isEnabled() && !ttl.isEnabled());
-    QCOMPARE(settings.WorkingNumber(kRowVdpEnable), kDisable);
+    QCOMPARE(settings.WorkingNumber(pages::kRowVdpEnable), pages::kDisable);
     QCOMPARE(interval.text(), QString("070"));
-    QCOMPARE(settings.WorkingNumber(kRowVdpTransmitInterval), 70);
+    QCOMPARE(settings.WorkingNumber(pages::kRowVdpTransmitInterval), 70);
     QCOMPARE(ttl.text(), QString("180"));
 
     // A character outside the class shows the field's message; the field goes back.
     Type(page, "greetingEdit", "Hall");
-    TypeCharacter(page.Field(PhoneSettingsField::kGreeting), QString::fromUtf8("\xC3\xA9"));
+    TypeCharacter(page.Field(pages::PhoneSettingsField::kGreeting), QString::fromUtf8("\xC3\xA9"));
     QCOMPARE(BoxTexts(dialogs),
              QStringList{QString::fromUtf8(
                  "Greeting Msg Edit : You Input the Invalidate character : \xC3\xA9")});
-    QCOMPARE(page.Field(PhoneSettingsField::kGreeting).text(), QString("Hall"));
-    QCOMPARE(settings.WorkingText(kRowDispGreetingMsg), "Hall");
+    QCOMPARE(page.Field(pages::PhoneSettingsField::kGreeting).text(), QString("Hall"));
+    QCOMPARE(settings.WorkingText(pages::kRowDispGreetingMsg), "Hall");
 
     // Edit menu: Paste into the focused field, cut to its maximum.
     QApplication::clipboard()->setText("0123456789ABCDEF");
-    page.Field(PhoneSettingsField::kWelcome).setFocus();
-    page.Field(PhoneSettingsField::kWelcome).selectAll();
+    page.Field(pages::PhoneSettingsField::kWelcome).setFocus();
+    page.Field(pages::PhoneSettingsField::kWelcome).selectAll();
     page.OnEditPaste();
-    QCOMPARE(settings.WorkingText(kRowDispWelcomeMsg), "0123456789");
+    QCOMPARE(settings.WorkingText(pages::kRowDispWelcomeMsg), "0123456789");
 
     // The choices and radios write their settings at once.
     Choose(Child<QComboBox>(page, "keylockList"), 3);
     Child<QRadioButton>(page, "backLightOffRadio").click();
     Choose(Child<QComboBox>(page, "outputList"), 0);
-    QCOMPARE(settings.WorkingNumber(kRowKeypadLockType), 3);
-    QCOMPARE(settings.WorkingNumber(kRowBackLightType), 1);
-    QCOMPARE(settings.WorkingNumber(kRowRingToneOutput), 0);
+    QCOMPARE(settings.WorkingNumber(pages::kRowKeypadLockType), 3);
+    QCOMPARE(settings.WorkingNumber(pages::kRowBackLightType), 1);
+    QCOMPARE(settings.WorkingNumber(pages::kRowRingToneOutput), 0);
     QVERIFY(page.HasChanges());
     QVERIFY(page.StoreIntoDocument());
     QVERIFY(!page.HasChanges());
@@ -161,18 +161,18 @@ class PhonePagesWidgetsTest : public QObject {
     QCOMPARE(dialogs.dialogs.back().defaultName, std::string("ringlist.xml"));
     QCOMPARE(dialogs.dialogs.back().filter, std::string("Ring List Files (*.xml)"));
     QVERIFY(dialogs.dialogs.back().mustExist);
-    QCOMPARE(page.Field(PhoneSettingsField::kRingListPath).text(), list);
+    QCOMPARE(page.Field(pages::PhoneSettingsField::kRingListPath).text(), list);
     QCOMPARE(Items(page.RingToneList()), (QStringList{"Ring 1", "Ring 2", "Bell", "Chime"}));
 
     Choose(page.RingToneList(), 2);
     QCOMPARE(Child<QLineEdit>(page, "currentRingToneEdit").text(), QString("Bell"));
-    QCOMPARE(settings.WorkingNumber(kRowRingToneIndex), 4);
-    QCOMPARE(QString::fromStdString(std::string(settings.WorkingText(kRowRingToneFile))),
+    QCOMPARE(settings.WorkingNumber(pages::kRowRingToneIndex), 4);
+    QCOMPARE(QString::fromStdString(std::string(settings.WorkingText(pages::kRowRingToneFile))),
              kFolder + "/rings/bell.raw");
     Choose(page.RingToneList(), 1);
-    QCOMPARE(settings.WorkingNumber(kRowRingToneIndex), 2);
-    QCOMPARE(settings.WorkingText(kRowRingToneName), "Ring 2");
-    QCOMPARE(settings.WorkingText(kRowRingToneFile), "");
+    QCOMPARE(settings.WorkingNumber(pages::kRowRingToneIndex), 2);
+    QCOMPARE(settings.WorkingText(pages::kRowRingToneName), "Ring 2");
+    QCOMPARE(settings.WorkingText(pages::kRowRingToneFile), "");
 
     // Typing a path stores it without reading it; Apply then finds it missing.
     Type(page, "ringListEdit", kFolder + "/none.xml");
@@ -187,8 +187,8 @@ class PhonePagesWidgetsTest : public QObject {
     PhoneLockPage page(settings, dialogs);
     page.show();
     page.RefreshFromDocument();
-    CFilterEdit& password = page.Field(PhoneLockField::kNewPassword);
-    CFilterEdit& verify = page.Field(PhoneLockField::kVerifyPassword);
+    CFilterEdit& password = page.Field(pages::PhoneLockField::kNewPassword);
+    CFilterEdit& verify = page.Field(pages::PhoneLockField::kVerifyPassword);
     QCOMPARE(password.echoMode(), QLineEdit::Password);
     QVERIFY(!password.isEnabled());
 
@@ -196,7 +196,7 @@ class PhonePagesWidgetsTest : public QObject {
     QVERIFY(password.isEnabled() && verify.isEnabled());
     Type(password, "12a*#");  // the letter never reaches the field
     Type(verify, "12*#");
-    QCOMPARE(settings.WorkingText(kRowPhoneLockPw), "12*#");
+    QCOMPARE(settings.WorkingText(pages::kRowPhoneLockPw), "12*#");
     QVERIFY(page.HasChanges());
 
     // Reset to Default unchecks Change Password and empties and disables both fields.
@@ -206,8 +206,8 @@ class PhonePagesWidgetsTest : public QObject {
     QCOMPARE(password.text(), QString());
     QCOMPARE(verify.text(), QString());
     QVERIFY(page.StoreIntoDocument());
-    QCOMPARE(settings.CommittedText(kRowPhoneLockPw), "");
-    QCOMPARE(settings.CommittedNumber(kRowResetPhoneLockPw), kEnable);
+    QCOMPARE(settings.CommittedText(pages::kRowPhoneLockPw), "");
+    QCOMPARE(settings.CommittedNumber(pages::kRowResetPhoneLockPw), pages::kEnable);
 
     page.ChangeBox().click();
     QVERIFY(!page.ResetBox().isChecked());
@@ -229,24 +229,24 @@ class PhonePagesWidgetsTest : public QObject {
     CPreferencePages window(settings, dialogs);
     window.show();
     window.RefreshAll();
-    window.SelectTab(PreferenceTab::kPhoneLock);
+    window.SelectTab(pages::PreferenceTab::kPhoneLock);
     PhoneLockPage& lock = window.PhoneLock();
     lock.ChangeBox().click();
-    Type(lock.Field(PhoneLockField::kNewPassword), "55");
-    window.SelectTab(PreferenceTab::kSpeedDial);
+    Type(lock.Field(pages::PhoneLockField::kNewPassword), "55");
+    window.SelectTab(pages::PreferenceTab::kSpeedDial);
     QVERIFY(window.HasChanges());
     QVERIFY(!window.ApplyAll());
-    QCOMPARE(window.CurrentTab(), int(PreferenceTab::kPhoneLock));
+    QCOMPARE(window.CurrentTab(), int(pages::PreferenceTab::kPhoneLock));
     QCOMPARE(BoxTexts(dialogs), QStringList{"The phone lock passwords do not match!"});
-    Type(lock.Field(PhoneLockField::kVerifyPassword), "55");
+    Type(lock.Field(pages::PhoneLockField::kVerifyPassword), "55");
     QVERIFY(window.ApplyAll());
-    QCOMPARE(settings.CommittedNumber(kRowChangePhoneLockPw), kEnable);
+    QCOMPARE(settings.CommittedNumber(pages::kRowChangePhoneLockPw), pages::kEnable);
 
     window.OnImportFinished();
     QVERIFY(!lock.ChangeBox().isChecked());
-    QCOMPARE(lock.Field(PhoneLockField::kNewPassword).text(), QString());
-    QCOMPARE(settings.CommittedNumber(kRowChangePhoneLockPw), kDisable);
-    QCOMPARE(settings.CommittedText(kRowPhoneLockPw), "");
+    QCOMPARE(lock.Field(pages::PhoneLockField::kNewPassword).text(), QString());
+    QCOMPARE(settings.CommittedNumber(pages::kRowChangePhoneLockPw), pages::kDisable);
+    QCOMPARE(settings.CommittedText(pages::kRowPhoneLockPw), "");
   }
 
   // The phone settings branch of the wizard, page by page: each stores what it shows.
@@ -255,23 +255,24 @@ class PhonePagesWidgetsTest : public QObject {
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
     window.RefreshAll();
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneSettings)));
+    CConfigWizard wizard(window, dialogs,
+                         pages::MainMenuChoiceForTab(int(pages::PreferenceTab::kPhoneSettings)));
     wizard.show();
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardDisplayMessages));
-    QWidget& messages = *wizard.Page(kWizardDisplayMessages);
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardDisplayMessages));
+    QWidget& messages = *wizard.Page(pages::kWizardDisplayMessages);
     QCOMPARE(Child<CFilterEdit>(messages, "greetingEdit").text(), QString("Velto Systems"));
     Type(messages, "greetingEdit", "Sixteen chars!!!");  // the 16th is dropped
     Type(messages, "welcomeEdit", "Welcome ");
     TypeCharacter(Child<CFilterEdit>(messages, "welcomeEdit"), QString::fromUtf8("\xC3\xA9"));
     wizard.Next();
-    QCOMPARE(settings.WorkingText(kRowDispGreetingMsg), "Sixteen chars!!");
-    QCOMPARE(settings.WorkingText(kRowDispWelcomeMsg), "Welcome ");
+    QCOMPARE(settings.WorkingText(pages::kRowDispGreetingMsg), "Sixteen chars!!");
+    QCOMPARE(settings.WorkingText(pages::kRowDispWelcomeMsg), "Welcome ");
 
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardRingTone));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardRingTone));
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardFirmwareImage));
-    QWidget& firmware = *wizard.Page(kWizardFirmwareImage);
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardFirmwareImage));
+    QWidget& firmware = *wizard.Page(pages::kWizardFirmwareImage);
     auto& image = Child<CFilterEdit>(firmware, "imageEdit");
     auto& browse = Child<QPushButton>(firmware, "imageBrowseButton");
     QVERIFY(!image.isEnabled() && !browse.isEnabled());
@@ -282,41 +283,41 @@ class PhonePagesWidgetsTest : public QObject {
     QCOMPARE(dialogs.dialogs.back().filter, std::string("Firmware Image Files (*.bin)"));
     QVERIFY(dialogs.dialogs.back().mustExist);
     wizard.Next();
-    QCOMPARE(settings.WorkingNumber(kRowNewFirmwareUpgrade), kEnable);
-    QCOMPARE(settings.WorkingText(kRowNewFirmwareFilename), "/images/p006.bin");
+    QCOMPARE(settings.WorkingNumber(pages::kRowNewFirmwareUpgrade), pages::kEnable);
+    QCOMPARE(settings.WorkingText(pages::kRowNewFirmwareFilename), "/images/p006.bin");
 
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardVdp));
-    QWidget& vdp = *wizard.Page(kWizardVdp);
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardVdp));
+    QWidget& vdp = *wizard.Page(pages::kWizardVdp);
     Child<QCheckBox>(vdp, "vdpCheck").click();
     Type(vdp, "vdpIntervalEdit", "70000");  // above the maximum while typing
     QCOMPARE(Child<CFilterEdit>(vdp, "vdpIntervalEdit").text(), QString("65535"));
     Type(vdp, "vdpTtlEdit", "2x56");
     QCOMPARE(Child<CFilterEdit>(vdp, "vdpTtlEdit").text(), QString("255"));
     wizard.Next();
-    QCOMPARE(settings.WorkingNumber(kRowVdpEnable), kDisable);
-    QCOMPARE(settings.WorkingNumber(kRowVdpTransmitInterval), 65535);
-    QCOMPARE(settings.WorkingNumber(kRowVdpTtl), 255);
+    QCOMPARE(settings.WorkingNumber(pages::kRowVdpEnable), pages::kDisable);
+    QCOMPARE(settings.WorkingNumber(pages::kRowVdpTransmitInterval), 65535);
+    QCOMPARE(settings.WorkingNumber(pages::kRowVdpTtl), 255);
 
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardSoftkeys));
-    QWidget& softkeys = *wizard.Page(kWizardSoftkeys);
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardSoftkeys));
+    QWidget& softkeys = *wizard.Page(pages::kWizardSoftkeys);
     Choose(Child<QComboBox>(softkeys, "softkeyIdleList"), 1);
     Choose(Child<QComboBox>(softkeys, "softkeyCallUpList"), 1);
     wizard.Next();
-    QCOMPARE(settings.WorkingNumber(kRowSoftKeyIdle), 1);
-    QCOMPARE(settings.WorkingNumber(kRowSoftkeyCallUp), 1);
+    QCOMPARE(settings.WorkingNumber(pages::kRowSoftKeyIdle), 1);
+    QCOMPARE(settings.WorkingNumber(pages::kRowSoftkeyCallUp), 1);
 
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardBackLight));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardBackLight));
     QCOMPARE(wizard.Button("nextButton").text(), QString("&Finish"));
-    QWidget& light = *wizard.Page(kWizardBackLight);
+    QWidget& light = *wizard.Page(pages::kWizardBackLight);
     Child<QRadioButton>(light, "backLightOffRadio").click();
     Choose(Child<QComboBox>(light, "keylockList"), 2);
     wizard.Next();
-    QCOMPARE(settings.WorkingNumber(kRowBackLightType), 1);
-    QCOMPARE(settings.WorkingNumber(kRowKeypadLockType), 2);
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
+    QCOMPARE(settings.WorkingNumber(pages::kRowBackLightType), 1);
+    QCOMPARE(settings.WorkingNumber(pages::kRowKeypadLockType), 2);
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardMainMenu));
 
     // The tab shows what the wizard stored.
-    QCOMPARE(window.PhoneSettingsTab().Field(PhoneSettingsField::kVdpInterval).text(),
+    QCOMPARE(window.PhoneSettingsTab().Field(pages::PhoneSettingsField::kVdpInterval).text(),
              QString("65535"));
     QVERIFY(window.PhoneSettingsTab().HasChanges());
   }
@@ -334,11 +335,12 @@ class PhonePagesWidgetsTest : public QObject {
     Child<QPushButton>(tab, "ringListBrowseButton").click();
     Choose(tab.RingToneList(), 3);  // Chime
 
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneSettings)));
+    CConfigWizard wizard(window, dialogs,
+                         pages::MainMenuChoiceForTab(int(pages::PreferenceTab::kPhoneSettings)));
     wizard.show();
     wizard.Next();
     wizard.Next();
-    auto& page = static_cast<WizardRingTonePage&>(*wizard.Page(kWizardRingTone));
+    auto& page = static_cast<WizardRingTonePage&>(*wizard.Page(pages::kWizardRingTone));
     QCOMPARE(Items(page.RingToneList()), (QStringList{"Ring 1", "Ring 2", "Bell", "Chime"}));
     QCOMPARE(page.RingToneList().currentIndex(), 3);
     QCOMPARE(page.CurrentRingTone(), QString("Chime"));
@@ -348,34 +350,35 @@ class PhonePagesWidgetsTest : public QObject {
 
     // Output is written at once; a chosen tone only changes the page.
     Choose(page.OutputList(), 0);
-    QCOMPARE(settings.WorkingNumber(kRowRingToneOutput), 0);
+    QCOMPARE(settings.WorkingNumber(pages::kRowRingToneOutput), 0);
     Choose(page.RingToneList(), 2);
     QCOMPARE(page.CurrentRingTone(), QString("Bell"));
     QCOMPARE(QString::fromStdString(page.FilePath()), kFolder + "/wizard/bell.raw");
-    QCOMPARE(settings.WorkingText(kRowRingToneName), "Chime");
+    QCOMPARE(settings.WorkingText(pages::kRowRingToneName), "Chime");
 
     // Store: the name and path, the index at most 3, the tone file left alone.
     wizard.Next();
-    QCOMPARE(settings.WorkingText(kRowRingToneName), "Bell");
-    QCOMPARE(settings.WorkingNumber(kRowRingToneIndex), 4);  // the tab's refresh found it
-    QCOMPARE(QString::fromStdString(std::string(settings.WorkingText(kRowRingToneFile))),
+    QCOMPARE(settings.WorkingText(pages::kRowRingToneName), "Bell");
+    QCOMPARE(settings.WorkingNumber(pages::kRowRingToneIndex), 4);  // the tab's refresh found it
+    QCOMPARE(QString::fromStdString(std::string(settings.WorkingText(pages::kRowRingToneFile))),
              kFolder + "/wizard/bell.raw");
     QCOMPARE(tab.RingToneList().currentText(), QString("Bell"));
 
     // Back on the page it keeps its own list; a path that does not read leaves the
     // built-in tones and the current name.
     wizard.Back();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardRingTone));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardRingTone));
     QCOMPARE(page.RingToneList().currentText(), QString("Bell"));
     Type(page.PathField(), kFolder + "/none.xml");
     QCOMPARE(Items(page.RingToneList()), (QStringList{"Ring 1", "Ring 2", "Bell"}));
-    QCOMPARE(QString::fromStdString(std::string(settings.WorkingText(kRowLocalRingListFilename))),
-             kFolder + "/none.xml");
+    QCOMPARE(
+        QString::fromStdString(std::string(settings.WorkingText(pages::kRowLocalRingListFilename))),
+        kFolder + "/none.xml");
     QVERIFY(dialogs.messages.shown.empty());
     Choose(page.RingToneList(), 1);
     wizard.Next();
-    QCOMPARE(settings.WorkingNumber(kRowRingToneIndex), 2);
-    QCOMPARE(settings.WorkingText(kRowRingToneName), "Ring 2");
+    QCOMPARE(settings.WorkingNumber(pages::kRowRingToneIndex), 2);
+    QCOMPARE(settings.WorkingText(pages::kRowRingToneName), "Ring 2");
   }
 
   // The phone lock page refuses differing passwords and stays; once stored, the tab's
@@ -385,32 +388,33 @@ class PhonePagesWidgetsTest : public QObject {
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
     window.RefreshAll();
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneLock)));
+    CConfigWizard wizard(window, dialogs,
+                         pages::MainMenuChoiceForTab(int(pages::PreferenceTab::kPhoneLock)));
     wizard.show();
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardPhoneLock));
-    auto& page = static_cast<WizardPhoneLockPage&>(*wizard.Page(kWizardPhoneLock));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardPhoneLock));
+    auto& page = static_cast<WizardPhoneLockPage&>(*wizard.Page(pages::kWizardPhoneLock));
     page.LockEnableBox().click();
     page.ChangeBox().click();
-    Type(page.Field(PhoneLockField::kNewPassword), "1234");
-    Type(page.Field(PhoneLockField::kVerifyPassword), "1243");
+    Type(page.Field(pages::PhoneLockField::kNewPassword), "1234");
+    Type(page.Field(pages::PhoneLockField::kVerifyPassword), "1243");
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardPhoneLock));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardPhoneLock));
     QCOMPARE(BoxTexts(dialogs), QStringList{"The phone lock passwords do not match!"});
     wizard.reject();  // Cancel refuses alike
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardPhoneLock));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardPhoneLock));
     QVERIFY(wizard.isVisible());
     BoxTexts(dialogs);
 
-    Type(page.Field(PhoneLockField::kVerifyPassword), "1234");
+    Type(page.Field(pages::PhoneLockField::kVerifyPassword), "1234");
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardMainMenu));
     PhoneLockPage& tab = window.PhoneLock();
     QVERIFY(tab.LockEnableBox().isChecked() && tab.ChangeBox().isChecked());
-    QCOMPARE(tab.Field(PhoneLockField::kNewPassword).text(), QString("1234"));
-    QCOMPARE(tab.Field(PhoneLockField::kVerifyPassword).text(), QString("1234"));
+    QCOMPARE(tab.Field(pages::PhoneLockField::kNewPassword).text(), QString("1234"));
+    QCOMPARE(tab.Field(pages::PhoneLockField::kVerifyPassword).text(), QString("1234"));
     QVERIFY(window.ApplyAll());
-    QCOMPARE(settings.CommittedText(kRowPhoneLockPw), "1234");
+    QCOMPARE(settings.CommittedText(pages::kRowPhoneLockPw), "1234");
   }
 };
 

@@ -76,7 +76,7 @@ QStringList DocumentNames(const PhoneSettings& settings) {
 }
 
 // Types into a field as the user does: focus in it, its text replaced.
-void Type(PhoneBookPanel& panel, PhoneBookField field, const QString& text) {
+void Type(PhoneBookPanel& panel, pages::PhoneBookField field, const QString& text) {
   CFilterEdit& edit = panel.Field(field);
   edit.setFocus();
   edit.selectAll();
@@ -94,7 +94,7 @@ QPushButton& Button(QWidget& parent, const char* name) {
   return *parent.findChild<QPushButton*>(name);
 }
 
-QString FieldText(const PhoneBookPanel& panel, PhoneBookField field) {
+QString FieldText(const PhoneBookPanel& panel, pages::PhoneBookField field) {
   return panel.Field(field).text();
 }
 
@@ -126,28 +126,28 @@ class PreferenceWidgetsTest : public QObject {
     QVERIFY(!page.HasChanges());
 
     // Add: typed characters outside the number set never reach the field; rows in name order.
-    Type(panel, PhoneBookField::kName, "Zed");
-    Type(panel, PhoneBookField::kOffice, "12a#");
-    QCOMPARE(FieldText(panel, PhoneBookField::kOffice), QString("12#"));
+    Type(panel, pages::PhoneBookField::kName, "Zed");
+    Type(panel, pages::PhoneBookField::kOffice, "12a#");
+    QCOMPARE(FieldText(panel, pages::PhoneBookField::kOffice), QString("12#"));
     QTest::mouseClick(&Button(page, "addButton"), Qt::LeftButton);
     QCOMPARE(Names(panel), (QStringList{"doc", "Zed"}));
-    QCOMPARE(FieldText(panel, PhoneBookField::kName), QString());
-    QCOMPARE(page.window()->focusWidget(), &panel.Field(PhoneBookField::kName));
+    QCOMPARE(FieldText(panel, pages::PhoneBookField::kName), QString());
+    QCOMPARE(page.window()->focusWidget(), &panel.Field(pages::PhoneBookField::kName));
     QVERIFY(page.HasChanges());
 
     // No number: refused, the fields keep their texts.
-    Type(panel, PhoneBookField::kName, "adam");
+    Type(panel, pages::PhoneBookField::kName, "adam");
     QTest::mouseClick(&Button(page, "addButton"), Qt::LeftButton);
     QCOMPARE(BoxTexts(dialogs), QStringList{"Phone Number Required!"});
-    QCOMPARE(FieldText(panel, PhoneBookField::kName), QString("adam"));
-    Type(panel, PhoneBookField::kCell, "5");
+    QCOMPARE(FieldText(panel, pages::PhoneBookField::kName), QString("adam"));
+    Type(panel, pages::PhoneBookField::kCell, "5");
     QTest::mouseClick(&Button(page, "addButton"), Qt::LeftButton);
     QCOMPARE(Names(panel), (QStringList{"adam", "doc", "Zed"}));
 
     // Select a row, change it, Modify: trimmed, back in name order, "Item Saved!".
     ClickRow(panel, 2);
-    QCOMPARE(FieldText(panel, PhoneBookField::kOffice), QString("12#"));
-    Type(panel, PhoneBookField::kName, " Bea ");
+    QCOMPARE(FieldText(panel, pages::PhoneBookField::kOffice), QString("12#"));
+    Type(panel, pages::PhoneBookField::kName, " Bea ");
     QTest::mouseClick(&Button(page, "modifyButton"), Qt::LeftButton);
     QCOMPARE(Names(panel), (QStringList{"adam", "Bea", "doc"}));
     QCOMPARE(dialogs.messages.shown.back().text, std::string("Item Saved!"));
@@ -157,7 +157,7 @@ class PreferenceWidgetsTest : public QObject {
     ClickRow(panel, 0);
     QTest::mouseClick(&Button(page, "deleteButton"), Qt::LeftButton);
     QCOMPARE(Names(panel), (QStringList{"Bea", "doc"}));
-    QCOMPARE(FieldText(panel, PhoneBookField::kName), QString());
+    QCOMPARE(FieldText(panel, pages::PhoneBookField::kName), QString());
 
     // Store writes the list in its order; a refresh keeps the modified list; reload after
     // an import takes the document's list whatever the flag says.
@@ -226,8 +226,8 @@ class PreferenceWidgetsTest : public QObject {
     FakePageDialogs dialogs;
     PhoneBookPage page(settings, dialogs);
     PhoneBookPanel& panel = page.Panel();
-    CFilterEdit& office = panel.Field(PhoneBookField::kOffice);
-    Type(panel, PhoneBookField::kOffice, "123");
+    CFilterEdit& office = panel.Field(pages::PhoneBookField::kOffice);
+    Type(panel, pages::PhoneBookField::kOffice, "123");
 
     QApplication::clipboard()->setText("unchanged");
     page.OnEditCopy();  // no selection: nothing
@@ -256,21 +256,22 @@ class PreferenceWidgetsTest : public QObject {
     CPreferencePages window(settings, dialogs);
     QStringList log;
     const char* names[] = {"network", "phone", "user", "lock", "book", "speed"};
-    for (int tab = 0; tab < kPreferenceTabCount; ++tab) {
-      window.SetPage(PreferenceTab(tab),
-                     new RecordingPage(names[tab], log, tab == int(PreferenceTab::kNetworkProfile),
-                                       tab == int(PreferenceTab::kNetworkProfile)));
+    for (int tab = 0; tab < pages::kPreferenceTabCount; ++tab) {
+      window.SetPage(
+          pages::PreferenceTab(tab),
+          new RecordingPage(names[tab], log, tab == int(pages::PreferenceTab::kNetworkProfile),
+                            tab == int(pages::PreferenceTab::kNetworkProfile)));
     }
-    QCOMPARE(window.findChild<QTabWidget*>()->tabText(int(PreferenceTab::kPhoneBook)),
+    QCOMPARE(window.findChild<QTabWidget*>()->tabText(int(pages::PreferenceTab::kPhoneBook)),
              QString("Phone Book"));
     QCOMPARE(window.CurrentTab(), 0);
-    window.SelectTab(PreferenceTab::kSpeedDial);
+    window.SelectTab(pages::PreferenceTab::kSpeedDial);
     QCOMPARE(log, QStringList{"refresh speed"});  // the tab shown is refreshed
 
     log.clear();
     QVERIFY(!window.ApplyAll());
     QCOMPARE(log, (QStringList{"store phone", "store lock", "store network", "refresh network"}));
-    QCOMPARE(window.CurrentTab(), int(PreferenceTab::kNetworkProfile));
+    QCOMPARE(window.CurrentTab(), int(pages::PreferenceTab::kNetworkProfile));
 
     log.clear();
     QVERIFY(window.HasChanges());
@@ -279,7 +280,7 @@ class PreferenceWidgetsTest : public QObject {
 
     // The Edit menu goes to the current tab's page only.
     log.clear();
-    window.SelectTab(PreferenceTab::kUserProfile);
+    window.SelectTab(pages::PreferenceTab::kUserProfile);
     window.OnEditCut();
     window.OnEditCopy();
     window.OnEditPaste();
@@ -307,34 +308,35 @@ class PreferenceWidgetsTest : public QObject {
     window.RefreshAll();
     // An unsaved change on the tab goes into the wizard's copy.
     PhoneBookPanel& tab = window.PhoneBook().Panel();
-    Type(tab, PhoneBookField::kName, "tab");
-    Type(tab, PhoneBookField::kOffice, "1");
+    Type(tab, pages::PhoneBookField::kName, "tab");
+    Type(tab, pages::PhoneBookField::kOffice, "1");
     tab.Add();
 
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneBook)));
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
+    CConfigWizard wizard(window, dialogs,
+                         pages::MainMenuChoiceForTab(int(pages::PreferenceTab::kPhoneBook)));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardMainMenu));
     QCOMPARE(wizard.Caption(), QString("Configuration Wizard "));
     QVERIFY(wizard.Button("backButton").isHidden());
     QVERIFY(!wizard.Button("importButton").isHidden());
-    auto* menu = static_cast<CWizardMenuPage*>(wizard.Page(kWizardMainMenu));
+    auto* menu = static_cast<CWizardMenuPage*>(wizard.Page(pages::kWizardMainMenu));
     QCOMPARE(menu->Choice(), 3);  // " Phone  Book"
 
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardPhoneBook));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardPhoneBook));
     QCOMPARE(wizard.Caption(), QString("Phone Book"));
     QCOMPARE(wizard.Button("nextButton").text(), QString("&Finish"));
     QVERIFY(!wizard.Button("backButton").isHidden());
     QVERIFY(wizard.Button("exportButton").isHidden());
-    auto& page = static_cast<WizardPhoneBookPage&>(*wizard.Page(kWizardPhoneBook));
+    auto& page = static_cast<WizardPhoneBookPage&>(*wizard.Page(pages::kWizardPhoneBook));
     QCOMPARE(Names(page.Panel()), (QStringList{"doc", "tab"}));
 
     // The wizard's edits reach the tab even though the tab holds changes of its own, so
     // Apply writes them; emptying the list is kept too.
-    Type(page.Panel(), PhoneBookField::kName, "wiz");
-    Type(page.Panel(), PhoneBookField::kHome, "2");
+    Type(page.Panel(), pages::PhoneBookField::kName, "wiz");
+    Type(page.Panel(), pages::PhoneBookField::kHome, "2");
     page.Panel().Add();
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardMainMenu));
     QCOMPARE(menu->Choice(), 5);  // the choice below " Phone  Book" on screen
     QCOMPARE(Names(tab), (QStringList{"doc", "tab", "wiz"}));
     QCOMPARE(DocumentNames(settings), (QStringList{"doc", "tab", "wiz"}));
@@ -346,7 +348,7 @@ class PreferenceWidgetsTest : public QObject {
       page.Panel().Delete();
     }
     wizard.Back();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardMainMenu));
     QCOMPARE(menu->Choice(), 3);
     QVERIFY(window.PhoneBook().IsEmpty());
     QVERIFY(window.ApplyAll());
@@ -354,8 +356,8 @@ class PreferenceWidgetsTest : public QObject {
 
     // Cancel on the phone book page stores it before the wizard closes.
     wizard.Next();
-    Type(page.Panel(), PhoneBookField::kName, "last");
-    Type(page.Panel(), PhoneBookField::kCell, "3");
+    Type(page.Panel(), pages::PhoneBookField::kName, "last");
+    Type(page.Panel(), pages::PhoneBookField::kCell, "3");
     page.Panel().Add();
     wizard.reject();
     QCOMPARE(wizard.result(), int(QDialog::Rejected));
@@ -369,16 +371,17 @@ class PreferenceWidgetsTest : public QObject {
     PhoneSettings settings;
     FakePageDialogs dialogs;
     CPreferencePages window(settings, dialogs);
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kPhoneSettings)));
+    CConfigWizard wizard(window, dialogs,
+                         pages::MainMenuChoiceForTab(int(pages::PreferenceTab::kPhoneSettings)));
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardDisplayMessages));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardDisplayMessages));
     QCOMPARE(wizard.Caption(), QString("Phone Settings - Display Message Setup"));
     QCOMPARE(wizard.Button("nextButton").text(), QString("&Next >"));
 
     // An identifier outside the page table: a message and no page change.
     QVERIFY(!wizard.ShowPage(122));
     QCOMPARE(BoxTexts(dialogs), QStringList{"Error Show Data Format!!"});
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardDisplayMessages));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardDisplayMessages));
 
     // Export runs the window's export and closes the wizard as Cancel does.
     QSignalSpy exporting(&window, &CPreferencePages::exportRequested);

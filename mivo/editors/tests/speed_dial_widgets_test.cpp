@@ -32,11 +32,11 @@ QStringList BoxTexts(const AnsweringDialogs& dialogs) {
 }
 
 QString Working(const PhoneSettings& settings, int key) {
-  return QString::fromStdString(std::string(settings.WorkingText(SpeedDialRow(key))));
+  return QString::fromStdString(std::string(settings.WorkingText(pages::SpeedDialRow(key))));
 }
 
 SpeedDialPanel& SpeedDialTab(CPreferencePages& window) {
-  return static_cast<SpeedDialPage&>(window.Page(PreferenceTab::kSpeedDial)).Panel();
+  return static_cast<SpeedDialPage&>(window.Page(pages::PreferenceTab::kSpeedDial)).Panel();
 }
 
 // The phone book tab's entries: Ann without an office number, Bob with one only.
@@ -45,7 +45,7 @@ void AddEntries(CPreferencePages& window) {
   const std::array<std::array<const char*, 4>, 2> entries = {
       {{"Bob", "22", "", ""}, {"Ann", "", "5551", "0912*#"}}};
   for (const auto& entry : entries) {
-    for (int i = 0; i < 4; ++i) book.Field(PhoneBookField(i)).SetText(entry[size_t(i)]);
+    for (int i = 0; i < 4; ++i) book.Field(pages::PhoneBookField(i)).SetText(entry[size_t(i)]);
     book.Add();
   }
 }
@@ -72,7 +72,7 @@ struct Window {
     pages.resize(800, 540);
     pages.show();
     pages.activateWindow();
-    pages.SelectTab(PreferenceTab::kSpeedDial);
+    pages.SelectTab(pages::PreferenceTab::kSpeedDial);
   }
   AnsweringDialogs dialogs;
   CPreferencePages pages;
@@ -88,7 +88,7 @@ class SpeedDialWidgetsTest : public QObject {
   // field's filter and reaches the working value at once.
   void tabSelectsTheFocusedKeyAndTakesTypedNumbers() {
     PhoneSettings settings;
-    settings.SetWorkingText(SpeedDialRow(5), "55");
+    settings.SetWorkingText(pages::SpeedDialRow(5), "55");
     Window window(settings);
     QVERIFY(QTest::qWaitForWindowActive(&window.pages));
     SpeedDialPanel& panel = SpeedDialTab(window.pages);
@@ -137,7 +137,7 @@ class SpeedDialWidgetsTest : public QObject {
 
     // Store writes nothing new; a refresh shows the working values.
     QVERIFY(window.pages.ApplyAll());
-    settings.SetWorkingText(SpeedDialRow(9), "9");
+    settings.SetWorkingText(pages::SpeedDialRow(9), "9");
     window.pages.RefreshAll();
     QCOMPARE(panel.Field(9).text(), QString("9"));
   }
@@ -240,24 +240,24 @@ class SpeedDialWidgetsTest : public QObject {
     picker = panel.Picker();
     QVERIFY(picker != nullptr);
     window.pages.SetPage(
-        PreferenceTab::kSpeedDial,
+        pages::PreferenceTab::kSpeedDial,
         new SpeedDialPage(window.pages.Settings(), window.dialogs, window.pages.PhoneBookSource()));
     QVERIFY(picker == nullptr);
   }
 
   void wizardPage() {
     PhoneSettings settings;
-    settings.SetWorkingText(SpeedDialRow(2), "2");
+    settings.SetWorkingText(pages::SpeedDialRow(2), "2");
     Window window(settings);
     CConfigWizard wizard(window.pages, window.dialogs,
-                         MainMenuChoiceForTab(int(PreferenceTab::kSpeedDial)));
+                         pages::MainMenuChoiceForTab(int(pages::PreferenceTab::kSpeedDial)));
     wizard.show();
     QVERIFY(QTest::qWaitForWindowActive(&wizard));
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardSpeedDial));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardSpeedDial));
     QCOMPARE(wizard.Caption(), QString("Speed Dial Setup"));
     QCOMPARE(wizard.Button("nextButton").text(), QString("&Finish"));
-    auto& page = static_cast<WizardSpeedDialPage&>(*wizard.Page(kWizardSpeedDial));
+    auto& page = static_cast<WizardSpeedDialPage&>(*wizard.Page(pages::kWizardSpeedDial));
     SpeedDialPanel& panel = page.Panel();
     QCOMPARE(panel.Label(2).text(), QString("Speed  Dial 2 :"));
     QCOMPARE(panel.Label(9).text(), QString("Speed  Dial 9 :"));
@@ -293,7 +293,7 @@ class SpeedDialWidgetsTest : public QObject {
     QApplication::clipboard()->setText("#1");
     QTest::keyClick(&panel.Field(4), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(panel.Field(4).text(), QString("44#1"));
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardSpeedDial));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardSpeedDial));
     QVERIFY(wizard.isVisible());
     const size_t shown = window.dialogs.messages.shown.size();
 
@@ -306,13 +306,13 @@ class SpeedDialWidgetsTest : public QObject {
     QVERIFY(open != nullptr);
     wizard.Next();
     QTRY_VERIFY(open == nullptr);
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
-    QCOMPARE(static_cast<CWizardMenuPage*>(wizard.Page(kWizardMainMenu))->Choice(), 0);
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardMainMenu));
+    QCOMPARE(static_cast<CWizardMenuPage*>(wizard.Page(pages::kWizardMainMenu))->Choice(), 0);
     QCOMPARE(Working(settings, 2), QString());
     QCOMPARE(Working(settings, 3), QString("22"));
     QCOMPARE(Working(settings, 4), QString("44#1"));
     QCOMPARE(SpeedDialTab(window.pages).Field(4).text(), QString("44#1"));
-    QVERIFY(window.pages.Page(PreferenceTab::kSpeedDial).HasChanges());
+    QVERIFY(window.pages.Page(pages::PreferenceTab::kSpeedDial).HasChanges());
     QCOMPARE(window.dialogs.messages.shown.size(), shown);
     wizard.reject();
   }

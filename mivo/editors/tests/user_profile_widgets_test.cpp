@@ -22,12 +22,12 @@ using namespace mivo;
 using namespace mivo::editors;
 using mivo::editors::testing::AnsweringDialogs;
 using mivo::editors::testing::HandleCentre;
-using V = UserProfileValue;
+using V = pages::UserProfileValue;
 
 namespace {
 
 int Working(const PhoneSettings& settings, int mode, V value) {
-  return settings.WorkingNumber(UserProfileRow(mode, value));
+  return settings.WorkingNumber(pages::UserProfileRow(mode, value));
 }
 
 // Drags the handle with the mouse to `x` (clamped to the slider).
@@ -38,9 +38,9 @@ void DragTo(QSlider& slider, int x) {
 }
 
 // The values the page shows for its mode, in the order of UserProfileValue.
-std::array<int, kUserProfileValueCount> Shown(const UserProfilePage& page) {
-  std::array<int, kUserProfileValueCount> shown{};
-  for (int i = 0; i < kUserProfileValueCount; ++i) {
+std::array<int, pages::kUserProfileValueCount> Shown(const UserProfilePage& page) {
+  std::array<int, pages::kUserProfileValueCount> shown{};
+  for (int i = 0; i < pages::kUserProfileValueCount; ++i) {
     const auto value = static_cast<V>(i);
     if (i < 2) {
       shown[size_t(i)] = page.VolumeSlider(value).value();
@@ -135,11 +135,13 @@ class UserProfileWidgetsTest : public QObject {
     PhoneSettings settings;
     AnsweringDialogs dialogs;
     CPreferencePages window(settings, dialogs);
-    CConfigWizard wizard(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kUserProfile)));
+    CConfigWizard wizard(window, dialogs,
+                         pages::MainMenuChoiceForTab(int(pages::PreferenceTab::kUserProfile)));
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardActiveUserProfile));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardActiveUserProfile));
     QCOMPARE(wizard.Caption(), QString("Configure User Profile"));
-    auto& first = static_cast<WizardActiveUserProfilePage&>(*wizard.Page(kWizardActiveUserProfile));
+    auto& first =
+        static_cast<WizardActiveUserProfilePage&>(*wizard.Page(pages::kWizardActiveUserProfile));
     QCOMPARE(first.ActiveList().count(), 4);
     QCOMPARE(first.ActiveList().item(3)->text(), QString("Outdoors"));
     QCOMPARE(first.ModeRadio(2).text(), QString("Meeting  "));
@@ -150,8 +152,8 @@ class UserProfileWidgetsTest : public QObject {
     // Without the box Next stores the active mode and goes back to the main menu.
     first.ActiveList().setCurrentRow(1);
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardMainMenu));
-    auto* menu = static_cast<CWizardMenuPage*>(wizard.Page(kWizardMainMenu));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardMainMenu));
+    auto* menu = static_cast<CWizardMenuPage*>(wizard.Page(pages::kWizardMainMenu));
     QCOMPARE(menu->Choice(), 4);
     QCOMPARE(settings.WorkingNumber(kRowUserProfActive), 1);
 
@@ -162,41 +164,42 @@ class UserProfileWidgetsTest : public QObject {
     QVERIFY(first.ModeRadio(3).isEnabled());
     first.ModeRadio(3).click();
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardVolumes));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardVolumes));
     QCOMPARE(settings.WorkingNumber(kRowUserProfActive), 1);  // configuring is not activating
 
     // The volume page: the mode's name and sliders; keyboard moves count here.
-    auto& volumes = static_cast<WizardVolumePage&>(*wizard.Page(kWizardVolumes));
+    auto& volumes = static_cast<WizardVolumePage&>(*wizard.Page(pages::kWizardVolumes));
     QCOMPARE(volumes.ModeName(), QString("Outdoors"));
     QCOMPARE(volumes.VolumeSlider(V::kSpeakerVolume).value(), 6);
     QCOMPARE(volumes.VolumeSlider(V::kRingToneVolume).value(), 7);
     QTest::keyClick(&volumes.VolumeSlider(V::kSpeakerVolume), Qt::Key_Home);
     QTest::keyClick(&volumes.VolumeSlider(V::kRingToneVolume), Qt::Key_Left);
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardAlerts));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardAlerts));
     QCOMPARE(Working(settings, 3, V::kSpeakerVolume), 1);
     QCOMPARE(Working(settings, 3, V::kRingToneVolume), 6);
 
     // The alert page: stored as the radios stand; Finish goes back to the first page.
-    auto& alerts = static_cast<WizardAlertPage&>(*wizard.Page(kWizardAlerts));
+    auto& alerts = static_cast<WizardAlertPage&>(*wizard.Page(pages::kWizardAlerts));
     QCOMPARE(alerts.Radio(V::kWarningStyle, 0).text(), QString(" Tone"));
     QVERIFY(alerts.Radio(V::kKeypadTones, 0).isChecked());
     QCOMPARE(wizard.Button("nextButton").text(), QString("&Finish"));
     alerts.Radio(V::kKeypadTones, 1).click();
     alerts.Radio(V::kWarningStyle, 2).click();
     wizard.Next();
-    QCOMPARE(wizard.CurrentPageId(), int(kWizardActiveUserProfile));
+    QCOMPARE(wizard.CurrentPageId(), int(pages::kWizardActiveUserProfile));
     QCOMPARE(Working(settings, 3, V::kKeypadTones), 1);
     QCOMPARE(Working(settings, 3, V::kWarningStyle), 2);
     QCOMPARE(Working(settings, 3, V::kIncomingCallAlert), 0);
-    QVERIFY(window.Page(PreferenceTab::kUserProfile).HasChanges());
+    QVERIFY(window.Page(pages::PreferenceTab::kUserProfile).HasChanges());
     wizard.reject();
 
     // A new wizard starts with the box clear and "Normal  " chosen.
-    CConfigWizard again(window, dialogs, MainMenuChoiceForTab(int(PreferenceTab::kUserProfile)));
+    CConfigWizard again(window, dialogs,
+                        pages::MainMenuChoiceForTab(int(pages::PreferenceTab::kUserProfile)));
     again.Next();
     auto& restarted =
-        static_cast<WizardActiveUserProfilePage&>(*again.Page(kWizardActiveUserProfile));
+        static_cast<WizardActiveUserProfilePage&>(*again.Page(pages::kWizardActiveUserProfile));
     QVERIFY(!restarted.ConfigureBox().isChecked());
     QCOMPARE(restarted.EditedMode(), 0);
     QCOMPARE(restarted.ActiveList().currentRow(), 1);

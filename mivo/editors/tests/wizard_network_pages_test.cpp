@@ -29,7 +29,7 @@ namespace {
 // A window and a wizard over it, shown and active, with profile 2 (index 1) configured.
 struct WizardFixture {
   WizardFixture() : window(settings, dialogs), wizard(window, dialogs, 0) {
-    settings.SetWorkingNumber(kRowNetworkProfileActive, 1);
+    settings.SetWorkingNumber(pages::kRowNetworkProfileActive, 1);
     window.RefreshAll();
     wizard.show();
     wizard.activateWindow();
@@ -73,58 +73,58 @@ class WizardNetworkPagesTest : public QObject {
   // configure, only with the box checked, and are stored with the page.
   void activeProfilePage() {
     WizardFixture f;
-    auto& box = f.On<QCheckBox>(kWizardActiveProfile, "configureCheck");
-    auto& radio2 = f.On<QAbstractButton>(kWizardActiveProfile, "profileRadio2");
-    auto& radio4 = f.On<QAbstractButton>(kWizardActiveProfile, "profileRadio4");
+    auto& box = f.On<QCheckBox>(pages::kWizardActiveProfile, "configureCheck");
+    auto& radio2 = f.On<QAbstractButton>(pages::kWizardActiveProfile, "profileRadio2");
+    auto& radio4 = f.On<QAbstractButton>(pages::kWizardActiveProfile, "profileRadio4");
     QVERIFY(!box.isChecked() && !radio4.isEnabled());
     QVERIFY(radio2.isChecked());  // the profile the tab shows
-    f.On<QComboBox>(kWizardActiveProfile, "activeCombo").setCurrentIndex(4);
+    f.On<QComboBox>(pages::kWizardActiveProfile, "activeCombo").setCurrentIndex(4);
     QCOMPARE(f.settings.WorkingNumber(kRowProfActive), 4);
 
     // Without the box Next goes back to the main menu.
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardMainMenu));
-    f.wizard.ShowPage(kWizardActiveProfile);
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardMainMenu));
+    f.wizard.ShowPage(pages::kWizardActiveProfile);
     Click(box);
     Click(radio4);
-    QCOMPARE(f.settings.WorkingNumber(kRowNetworkProfileActive), 1);  // not before the store
+    QCOMPARE(f.settings.WorkingNumber(pages::kRowNetworkProfileActive), 1);  // not before the store
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileMenu));
-    QCOMPARE(f.settings.WorkingNumber(kRowNetworkProfileActive), 3);
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardProfileMenu));
+    QCOMPARE(f.settings.WorkingNumber(pages::kRowNetworkProfileActive), 3);
     // The tab follows the wizard's store.
-    QVERIFY(f.window.Page(PreferenceTab::kNetworkProfile)
+    QVERIFY(f.window.Page(pages::PreferenceTab::kNetworkProfile)
                 .findChild<QPushButton*>("profile4Button")
                 ->isChecked());
 
     // Shown on Auto no radio is chosen; leaving it so keeps Auto.
-    f.settings.SetWorkingNumber(kRowNetworkProfileActive, kAutoProfile);
-    f.wizard.ShowPage(kWizardActiveProfile);
+    f.settings.SetWorkingNumber(pages::kRowNetworkProfileActive, pages::kAutoProfile);
+    f.wizard.ShowPage(pages::kWizardActiveProfile);
     QVERIFY(!radio2.isChecked() && !radio4.isChecked());
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardMainMenu));
-    QCOMPARE(f.settings.WorkingNumber(kRowNetworkProfileActive), kAutoProfile);
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardMainMenu));
+    QCOMPARE(f.settings.WorkingNumber(pages::kRowNetworkProfileActive), pages::kAutoProfile);
   }
 
   void dhcpAndAddressPages() {
     WizardFixture f;
-    auto& dhcp = f.On<QCheckBox>(kWizardDhcp, "dhcpCheck");
-    QCOMPARE(f.On<QLabel>(kWizardDhcp, "profileLabel").text(), QString("Profile 2"));
+    auto& dhcp = f.On<QCheckBox>(pages::kWizardDhcp, "dhcpCheck");
+    QCOMPARE(f.On<QLabel>(pages::kWizardDhcp, "profileLabel").text(), QString("Profile 2"));
     QVERIFY(dhcp.isChecked());
     QCOMPARE(f.NextCaption(), QString("&Finish"));  // DHCP with the TFTP option DHCP
     Click(dhcp);
     QCOMPARE(f.Number(kPosDhcpClient), 0);
     QCOMPARE(f.Number(kPosTftpOption), 0);
-    QVERIFY(!f.On<QAbstractButton>(kWizardDhcp, "dhcpRadio").isEnabled());
+    QVERIFY(!f.On<QAbstractButton>(pages::kWizardDhcp, "dhcpRadio").isEnabled());
     QCOMPARE(f.NextCaption(), QString("&Next >"));
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardIpAddress));
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardIpAddress));
 
-    TypeAddress(f.On<CIpAddressEdit>(kWizardIpAddress, "ipAddressEdit"), "0.0.0.0");
+    TypeAddress(f.On<CIpAddressEdit>(pages::kWizardIpAddress, "ipAddressEdit"), "0.0.0.0");
     QCOMPARE(f.settings.WorkingAddress(ProfileRow(1, kPosIpAddress)), (Octets{1, 0, 0, 1}));
     f.wizard.Next();
 
     // Gateway and both DNS servers keep the gateway's rule and are stored with the page.
-    auto& dns = f.On<CIpAddressEdit>(kWizardGatewayDns, "secondaryDnsEdit");
+    auto& dns = f.On<CIpAddressEdit>(pages::kWizardGatewayDns, "secondaryDnsEdit");
     const Octets before = f.settings.WorkingAddress(ProfileRow(1, kPosSecondaryDnsServer));
     TypeAddress(dns, "0.8.8.0");
     QCOMPARE(dns.Text(), QString("1.8.8.1"));
@@ -132,7 +132,7 @@ class WizardNetworkPagesTest : public QObject {
     f.wizard.Next();
     QCOMPARE(f.settings.WorkingAddress(ProfileRow(1, kPosSecondaryDnsServer)),
              (Octets{1, 8, 8, 1}));
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileMenu));
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardProfileMenu));
   }
 
   // 116: a non-empty password must have its length; only a non-empty one is stored, with its
@@ -140,53 +140,53 @@ class WizardNetworkPagesTest : public QObject {
   void wpaKeyPage() {
     WizardFixture f;
     f.settings.SetWorkingText(ProfileRow(1, kPosKeyAsciiPassword), "stored ascii");
-    auto& hex = f.On<CFilterEdit>(kWizardWpaKey, "hexPasswordEdit");
-    auto& ascii = f.On<CFilterEdit>(kWizardWpaKey, "asciiPasswordEdit");
+    auto& hex = f.On<CFilterEdit>(pages::kWizardWpaKey, "hexPasswordEdit");
+    auto& ascii = f.On<CFilterEdit>(pages::kWizardWpaKey, "asciiPasswordEdit");
     QVERIFY(hex.isEnabled() && !ascii.isEnabled());
     Type(hex, QString(63, 'a'));
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardWpaKey));
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardWpaKey));
     QCOMPARE(BoxTexts(f.dialogs),
              QStringList{"Please config the HEX Password of WPA Pre-SharedKey in Profile 2 as a "
                          "64 digit hex (0-9,A-F) number !"});
     QCOMPARE(f.Text(kPosKeyHexPassword), std::string());
 
-    Click(f.On<QAbstractButton>(kWizardWpaKey, "asciiRadio"));
+    Click(f.On<QAbstractButton>(pages::kWizardWpaKey, "asciiRadio"));
     QCOMPARE(ascii.text(), QString("stored ascii"));
     QVERIFY(hex.text().isEmpty() && !hex.isEnabled());
-    Click(f.On<QAbstractButton>(kWizardWpaKey, "hexRadio"));
+    Click(f.On<QAbstractButton>(pages::kWizardWpaKey, "hexRadio"));
     Type(hex, QString(64, 'b'));
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileMenu));
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardProfileMenu));
     QCOMPARE(f.Text(kPosKeyHexPassword), std::string(64, 'b'));
     QCOMPARE(f.Text(kPosKeyAsciiPassword), std::string("stored ascii"));
-    QCOMPARE(f.Number(kPosPresharedKey), int(kKeyHex));
+    QCOMPARE(f.Number(kPosPresharedKey), int(pages::kKeyHex));
   }
 
   // 117 then 118: EAP skips the WEP keys page; Shared Key goes on to it.
   void authenticationLeadsToTheKeys() {
     WizardFixture f;
-    Click(f.On<QAbstractButton>(kWizardAuthentication, "eapRadio"));
-    Type(f.On<CFilterEdit>(kWizardAuthentication, "eapUserEdit"), "op");
+    Click(f.On<QAbstractButton>(pages::kWizardAuthentication, "eapRadio"));
+    Type(f.On<CFilterEdit>(pages::kWizardAuthentication, "eapUserEdit"), "op");
     QCOMPARE(f.Number(kPosAuthentication), 2);
     QCOMPARE(f.Text(kPosLeapUsername), std::string("op"));
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileMenu));
-    f.wizard.ShowPage(kWizardAuthentication);
-    Click(f.On<QAbstractButton>(kWizardAuthentication, "sharedKeyRadio"));
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardProfileMenu));
+    f.wizard.ShowPage(pages::kWizardAuthentication);
+    Click(f.On<QAbstractButton>(pages::kWizardAuthentication, "sharedKeyRadio"));
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardWepKeys));
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardWepKeys));
   }
 
   void wepKeysPage() {
     WizardFixture f;
-    f.settings.SetWorkingNumber(ProfileRow(1, kPosWepKey1EncryptionBit), kWep40);
+    f.settings.SetWorkingNumber(ProfileRow(1, kPosWepKey1EncryptionBit), pages::kWep40);
     f.settings.SetWorkingText(ProfileRow(1, kPosWepKey1), "ABCDE");
-    f.settings.SetWorkingNumber(ProfileRow(1, kPosWepKey1EncryptionBit + 1), kWep40);
+    f.settings.SetWorkingNumber(ProfileRow(1, kPosWepKey1EncryptionBit + 1), pages::kWep40);
     f.settings.SetWorkingText(ProfileRow(1, kPosWepKey1 + 1), "1111111111");
-    auto& key1 = f.On<CFilterEdit>(kWizardWepKeys, "wepKeyEdit1");
-    auto& key2 = f.On<CFilterEdit>(kWizardWepKeys, "wepKeyEdit2");
-    auto& key3 = f.On<CFilterEdit>(kWizardWepKeys, "wepKeyEdit3");
+    auto& key1 = f.On<CFilterEdit>(pages::kWizardWepKeys, "wepKeyEdit1");
+    auto& key2 = f.On<CFilterEdit>(pages::kWizardWepKeys, "wepKeyEdit2");
+    auto& key3 = f.On<CFilterEdit>(pages::kWizardWepKeys, "wepKeyEdit3");
     QCOMPARE(key1.text(), QString(10, '*'));  // the full length, whatever the key holds
     QVERIFY(!key3.isEnabled());
 
@@ -197,37 +197,37 @@ class WizardNetworkPagesTest : public QObject {
     key1.setFocus();
     QCOMPARE(key2.text(), QString("AB00000000"));
     // A changed list empties its field, which then takes the new key's length.
-    f.On<QComboBox>(kWizardWepKeys, "wepEncryptionCombo3").setCurrentIndex(kWep128);
+    f.On<QComboBox>(pages::kWizardWepKeys, "wepEncryptionCombo3").setCurrentIndex(pages::kWep128);
     QVERIFY(key3.isEnabled() && key3.text().isEmpty());
     key3.setFocus();
     QTest::keyClicks(&key3, "f");
     key1.setFocus();
     QCOMPARE(key3.text(), "F" + QString(25, '0'));
-    Click(f.On<QAbstractButton>(kWizardWepKeys, "wepRadio3"));
+    Click(f.On<QAbstractButton>(pages::kWizardWepKeys, "wepRadio3"));
 
     f.wizard.Next();
     QCOMPARE(f.Number(kPosWepKeyIdx), 3);
     QCOMPARE(f.Text(kPosWepKey1), std::string("ABCDE"));  // still asterisks: unchanged
     QCOMPARE(f.Text(kPosWepKey1 + 1), std::string("AB00000000"));
-    QCOMPARE(f.Number(kPosWepKey1EncryptionBit + 2), int(kWep128));
+    QCOMPARE(f.Number(kPosWepKey1EncryptionBit + 2), int(pages::kWep128));
     QCOMPARE(f.Text(kPosWepKey1 + 2), "F" + std::string(25, '0'));
   }
 
   // 119: duplicate names store nothing.
   void profileNamesPage() {
     WizardFixture f;
-    auto& name3 = f.On<CFilterEdit>(kWizardProfileNames, "nameEdit3");
+    auto& name3 = f.On<CFilterEdit>(pages::kWizardProfileNames, "nameEdit3");
     QCOMPARE(name3.text(), QString("Profile3"));
     Type(name3, "Profile1");
-    Click(f.On<QCheckBox>(kWizardProfileNames, "modifyCheck4"));
+    Click(f.On<QCheckBox>(pages::kWizardProfileNames, "modifyCheck4"));
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileNames));
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardProfileNames));
     QCOMPARE(BoxTexts(f.dialogs), QStringList{"Network profile names should not be duplicate !!"});
     QCOMPARE(f.dialogs.messages.shown.back().icon, MessageIcon::kWarning);
     QCOMPARE(f.Text(kPosName, 2), std::string("Profile3"));
     Type(name3, "Lab");
     f.wizard.Next();
-    QCOMPARE(f.wizard.CurrentPageId(), int(kWizardProfileMenu));
+    QCOMPARE(f.wizard.CurrentPageId(), int(pages::kWizardProfileMenu));
     QCOMPARE(f.Text(kPosName, 2), std::string("Lab"));
     QCOMPARE(f.Number(kPosModify, 3), 0);
   }
@@ -237,7 +237,7 @@ class WizardNetworkPagesTest : public QObject {
     const QString folder = qEnvironmentVariable("MIVO_SHOTS_DIR");
     if (folder.isEmpty()) QSKIP("MIVO_SHOTS_DIR not set");
     WizardFixture f;
-    f.settings.SetWorkingNumber(ProfileRow(1, kPosWepKey1EncryptionBit), kWep128);
+    f.settings.SetWorkingNumber(ProfileRow(1, kPosWepKey1EncryptionBit), pages::kWep128);
     for (int page : {109, 111, 112, 113, 114, 115, 116, 117, 118, 119}) {
       QVERIFY(f.wizard.ShowPage(page));
       QVERIFY(f.wizard.grab().save(folder + QString("/wizard-%1.png").arg(page)));

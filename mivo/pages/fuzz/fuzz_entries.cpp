@@ -13,7 +13,7 @@
 #include "settings/phone_settings.h"
 #include "text/utf8.h"
 
-namespace mivo::editors::fuzz {
+namespace mivo::pages::fuzz {
 namespace {
 
 void Require(bool condition, const char* what) {
@@ -129,4 +129,4 @@ int FuzzRingList(const uint8_t* data, size_t size) {
   return 0;
 }
 
-}  // namespace mivo::editors::fuzz
+}  // namespace mivo::pages::fuzz

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace mivo::editors::fuzz {
+namespace mivo::pages::fuzz {
 
 // Entry functions of the fuzz targets, also run by the ordinary tests over a corpus of
 // nasty inputs. Each returns 0; a broken invariant aborts, a fault shows as a crash or
@@ -26,4 +26,4 @@ int FuzzFilterRules(const uint8_t* data, size_t size);
 // list filled from it gives a RingToneIndex of 1 to 4.
 int FuzzRingList(const uint8_t* data, size_t size);
 
-}  // namespace mivo::editors::fuzz
+}  // namespace mivo::pages::fuzz

@@ -1,5 +1,5 @@
 #include "fuzz_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return mivo::editors::fuzz::FuzzPhoneBookCsv(data, size);
+  return mivo::pages::fuzz::FuzzPhoneBookCsv(data, size);
 }

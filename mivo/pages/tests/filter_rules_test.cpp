@@ -6,7 +6,7 @@
 #include "ports/testing/fake_messages.h"
 #include "text/utf8.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 struct CheckCase {
@@ -169,4 +169,4 @@ TEST(FieldCheck, OnlyWhatAChangeBringsInIsJudged) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -7,7 +7,7 @@
 #include "pages/fuzz/fuzz_entries.h"
 #include "temp_dir.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 // Nasty inputs through the fuzz targets' entry functions: their invariants abort on a
@@ -69,4 +69,4 @@ TEST(FuzzCorpus, SeedFilesOfTheFuzzers) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

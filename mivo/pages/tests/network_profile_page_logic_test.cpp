@@ -8,7 +8,7 @@
 #include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using mivo::testing::FakeMessages;
@@ -169,4 +169,4 @@ TEST(NetworkProfilePageLogic, ApplyChecksThenCommits) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

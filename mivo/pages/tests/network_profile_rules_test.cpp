@@ -5,7 +5,7 @@
 #include "pages/ip_address_octets.h"
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 TEST(IpAddressOctets, OctetTexts) {
@@ -153,4 +153,4 @@ TEST(NetworkProfileRules, ConfiguredProfile) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -4,7 +4,7 @@
 
 #include "testsupport/golden_file.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 const CsvRules kTab{true, false};
@@ -346,4 +346,4 @@ TEST(PhoneBookCsv, RefusalsSayWhichFormatWasExpected) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

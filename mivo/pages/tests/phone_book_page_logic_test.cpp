@@ -9,7 +9,7 @@
 #include "settings/testing/hang_guard.h"
 #include "temp_dir.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using mivo::testing::FakeMessages;
@@ -370,9 +370,9 @@ TEST_F(PhoneBookPageTest, WizardLoadsAFileThatBeginsWithAnEmptyLine) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 TEST(PhoneBookFieldSettings, TheWizardTypesFewerCharacters) {
@@ -391,4 +391,4 @@ TEST(PhoneBookFieldSettings, TheWizardTypesFewerCharacters) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -4,7 +4,7 @@
 
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 PhoneBookEntry Entry(std::string name, std::string office = "1") {
@@ -76,4 +76,4 @@ TEST(PhoneBookTable, StoresIntoAndLoadsFromTheWorkingValues) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

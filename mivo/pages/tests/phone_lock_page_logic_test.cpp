@@ -6,7 +6,7 @@
 #include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using mivo::testing::FakeMessages;
@@ -177,4 +177,4 @@ TEST_F(PhoneLockPageTest, WizardStoresBoxesAndPasswordUnlessTheyDiffer) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

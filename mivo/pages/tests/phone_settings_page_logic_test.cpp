@@ -9,7 +9,7 @@
 #include "temp_dir.h"
 #include "text/utf8.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using mivo::testing::FakeMessages;
@@ -206,4 +206,4 @@ TEST(WizardVdpNumbers, AboveTheMaximumBecomeTheMaximum) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -7,7 +7,7 @@
 #include "settings/testing/hang_guard.h"
 #include "temp_dir.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using mivo::testing::FakeMessages;
@@ -187,4 +187,4 @@ TEST(RingListPaths, FolderAndToneFile) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

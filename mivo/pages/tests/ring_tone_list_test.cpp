@@ -7,7 +7,7 @@
 #include "settings/phone_settings.h"
 #include "temp_dir.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using mivo::testing::FakeMessages;
@@ -180,4 +180,4 @@ TEST_F(RingToneListTest, ApplyWithoutSettingsOnlyComputesTextAndPath) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

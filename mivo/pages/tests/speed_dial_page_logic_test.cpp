@@ -5,7 +5,7 @@
 #include "ports/testing/fake_messages.h"
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using mivo::testing::FakeMessages;
@@ -212,4 +212,4 @@ TEST_F(SpeedDialPageTest, NumbersFromElsewhereMarkTheTabChanged) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -4,7 +4,7 @@
 
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using V = UserProfileValue;
@@ -68,4 +68,4 @@ TEST(UserProfileChanges, EveryRowOfTheGroupAndNoOther) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

@@ -4,7 +4,7 @@
 
 #include "settings/phone_settings.h"
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 using V = UserProfileValue;
@@ -44,4 +44,4 @@ TEST(UserProfilePageLogic, ChosenModeIsActiveAndTakesTheControlsValues) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages

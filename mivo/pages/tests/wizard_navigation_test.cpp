@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace mivo::editors {
+namespace mivo::pages {
 namespace {
 
 // Answers of the pages, written as the moves read them.
@@ -149,4 +149,4 @@ TEST(WizardNavigation, PageTableAndTabChoices) {
 }
 
 }  // namespace
-}  // namespace mivo::editors
+}  // namespace mivo::pages
