@@ -93,7 +93,7 @@ void AppPorts::RefreshCurrentSettingsWindow() {
   }
 }
 
-void AppPorts::AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+void AppPorts::AddLogEntry(LogType type, std::string_view settingsPath, std::string_view imagePath,
                            std::string_view modelName) {
   m_log.AddLogEntry(type, settingsPath, imagePath, modelName);
 }

@@ -43,7 +43,7 @@ class AppPorts final : public SettingsUi {
   void RefreshCurrentSettingsWindow() override;
 
   // LogPort
-  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+  void AddLogEntry(LogType type, std::string_view settingsPath, std::string_view imagePath,
                    std::string_view modelName) override;
 
   // SettingsUi

@@ -118,7 +118,7 @@ void CMivoApp::LoadDocumentFile(const std::string& givenPath) {
   settings.CommitAll();
   SyncPhoneBookAndSpeedDial(settings, SyncMode::kCommit, nullptr);
   m_document.UpdateAllViews(UpdateHint::kSettingsReplaced);
-  AddLogEntry(operations::kLogFileOpened, path, "", ModelName());
+  AddLogEntry(LogType::kFileOpened, path, "", ModelName());
   AddRecentFile(path);
   m_ports->MessageBox(texts::kVerifySecurity, kWarningCaption, MessageIcon::kInformation);
 }

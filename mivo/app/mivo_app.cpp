@@ -157,7 +157,7 @@ int CMivoApp::CheckAdminPassword(std::string_view password) {
   return operations::CheckAdminPassword(m_adminStore, password, *m_ports);
 }
 
-void CMivoApp::AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+void CMivoApp::AddLogEntry(LogType type, std::string_view settingsPath, std::string_view imagePath,
                            std::string_view modelName) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -122,7 +122,7 @@ class CMivoApp : public QObject, public AppServices, public MainFrameHost, priva
   std::string PhoneMac() const;
   // LogPort: adds a log entry stamped now with the phone's MAC (the audit row of safe
   // changes too) and refills the Log History window.
-  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+  void AddLogEntry(LogType type, std::string_view settingsPath, std::string_view imagePath,
                    std::string_view modelName) override;
   // Open's steps after the dialog: check the file, open or reuse its window, load it.
   void LoadDocumentFile(const std::string& path);

@@ -22,10 +22,6 @@ namespace {
 
 using link::PhoneLinkState;
 
-// Log entry types of the phone operations (the log's own numbers).
-constexpr int kLogImport = 1;
-constexpr int kLogFirmware = 3;
-
 // States in which the phone may be changed: what was imported before is old afterwards.
 bool MayChangeThePhone(PhoneLinkState state) {
   switch (state) {
@@ -159,12 +155,12 @@ void CSafeChanges::WriteHeldLogin() {
   AuditAt(std::move(row.stamp), row.operation, std::move(row.result), {});
 }
 
-void CSafeChanges::OnLogEntry(int type) {
+void CSafeChanges::OnLogEntry(LogType type) {
   // Exports write their own row (with the names of the settings they change).
   const std::string ok(operations::audit::kOk);
-  if (type == kLogImport) Audit(operations::audit::kImport, ok);
-  if (type == kLogFirmware) Audit(operations::audit::kFirmware, ok);
-  if (type == operations::kLogFactoryReset) Audit(operations::audit::kFactoryReset, ok);
+  if (type == LogType::kImport) Audit(operations::audit::kImport, ok);
+  if (type == LogType::kFirmwareUpload) Audit(operations::audit::kFirmware, ok);
+  if (type == LogType::kFactoryReset) Audit(operations::audit::kFactoryReset, ok);
 }
 
 void CSafeChanges::OnTransferFailed(std::string_view operation, bool phoneReported) {

@@ -12,6 +12,7 @@
 #include "history/history_store.h"
 #include "link/phone_link_status.h"
 #include "operations/operation_hooks.h"
+#include "ports/log_port.h"
 #include "ports/phone_reply.h"
 #include "settings/phone_settings.h"
 
@@ -66,7 +67,7 @@ class CSafeChanges final : public operations::OperationHooks {
 
   // Hooks of the program: a log entry was added (its type), the admin password was
   // changed, a reply line or a link state change reached the views.
-  void OnLogEntry(int type);
+  void OnLogEntry(LogType type);
   // An import or firmware upload the user started ended without success: its row, as
   // mivo-cli writes it ("phone error" when the phone reported the failure, else "link
   // lost": the link went down or the phone stopped answering). A success is a row through

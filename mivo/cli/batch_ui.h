@@ -69,7 +69,7 @@ class BatchUi final : public SettingsUi,
   bool SkipFurtherImportErrors() override { return true; }
   void ShowSkippedImportLines(std::string_view lines) override;
   // LogPort: a batch run keeps no log history.
-  void AddLogEntry(int, std::string_view, std::string_view, std::string_view) override {}
+  void AddLogEntry(LogType, std::string_view, std::string_view, std::string_view) override {}
   // WindowPort.
   bool ViewListExists() const override { return true; }
   void NotifyAllViews(UpdateHint hint, const HintArgument& argument) override;

@@ -17,8 +17,6 @@ namespace {
 using link::PhoneLinkState;
 
 constexpr std::size_t kMaxPathLength = 126;
-constexpr int kExportLogType = 2;
-constexpr int kExportWithImageLogType = 4;
 
 // Holds a flag for the scope's lifetime (the press "still being handled").
 class FlagScope {
@@ -253,9 +251,10 @@ void ExportOperation::OnConfirmation(const std::string& line) {
   switch (report.kind) {
     case StatusReport::kSuccess: {
       if (m_withImage && !m_imageName.empty()) {
-        m_ports.ui.AddLogEntry(kExportWithImageLogType, m_path, m_imageName, texts::kModelName);
+        m_ports.ui.AddLogEntry(LogType::kExportWithFirmware, m_path, m_imageName,
+                               texts::kModelName);
       } else {
-        m_ports.ui.AddLogEntry(kExportLogType, m_path, "", texts::kModelName);
+        m_ports.ui.AddLogEntry(LogType::kExport, m_path, "", texts::kModelName);
       }
       m_done = true;
       m_sent.SnapshotTo(m_ports.applicationSettings, &m_ports.ui);

@@ -154,7 +154,7 @@ void FirmwareUpload::OnConfirmation(const std::string& line) {
   switch (report.kind) {
     case StatusReport::kSuccess:
       m_ports.window.SetFirmwareStatus(texts::kFirmwareWritten);
-      m_ports.ui.AddLogEntry(kLogType, "", path, texts::kModelName);
+      m_ports.ui.AddLogEntry(LogType::kFirmwareUpload, "", path, texts::kModelName);
       m_ports.ui.MessageBox(texts::kUploadSucceeded, kWarningCaption, MessageIcon::kInformation);
       break;
     case StatusReport::kErrorDialog:
@@ -217,7 +217,7 @@ bool ResetToFactoryDefault(link::CAsyncClientWnd& channel, link::PhoneLink& link
     return false;
   }
   if (channel.SendCommand("REQ", "FactoryDefault") != 1) return false;
-  log.AddLogEntry(kLogFactoryReset, "", "", texts::kModelName);
+  log.AddLogEntry(LogType::kFactoryReset, "", "", texts::kModelName);
   link.SetLinkState(PhoneLinkState::Closing);
   ui.MessageBox(
       messages::Format(texts::kResettingPowersDown, std::string(texts::kModelName).c_str()),

@@ -38,7 +38,6 @@ class FirmwareUpload final : public OperationHooks {
  public:
   static constexpr int kTimer = 15;
   static constexpr int kTickMs = 10;
-  static constexpr int kLogType = 3;
 
   explicit FirmwareUpload(FirmwareUploadPorts ports)
       : m_ports(ports),

@@ -14,7 +14,6 @@ namespace {
 
 using link::PhoneLinkState;
 
-constexpr int kImportLogType = 1;
 constexpr std::uint64_t kBlockSize = 512;
 
 std::uint64_t SizeOf(const std::string& text) {
@@ -143,7 +142,7 @@ void ImportOperation::OnConfirmation(const std::string& line) {
   if (!m_automatic) {
     m_document.TookPhoneSettings();
     m_document.RefreshPages();
-    if (!m_quiet) m_ports.ui.AddLogEntry(kImportLogType, "", "", texts::kModelName);
+    if (!m_quiet) m_ports.ui.AddLogEntry(LogType::kImport, "", "", texts::kModelName);
   }
   m_document.ResetPhoneLockPage();
   if (m_automatic) {

@@ -66,43 +66,52 @@ std::string FormatLogTime(const std::tm& time) {
                 time.tm_year + 1900, time.tm_hour, time.tm_min, time.tm_sec);
 }
 
-std::string BuildOperationText(int type, std::string_view settingsPath, std::string_view imagePath,
-                               std::string_view modelName) {
+std::string BuildOperationText(LogType type, std::string_view settingsPath,
+                               std::string_view imagePath, std::string_view modelName) {
   NumberedItems items(!imagePath.empty());
   switch (type) {
-    case kLogImport:
+    case LogType::kImport:
       return "Import settings";
-    case kLogExport:
+    case LogType::kExport:
       return std::string("Settings exported from ").append(settingsPath);
-    case kLogFirmwareUpload:
+    case LogType::kFirmwareUpload:
       return items.Add("Upload firmware image from ", imagePath)
           .Add("Model number : ", modelName)
           .Take();
-    case kLogExportWithFirmware:
+    case LogType::kExportWithFirmware:
       return items.Add("Settings exported from ", settingsPath)
           .Add("Upload firmware image from ", imagePath)
           .Add("Model number : ", modelName)
           .Take();
-    case kLogFactoryReset:
+    case LogType::kFactoryReset:
       return "Reset to factory default values";
-    case kLogFileOpened:
+    case LogType::kFileOpened:
       return std::string("Open settings from configuration file ").append(settingsPath);
-    case kLogFileSaved:
+    case LogType::kFileSaved:
       return std::string("Save settings to configuration file ").append(settingsPath);
-    default:
-      return {};
   }
-}
-
-std::string_view TypeColumnText(int type) {
-  if (type == kLogImport) return "Import";
-  if (type >= kLogExport && type <= kLogExportWithFirmware) return "Export";
-  if (type >= 5 && type <= kLogFileSaved) return "Configuration";
   return {};
 }
 
-void LogHistory::AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
-                             std::string_view modelName, std::string_view mac, const std::tm& now) {
+std::string_view TypeColumnText(LogType type) {
+  switch (type) {
+    case LogType::kImport:
+      return "Import";
+    case LogType::kExport:
+    case LogType::kFirmwareUpload:
+    case LogType::kExportWithFirmware:
+      return "Export";
+    case LogType::kFactoryReset:
+    case LogType::kFileOpened:
+    case LogType::kFileSaved:
+      return "Configuration";
+  }
+  return {};
+}
+
+void LogHistory::AddLogEntry(LogType type, std::string_view settingsPath,
+                             std::string_view imagePath, std::string_view modelName,
+                             std::string_view mac, const std::tm& now) {
   LogRecord record;
   record.time = FormatLogTime(now);
   record.type = type;

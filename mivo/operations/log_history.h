@@ -7,26 +7,20 @@
 #include <string_view>
 #include <vector>
 
+#include "ports/log_port.h"
+
 // The log history of one run of the program: what it did with configuration files and
 // phones, newest first. Kept in memory only; at exit the user may append it to a text
 // file as one block (AppendLogBlock). Plain C++, no Qt; GUI thread only.
 
 namespace mivo::operations {
 
-inline constexpr int kLogImport = 1;
-inline constexpr int kLogExport = 2;
-inline constexpr int kLogFirmwareUpload = 3;
-inline constexpr int kLogExportWithFirmware = 4;
-inline constexpr int kLogFactoryReset = 5;
-inline constexpr int kLogFileOpened = 6;
-inline constexpr int kLogFileSaved = 7;
-
 inline constexpr std::string_view kNoPhoneMac = "Off-Line";
 inline constexpr std::string_view kLogFileDefaultName = "PhoneLog.log";
 
 struct LogRecord {
-  std::string time;       // "%m/%d/%Y   %H:%M:%S", local time of the entry
-  std::int32_t type = 0;  // one of the kLog... types
+  std::string time;  // "%m/%d/%Y   %H:%M:%S", local time of the entry
+  LogType type = LogType::kImport;
   std::string phoneMac;   // the phone's MAC address, or "(Off-Line)"
   std::string operation;  // what was done, built by BuildOperationText
 };
@@ -42,12 +36,13 @@ std::string FormatLogTime(const std::tm& time);
 
 // The operation text of an entry. Items are numbered when imagePath is not empty ("1. "
 // before the first, "     2. " before the next); with an empty imagePath the first item
-// has no number and the following ones count from 1. An unknown type gives "".
-std::string BuildOperationText(int type, std::string_view settingsPath, std::string_view imagePath,
-                               std::string_view modelName);
+// has no number and the following ones count from 1. A type outside LogType gives "".
+std::string BuildOperationText(LogType type, std::string_view settingsPath,
+                               std::string_view imagePath, std::string_view modelName);
 
-// The Type column: "Import" (1), "Export" (2 to 4), "Configuration" (5 to 7), else "".
-std::string_view TypeColumnText(int type);
+// The Type column: "Import" (import), "Export" (export, firmware upload, export with
+// firmware), "Configuration" (factory reset, file opened, file saved), else "".
+std::string_view TypeColumnText(LogType type);
 
 // The records, index 0 the newest. Grows without bound during a run (a run adds a few
 // entries per phone operation).
@@ -55,7 +50,7 @@ class LogHistory {
  public:
   // Builds the record with the operation text, the time and the MAC (empty mac: the
   // phone is off-line, "(Off-Line)" is recorded) and inserts it at the front.
-  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+  void AddLogEntry(LogType type, std::string_view settingsPath, std::string_view imagePath,
                    std::string_view modelName, std::string_view mac, const std::tm& now);
 
   const std::vector<LogRecord>& Records() const { return m_records; }

@@ -339,7 +339,7 @@ bool Write(PhoneSettings& settings, const std::string& path, bool showMessage, S
     return false;
   }
   ui.NotifyAllViews(UpdateHint::kSettingsReplaced, {});
-  ui.AddLogEntry(messages::kSaveLogType, path, "", "");
+  ui.AddLogEntry(LogType::kFileSaved, path, "", "");
   if (showMessage) {
     ui.MessageBox(messages::Format(messages::kSaved, path.c_str()), kWarningCaption,
                   MessageIcon::kInformation);

@@ -33,7 +33,6 @@ inline constexpr std::string_view kCorrectedLineTooLarge =
     "The update setting plus configuration file size exceed the internal buffer (%dKBytes) !";
 inline constexpr std::string_view kCorrectedLineTooLong =
     "The length of setting parameter and setting value is too long !";
-inline constexpr int kSaveLogType = 7;
 
 // Network profile checks.
 inline constexpr std::string_view kProfileNameEmpty = "Profile Name %d CAN NOT Be Empty!";

@@ -54,8 +54,8 @@ class ExitTest : public QObject {
     QFETCH(QString, message);
     AppFixture fixture;
     QVERIFY(fixture.Startup());
-    fixture.app->Ports().AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
-    fixture.app->Ports().AddLogEntry(1, "", "", "Velto 5837");
+    fixture.app->Ports().AddLogEntry(LogType::kFileOpened, "/a/PhoneCNF.txt", "", "Velto 5837");
+    fixture.app->Ports().AddLogEntry(LogType::kImport, "", "", "Velto 5837");
     fixture.dialogs.messages.clear();
     fixture.dialogs.answers = {MessageAnswer(answer)};
     const QString path = QString::fromStdString(fixture.folder.path().string()) + "/" + file;
@@ -85,13 +85,13 @@ class ExitTest : public QObject {
   void aCancelledExitDoesNotSaveTheLogTwice() {
     AppFixture fixture;
     QVERIFY(fixture.Startup());
-    fixture.app->Ports().AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
+    fixture.app->Ports().AddLogEntry(LogType::kFileOpened, "/a/PhoneCNF.txt", "", "Velto 5837");
     fixture.app->OnFileNew();
     const QString path = QString::fromStdString(fixture.folder.path().string()) + "/PhoneLog.log";
     fixture.dialogs.answers = {MessageAnswer::kYes, MessageAnswer::kCancel};
     fixture.dialogs.files = {path};
     QVERIFY(!fixture.Frame().close());
-    fixture.app->Ports().AddLogEntry(1, "", "", "Velto 5837");
+    fixture.app->Ports().AddLogEntry(LogType::kImport, "", "", "Velto 5837");
     fixture.dialogs.answers = {MessageAnswer::kYes, MessageAnswer::kNo};
     fixture.dialogs.files = {path};
     QVERIFY(fixture.Frame().close());

@@ -319,8 +319,8 @@ class MainFrameTest : public QObject {
     QVERIFY(fixture.Startup());
     auto* view =
         static_cast<CLogHistoryView*>(fixture.app->Document().FindView(kCommandLogHistory));
-    fixture.app->Ports().AddLogEntry(6, "/a/PhoneCNF.txt", "", "Velto 5837");
-    fixture.app->Ports().AddLogEntry(1, "", "", "Velto 5837");
+    fixture.app->Ports().AddLogEntry(LogType::kFileOpened, "/a/PhoneCNF.txt", "", "Velto 5837");
+    fixture.app->Ports().AddLogEntry(LogType::kImport, "", "", "Velto 5837");
     QTreeWidget& list = view->List();
     QCOMPARE(list.headerItem()->text(1), QString("Phone MAC"));
     for (int column = 0; column < 4; ++column) {

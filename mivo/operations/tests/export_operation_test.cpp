@@ -117,7 +117,7 @@ TEST_F(ExportTest, SuccessLogsTakesTheSnapshotAndSendsTheMatchingKeyOnly) {
   EXPECT_EQ(operation.outcome(), TransferOutcome::kSucceeded);
   EXPECT_TRUE(operation.operationDone());
   ASSERT_EQ(ui.logEntries.size(), 1u);
-  EXPECT_EQ(ui.logEntries[0].type, 2);
+  EXPECT_EQ(ui.logEntries[0].type, LogType::kExport);
   EXPECT_EQ(ui.logEntries[0].path, document.path);
   EXPECT_EQ(ui.messages.back().text, "Upload succeeded !");
   EXPECT_EQ(ui.messages.back().icon, MessageIcon::kInformation);
@@ -151,7 +151,7 @@ TEST_F(ExportTest, ExportWithFirmwareOffersItsFilesOnlyWhileItRuns) {
   Receive("CNF upload 0\r\n");
   EXPECT_TRUE(files.offered.empty());
   ASSERT_EQ(ui.logEntries.size(), 1u);
-  EXPECT_EQ(ui.logEntries[0].type, 4);
+  EXPECT_EQ(ui.logEntries[0].type, LogType::kExportWithFirmware);
   EXPECT_EQ(ui.logEntries[0].imagePath, dir.Path("p006new.bin"));
   EXPECT_EQ(ui.logEntries[0].model, "Velto 5837");
 }

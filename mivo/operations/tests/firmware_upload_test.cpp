@@ -71,7 +71,7 @@ TEST_F(FirmwareTest, UploadRunsThroughTransferAndWritePhases) {
   EXPECT_EQ(upload.outcome(), FirmwareUpload::Outcome::kSucceeded);
   EXPECT_EQ(ui.messages.back().text, "Upload succeeded !");
   ASSERT_EQ(ui.logEntries.size(), 1u);
-  EXPECT_EQ(ui.logEntries[0].type, 3);
+  EXPECT_EQ(ui.logEntries[0].type, LogType::kFirmwareUpload);
   EXPECT_EQ(ui.logEntries[0].imagePath, path);
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Online);
   EXPECT_FALSE(displays.firmwareShown);
@@ -247,7 +247,7 @@ TEST_F(FirmwareTest, FactoryResetAsksBeforeSending) {
   EXPECT_TRUE(ui.errorDialogs.empty());
   EXPECT_EQ(link.GetLinkState(), PhoneLinkState::Offline);
   ASSERT_EQ(ui.logEntries.size(), 1u);
-  EXPECT_EQ(ui.logEntries[0].type, kLogFactoryReset);
+  EXPECT_EQ(ui.logEntries[0].type, LogType::kFactoryReset);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(ImportTest, ImportLoadsThePhonesSettingsWithoutItsStatusLines) {
   EXPECT_EQ(ui.current.userProfile, "Normal");
   EXPECT_EQ(window.calls, (std::vector<std::string>{"pages", "lock", "book"}));
   ASSERT_EQ(ui.logEntries.size(), 1u);
-  EXPECT_EQ(ui.logEntries[0].type, 1);
+  EXPECT_EQ(ui.logEntries[0].type, LogType::kImport);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Import settings is finished."});
   // The snapshot took the imported values.
   EXPECT_EQ(application.CommittedValueText(application.FindParameter("UserProf_Active")),

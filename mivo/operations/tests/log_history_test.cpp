@@ -62,16 +62,20 @@ TEST(LogHistoryTest, OperationTextAndTypeColumnOfEveryType) {
   };
   for (const OperationCase& c : cases) {
     SCOPED_TRACE(c.type);
-    EXPECT_EQ(BuildOperationText(c.type, c.settingsPath, c.imagePath, "Velto 5837"), c.expected);
-    EXPECT_EQ(TypeColumnText(c.type), c.typeColumn);
+    // The table gives the numbers each type has always had, so a renumbered type fails here.
+    const auto type = static_cast<LogType>(c.type);
+    EXPECT_EQ(BuildOperationText(type, c.settingsPath, c.imagePath, "Velto 5837"), c.expected);
+    EXPECT_EQ(TypeColumnText(type), c.typeColumn);
   }
 }
 
 TEST(LogHistoryTest, EntriesGoToTheFrontWithTimeAndMacOrOffLine) {
   LogHistory log;
   EXPECT_TRUE(log.IsEmpty());
-  log.AddLogEntry(6, "/x/PhoneCNF.txt", "", "Velto 5837", "", At(2026, 3, 7, 9, 5, 2, 6));
-  log.AddLogEntry(1, "", "", "Velto 5837", "00:0A:0B:0C:0D:0E", At(2026, 12, 31, 23, 59, 59, 4));
+  log.AddLogEntry(LogType::kFileOpened, "/x/PhoneCNF.txt", "", "Velto 5837", "",
+                  At(2026, 3, 7, 9, 5, 2, 6));
+  log.AddLogEntry(LogType::kImport, "", "", "Velto 5837", "00:0A:0B:0C:0D:0E",
+                  At(2026, 12, 31, 23, 59, 59, 4));
   ASSERT_EQ(log.Records().size(), 2u);
   const LogRecord& newest = log.Records()[0];
   EXPECT_EQ(newest.time, "12/31/2026   23:59:59");
@@ -118,14 +122,16 @@ TEST(LogHistoryTest, TwoSavesAppendTwoBlocksByteForByte) {
   std::filesystem::remove(path);
 
   LogHistory log;
-  log.AddLogEntry(6, "/home/ann/PhoneCNF.txt", "", "Velto 5837", "", At(2026, 12, 12, 9, 0, 1, 6));
+  log.AddLogEntry(LogType::kFileOpened, "/home/ann/PhoneCNF.txt", "", "Velto 5837", "",
+                  At(2026, 12, 12, 9, 0, 1, 6));
   ASSERT_EQ(AppendLogBlock(
                 path, BuildLogBlock(BuildLogHeader("Velto 5837", At(2026, 12, 12, 9, 30, 0, 6)),
                                     log.Rows())),
             LogSaveStatus::kSaved);
-  log.AddLogEntry(1, "", "", "Velto 5837", "00:1F:2E:3D:4C:5B", At(2026, 12, 12, 9, 31, 15, 6));
-  log.AddLogEntry(3, "", "/srv/fw/phone-3.1.bin", "Velto 5837", "00:1F:2E:3D:4C:5B",
-                  At(2026, 12, 12, 9, 40, 7, 6));
+  log.AddLogEntry(LogType::kImport, "", "", "Velto 5837", "00:1F:2E:3D:4C:5B",
+                  At(2026, 12, 12, 9, 31, 15, 6));
+  log.AddLogEntry(LogType::kFirmwareUpload, "", "/srv/fw/phone-3.1.bin", "Velto 5837",
+                  "00:1F:2E:3D:4C:5B", At(2026, 12, 12, 9, 40, 7, 6));
   ASSERT_EQ(AppendLogBlock(
                 path, BuildLogBlock(BuildLogHeader("Velto 5837", At(2026, 12, 13, 18, 2, 3, 0)),
                                     log.Rows())),
@@ -154,14 +160,14 @@ TEST(LogHistoryTest, AFileIsGivenOnlyTheEntriesItHasNotReceived) {
 
   LogHistory log;
   EXPECT_EQ(log.RowsNotSavedTo(first).size(), 0u);
-  log.AddLogEntry(6, "/a.txt", "", "Velto 5837", "", now);
-  log.AddLogEntry(7, "/b.txt", "", "Velto 5837", "", now);
+  log.AddLogEntry(LogType::kFileOpened, "/a.txt", "", "Velto 5837", "", now);
+  log.AddLogEntry(LogType::kFileSaved, "/b.txt", "", "Velto 5837", "", now);
   EXPECT_EQ(log.RowsNotSavedTo(first).size(), 2u);
   save(log, first);
   EXPECT_TRUE(log.RowsNotSavedTo(first).empty());
   EXPECT_EQ(log.RowsNotSavedTo(other).size(), 2u);
 
-  log.AddLogEntry(1, "", "", "Velto 5837", "", now);
+  log.AddLogEntry(LogType::kImport, "", "", "Velto 5837", "", now);
   const std::vector<LogRow> rest = log.RowsNotSavedTo(first);
   ASSERT_EQ(rest.size(), 1u);
   EXPECT_EQ(rest[0][3], "Import settings");

@@ -30,7 +30,7 @@ class FakeSettingsUi : public SettingsUi {
     std::string extra;
   };
   struct LogEntry {
-    int type;
+    LogType type;
     std::string path;
     std::string imagePath;
     std::string model;
@@ -74,7 +74,7 @@ class FakeSettingsUi : public SettingsUi {
   int ActiveWindowCommand() const override { return 0; }
   void RedrawStatusBar() override {}
   void RefreshCurrentSettingsWindow() override { ++currentViewRefreshes; }
-  void AddLogEntry(int type, std::string_view settingsPath, std::string_view imagePath,
+  void AddLogEntry(LogType type, std::string_view settingsPath, std::string_view imagePath,
                    std::string_view modelName) override {
     logEntries.push_back(
         {type, std::string(settingsPath), std::string(imagePath), std::string(modelName)});

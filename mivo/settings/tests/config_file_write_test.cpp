@@ -137,7 +137,7 @@ TEST_F(WriteTest, WriteSavesLogsAndTellsTheUser) {
   EXPECT_TRUE(HasLine(ReadFile(path), "Prof1_SSID=lab"));
   EXPECT_EQ(ui.hints, std::vector<int>{3});
   ASSERT_EQ(ui.logEntries.size(), 1u);
-  EXPECT_EQ(ui.logEntries[0].type, 7);
+  EXPECT_EQ(ui.logEntries[0].type, LogType::kFileSaved);
   EXPECT_EQ(ui.logEntries[0].imagePath, "");
   EXPECT_EQ(ui.logEntries[0].path, path);
   ASSERT_EQ(ui.messages.size(), 1u);
