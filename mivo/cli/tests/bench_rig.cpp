@@ -159,7 +159,7 @@ bool BenchRig::Plug(int port, const RigPhone& phone) {
                                      "--mac",
                                      phone.mac,
                                      "--firmware-version",
-                                     "P006.2.0",
+                                     phone.firmware,
                                      "--state",
                                      m_folder.Path("phones/" + CompactMac(phone.mac))};
     argv.insert(argv.end(), phone.options.begin(), phone.options.end());
