@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <set>
 
+#include "bench_command.h"
 #include "bench_rig.h"
 #include "cli_phone.h"
 #include "status/qt/testing/devtools_browser.h"
@@ -66,6 +67,16 @@ bool Holds(const std::string& text, const std::string& secret) {
   return false;
 }
 
+// Waits until `bench` said where its page is served; false when it did not.
+bool WaitForPage(ChildProcess& bench, std::string& url) {
+  const QRegularExpression served("status page on (http://127\\.0\\.0\\.1:\\d+/)");
+  return WaitUntil([&] {
+    const QRegularExpressionMatch match = served.match(QString::fromStdString(bench.ReadAll(true)));
+    if (match.hasMatch()) url = match.captured(1).toStdString();
+    return match.hasMatch();
+  });
+}
+
 // The messages the page received on its WebSocket, parsed.
 std::vector<QJsonObject> PageEvents(const DevToolsBrowser& browser) {
   std::vector<QJsonObject> events;
@@ -98,50 +109,21 @@ class BenchStatusTest : public ::testing::Test {
     m_folder.Write("inv.csv", inventory);
     std::filesystem::create_directory(m_folder.path() / "groups");
     m_folder.Write("groups/Desk.txt", "Prof1_TransmitPower=5\r\n");
-    PhonesimProcess first(PHONESIM_PROGRAM, {"--tftp-port", m_tftpPort});
-    m_port = first.Port();
-    first.Stop();
+    m_port = PhonePort(m_tftpPort);
   }
 
   // The bench with its page on a free loopback port and a hook that logs each call's
   // environment; waits until the page is served.
   void StartBench(const std::string& hook) {
-    std::vector<std::string> argv = {"env",
-                                     "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                                     "MIVO_ADMIN_STORE=" + m_folder.Path("no-store"),
-                                     "MIVO_PASSWORD=tarbu",
-                                     MIVO_CLI_PROGRAM,
-                                     "bench",
-                                     "--inventory",
-                                     m_folder.Path("inv.csv"),
-                                     "--template",
-                                     m_folder.Path("base.txt"),
-                                     "--group-dir",
-                                     m_folder.Path("groups"),
-                                     "--secrets",
-                                     m_folder.Path("secrets"),
-                                     "--report",
-                                     m_folder.Path("report.csv"),
-                                     "--phone",
-                                     "127.0.0.1",
-                                     "--phone-port",
-                                     std::to_string(m_port),
-                                     "--tftp-port",
-                                     m_tftpPort,
-                                     "--status-listen",
-                                     "127.0.0.1:0",
-                                     "--on-result",
-                                     hook,
-                                     "--on-result-timeout",
-                                     "2"};
-    m_bench = std::make_unique<ChildProcess>(argv, true);
+    m_bench = std::make_unique<ChildProcess>(
+        BenchCommandLine(
+            m_folder, {"MIVO_PASSWORD=tarbu"},
+            {"--report", m_folder.Path("report.csv"), "--phone", "127.0.0.1", "--phone-port",
+             std::to_string(m_port), "--tftp-port", m_tftpPort, "--status-listen", "127.0.0.1:0",
+             "--on-result", hook, "--on-result-timeout", "2"}),
+        true);
     ASSERT_TRUE(m_bench->Started());
-    const QRegularExpression served("status page on (http://127\\.0\\.0\\.1:\\d+/)");
-    ASSERT_TRUE(WaitUntil([&] {
-      const QRegularExpressionMatch match = served.match(QString::fromStdString(Err()));
-      if (match.hasMatch()) m_url = match.captured(1).toStdString();
-      return match.hasMatch();
-    })) << Err();
+    ASSERT_TRUE(WaitForPage(*m_bench, m_url)) << Err();
   }
 
   std::string Err() { return m_bench->ReadAll(true); }
@@ -150,11 +132,9 @@ class BenchStatusTest : public ::testing::Test {
   // Plugs in a phone, waits for its report row, unplugs it.
   void Handle(int phone, const std::vector<std::string>& options) {
     const size_t before = Rows();
-    std::vector<std::string> argv = {
-        PHONESIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(m_port),
-        "--tftp-port",    m_tftpPort, "--mac",
-        Mac(phone)};
-    argv.insert(argv.end(), options.begin(), options.end());
+    const std::vector<std::string> argv =
+        PhonesimCommandLine("127.0.0.1:" + std::to_string(m_port), m_tftpPort, Mac(phone),
+                            m_folder.Path("phone-" + std::to_string(phone)), options);
     ChildProcess plugged(argv, true);
     ASSERT_TRUE(plugged.Started());
     // The page's events pass while the bench works.
@@ -292,30 +272,12 @@ TEST_F(BenchStatusTest, OffLoopbackTheApiAsksForTheToken) {
   const std::string token = "namespace-token-0123456789";
   const std::string tokenFile = m_folder.Write("token", token + "\n");
   ::chmod(tokenFile.c_str(), 0600);
-  const std::vector<std::string> bench = {"ip",
-                                          "netns",
-                                          "exec",
-                                          ns,
-                                          "env",
-                                          "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                                          MIVO_CLI_PROGRAM,
-                                          "bench",
-                                          "--inventory",
-                                          m_folder.Path("inv.csv"),
-                                          "--template",
-                                          m_folder.Path("base.txt"),
-                                          "--group-dir",
-                                          m_folder.Path("groups"),
-                                          "--phone",
-                                          "127.0.0.1",
-                                          "--phone-port",
-                                          std::to_string(m_port),
-                                          "--tftp-port",
-                                          m_tftpPort,
-                                          "--password",
-                                          "tarbu",
-                                          "--status-listen",
-                                          "10.77.0.1:8437"};
+  std::vector<std::string> bench = {"ip", "netns", "exec", ns};
+  const std::vector<std::string> command = BenchCommandLine(
+      m_folder, {},
+      {"--phone", "127.0.0.1", "--phone-port", std::to_string(m_port), "--tftp-port", m_tftpPort,
+       "--password", "tarbu", "--status-listen", "10.77.0.1:8437"});
+  bench.insert(bench.end(), command.begin(), command.end());
 
   // Without a token file the bench refuses the address.
   ChildProcess refused(bench, true);
@@ -371,12 +333,7 @@ TEST(BenchStatusPortsTest, FourPortsShowEveryStepWithinASecondAFailureInRedAndNo
   if (!browser.Start(error)) GTEST_SKIP() << error;
   rig.StartBench({"--status-listen", "127.0.0.1:0"});
   std::string url;
-  const QRegularExpression served("status page on (http://127\\.0\\.0\\.1:\\d+/)");
-  ASSERT_TRUE(WaitUntil([&] {
-    const QRegularExpressionMatch match = served.match(QString::fromStdString(rig.Err()));
-    if (match.hasMatch()) url = match.captured(1).toStdString();
-    return match.hasMatch();
-  })) << rig.Err();
+  ASSERT_TRUE(WaitForPage(rig.bench(), url)) << rig.Err();
   ASSERT_TRUE(browser.Navigate(QString::fromStdString(url)));
   ASSERT_TRUE(browser.Evaluate(kWatchTiles));
 
