@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <set>
+#include <algorithm>
+#include <cctype>
+#include <map>
 
 #include "bench_command.h"
 #include "bench_rig.h"
@@ -243,7 +245,7 @@ TEST_F(BenchStatusTest, ThePageFollowsEachPhoneTheHookHearsOfItAndNoSecretShows)
   EXPECT_NE(everything.find("\"revisions\""), std::string::npos);
   everything += ReadFile(environments);
   for (const std::string& secret : {kLockPassword, kNetworkKey}) {
-    EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+    EXPECT_FALSE(Holds(everything, secret)) << secret;
   }
   EXPECT_EQ(ReadFile(environments).find("MIVO_PASSWORD"), std::string::npos);
 
