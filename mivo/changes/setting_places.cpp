@@ -90,10 +90,10 @@ std::optional<SettingPlace> PlaceOfRow(int row) {
 }
 
 std::optional<SettingPlace> PlaceOfName(std::string_view name) {
-  for (int row = 0; row <= kRowPhBookFirst + kRowsPerRecord - 1; ++row) {
-    if (SettingTable()[static_cast<size_t>(row)].Name() == name) return PlaceOfRow(row);
-  }
-  return std::nullopt;
+  // The phone book's names are those of its first entry.
+  const int row = RowOfName(name);
+  if (row < 0 || row > kRowPhBookFirst + kRowsPerRecord - 1) return std::nullopt;
+  return PlaceOfRow(row);
 }
 
 }  // namespace mivo::changes

@@ -45,7 +45,7 @@ bool IsStretchedKey(DigestKey key) {
 // The security settings whose values are free text (passwords, keys): the ones a guess
 // cannot simply run through.
 bool HoldsFreeText(std::string_view name) {
-  static const std::set<std::string, std::less<>> names = [] {
+  static const auto& names = *new std::set<std::string, std::less<>>([] {
     std::set<std::string, std::less<>> found;
     for (int row = 0; row < kSettingRowCount; ++row) {
       const SettingParameter& parameter = SettingTable()[static_cast<size_t>(row)];
@@ -54,7 +54,7 @@ bool HoldsFreeText(std::string_view name) {
       }
     }
     return found;
-  }();
+  }());
   return names.contains(name);
 }
 

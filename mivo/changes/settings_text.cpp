@@ -13,8 +13,8 @@ std::vector<std::string> ApplyConfigurationText(PhoneSettings& settings, std::st
   int32_t count = 0;
   size_t position = 0;
   BufferLine line;
+  ParsedSettingLine parsed;
   while (NextLine(text, position, line)) {
-    ParsedSettingLine parsed;
     int row = ParseLine(line.text, settings, parsed);
     if (row == kParseComment) continue;
     if (parsed.code != kCheckAccepted || row < 0) {

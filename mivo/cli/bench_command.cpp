@@ -148,8 +148,8 @@ void SetupBench(CLI::App& command, BenchOptions& options) {
                    "(what the bench always does; kept for scripts)");
   command
       .add_option("--limit", options.limit,
-                  "Provision only these phones: group names and MAC addresses separated by "
-                  "commas; another phone of the inventory is \"not in this run\"")
+                  "Provision only these phones: group names (in any case) and MAC addresses "
+                  "separated by commas; another phone of the inventory is \"not in this run\"")
       ->type_name("SEL");
   command
       .add_option("--port", options.ports,

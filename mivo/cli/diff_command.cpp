@@ -53,7 +53,8 @@ class Diff {
                 << text::EscapeForTerminal(m_store->Location()) << '\n';
       return kExitFile;
     }
-    side.settings = changes::SettingsFromText((*found)->settingsText);
+    // `side` holds the defaults already: the revision's text goes straight onto them.
+    changes::ApplyConfigurationText(side.settings, (*found)->settingsText);
     side.security = std::move((*found)->security);
     return kExitOk;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "history/history_store.h"
+#include "text/ascii.h"
 
 namespace mivo::fleet {
 namespace {
@@ -27,12 +28,16 @@ std::optional<BenchLimit> ParseLimit(std::string_view text, const Inventory& inv
       error = "--limit: an empty name (SEL is group names and MAC addresses separated by commas)";
       return std::nullopt;
     }
-    const bool isGroup = std::any_of(inventory.rows.begin(), inventory.rows.end(),
-                                     [&](const InventoryRow& row) { return row.group == name; });
-    if (isGroup) {
-      limit.groups.insert(name);
-      continue;
+    // A group name ignoring case, as secrets sections name groups: every spelling the
+    // inventory writes of it is selected.
+    bool isGroup = false;
+    for (const InventoryRow& row : inventory.rows) {
+      if (!row.group.empty() && text::EqualIgnoringAsciiCase(row.group, name)) {
+        limit.groups.insert(row.group);
+        isGroup = true;
+      }
     }
+    if (isGroup) continue;
     if (const std::optional<std::string> mac = history::NormalizeMac(name)) {
       if (inventory.Find(*mac) == nullptr) {
         error = "--limit: " + *mac + " is not in the inventory";

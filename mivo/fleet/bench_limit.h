@@ -21,7 +21,8 @@ struct BenchLimit {
 };
 
 // Parses SEL: names separated by commas, each a MAC address (any spelling NormalizeMac
-// takes) or a group name of the inventory, blanks around them ignored. nullopt with
+// takes) or a group name of the inventory (ignoring the case of ASCII letters, as
+// secrets sections name groups), blanks around them ignored. nullopt with
 // `error` set for an empty name, a MAC address not in the inventory and a group no row
 // has: a limit that selects less than it names is a typing error, not a smaller run.
 std::optional<BenchLimit> ParseLimit(std::string_view text, const Inventory& inventory,

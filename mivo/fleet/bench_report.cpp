@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "text/ascii.h"
 #include "text/csv.h"
 #include "text/eight_bit.h"
 #include "text/json_reader.h"
@@ -25,9 +26,8 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
-  return std::equal(
-      end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                    [](char a, char b) { return a == text::AsciiLower(b); });
 }
 
 std::string Trimmed(std::string_view text) {
@@ -38,12 +38,6 @@ std::string Trimmed(std::string_view text) {
     text.remove_suffix(1);
   }
   return std::string(text);
-}
-
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 std::optional<int64_t> RunNumber(const std::string& cell) {
@@ -83,7 +77,7 @@ ReportRead ReadCsvReport(std::string_view text) {
   const size_t firstEnd = std::min(text.find('\n'), text.size());
   std::string_view first = text.substr(0, firstEnd);
   if (first.ends_with('\r')) first.remove_suffix(1);
-  if (first.size() == 5 && Lowered(std::string(first.substr(0, 4))) == "sep=") {
+  if (first.size() == 5 && text::AsciiLowered(std::string(first.substr(0, 4))) == "sep=") {
     separators = std::string(1, first[4]);
     text.remove_prefix(std::min(firstEnd + 1, text.size()));
   }
@@ -111,7 +105,7 @@ ReportRead ReadCsvReport(std::string_view text) {
           if (record->problem != text::CsvRecord::Problem::kNone) break;
           std::vector<std::string> names;
           for (const text::CsvCell& cell : record->cells) {
-            names.push_back(Lowered(Trimmed(cell.value)));
+            names.push_back(text::AsciiLowered(Trimmed(cell.value)));
           }
           const auto mac = std::find(names.begin(), names.end(), "mac");
           const auto run = std::find(names.begin(), names.end(), "run");

@@ -21,6 +21,7 @@
 #include "settings/regular_file.h"
 #include "settings/settings_buffer.h"
 #include "settings/settings_messages.h"
+#include "text/ascii.h"
 #include "text/lines.h"
 
 namespace mivo::fleet {
@@ -36,10 +37,7 @@ std::string LineKey(std::string_view text) {
   const std::string_view line = TrimBlanks(text);
   const size_t equal = line.find('=');
   if (line.empty() || line.starts_with('#') || equal == std::string_view::npos) return {};
-  std::string key(TrimBlanks(line.substr(0, equal)));
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return key;
+  return text::AsciiLowered(TrimBlanks(line.substr(0, equal)));
 }
 
 bool IsPhoneBookKey(std::string_view key) { return key.starts_with(kPhoneBookPrefix); }

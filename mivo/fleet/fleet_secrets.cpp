@@ -10,6 +10,7 @@
 #include "history/history_store.h"
 #include "settings/config_line.h"
 #include "settings/settings_messages.h"
+#include "text/ascii.h"
 #include "text/eight_bit.h"
 #include "text/lines.h"
 #include "text/utf8.h"
@@ -17,18 +18,11 @@
 namespace mivo::fleet {
 namespace {
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::tolower(c) : c); });
-  return lower;
-}
-
 // The setting a line sets, in lower case; empty for a line without "=".
 std::string SettingKey(std::string_view line) {
   const size_t equal = line.find('=');
   if (equal == std::string_view::npos) return {};
-  return LowerAscii(TrimBlanks(line.substr(0, equal)));
+  return text::AsciiLowered(TrimBlanks(line.substr(0, equal)));
 }
 
 }  // namespace
@@ -44,7 +38,7 @@ std::string SourcedLine::Explained() const {
 }
 
 bool SameGroup(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
+  return text::EqualIgnoringAsciiCase(a, b);
 }
 
 std::optional<FleetSecrets> FleetSecrets::Parse(std::string_view contents, const std::string& path,

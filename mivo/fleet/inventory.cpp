@@ -13,6 +13,7 @@
 #include "settings/phone_settings.h"
 #include "settings/setting_table.h"
 #include "settings/settings_messages.h"
+#include "text/ascii.h"
 #include "text/csv.h"
 #include "text/eight_bit.h"
 #include "text/lines.h"
@@ -40,13 +41,6 @@ std::optional<char32_t> FirstControl(std::string_view utf8, bool tabAllowed = fa
   return std::nullopt;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
-
 class Reader {
  public:
   explicit Reader(const std::string& path) : m_path(path) {}
@@ -64,7 +58,7 @@ class Reader {
     for (const text::CsvCell& cell : cells) {
       Column column;
       column.header = std::string(TrimBlanks(cell.value));
-      const std::string lowered = Lowered(column.header);
+      const std::string lowered = text::AsciiLowered(column.header);
       if (column.header.empty()) {
         m_columns.push_back(column);
         continue;

@@ -11,14 +11,14 @@ namespace {
 
 // The names of the security settings that are rows of the table, in table order.
 const std::vector<std::string_view>& SecurityRowNames() {
-  static const std::vector<std::string_view> names = [] {
+  static const auto& names = *new std::vector<std::string_view>([] {
     std::vector<std::string_view> found;
     for (int row = 0; row < kSettingRowCount; ++row) {
       const std::string_view name = SettingTable()[static_cast<size_t>(row)].Name();
       if (IsSecuritySetting(name)) found.push_back(name);
     }
     return found;
-  }();
+  }());
   return names;
 }
 

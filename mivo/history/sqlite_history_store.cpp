@@ -130,7 +130,13 @@ Result<std::unique_ptr<SqliteHistoryStore>> SqliteHistoryStore::OpenDefault() {
   return Open(*path);
 }
 
-SqliteHistoryStore::~SqliteHistoryStore() { sqlite3_close_v2(m_db); }
+SqliteHistoryStore::SqliteHistoryStore(sqlite3* db, std::string path)
+    : m_db(db), m_path(std::move(path)) {}
+
+SqliteHistoryStore::~SqliteHistoryStore() {
+  m_findRevision.reset();
+  sqlite3_close_v2(m_db);
+}
 
 void SqliteHistoryStore::SetWriteWait(std::chrono::milliseconds wait) {
   sqlite3_busy_timeout(m_db, static_cast<int>(std::max<int64_t>(0, wait.count())));
@@ -309,19 +315,30 @@ Result<std::vector<RevisionInfo>> SqliteHistoryStore::Revisions(std::string_view
 }
 
 Result<std::optional<Revision>> SqliteHistoryStore::FindRevision(std::string_view mac, int number) {
-  std::string sql = std::string("SELECT ") + kRevisionColumns;
-  for (const char* content : {"settings", "settings_base", "security"}) {
-    for (const char* column : {"sha256", "size", "format", "data"}) {
-      sql += std::string(", ") + content + "." + column + " AS " + content + "_" + column;
+  if (!m_findRevision) {
+    std::string sql = std::string("SELECT ") + kRevisionColumns;
+    for (const char* content : {"settings", "settings_base", "security"}) {
+      for (const char* column : {"sha256", "size", "format", "data"}) {
+        sql += std::string(", ") + content + "." + column + " AS " + content + "_" + column;
+      }
     }
+    sql +=
+        " FROM revisions AS r"
+        " JOIN contents AS settings ON settings.id = r.settings"
+        " LEFT JOIN contents AS settings_base ON settings_base.id = settings.base"
+        " JOIN contents AS security ON security.id = r.security"
+        " WHERE r.mac = :mac AND r.number = :number";
+    auto prepared = std::make_unique<Statement>(m_db, sql);
+    // Not kept when it failed: the next question prepares it again.
+    if (!prepared->ok()) return Failure("cannot read a revision", *prepared);
+    m_findRevision = std::move(prepared);
   }
-  sql +=
-      " FROM revisions AS r"
-      " JOIN contents AS settings ON settings.id = r.settings"
-      " LEFT JOIN contents AS settings_base ON settings_base.id = settings.base"
-      " JOIN contents AS security ON security.id = r.security"
-      " WHERE r.mac = :mac AND r.number = :number";
-  Statement select(m_db, sql);
+  Statement& select = *m_findRevision;
+  // Reset on every way out: a statement left stepped would hold its read open.
+  struct Rewind {
+    Statement& statement;
+    ~Rewind() { statement.Reset(); }
+  } rewind{select};
   select.Bind(":mac", mac).Bind(":number", static_cast<int64_t>(number));
   if (!select.Step()) {
     if (!select.ok()) return Failure("cannot read a revision", select);

@@ -68,7 +68,7 @@ class SqliteHistoryStore : public HistoryStore, public SiteSessions {
   const std::string& path() const { return m_path; }
 
  private:
-  SqliteHistoryStore(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
+  SqliteHistoryStore(sqlite3* db, std::string path);
   // Inside the schema's migration: the key of a file of schema `version`.
   Result<Done> SettleKey(int64_t version);
   // The base of the settings of the phone's last revision; nullopt for a phone without
@@ -85,6 +85,9 @@ class SqliteHistoryStore : public HistoryStore, public SiteSessions {
   sqlite3* m_db;
   std::string m_path;
   std::vector<uint8_t> m_key;
+  // FindRevision's statement, prepared on its first use: a question such as diff reads
+  // two revisions, and preparing the join again would cost as much as reading the row.
+  std::unique_ptr<Statement> m_findRevision;
 };
 
 }  // namespace mivo::history

@@ -21,6 +21,15 @@ Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
 
 Statement::~Statement() { sqlite3_finalize(m_statement); }
 
+void Statement::Reset() {
+  if (m_statement == nullptr) return;
+  sqlite3_reset(m_statement);
+  sqlite3_clear_bindings(m_statement);
+  m_ok = true;
+  m_busy = false;
+  m_error.clear();
+}
+
 void Statement::Fail() const {
   if (!m_ok) return;
   m_busy = IsBusy(sqlite3_extended_errcode(m_db));

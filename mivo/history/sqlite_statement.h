@@ -37,6 +37,10 @@ class Statement {
 
   // One step: true when it gave a row. false at the end, and on an error.
   bool Step();
+  // Back to before the first step, the bindings cleared and an earlier failure of a step
+  // or a binding forgotten (a failure to prepare stays), for the statement's next use.
+  // Ends the read the statement had begun.
+  void Reset();
   // Steps to the end; false on an error.
   bool Run();
 

@@ -12,10 +12,10 @@ bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
 std::string_view TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 bool NextLine(std::string_view text, size_t& position, BufferLine& line) {
@@ -63,7 +63,14 @@ int LineNumberAt(std::string_view text, size_t offset) {
 }
 
 int ParseLine(std::string_view line, const PhoneSettings& settings, ParsedSettingLine& parsed) {
-  parsed = ParsedSettingLine{};
+  // Field by field, so that a caller reading many lines into one object reuses the
+  // room its texts took.
+  parsed.code = 0;
+  parsed.kind = 0;
+  parsed.name.clear();
+  parsed.value.clear();
+  parsed.itemIndex = 0;
+  parsed.security = false;
   if (!line.empty() && line.front() == '#') {
     parsed.name = TrimBlanks(line);
     return kParseComment;

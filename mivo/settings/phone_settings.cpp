@@ -7,17 +7,10 @@
 
 #include "settings/setting_table.h"
 #include "settings/settings_ui.h"
+#include "text/ascii.h"
 
 namespace mivo {
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ToLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = Lower(c);
-  return lower;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -56,12 +49,15 @@ bool OptionItem(std::string_view options, int32_t index, std::string_view& item)
 
 // Index of the first item equal to value ignoring case, or -1.
 int32_t OptionIndex(std::string_view options, std::string_view value) {
-  const std::string wanted = ToLower(value);
-  std::string_view item;
-  for (int32_t index = 0; OptionItem(options, index, item); ++index) {
-    if (ToLower(item) == wanted) return index;
+  int32_t index = 0;
+  for (size_t start = 0;; ++index) {
+    const size_t slash = options.find('/', start);
+    const std::string_view item =
+        options.substr(start, slash == std::string_view::npos ? options.npos : slash - start);
+    if (text::EqualIgnoringAsciiCase(item, value)) return index;
+    if (slash == std::string_view::npos) return -1;
+    start = slash + 1;
   }
-  return -1;
 }
 
 // The four numbers of a dotted address: the first three parts and the rest after
@@ -81,22 +77,29 @@ bool AddressParts(std::string_view text, std::array<int64_t, 4>& parts) {
   return true;
 }
 
+// Setting names are short: one up to this length is lowered on the stack.
+constexpr size_t kShortName = 64;
+
 struct NameIndex {
-  std::unordered_map<std::string, int> byLowerName;  // first row of each name
-  std::unordered_map<std::string_view, int> byExactName;
+  std::vector<std::string> lowerNames;                    // keys of byLowerName, row order
+  std::unordered_map<std::string_view, int> byLowerName;  // first row of each name
 };
 
 const NameIndex& Names() {
-  static const NameIndex index = [] {
+  // Never destroyed: a program gives nothing back at its exit.
+  static const NameIndex& index = *new NameIndex([] {
     NameIndex names;
     const auto table = SettingTable();
-    for (int row = kSettingRowCount - 1; row >= 0; --row) {
-      const std::string_view name = table[static_cast<size_t>(row)].Name();
-      names.byLowerName[ToLower(name)] = row;
-      names.byExactName[name] = row;
+    names.lowerNames.reserve(kSettingRowCount);
+    names.byLowerName.reserve(kSettingRowCount);
+    for (int row = 0; row < kSettingRowCount; ++row) {
+      names.lowerNames.push_back(text::AsciiLowered(table[static_cast<size_t>(row)].Name()));
+    }
+    for (int row = 0; row < kSettingRowCount; ++row) {
+      names.byLowerName.try_emplace(names.lowerNames[static_cast<size_t>(row)], row);
     }
     return names;
-  }();
+  }());
   return index;
 }
 
@@ -121,10 +124,19 @@ size_t TextSlotSize(int32_t kind) {
 
 }  // namespace
 
-PhoneSettings::PhoneSettings() {
+PhoneSettings::PhoneSettings(Blank) {
   const auto sizes = GroupSizes();
   for (size_t i = 0; i < m_groups.size(); ++i) m_groups[i].assign(sizes[i], 0);
-  SetDefaults();
+}
+
+PhoneSettings::PhoneSettings() {
+  // The defaults are checked and stored once; every new set of settings copies them.
+  static const PhoneSettings& defaults = *new PhoneSettings([] {
+    PhoneSettings settings{Blank{}};
+    settings.SetDefaults();
+    return settings;
+  }());
+  m_groups = defaults.m_groups;
 }
 
 const SettingParameter& PhoneSettings::Parameter(int row) const {
@@ -167,14 +179,21 @@ void PhoneSettings::SetDefaults(SettingsUi* ui) {
 int PhoneSettings::FindParameter(std::string_view name) const {
   const NameIndex& names = Names();
   int found = -1;
-  if (auto it = names.byLowerName.find(ToLower(name)); it != names.byLowerName.end()) {
-    found = it->second;
+  std::array<char, kShortName> shortLower;
+  std::string longLower;
+  std::string_view lower;
+  if (name.size() <= kShortName) {
+    std::transform(name.begin(), name.end(), shortLower.begin(), text::AsciiLower);
+    lower = std::string_view(shortLower.data(), name.size());
+  } else {
+    longLower = text::AsciiLowered(name);
+    lower = longLower;
   }
+  if (auto it = names.byLowerName.find(lower); it != names.byLowerName.end()) found = it->second;
   const std::string_view current = LegacyCurrentName(name);
   if (!current.empty()) {
-    if (auto it = names.byExactName.find(current); it != names.byExactName.end()) {
-      if (found < 0 || it->second < found) found = it->second;
-    }
+    const int legacyRow = RowOfName(current);
+    if (legacyRow >= 0 && (found < 0 || legacyRow < found)) found = legacyRow;
   }
   return found;
 }
@@ -210,7 +229,7 @@ CheckResult PhoneSettings::CheckValue(int row, std::string_view value) const {
     case kKindAddress: {
       std::array<int64_t, 4> parts{};
       if (!AddressParts(value, parts)) return {kCheckBadAddress, 0};
-      const bool mask = ToLower(p.Name()).find("mask") != std::string::npos;
+      const bool mask = text::ContainsLowerAscii(p.Name(), "mask");
       const bool ok = parts[0] >= 1 && parts[0] <= 255 && parts[1] <= 255 && parts[2] <= 255 &&
                       parts[3] >= (mask ? 0 : 1) && parts[3] <= 255;
       return {ok ? kCheckAccepted : kCheckBadAddress, 0};

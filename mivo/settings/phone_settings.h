@@ -130,6 +130,8 @@ class PhoneSettings {
 
  private:
   enum class Copy { kWorking, kCommitted };
+  struct Blank {};
+  explicit PhoneSettings(Blank);  // every slot zero
   uint8_t* SlotBytes(int row);
   const uint8_t* SlotBytes(int row) const;
   int32_t NumberOf(int row, Copy copy) const;

@@ -7,16 +7,10 @@
 #include "settings/phone_settings.h"
 #include "settings/settings_buffer.h"
 #include "settings/settings_messages.h"
+#include "text/ascii.h"
 
 namespace mivo {
 namespace {
-
-std::string ToLower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-  return lower;
-}
 
 int32_t Decimal(std::string_view text) {
   int64_t value = 0;
@@ -89,8 +83,7 @@ SettingValuePrefill SettingDialogPrefill(const PhoneSettings& settings,
       break;
     }
     case kKindAddress:
-      prefill.value =
-          ToLower(parameter).find("mask") != std::string::npos ? "255.255.255.0" : "1.0.0.1";
+      prefill.value = text::ContainsLowerAscii(parameter, "mask") ? "255.255.255.0" : "1.0.0.1";
       break;
     default:
       break;

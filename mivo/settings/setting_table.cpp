@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mivo {
@@ -287,9 +288,29 @@ std::string_view DefaultValueText(int row) {
   return table.defaults[static_cast<size_t>(row)];
 }
 
+int RowOfName(std::string_view name) {
+  // Never destroyed: a program gives nothing back at its exit.
+  static const auto& rows = *new std::unordered_map<std::string_view, int>([] {
+    std::unordered_map<std::string_view, int> byName;
+    byName.reserve(kSettingRowCount);
+    for (int row = 0; row < kSettingRowCount; ++row) {
+      byName.try_emplace(TheTable().rows[static_cast<size_t>(row)].Name(), row);
+    }
+    return byName;
+  }());
+  const auto found = rows.find(name);
+  return found == rows.end() ? -1 : found->second;
+}
+
 bool IsSecuritySetting(std::string_view name) {
-  return std::find(std::begin(kSecurityNames), std::end(kSecurityNames), name) !=
-         std::end(kSecurityNames);
+  // Asked for every line read: a sorted copy of the list, searched by halves.
+  static const auto sorted = [] {
+    std::array<std::string_view, std::size(kSecurityNames)> names;
+    std::copy(std::begin(kSecurityNames), std::end(kSecurityNames), names.begin());
+    std::sort(names.begin(), names.end());
+    return names;
+  }();
+  return std::binary_search(sorted.begin(), sorted.end(), name);
 }
 
 bool IsStaticAddress(std::string_view name, int profile) {
@@ -302,10 +323,18 @@ bool IsStaticAddress(std::string_view name, int profile) {
 }
 
 std::string_view LegacyCurrentName(std::string_view name) {
-  for (const LegacyPair& pair : kLegacyPairs) {
-    if (pair.legacy == name) return pair.current;
-  }
-  return {};
+  // Asked for every line read, nearly always in vain: a sorted copy, searched by halves.
+  static const auto sorted = [] {
+    std::array<LegacyPair, std::size(kLegacyPairs)> pairs;
+    std::copy(std::begin(kLegacyPairs), std::end(kLegacyPairs), pairs.begin());
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const LegacyPair& a, const LegacyPair& b) { return a.legacy < b.legacy; });
+    return pairs;
+  }();
+  const auto found = std::lower_bound(
+      sorted.begin(), sorted.end(), name,
+      [](const LegacyPair& pair, std::string_view wanted) { return pair.legacy < wanted; });
+  return found != sorted.end() && found->legacy == name ? found->current : std::string_view();
 }
 
 std::span<const std::string_view> SecurityList() { return kSecurityNames; }

@@ -19,6 +19,10 @@ std::span<const SettingParameter, kSettingTableCapacity> SettingTable();
 // "192.168.1.3", "Profile2", ""). Empty for a row outside 0..680.
 std::string_view DefaultValueText(int row);
 
+// The first row named exactly `name` (case-sensitive), or -1. The phone book's names
+// stand for its first entry.
+int RowOfName(std::string_view name);
+
 // Membership in the security list (79 names; exact, case-sensitive, whole name).
 bool IsSecuritySetting(std::string_view name);
 

@@ -6,6 +6,7 @@
 #include "settings/phone_settings.h"
 #include "settings/regular_file.h"
 #include "settings/settings_messages.h"
+#include "text/ascii.h"
 
 namespace mivo {
 namespace {
@@ -24,13 +25,6 @@ constexpr int kProfiles = 4;
 bool Fail(MessagePort& ui, const std::string& text, MessageIcon icon = MessageIcon::kWarning) {
   ui.MessageBox(text, icon == MessageIcon::kNone ? std::string_view() : kWarningCaption, icon);
   return false;
-}
-
-std::string ToLower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-  return lower;
 }
 
 bool CheckProfileNames(const PhoneSettings& s, MessagePort& ui) {
@@ -155,7 +149,7 @@ std::optional<std::string> CheckFirmwareImageFile(const std::string& path, Messa
                   MessageIcon::kWarning);
     return std::nullopt;
   }
-  const std::string lower = ToLower(path);
+  const std::string lower = text::AsciiLowered(path);
   if (lower.find(".pkc") == std::string::npos && lower.find(".bin") == std::string::npos) {
     ui.MessageBox(messages::Format(messages::kFirmwareExtension, ".pkc", ".bin"), kWarningCaption,
                   MessageIcon::kWarning);

@@ -11,18 +11,13 @@
 #include <charconv>
 #include <cstring>
 
+#include "text/ascii.h"
+
 namespace mivo::status {
 namespace {
 
 constexpr size_t kMinToken = 16;
 constexpr size_t kMaxToken = 512;
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Loopback for 127.0.0.0/8 and ::1; nullopt for no address literal.
 std::optional<bool> LoopbackLiteral(const std::string& host) {
@@ -60,7 +55,7 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::stri
                              "\": write an IPv6 address in brackets, "
                              "e.g. [::1]:8080");
     }
-    host = EqualIgnoringCase(name, "localhost") ? "127.0.0.1" : std::string(name);
+    host = text::EqualIgnoringAsciiCase(name, "localhost") ? "127.0.0.1" : std::string(name);
   }
   unsigned value = 0;
   const auto [end, problem] = std::from_chars(port.data(), port.data() + port.size(), value);
@@ -138,7 +133,7 @@ AccessPolicy::Verdict AccessPolicy::Check(std::optional<std::string_view> author
   std::string_view value = *authorization;
   constexpr std::string_view kScheme = "Bearer ";
   if (value.size() <= kScheme.size() ||
-      !EqualIgnoringCase(value.substr(0, kScheme.size()), kScheme)) {
+      !text::EqualIgnoringAsciiCase(value.substr(0, kScheme.size()), kScheme)) {
     return Verdict::kUnauthorized;
   }
   value.remove_prefix(kScheme.size());
@@ -162,15 +157,15 @@ bool AccessPolicy::HostIsOurs(std::string_view host) const {
   }
   if (name == m_listen.host) return true;
   if (!m_listen.loopback) return false;
-  return EqualIgnoringCase(name, "localhost") || name == "127.0.0.1" || name == "::1";
+  return text::EqualIgnoringAsciiCase(name, "localhost") || name == "127.0.0.1" || name == "::1";
 }
 
 bool AccessPolicy::SameOrigin(std::optional<std::string_view> origin, std::string_view host) {
   if (!origin) return true;
   constexpr std::string_view kScheme = "http://";
   return origin->size() > kScheme.size() &&
-         EqualIgnoringCase(origin->substr(0, kScheme.size()), kScheme) &&
-         EqualIgnoringCase(origin->substr(kScheme.size()), host);
+         text::EqualIgnoringAsciiCase(origin->substr(0, kScheme.size()), kScheme) &&
+         text::EqualIgnoringAsciiCase(origin->substr(kScheme.size()), host);
 }
 
 }  // namespace mivo::status

@@ -36,7 +36,16 @@ std::optional<std::string> EightBitFromUtf8(std::string_view utf8, Encode encode
 std::string Utf8FromLatin1(std::string_view latin1) {
   std::string out;
   out.reserve(latin1.size());
-  for (const char c : latin1) AppendUtf8(out, static_cast<unsigned char>(c));
+  for (std::size_t at = 0; at < latin1.size();) {
+    // ASCII is the same in both: a run of it goes in whole.
+    std::size_t asciiEnd = at;
+    while (asciiEnd < latin1.size() && static_cast<unsigned char>(latin1[asciiEnd]) < 0x80) {
+      ++asciiEnd;
+    }
+    out.append(latin1.substr(at, asciiEnd - at));
+    if (asciiEnd < latin1.size()) AppendUtf8(out, static_cast<unsigned char>(latin1[asciiEnd++]));
+    at = asciiEnd;
+  }
   return out;
 }
 

@@ -16,8 +16,21 @@ void AppendHex(std::string& out, unsigned value) {
 bool IsControl(char32_t point) { return point < 0x20 || (point >= 0x7F && point <= 0x9F); }
 
 // Appends `utf8` escaped; with `quote`, also \" and \\.
+// Printable ASCII that stays as it is.
+bool IsPlain(char c, bool quote) {
+  return c >= 0x20 && c < 0x7F && !(quote && (c == '"' || c == '\\'));
+}
+
 void AppendEscaped(std::string& out, std::string_view utf8, LineBreaks lineBreaks, bool quote) {
   for (std::size_t at = 0; at < utf8.size();) {
+    // Most texts are plain ASCII: such a run goes in whole.
+    std::size_t plainEnd = at;
+    while (plainEnd < utf8.size() && IsPlain(utf8[plainEnd], quote)) ++plainEnd;
+    if (plainEnd > at) {
+      out.append(utf8.substr(at, plainEnd - at));
+      at = plainEnd;
+      continue;
+    }
     const Utf8Character character = DecodeUtf8At(utf8, at);
     if (character.length == 0) {
       AppendHex(out, static_cast<unsigned char>(utf8[at++]));

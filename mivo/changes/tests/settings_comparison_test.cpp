@@ -170,6 +170,8 @@ TEST(PhoneBookComparison, EntriesAreMatchedByNameAndOrderIsNoChange) {
        {ann, ann2},
        {ann2, R{{"Ann", "102", "", "", "a@x"}}},
        {{RecordChange::kChanged, ann, R{{"Ann", "102", "", "", "a@x"}}}}},
+      // One entry twice: the first equal one stays, the second pairs by name.
+      {"same entry twice", {ann, ann}, {ann2, ann}, {{RecordChange::kChanged, ann, ann2}}},
       {"emptied",
        {ann, bob},
        {},

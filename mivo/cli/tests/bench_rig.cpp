@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "bench_command.h"
 #include "testsupport/wait_until.h"
 
 namespace mivo::testsupport {
@@ -75,37 +76,16 @@ std::vector<std::string> BenchRig::ExpectedLines(const std::vector<std::string>&
 }
 
 void BenchRig::StartBench(const std::vector<std::string>& extra) {
-  std::vector<std::string> argv = {"ip",
-                                   "netns",
-                                   "exec",
-                                   m_bench->name(),
-                                   "env",
-                                   "-u",
-                                   "MIVO_PHONE_ADDRESS",
-                                   "-u",
-                                   "MIVO_PHONE_PORT",
-                                   "-u",
-                                   "MIVO_TFTP_PORT",
-                                   "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                                   "MIVO_ADMIN_STORE=" + m_folder.Path("no-store"),
-                                   "MIVO_CLI_PAUSE_MS=100",
-                                   MIVO_CLI_PROGRAM,
-                                   "bench",
-                                   "--inventory",
-                                   m_folder.Path("inv.csv"),
-                                   "--template",
-                                   m_folder.Path("base.txt"),
-                                   "--group-dir",
-                                   m_folder.Path("groups"),
-                                   "--secrets",
-                                   m_folder.Path("secrets"),
-                                   "--report",
-                                   m_folder.Path("report.csv"),
-                                   "--password",
-                                   "tarbu",
-                                   "--ports",
-                                   "auto"};
-  argv.insert(argv.end(), extra.begin(), extra.end());
+  std::vector<std::string> argv = {"ip", "netns", "exec", m_bench->name()};
+  std::vector<std::string> options = {
+      "--report", m_folder.Path("report.csv"), "--password", "tarbu", "--ports", "auto"};
+  options.insert(options.end(), extra.begin(), extra.end());
+  const std::vector<std::string> bench =
+      BenchCommandLine(m_folder,
+                       {"-u", "MIVO_PHONE_ADDRESS", "-u", "MIVO_PHONE_PORT", "-u", "MIVO_TFTP_PORT",
+                        "MIVO_CLI_PAUSE_MS=100"},
+                       options);
+  argv.insert(argv.end(), bench.begin(), bench.end());
   m_benchProcess = std::make_unique<ChildProcess>(argv, true);
 }
 
@@ -145,24 +125,13 @@ bool BenchRig::Plug(int port, const RigPhone& phone) {
   auto plugged = std::make_unique<PluggedPhone>();
   plugged->mac = phone.mac;
   if (done) {
-    std::vector<std::string> argv = {"ip",
-                                     "netns",
-                                     "exec",
-                                     space.name(),
-                                     PHONESIM_PROGRAM,
-                                     "--allow-remote",
-                                     "--listen",
-                                     "192.168.1.1:5001",
-                                     "--tftp-port",
-                                     "69",
-                                     "-v",
-                                     "--mac",
-                                     phone.mac,
-                                     "--firmware-version",
-                                     "P006.2.0",
-                                     "--state",
-                                     m_folder.Path("phones/" + CompactMac(phone.mac))};
-    argv.insert(argv.end(), phone.options.begin(), phone.options.end());
+    std::vector<std::string> argv = {"ip", "netns", "exec", space.name()};
+    std::vector<std::string> options = {"--allow-remote", "--firmware-version", phone.firmware};
+    options.insert(options.end(), phone.options.begin(), phone.options.end());
+    const std::vector<std::string> phonesim =
+        PhonesimCommandLine("192.168.1.1:5001", "69", phone.mac,
+                            m_folder.Path("phones/" + CompactMac(phone.mac)), options);
+    argv.insert(argv.end(), phonesim.begin(), phonesim.end());
     plugged->phonesim = std::make_unique<ChildProcess>(argv, true);
     done = plugged->phonesim->Started() &&
            space.Ip("link set " + usb + " alias 'Velto 5837 USB'") == 0 &&

@@ -26,6 +26,7 @@ namespace mivo::testsupport {
 struct RigPhone {
   std::string mac;
   std::vector<std::string> options;  // phonesim's scripted behaviours
+  std::string firmware = "P006.2.0";
 };
 
 // A report row as the bench said it on standard error: "mivo-cli: bench: PORT: MAC

@@ -1,17 +1,25 @@
 // mivo-cli bench with its status page, watched in headless Chromium, its API asked with
 // curl, and a result hook: phones (phonesim on loopback) plugged in one after another,
-// one of them failing and one with a hostile firmware version. Nothing of the secrets
-// file may show anywhere.
+// one of them failing and one with a hostile firmware version; then a bench of four
+// ports in network namespaces, its phones at work at once. Nothing of the secrets file
+// may show anywhere.
 
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
+#include <map>
 
+#include "bench_command.h"
+#include "bench_rig.h"
 #include "cli_phone.h"
 #include "status/qt/testing/devtools_browser.h"
+#include "status/qt/testing/tile_watch.h"
 #include "testsupport/qt_wait.h"
 #include "testsupport/wait_until.h"
 
@@ -19,6 +27,9 @@ namespace mivo::testsupport {
 namespace {
 
 using status::testing::DevToolsBrowser;
+using status::testing::kWatchTiles;
+using status::testing::ShownAt;
+using status::testing::ShownKey;
 
 const std::string kLockPassword = "86420";
 const std::string kNetworkKey = "zq8Wv3Lp9Tx2mK";
@@ -44,6 +55,46 @@ std::string Curl(const std::string& url, const std::string& header = "") {
   return run.out + " " + ReadFile(body);
 }
 
+// True when `secret` is in `text`, a run of digits only where no digit is beside it (a
+// time stamp may hold any run of digits).
+bool Holds(const std::string& text, const std::string& secret) {
+  const bool digits = std::all_of(secret.begin(), secret.end(), ::isdigit);
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1)) {
+    const size_t end = at + secret.size();
+    if (!digits ||
+        ((at == 0 || !::isdigit(text[at - 1])) && (end == text.size() || !::isdigit(text[end])))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits until `bench` said where its page is served; false when it did not.
+bool WaitForPage(ChildProcess& bench, std::string& url) {
+  const QRegularExpression served("status page on (http://127\\.0\\.0\\.1:\\d+/)");
+  return WaitUntil([&] {
+    const QRegularExpressionMatch match = served.match(QString::fromStdString(bench.ReadAll(true)));
+    if (match.hasMatch()) url = match.captured(1).toStdString();
+    return match.hasMatch();
+  });
+}
+
+// The messages the page received on its WebSocket, parsed.
+std::vector<QJsonObject> PageEvents(const DevToolsBrowser& browser) {
+  std::vector<QJsonObject> events;
+  for (const QJsonObject& event : browser.events()) {
+    if (event.value("method").toString() != "Network.webSocketFrameReceived") continue;
+    const QString payload = event.value("params")
+                                .toObject()
+                                .value("response")
+                                .toObject()
+                                .value("payloadData")
+                                .toString();
+    events.push_back(QJsonDocument::fromJson(payload.toUtf8()).object());
+  }
+  return events;
+}
+
 class BenchStatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,50 +111,21 @@ class BenchStatusTest : public ::testing::Test {
     m_folder.Write("inv.csv", inventory);
     std::filesystem::create_directory(m_folder.path() / "groups");
     m_folder.Write("groups/Desk.txt", "Prof1_TransmitPower=5\r\n");
-    PhonesimProcess first(PHONESIM_PROGRAM, {"--tftp-port", m_tftpPort});
-    m_port = first.Port();
-    first.Stop();
+    m_port = PhonePort(m_tftpPort);
   }
 
   // The bench with its page on a free loopback port and a hook that logs each call's
   // environment; waits until the page is served.
   void StartBench(const std::string& hook) {
-    std::vector<std::string> argv = {"env",
-                                     "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                                     "MIVO_ADMIN_STORE=" + m_folder.Path("no-store"),
-                                     "MIVO_PASSWORD=tarbu",
-                                     MIVO_CLI_PROGRAM,
-                                     "bench",
-                                     "--inventory",
-                                     m_folder.Path("inv.csv"),
-                                     "--template",
-                                     m_folder.Path("base.txt"),
-                                     "--group-dir",
-                                     m_folder.Path("groups"),
-                                     "--secrets",
-                                     m_folder.Path("secrets"),
-                                     "--report",
-                                     m_folder.Path("report.csv"),
-                                     "--phone",
-                                     "127.0.0.1",
-                                     "--phone-port",
-                                     std::to_string(m_port),
-                                     "--tftp-port",
-                                     m_tftpPort,
-                                     "--status-listen",
-                                     "127.0.0.1:0",
-                                     "--on-result",
-                                     hook,
-                                     "--on-result-timeout",
-                                     "2"};
-    m_bench = std::make_unique<ChildProcess>(argv, true);
+    m_bench = std::make_unique<ChildProcess>(
+        BenchCommandLine(
+            m_folder, {"MIVO_PASSWORD=tarbu"},
+            {"--report", m_folder.Path("report.csv"), "--phone", "127.0.0.1", "--phone-port",
+             std::to_string(m_port), "--tftp-port", m_tftpPort, "--status-listen", "127.0.0.1:0",
+             "--on-result", hook, "--on-result-timeout", "2"}),
+        true);
     ASSERT_TRUE(m_bench->Started());
-    const QRegularExpression served("status page on (http://127\\.0\\.0\\.1:\\d+/)");
-    ASSERT_TRUE(WaitUntil([&] {
-      const QRegularExpressionMatch match = served.match(QString::fromStdString(Err()));
-      if (match.hasMatch()) m_url = match.captured(1).toStdString();
-      return match.hasMatch();
-    })) << Err();
+    ASSERT_TRUE(WaitForPage(*m_bench, m_url)) << Err();
   }
 
   std::string Err() { return m_bench->ReadAll(true); }
@@ -112,11 +134,9 @@ class BenchStatusTest : public ::testing::Test {
   // Plugs in a phone, waits for its report row, unplugs it.
   void Handle(int phone, const std::vector<std::string>& options) {
     const size_t before = Rows();
-    std::vector<std::string> argv = {
-        PHONESIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(m_port),
-        "--tftp-port",    m_tftpPort, "--mac",
-        Mac(phone)};
-    argv.insert(argv.end(), options.begin(), options.end());
+    const std::vector<std::string> argv =
+        PhonesimCommandLine("127.0.0.1:" + std::to_string(m_port), m_tftpPort, Mac(phone),
+                            m_folder.Path("phone-" + std::to_string(phone)), options);
     ChildProcess plugged(argv, true);
     ASSERT_TRUE(plugged.Started());
     // The page's events pass while the bench works.
@@ -225,7 +245,7 @@ TEST_F(BenchStatusTest, ThePageFollowsEachPhoneTheHookHearsOfItAndNoSecretShows)
   EXPECT_NE(everything.find("\"revisions\""), std::string::npos);
   everything += ReadFile(environments);
   for (const std::string& secret : {kLockPassword, kNetworkKey}) {
-    EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+    EXPECT_FALSE(Holds(everything, secret)) << secret;
   }
   EXPECT_EQ(ReadFile(environments).find("MIVO_PASSWORD"), std::string::npos);
 
@@ -254,30 +274,12 @@ TEST_F(BenchStatusTest, OffLoopbackTheApiAsksForTheToken) {
   const std::string token = "namespace-token-0123456789";
   const std::string tokenFile = m_folder.Write("token", token + "\n");
   ::chmod(tokenFile.c_str(), 0600);
-  const std::vector<std::string> bench = {"ip",
-                                          "netns",
-                                          "exec",
-                                          ns,
-                                          "env",
-                                          "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                                          MIVO_CLI_PROGRAM,
-                                          "bench",
-                                          "--inventory",
-                                          m_folder.Path("inv.csv"),
-                                          "--template",
-                                          m_folder.Path("base.txt"),
-                                          "--group-dir",
-                                          m_folder.Path("groups"),
-                                          "--phone",
-                                          "127.0.0.1",
-                                          "--phone-port",
-                                          std::to_string(m_port),
-                                          "--tftp-port",
-                                          m_tftpPort,
-                                          "--password",
-                                          "tarbu",
-                                          "--status-listen",
-                                          "10.77.0.1:8437"};
+  std::vector<std::string> bench = {"ip", "netns", "exec", ns};
+  const std::vector<std::string> command = BenchCommandLine(
+      m_folder, {},
+      {"--phone", "127.0.0.1", "--phone-port", std::to_string(m_port), "--tftp-port", m_tftpPort,
+       "--password", "tarbu", "--status-listen", "10.77.0.1:8437"});
+  bench.insert(bench.end(), command.begin(), command.end());
 
   // Without a token file the bench refuses the address.
   ChildProcess refused(bench, true);
@@ -301,6 +303,146 @@ TEST_F(BenchStatusTest, OffLoopbackTheApiAsksForTheToken) {
   EXPECT_EQ(get("Authorization: Bearer " + token), "200");
   ::kill(m_bench->pid(), SIGTERM);
   EXPECT_EQ(m_bench->Wait(), 0) << Err();
+}
+
+// Four real ports: the bench in a network namespace of its own with a phone behind each
+// of its four adapters, all at work at once; one phone fails its read-back, one gives a
+// hostile firmware version. The browser runs in the bench's namespace (the test's thread
+// enters it before starting it) and opens the page on that namespace's loopback, so
+// nothing listens anywhere on the machine's own addresses. Each step is timed from the
+// time stamp the bench put on its event to the moment the tile showed it, both read off
+// the one wall clock of the machine.
+TEST(BenchStatusPortsTest, FourPortsShowEveryStepWithinASecondAFailureInRedAndNoSecret) {
+  if (!CanMakeNamespaces()) GTEST_SKIP() << "network namespaces need root and ip";
+  const std::unique_ptr<QCoreApplication> application = EnsureCoreApplication();
+  BenchRig rig(4);
+  ASSERT_TRUE(rig.ok());
+  std::vector<std::string> macs;
+  for (int phone = 1; phone <= 4; ++phone) macs.push_back(RigMac(3, phone));
+  rig.WriteFleet(macs);
+  // Secrets of values found nowhere else.
+  rig.folder().Write("base.txt",
+                     "Prof1_Name=Office\r\nProf1_SSID=base-net\r\nProf1_PresharedKey=ASCII\r\n");
+  rig.folder().Write(
+      "secrets", "PhoneLockPW=" + kLockPassword +
+                     "\nProf1_Authentication=AKM\nProf1_KeyASCIIpassword=" + kNetworkKey + "\n");
+  ::chmod(rig.folder().Path("secrets").c_str(), 0600);
+
+  const InNamespace inBench(rig.benchSpace().name());
+  ASSERT_TRUE(inBench.ok());
+  DevToolsBrowser browser;
+  std::string error;
+  if (!browser.Start(error)) GTEST_SKIP() << error;
+  rig.StartBench({"--status-listen", "127.0.0.1:0"});
+  std::string url;
+  ASSERT_TRUE(WaitForPage(rig.bench(), url)) << rig.Err();
+  ASSERT_TRUE(browser.Navigate(QString::fromStdString(url)));
+  ASSERT_TRUE(browser.Evaluate(kWatchTiles));
+
+  ASSERT_TRUE(rig.Plug(0, {macs[0], {}}));
+  ASSERT_TRUE(rig.Plug(1, {macs[1], {"--reject-on-upload", "DispWelcomeMsg"}}));
+  ASSERT_TRUE(rig.Plug(2, {macs[2], {}, kHostileFirmware}));
+  ASSERT_TRUE(rig.Plug(3, {macs[3], {}}));
+  // The page's events pass while the bench works.
+  ASSERT_TRUE(WaitForEvents([&] { return rig.Rows().size() >= 4; }, 60000)) << rig.Err();
+  ASSERT_TRUE(
+      browser.WaitFor("document.querySelectorAll('.tile.state-done').length === 3 && "
+                      "document.querySelectorAll('.tile.state-failed').length === 1"))
+      << browser.Diagnosis();
+
+  // Every change the bench announced (each step and its progress) reached the page within
+  // a second; each phone went through its steps to its result.
+  const QJsonArray seen = browser.Evaluate("window.seen").value_or(QJsonValue()).toArray();
+  std::map<int, std::string> shownLast;
+  std::map<std::string, std::string> steps;
+  int64_t slowest = 0;
+  size_t timed = 0;
+  for (const QJsonObject& event : PageEvents(browser)) {
+    const QJsonObject tile = event.value("port").toObject();
+    if (event.value("type").toString() != "port" || tile.value("mac").toString().isEmpty()) {
+      continue;
+    }
+    const std::string key = ShownKey(tile);
+    const int port = tile.value("port").toInt();
+    if (shownLast[port] == key) continue;  // nothing for the page to change
+    shownLast[port] = key;
+    const QString state = tile.value("state").toString();
+    const std::string step =
+        (state == "working" ? tile.value("step").toString() : state).toStdString();
+    std::string& phone = steps[tile.value("mac").toString().toStdString()];
+    if (!phone.ends_with(step)) phone += (phone.empty() ? "" : " ") + step;
+    SCOPED_TRACE(key);
+    const int64_t at = event.value("at").toInteger();
+    const std::optional<int64_t> shown = ShownAt(seen, key, at);
+    ASSERT_TRUE(shown) << "never shown";
+    slowest = std::max(slowest, *shown - at);
+    EXPECT_LT(*shown - at, 1000) << "shown after " << *shown - at << " ms";
+    ++timed;
+  }
+  std::cout << "[ bench status ] " << timed << " steps of 4 ports shown, the slowest after "
+            << slowest << " ms\n";
+  EXPECT_EQ(steps, (std::map<std::string, std::string>{
+                       {macs[0], "plan export read-back done"},
+                       {macs[1], "plan export read-back failed"},
+                       {macs[2], "plan export read-back done"},
+                       {macs[3], "plan export read-back done"},
+                   }));
+
+  // Four tiles, named by their adapters; the failed phone's red with its step; the
+  // hostile firmware version shown as text, nothing of it run.
+  EXPECT_EQ(browser.Evaluate("[...document.querySelectorAll('.tile-label')]"
+                             ".map(label => label.textContent).sort().join(' ')"),
+            QJsonValue("usb0 usb1 usb2 usb3"));
+  const QString failedTile =
+      "[...document.querySelectorAll('.tile')].find(tile => "
+      "tile.querySelector('.tile-mac').textContent === '" +
+      QString::fromStdString(macs[1]) + "')";
+  EXPECT_EQ(browser.Evaluate("getComputedStyle(" + failedTile + ").backgroundColor"),
+            QJsonValue("rgb(193, 18, 31)"));
+  EXPECT_EQ(browser.Evaluate(failedTile + ".querySelector('.failure-step').textContent"),
+            QJsonValue("Failed at read-back"));
+  EXPECT_EQ(browser.Evaluate(failedTile + ".querySelector('.failure-settings').textContent"),
+            QJsonValue("Settings: DispWelcomeMsg"));
+  EXPECT_EQ(browser.Evaluate("typeof window.pwned"), QJsonValue("undefined"));
+  EXPECT_EQ(
+      browser
+          .Evaluate("[...document.querySelectorAll('.tile-firmware')]"
+                    ".map(firmware => firmware.textContent).sort().join('\\n')")
+          .value_or(QJsonValue())
+          .toString()
+          .toStdString(),
+      "Firmware " + kHostileFirmware + "\nFirmware P006.2.0\nFirmware P006.2.0\nFirmware P006.2.0");
+  // Wide enough for the four tiles side by side.
+  const QByteArray png = browser.Screenshot(1920, 1080);
+  QFile shot(QStringLiteral(MIVO_BENCH_PORTS_SCREENSHOT));
+  EXPECT_TRUE(shot.open(QIODevice::WriteOnly) && shot.write(png) == png.size());
+
+  // No security value in the page, its events or any answer of the API.
+  std::string everything = browser.Evaluate("document.documentElement.outerHTML")
+                               .value_or(QJsonValue())
+                               .toString()
+                               .toStdString();
+  for (const QJsonObject& event : PageEvents(browser)) {
+    everything += QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString();
+  }
+  std::vector<std::string> paths = {"bench", "ports", "runs", "phones"};
+  for (int port = 1; port <= 4; ++port) paths.push_back("ports/" + std::to_string(port));
+  for (const std::string& mac : macs) {
+    paths.push_back("phones/" + mac);
+    paths.push_back("phones/" + mac + "/revisions");
+  }
+  for (const std::string& path : paths) {
+    const std::string answer = Curl(url + "api/v1/" + path);
+    EXPECT_EQ(answer.substr(0, 4), "200 ") << path << ": " << answer;
+    everything += answer;
+  }
+  EXPECT_NE(everything.find("\"revisions\""), std::string::npos);
+  for (const std::string& secret : {kLockPassword, kNetworkKey}) {
+    EXPECT_FALSE(Holds(everything, secret)) << secret;
+  }
+
+  ::kill(rig.bench().pid(), SIGTERM);
+  EXPECT_EQ(rig.bench().Wait(), 13) << rig.Err();  // a phone failed
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "bench_command.h"
 #include "cli_phone.h"
 #include "testsupport/wait_until.h"
 
@@ -58,43 +59,27 @@ std::map<std::string, std::vector<std::string>> ReportRows(
 
 class Bench {
  public:
-  explicit Bench(TempFolder& folder) : m_folder(folder), m_tftpPort(FreeUdpPort()) {
-    // The port every phone is plugged in at: the first phonesim's, kept for the others.
-    PhonesimProcess first(PHONESIM_PROGRAM, {"--tftp-port", m_tftpPort});
-    m_port = first.Port();
-    first.Stop();
-  }
+  // The port every phone is plugged in at: the first phonesim's, kept for the others.
+  explicit Bench(TempFolder& folder)
+      : m_folder(folder), m_tftpPort(FreeUdpPort()), m_port(PhonePort(m_tftpPort)) {}
 
   void Start(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv = {"env",
-                                     "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                                     "MIVO_ADMIN_STORE=" + m_folder.Path("no-store"),
-                                     MIVO_CLI_PROGRAM,
-                                     "bench",
-                                     "--inventory",
-                                     m_folder.Path("inv.csv"),
-                                     "--template",
-                                     m_folder.Path("base.txt"),
-                                     "--group-dir",
-                                     m_folder.Path("groups"),
-                                     "--secrets",
-                                     m_folder.Path("secrets"),
-                                     "--report",
-                                     m_folder.Path("report.csv"),
-                                     "--firmware",
-                                     m_folder.Path("p006_new.bin"),
-                                     "--firmware-version",
-                                     kNewFirmware,
-                                     "--password",
-                                     "tarbu",
-                                     "--phone",
-                                     "127.0.0.1",
-                                     "--phone-port",
-                                     std::to_string(m_port),
-                                     "--tftp-port",
-                                     m_tftpPort};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    m_process = std::make_unique<ChildProcess>(argv, true);
+    std::vector<std::string> options = {"--report",
+                                        m_folder.Path("report.csv"),
+                                        "--firmware",
+                                        m_folder.Path("p006_new.bin"),
+                                        "--firmware-version",
+                                        kNewFirmware,
+                                        "--password",
+                                        "tarbu",
+                                        "--phone",
+                                        "127.0.0.1",
+                                        "--phone-port",
+                                        std::to_string(m_port),
+                                        "--tftp-port",
+                                        m_tftpPort};
+    options.insert(options.end(), extra.begin(), extra.end());
+    m_process = std::make_unique<ChildProcess>(BenchCommandLine(m_folder, {}, options), true);
     ASSERT_TRUE(m_process->Started());
   }
   std::string Err() { return m_process->ReadAll(true); }
@@ -110,12 +95,10 @@ class Bench {
   std::unique_ptr<ChildProcess> PlugAs(const std::string& mac, const std::string& firmware,
                                        const std::string& state,
                                        const std::vector<std::string>& options = {}) {
-    std::vector<std::string> argv = {
-        PHONESIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(m_port),
-        "--tftp-port",    m_tftpPort, "-v",
-        "--mac",          mac,        "--firmware-version",
-        firmware,         "--state",  state};
-    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<std::string> phoneOptions = {"--firmware-version", firmware};
+    phoneOptions.insert(phoneOptions.end(), options.begin(), options.end());
+    const std::vector<std::string> argv = PhonesimCommandLine("127.0.0.1:" + std::to_string(m_port),
+                                                              m_tftpPort, mac, state, phoneOptions);
     auto process = std::make_unique<ChildProcess>(argv, true);
     EXPECT_TRUE(process->Started());
     return process;

@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 
+#include "bench_command.h"
 #include "cli_phone.h"
 #include "testsupport/wait_until.h"
 
@@ -59,10 +60,10 @@ class FleetPlanAfterBench : public ::testing::Test {
     Write("inv.csv", "MAC,Group,Prof1_SSID,DispWelcomeMsg\r\n" + Mac(1) + ",Lab,lab-1,\r\n" +
                          Mac(2) + ",Lab,,\r\n" + Mac(3) + ",Sales,,Hello\r\n" + Mac(4) +
                          ",Sales,,\r\n");
-    Write("fleet.secrets",
+    Write("secrets",
           "PhoneLockPW=1357\n[group lab]\nProf1_Authentication=AKM\n"
           "Prof1_KeyASCIIpassword=lab-secret-1\n");
-    ::chmod(m_folder.Path("fleet.secrets").c_str(), 0600);
+    ::chmod(m_folder.Path("secrets").c_str(), 0600);
   }
 
   void Write(const std::string& name, const std::string& text) { m_folder.Write(name, text); }
@@ -70,7 +71,7 @@ class FleetPlanAfterBench : public ::testing::Test {
   std::string FleetArguments() const {
     return "--inventory '" + m_folder.Path("inv.csv") + "' --template '" +
            m_folder.Path("base.txt") + "' --group-dir '" + m_folder.Path("groups") +
-           "' --secrets '" + m_folder.Path("fleet.secrets") + "'";
+           "' --secrets '" + m_folder.Path("secrets") + "'";
   }
   CliRun Plan(const std::string& extra = "") const {
     return RunCli(m_folder, "plan " + FleetArguments() + " " + extra);
@@ -80,45 +81,21 @@ class FleetPlanAfterBench : public ::testing::Test {
   // the one before was reported.
   void BenchPass() {
     const std::string tftpPort = FreeUdpPort();
-    uint16_t port = 0;
-    {
-      PhonesimProcess first(PHONESIM_PROGRAM, {"--tftp-port", tftpPort});
-      port = first.Port();
-      first.Stop();
-    }
+    const uint16_t port = PhonePort(tftpPort);
     ASSERT_NE(port, 0);
-    ChildProcess bench({"env",
-                        "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                        "MIVO_ADMIN_STORE=" + m_folder.Path("no-store"),
-                        MIVO_CLI_PROGRAM,
-                        "bench",
-                        "--inventory",
-                        m_folder.Path("inv.csv"),
-                        "--template",
-                        m_folder.Path("base.txt"),
-                        "--group-dir",
-                        m_folder.Path("groups"),
-                        "--secrets",
-                        m_folder.Path("fleet.secrets"),
-                        "--password",
-                        "tarbu",
-                        "--phone",
-                        "127.0.0.1",
-                        "--phone-port",
-                        std::to_string(port),
-                        "--tftp-port",
-                        tftpPort,
-                        "--max-phones",
-                        std::to_string(kPlugged)},
+    ChildProcess bench(BenchCommandLine(m_folder, {},
+                                        {"--password", "tarbu", "--phone", "127.0.0.1",
+                                         "--phone-port", std::to_string(port), "--tftp-port",
+                                         tftpPort, "--max-phones", std::to_string(kPlugged)}),
                        true);
     ASSERT_TRUE(bench.Started());
     const auto reported = [&] { return Count(bench.ReadAll(true), "plug in the next phone"); };
     for (int phone = 1; phone <= kPlugged; ++phone) {
       const size_t before = reported();
-      ChildProcess phonesim({PHONESIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(port),
-                             "--tftp-port", tftpPort, "--mac", Mac(phone), "--state",
-                             m_folder.Path("phone-" + std::to_string(phone))},
-                            true);
+      ChildProcess phonesim(
+          PhonesimCommandLine("127.0.0.1:" + std::to_string(port), tftpPort, Mac(phone),
+                              m_folder.Path("phone-" + std::to_string(phone))),
+          true);
       ASSERT_TRUE(phonesim.Started());
       ASSERT_TRUE(WaitUntil([&] { return reported() > before; }, 60000)) << bench.ReadAll(true);
       phonesim.Stop();
@@ -146,7 +123,7 @@ TEST_F(FleetPlanAfterBench, ListsPerPhoneWhatDiffersFromItsReadBack) {
   Write("groups/Lab.txt", "Prof1_TransmitPower=50\r\nProf1_PresharedKey=ASCII\r\n");
   Write("inv.csv", "MAC,Group,Prof1_SSID,DispWelcomeMsg\r\n" + Mac(1) + ",Lab,lab-1,\r\n" + Mac(2) +
                        ",Lab,,\r\n" + Mac(3) + ",Sales,,Good day\r\n" + Mac(4) + ",Sales,,\r\n");
-  Write("fleet.secrets",
+  Write("secrets",
         "PhoneLockPW=1357\n[group lab]\nProf1_Authentication=AKM\n"
         "Prof1_KeyASCIIpassword=lab-secret-2\n");
   const CliRun json = Plan("--json");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_command.h"
 #include "cli_phone.h"
 #include "testsupport/wait_until.h"
 
@@ -20,45 +21,28 @@ inline size_t CountOf(const std::string& text, const std::string& what) {
   return count;
 }
 
-// mivo-cli bench on one link of loopback, the phones at `port`.
+// mivo-cli bench on one link of loopback, the phones at `port`; the keep-alive pauses
+// `pauseMs` long (none given: the program's own).
 class LoopbackBench {
  public:
   explicit LoopbackBench(const TempFolder& folder, std::string pauseMs = "100")
-      : m_folder(folder), m_tftpPort(FreeUdpPort()), m_pauseMs(std::move(pauseMs)) {
-    PhonesimProcess first(PHONESIM_PROGRAM, {"--tftp-port", m_tftpPort});
-    m_port = std::to_string(first.Port());
-    first.Stop();
-  }
+      : m_folder(folder),
+        m_tftpPort(FreeUdpPort()),
+        m_pauseMs(std::move(pauseMs)),
+        m_port(std::to_string(PhonePort(m_tftpPort))) {}
 
   std::vector<std::string> Argv(const std::vector<std::string>& extra,
                                 const std::string& report = "report.csv") const {
-    std::vector<std::string> argv = {"env",
-                                     "MIVO_STATE_DIR=" + m_folder.Path("state"),
-                                     "MIVO_ADMIN_STORE=" + m_folder.Path("no-store"),
-                                     "MIVO_CLI_PAUSE_MS=" + m_pauseMs,
-                                     "TMPDIR=" + m_folder.path().string(),
-                                     MIVO_CLI_PROGRAM,
-                                     "bench",
-                                     "--inventory",
-                                     m_folder.Path("inv.csv"),
-                                     "--template",
-                                     m_folder.Path("base.txt"),
-                                     "--group-dir",
-                                     m_folder.Path("groups"),
-                                     "--secrets",
-                                     m_folder.Path("secrets"),
-                                     "--report",
-                                     report.starts_with("/") ? report : m_folder.Path(report),
-                                     "--password",
-                                     "tarbu",
-                                     "--phone",
-                                     "127.0.0.1",
-                                     "--phone-port",
-                                     m_port,
-                                     "--tftp-port",
-                                     m_tftpPort};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    return argv;
+    std::vector<std::string> environment = {"TMPDIR=" + m_folder.path().string()};
+    if (!m_pauseMs.empty()) environment.push_back("MIVO_CLI_PAUSE_MS=" + m_pauseMs);
+    std::vector<std::string> options = {
+        "--report",     report.starts_with("/") ? report : m_folder.Path(report),
+        "--password",   "tarbu",
+        "--phone",      "127.0.0.1",
+        "--phone-port", m_port,
+        "--tftp-port",  m_tftpPort};
+    options.insert(options.end(), extra.begin(), extra.end());
+    return BenchCommandLine(m_folder, environment, options);
   }
   void Start(const std::vector<std::string>& extra = {}, const std::string& report = "report.csv") {
     m_process = std::make_unique<ChildProcess>(Argv(extra, report), true);
@@ -80,12 +64,8 @@ class LoopbackBench {
     return phone->ReadAll(true);
   }
   std::unique_ptr<ChildProcess> Plug(const std::string& mac, std::vector<std::string> options) {
-    std::vector<std::string> argv = {PHONESIM_PROGRAM, "--listen", "127.0.0.1:" + m_port,
-                                     "--tftp-port",    m_tftpPort, "-v",
-                                     "--mac",          mac,        "--state",
-                                     StatePath(mac)};
-    argv.insert(argv.end(), options.begin(), options.end());
-    return std::make_unique<ChildProcess>(argv, true);
+    return std::make_unique<ChildProcess>(
+        PhonesimCommandLine("127.0.0.1:" + m_port, m_tftpPort, mac, StatePath(mac), options), true);
   }
   std::string StatePath(const std::string& mac) const { return m_folder.Path("phone-" + mac); }
   const std::string& port() const { return m_port; }

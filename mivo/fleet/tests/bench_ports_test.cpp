@@ -93,6 +93,12 @@ TEST(BenchLimitTest, SelectsGroupsAndMacsAndRefusesNamesThatSelectNothing) {
   EXPECT_TRUE(limit->Selects(inventory.rows[0]));
   EXPECT_FALSE(limit->Selects(inventory.rows[1]));
   EXPECT_TRUE(limit->Selects(inventory.rows[2]));
+  // Group names ignore case, as secrets sections name them.
+  const std::optional<BenchLimit> lower = ParseLimit("lab", inventory, error);
+  ASSERT_TRUE(lower) << error;
+  EXPECT_TRUE(lower->Selects(inventory.rows[0]));
+  EXPECT_FALSE(lower->Selects(inventory.rows[1]));
+  EXPECT_FALSE(lower->Selects(inventory.rows[2]));
 
   struct Case {
     const char* text;
@@ -102,7 +108,7 @@ TEST(BenchLimitTest, SelectsGroupsAndMacsAndRefusesNamesThatSelectNothing) {
       {"Lab,,Sales",
        "--limit: an empty name (SEL is group names and MAC addresses separated by commas)"},
       {"", "--limit: an empty name (SEL is group names and MAC addresses separated by commas)"},
-      {"lab", "--limit: no phone of the inventory is in group \"lab\""},
+      {"labs", "--limit: no phone of the inventory is in group \"labs\""},
       {"02:00:00:00:00:09", "--limit: 02:00:00:00:00:09 is not in the inventory"},
   };
   for (const Case& test : refused) {

@@ -120,6 +120,30 @@ TEST_P(StoreContract, RevisionsAreNumberedPerPhoneAndReadBackWhole) {
   EXPECT_EQ(Store().Revisions(kMac)->size(), 2u);
 }
 
+// A connection that has read revisions keeps no old view of the store: what another
+// connection adds afterwards is found at once, and reading again and again gives the same.
+TEST_P(StoreContract, ARevisionAddedElsewhereIsFoundByAConnectionThatReadBefore) {
+  const NewRevision first = TestRevision(kMac, changes::kSecuredPhone);
+  ASSERT_EQ(*Store().AddRevision(first), 1);
+  for (int round = 0; round < 2; ++round) {
+    const Result<std::optional<Revision>> read = Store().FindRevision(kMac, 1);
+    ASSERT_TRUE(read && *read) << (read ? "no revision 1" : read.error());
+    EXPECT_EQ((*read)->settingsText, first.settingsText);
+  }
+  EXPECT_FALSE(*Store().FindRevision(kMac, 2));
+
+  const std::unique_ptr<HistoryStore> other = OpenBench();
+  ASSERT_TRUE(other);
+  const NewRevision second = TestRevision(kMac, "Prof1_SSID=other\r\n");
+  ASSERT_EQ(*other->AddRevision(second), 2);
+  const Result<std::optional<Revision>> found = Store().FindRevision(kMac, 2);
+  ASSERT_TRUE(found && *found) << (found ? "revision 2 not found" : found.error());
+  EXPECT_EQ((*found)->settingsText, second.settingsText);
+  // The reader holds no read open either: the other connection's writes go on.
+  EXPECT_EQ(*other->AddRevision(TestRevision(kMac, "Prof1_SSID=third\r\n")), 3);
+  EXPECT_TRUE(*Store().FindRevision(kMac, 3));
+}
+
 TEST_P(StoreContract, AuditRowsAndBenchRowsAreKeptInOrderAndSelected) {
   const AuditEntry entries[] = {
       {0, {"2024-05-01T09:00:00Z", "root", "pc1"}, std::string(kMac), "login", "refused", {}, ""},

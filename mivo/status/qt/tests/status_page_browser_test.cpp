@@ -10,12 +10,14 @@
 
 #include "status/qt/status_service.h"
 #include "status/qt/testing/devtools_browser.h"
+#include "status/qt/testing/tile_watch.h"
 #include "testsupport/qt_wait.h"
 
 namespace mivo::status {
 namespace {
 
 using testing::DevToolsBrowser;
+using testing::kWatchTiles;
 using testsupport::WaitForEvents;
 
 // Nobody's code may run from a phone's text: each attempt would set window.pwned.
@@ -28,28 +30,6 @@ int64_t WallMs() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-// Records, in the page, when each tile first showed each (MAC, step, state): the time
-// the page displayed what the bench said.
-const QString kWatchTiles = R"(
-  window.seen = [];
-  const note = () => {
-    for (const tile of document.querySelectorAll('.tile')) {
-      const key = [tile.dataset.port, tile.querySelector('.tile-mac').textContent,
-                   tile.querySelector('.tile-step-name').textContent,
-                   tile.querySelector('.tile-progress').textContent,
-                   tile.className].join('|');
-      if (tile.lastKey !== key) {
-        tile.lastKey = key;
-        window.seen.push({key, at: Date.now()});
-      }
-    }
-  };
-  new MutationObserver(note).observe(document.getElementById('tiles'),
-      {subtree: true, childList: true, characterData: true, attributes: true});
-  note();
-  true;
-)";
 
 class StatusPageBrowserTest : public ::testing::Test {
  protected:
@@ -174,15 +154,7 @@ TEST_F(StatusPageBrowserTest, FourPortsShowEveryStepLiveAFailureInRedAndPhoneTex
   int64_t slowest = 0;
   for (const Fed& step : fed) {
     SCOPED_TRACE(step.key);
-    std::optional<int64_t> shown;
-    for (const QJsonValue& entry : seen) {
-      const QJsonObject object = entry.toObject();
-      if (object.value("key").toString().toStdString() == step.key &&
-          object.value("at").toInteger() >= step.at - 5) {
-        shown = object.value("at").toInteger();
-        break;
-      }
-    }
+    const std::optional<int64_t> shown = testing::ShownAt(seen, step.key, step.at);
     ASSERT_TRUE(shown) << "never shown";
     const int64_t latency = *shown - step.at;
     slowest = std::max(slowest, latency);
