@@ -396,19 +396,7 @@ Result<std::vector<RevisionInfo>> PostgresHistoryStore::Revisions(std::string_vi
 
 Result<std::optional<Revision>> PostgresHistoryStore::FindRevision(std::string_view mac,
                                                                    int number) {
-  std::string sql = std::string("SELECT ") + kRevisionColumns;
-  for (const char* content : {"settings", "settings_base", "security"}) {
-    for (const char* column : {"sha256", "size", "format", "data"}) {
-      sql += std::string(", ") + content + "." + column + " AS " + content + "_" + column;
-    }
-  }
-  sql +=
-      " FROM revisions AS r"
-      " JOIN contents AS settings ON settings.id = r.settings"
-      " LEFT JOIN contents AS settings_base ON settings_base.id = settings.base"
-      " JOIN contents AS security ON security.id = r.security"
-      " WHERE r.mac = :mac AND r.number = :number";
-  PgStatement select(m_connection, sql);
+  PgStatement select(m_connection, RevisionQuery(kRevisionColumns));
   select.Bind(":mac", mac).Bind(":number", static_cast<int64_t>(number));
   if (!select.Run()) return Failure("cannot read a revision", select);
   if (select.Rows() == 0) return std::optional<Revision>();
@@ -479,10 +467,11 @@ Result<Done> PostgresHistoryStore::ForEachAudit(const AuditQuery& query,
     after = *id - 1;
   }
   for (;;) {
-    PgStatement select(m_connection,
-                       "SELECT id, time, \"user\", host, mac, operation, result, changed, port"
-                       " FROM audit WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
-                       " AND id > CAST(:after AS bigint) ORDER BY id LIMIT CAST(:page AS bigint)");
+    PgStatement select(
+        m_connection,
+        "SELECT id, time, \"user\", host, mac, operation, result, changed, port"
+        " FROM audit WHERE (:mac = '' OR mac = :mac) AND (:since = '' OR time >= :since)"
+        " AND id > CAST(:after AS bigint) ORDER BY id LIMIT CAST(:page AS bigint)");
     select.Bind(":mac", query.mac)
         .Bind(":since", query.since)
         .Bind(":after", after)

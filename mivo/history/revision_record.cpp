@@ -97,4 +97,19 @@ std::optional<changes::SecurityDigests> DecodeSecurityDigests(std::string_view b
   return digests;
 }
 
+std::string RevisionQuery(std::string_view revisionColumns) {
+  std::string sql = "SELECT " + std::string(revisionColumns);
+  for (const char* content : {"settings", "settings_base", "security"}) {
+    for (const char* column : {"sha256", "size", "format", "data"}) {
+      sql += std::string(", ") + content + "." + column + " AS " + content + "_" + column;
+    }
+  }
+  return sql +
+         " FROM revisions AS r"
+         " JOIN contents AS settings ON settings.id = r.settings"
+         " LEFT JOIN contents AS settings_base ON settings_base.id = settings.base"
+         " JOIN contents AS security ON security.id = r.security"
+         " WHERE r.mac = :mac AND r.number = :number";
+}
+
 }  // namespace mivo::history

@@ -28,4 +28,10 @@ std::optional<std::string> AuditProblem(const AuditEntry& entry);
 std::string EncodeSecurityDigests(const changes::SecurityDigests& digests);
 std::optional<changes::SecurityDigests> DecodeSecurityDigests(std::string_view bytes);
 
+// The query of one revision (parameters :mac and :number) in both stores: the store's
+// `revisionColumns` of revisions as `r`, then its three contents (settings, the base of
+// the settings when they are kept as a delta, security), each as PREFIX_sha256,
+// PREFIX_size, PREFIX_format and PREFIX_data.
+std::string RevisionQuery(std::string_view revisionColumns);
+
 }  // namespace mivo::history

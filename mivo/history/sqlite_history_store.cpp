@@ -316,19 +316,7 @@ Result<std::vector<RevisionInfo>> SqliteHistoryStore::Revisions(std::string_view
 
 Result<std::optional<Revision>> SqliteHistoryStore::FindRevision(std::string_view mac, int number) {
   if (!m_findRevision) {
-    std::string sql = std::string("SELECT ") + kRevisionColumns;
-    for (const char* content : {"settings", "settings_base", "security"}) {
-      for (const char* column : {"sha256", "size", "format", "data"}) {
-        sql += std::string(", ") + content + "." + column + " AS " + content + "_" + column;
-      }
-    }
-    sql +=
-        " FROM revisions AS r"
-        " JOIN contents AS settings ON settings.id = r.settings"
-        " LEFT JOIN contents AS settings_base ON settings_base.id = settings.base"
-        " JOIN contents AS security ON security.id = r.security"
-        " WHERE r.mac = :mac AND r.number = :number";
-    auto prepared = std::make_unique<Statement>(m_db, sql);
+    auto prepared = std::make_unique<Statement>(m_db, RevisionQuery(kRevisionColumns));
     // Not kept when it failed: the next question prepares it again.
     if (!prepared->ok()) return Failure("cannot read a revision", *prepared);
     m_findRevision = std::move(prepared);
