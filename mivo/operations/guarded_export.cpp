@@ -405,18 +405,8 @@ void GuardedExport::KeepBackup(bool retry, const std::function<void()>& then) {
     then();
     return;
   }
-  history::NewRevision backup = history::MakeRevision(m_report.mac, m_before, Key());
-  backup.stamp = m_request.record.stamp();
-  backup.operation = std::string(history::kOperationBackup);
-  backup.result = std::string(audit::kOk);
-  backup.firmware = m_report.firmware;
-  backup.benchRun = m_request.record.benchRun;
   Write(
-      [this, backup] {
-        const history::Result<int> number = m_store->AddRevision(backup);
-        return number ? WriteOutcome{true, false, {}, ValueOf(*number)}
-                      : WriteOutcome{false, number.busy(), number.error(), 0};
-      },
+      AddRevision(m_before, std::string(history::kOperationBackup), std::string(audit::kOk)),
       [this, then](const WriteOutcome& written) {
         if (!written.ok) {
           Finish(GuardedOutcome::kHistoryFailed, written.error);
@@ -426,6 +416,21 @@ void GuardedExport::KeepBackup(bool retry, const std::function<void()>& then) {
         then();
       },
       retry);
+}
+
+std::function<GuardedExport::WriteOutcome()> GuardedExport::AddRevision(
+    const PhoneSettings& settings, std::string operation, std::string result) {
+  history::NewRevision revision = history::MakeRevision(m_report.mac, settings, Key());
+  revision.stamp = m_request.record.stamp();
+  revision.operation = std::move(operation);
+  revision.result = std::move(result);
+  revision.firmware = m_report.firmware;
+  revision.benchRun = m_request.record.benchRun;
+  return [this, revision = std::move(revision)] {
+    const history::Result<int> number = m_store->AddRevision(revision);
+    return number ? WriteOutcome{true, false, {}, ValueOf(*number)}
+                  : WriteOutcome{false, number.busy(), number.error(), 0};
+  };
 }
 
 void GuardedExport::Write(std::function<WriteOutcome()> attempt,
@@ -504,27 +509,16 @@ void GuardedExport::RecordRevision(const PhoneSettings& settings, const std::str
     then();
     return;
   }
-  history::NewRevision revision = history::MakeRevision(m_report.mac, settings, Key());
-  revision.stamp = m_request.record.stamp();
-  revision.operation = m_request.record.revisionOperation;
-  revision.result = result;
-  revision.firmware = m_report.firmware;
-  revision.benchRun = m_request.record.benchRun;
-  Write(
-      [this, revision] {
-        const history::Result<int> number = m_store->AddRevision(revision);
-        return number ? WriteOutcome{true, false, {}, ValueOf(*number)}
-                      : WriteOutcome{false, number.busy(), number.error(), 0};
-      },
-      [this, then = std::move(then)](const WriteOutcome& written) {
-        if (written.ok) {
-          m_report.revision = static_cast<int>(written.value);
-        } else {
-          m_report.historyWarnings.push_back(written.error);
-          m_report.notRecorded.emplace_back("revision");
-        }
-        then();
-      });
+  Write(AddRevision(settings, m_request.record.revisionOperation, result),
+        [this, then = std::move(then)](const WriteOutcome& written) {
+          if (written.ok) {
+            m_report.revision = static_cast<int>(written.value);
+          } else {
+            m_report.historyWarnings.push_back(written.error);
+            m_report.notRecorded.emplace_back("revision");
+          }
+          then();
+        });
 }
 
 bool GuardedExport::Interrupt() {

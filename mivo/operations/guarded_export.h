@@ -298,6 +298,10 @@ class GuardedExport final : public OperationHooks {
   void Write(std::function<WriteOutcome()> attempt, std::function<void(const WriteOutcome&)> then,
              bool retry = true);
   void TryWrite();
+  // The write of a revision of `settings` with the request's record, this phone's MAC and
+  // firmware; its value is the revision's number.
+  std::function<WriteOutcome()> AddRevision(const PhoneSettings& settings, std::string operation,
+                                            std::string result);
   changes::DigestKey Key() const;
 
   ExportPorts m_ports;
