@@ -30,34 +30,36 @@ bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
 
-// The item of an option list with index `index`, or false when there is none.
-bool OptionItem(std::string_view options, int32_t index, std::string_view& item) {
-  if (index < 0) return false;
-  int32_t current = 0;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = options.find('/', start);
-    if (current == index) {
-      item = options.substr(start, slash == std::string_view::npos ? options.npos : slash - start);
-      return true;
-    }
-    if (slash == std::string_view::npos) return false;
-    start = slash + 1;
-    ++current;
-  }
-}
-
-// Index of the first item equal to value ignoring case, or -1.
-int32_t OptionIndex(std::string_view options, std::string_view value) {
+// Visits the items of an option list ("On/Off") in order until `found(index, item)` says
+// so; that item's index, or -1.
+template <typename Found>
+int32_t FindOptionItem(std::string_view options, Found found) {
   int32_t index = 0;
   for (size_t start = 0;; ++index) {
     const size_t slash = options.find('/', start);
     const std::string_view item =
         options.substr(start, slash == std::string_view::npos ? options.npos : slash - start);
-    if (text::EqualIgnoringAsciiCase(item, value)) return index;
+    if (found(index, item)) return index;
     if (slash == std::string_view::npos) return -1;
     start = slash + 1;
   }
+}
+
+// The item of an option list with index `index`, or false when there is none.
+bool OptionItem(std::string_view options, int32_t index, std::string_view& item) {
+  if (index < 0) return false;
+  return FindOptionItem(options, [&](int32_t at, std::string_view candidate) {
+           if (at != index) return false;
+           item = candidate;
+           return true;
+         }) >= 0;
+}
+
+// Index of the first item equal to value ignoring case, or -1.
+int32_t OptionIndex(std::string_view options, std::string_view value) {
+  return FindOptionItem(options, [&](int32_t, std::string_view item) {
+    return text::EqualIgnoringAsciiCase(item, value);
+  });
 }
 
 // The four numbers of a dotted address: the first three parts and the rest after
@@ -76,9 +78,6 @@ bool AddressParts(std::string_view text, std::array<int64_t, 4>& parts) {
   parts[3] = LeadingNumber(rest, 100000);
   return true;
 }
-
-// Setting names are short: one up to this length is lowered on the stack.
-constexpr size_t kShortName = 64;
 
 struct NameIndex {
   std::vector<std::string> lowerNames;                    // keys of byLowerName, row order
@@ -179,17 +178,13 @@ void PhoneSettings::SetDefaults(SettingsUi* ui) {
 int PhoneSettings::FindParameter(std::string_view name) const {
   const NameIndex& names = Names();
   int found = -1;
-  std::array<char, kShortName> shortLower;
-  std::string longLower;
-  std::string_view lower;
-  if (name.size() <= kShortName) {
-    std::transform(name.begin(), name.end(), shortLower.begin(), text::AsciiLower);
-    lower = std::string_view(shortLower.data(), name.size());
-  } else {
-    longLower = text::AsciiLowered(name);
-    lower = longLower;
+  // A row's name fits its kNameSize bytes: a longer name is none of them, in any case.
+  if (name.size() < static_cast<size_t>(kNameSize)) {
+    std::array<char, kNameSize> lower;
+    std::transform(name.begin(), name.end(), lower.begin(), text::AsciiLower);
+    const auto it = names.byLowerName.find(std::string_view(lower.data(), name.size()));
+    if (it != names.byLowerName.end()) found = it->second;
   }
-  if (auto it = names.byLowerName.find(lower); it != names.byLowerName.end()) found = it->second;
   const std::string_view current = LegacyCurrentName(name);
   if (!current.empty()) {
     const int legacyRow = RowOfName(current);
