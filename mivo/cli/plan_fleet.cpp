@@ -79,8 +79,8 @@ void AddFleetPlanOptions(CLI::App& command, FleetPlanOptions& options) {
   AddFleetOptions(command, options.fleet, false, false);
   command
       .add_option("--limit", options.limit,
-                  "Fleet form: only these phones: group names and MAC addresses, separated by "
-                  "commas")
+                  "Fleet form: only these phones: group names (in any case) and MAC addresses, "
+                  "separated by commas")
       ->type_name("SEL");
 }
 
